@@ -1,0 +1,3 @@
+#include "shell/application_entry.h"
+
+int main(int argc, char** argv) { return perchlight::runPerchlight(argc, argv); }

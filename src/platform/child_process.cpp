@@ -1,0 +1,278 @@
+#include "platform/child_process.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace perchlight {
+
+namespace {
+
+void closeFd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
+bool makePipe(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0; }
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    out.reserve(strings.size() + 1);
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+}  // namespace
+
+std::optional<std::string> findExecutableInPath(const std::string& name, const std::string& pathVariable) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string::npos) {
+        if (::access(name.c_str(), X_OK) == 0) return name;
+        return std::nullopt;
+    }
+    std::size_t start = 0;
+    while (start <= pathVariable.size()) {
+        const auto end = pathVariable.find(':', start);
+        const std::string part = pathVariable.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string folder = part.empty() ? std::string(".") : part;
+        const std::string candidate = folder + "/" + name;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, std::string* error) {
+    std::string path = options.executable;
+    if (path.find('/') == std::string::npos) {
+        const char* pathVariable = ::getenv("PATH");
+        if (options.environment) {
+            for (const auto& entry : *options.environment)
+                if (entry.rfind("PATH=", 0) == 0) pathVariable = entry.c_str() + 5;
+        }
+        auto found = findExecutableInPath(path, pathVariable ? pathVariable : "/usr/bin:/bin");
+        if (!found) {
+            if (error) *error = "not found: " + options.executable;
+            return nullptr;
+        }
+        path = *found;
+    }
+
+    int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int* p : {in, out, err}) { closeFd(p[0]); closeFd(p[1]); }
+    };
+    if ((options.pipeStandardInput && !makePipe(in)) || !makePipe(out) || (options.pipeStandardError && !makePipe(err))) {
+        if (error) *error = std::string("pipe: ") + std::strerror(errno);
+        closeAll();
+        return nullptr;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (options.pipeStandardInput) posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (options.pipeStandardError) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (!options.workingDirectory.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);  // own group, so stop reaches its children
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<std::string> argv{options.executable};
+    argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+    auto argvPointers = pointers(argv);
+    std::vector<std::string> envCopy = options.environment.value_or(std::vector<std::string>{});
+    auto envPointers = pointers(envCopy);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argvPointers.data(),
+                                 options.environment ? envPointers.data() : environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (rc != 0) {
+        if (error) *error = path + ": " + std::strerror(rc);
+        closeAll();
+        return nullptr;
+    }
+
+    std::unique_ptr<ChildProcess> child(new ChildProcess());
+    child->pid_ = pid;
+    closeFd(in[0]);
+    closeFd(out[1]);
+    closeFd(err[1]);
+    child->inFd_ = in[1];
+    child->outFd_ = out[0];
+    child->errFd_ = err[0];
+    for (int fd : {child->inFd_, child->outFd_, child->errFd_})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    return child;
+}
+
+ChildProcess::~ChildProcess() {
+    if (!status_ && pid_ > 0) stop(0.5);
+    closeFd(inFd_);
+    closeFd(outFd_);
+    closeFd(errFd_);
+}
+
+bool ChildProcess::writeInput(std::string_view data, double timeoutSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t written = 0;
+    while (written < data.size()) {
+        if (inFd_ < 0) return false;
+        const ssize_t n = ::write(inFd_, data.data() + written, data.size() - written);
+        if (n > 0) { written += static_cast<std::size_t>(n); continue; }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        const double left = timeoutSeconds - secondsSince(start);
+        if (left <= 0) return false;
+        pollfd p{inFd_, POLLOUT, 0};
+        ::poll(&p, 1, static_cast<int>(std::min(left, 0.1) * 1000) + 1);
+    }
+    return true;
+}
+
+void ChildProcess::closeInput() { closeFd(inFd_); }
+
+ChildProcess::ReadResult ChildProcess::readSome(std::string& output, std::string* error, int timeoutMilliseconds) {
+    if (outFd_ < 0) return ReadResult::endOfFile;
+    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
+    const int count = errFd_ >= 0 ? 2 : 1;
+    const int ready = ::poll(fds, count, timeoutMilliseconds);
+    if (ready < 0) return errno == EINTR ? ReadResult::timeout : ReadResult::error;
+    if (ready == 0) return ReadResult::timeout;
+    char buffer[65536];
+    if (count == 2 && fds[1].revents) {
+        const ssize_t n = ::read(errFd_, buffer, sizeof buffer);
+        if (n > 0 && error) error->append(buffer, static_cast<std::size_t>(n));
+        if (n == 0) closeFd(errFd_);
+    }
+    if (fds[0].revents) {
+        const ssize_t n = ::read(outFd_, buffer, sizeof buffer);
+        if (n > 0) {
+            output.append(buffer, static_cast<std::size_t>(n));
+            return ReadResult::data;
+        }
+        if (n == 0) {
+            closeFd(outFd_);
+            return ReadResult::endOfFile;
+        }
+        if (errno != EAGAIN && errno != EINTR) return ReadResult::error;
+    }
+    return ReadResult::timeout;
+}
+
+std::optional<int> ChildProcess::tryWait() {
+    if (status_) return status_;
+    int status = 0;
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) status_ = status;
+    return status_;
+}
+
+int ChildProcess::wait() {
+    while (!status_) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid_, &status, 0);
+        if (r == pid_) status_ = status;
+        else if (r < 0 && errno != EINTR) { status_ = -1; }
+    }
+    return *status_;
+}
+
+void ChildProcess::stop(double graceSeconds) {
+    if (tryWait()) return;
+    ::kill(-pid_, SIGTERM);
+    const auto start = std::chrono::steady_clock::now();
+    while (!tryWait() && secondsSince(start) < graceSeconds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!tryWait()) {
+        ::kill(-pid_, SIGKILL);
+        wait();
+    }
+}
+
+ProcessResult runProcess(const ProcessRequest& request) {
+    ProcessResult result;
+    SpawnOptions options = request.spawn;
+    options.pipeStandardInput = options.pipeStandardInput || request.standardInput.has_value();
+    auto child = ChildProcess::spawn(options, &result.startError);
+    if (!child) {
+        result.outcome = ProcessResult::Outcome::failedToStart;
+        return result;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    if (request.standardInput) {
+        // A child that exits without reading gives EPIPE (SIGPIPE is ignored
+        // process-wide); its output still counts.
+        child->writeInput(*request.standardInput, request.timeoutSeconds);
+    }
+    child->closeInput();
+
+    auto finish = [&](ProcessResult::Outcome outcome) {
+        child->stop(1.0);
+        result.outcome = outcome;
+        return result;
+    };
+    while (child->outputOpen()) {
+        if (request.cancellation.isCancelled()) return finish(ProcessResult::Outcome::cancelled);
+        const double left = request.timeoutSeconds - secondsSince(start);
+        if (left <= 0) return finish(ProcessResult::Outcome::timedOut);
+        const int slice = static_cast<int>(std::min(left, 0.1) * 1000) + 1;
+        const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr, slice);
+        if (read == ChildProcess::ReadResult::error) break;
+        if (result.standardOutput.size() > request.outputLimit) {
+            result.standardOutput.resize(request.outputLimit);
+            return finish(ProcessResult::Outcome::outputLimitExceeded);
+        }
+    }
+    // Output closed: wait for the exit within what is left of the deadline.
+    while (!child->tryWait()) {
+        if (request.cancellation.isCancelled()) return finish(ProcessResult::Outcome::cancelled);
+        if (secondsSince(start) >= request.timeoutSeconds) return finish(ProcessResult::Outcome::timedOut);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int status = *child->tryWait();
+    if (WIFEXITED(status)) {
+        result.outcome = ProcessResult::Outcome::exited;
+        result.exitStatus = WEXITSTATUS(status);
+    } else {
+        result.outcome = ProcessResult::Outcome::signaled;
+    }
+    return result;
+}
+
+}  // namespace perchlight

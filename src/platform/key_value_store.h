@@ -1,0 +1,62 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+class QSettings;
+
+namespace perchlight {
+
+// The settings store under Preferences and the feature states. A missing key
+// (nullopt) is told apart from a stored JSON null. JSON records are stored as
+// their encoded text (a JSON string holding the record).
+class KeyValueStore {
+public:
+    virtual ~KeyValueStore() = default;
+    virtual std::optional<nlohmann::json> value(const std::string& key) const = 0;
+    virtual void setValue(const std::string& key, const nlohmann::json& value) = 0;
+    virtual void remove(const std::string& key) = 0;
+
+    // Typed reads: nullopt when the key is missing or holds another type.
+    std::optional<bool> boolValue(const std::string& key) const;
+    std::optional<double> doubleValue(const std::string& key) const;
+    std::optional<long long> integerValue(const std::string& key) const;
+    std::optional<std::string> stringValue(const std::string& key) const;
+    // A record stored as encoded text; nullopt when missing or not JSON text.
+    std::optional<nlohmann::json> recordValue(const std::string& key) const;
+    void setRecord(const std::string& key, const nlohmann::json& record);
+};
+
+class InMemoryKeyValueStore final : public KeyValueStore {
+public:
+    std::optional<nlohmann::json> value(const std::string& key) const override;
+    void setValue(const std::string& key, const nlohmann::json& value) override;
+    void remove(const std::string& key) override;
+    const std::map<std::string, nlohmann::json>& values() const { return values_; }
+
+private:
+    std::map<std::string, nlohmann::json> values_;
+};
+
+// QSettings in INI form; every value is kept as its JSON text so types survive.
+// Default file: ~/.config/Perchlight/Perchlight.conf.
+class QSettingsKeyValueStore final : public KeyValueStore {
+public:
+    QSettingsKeyValueStore();                               // the user's file
+    explicit QSettingsKeyValueStore(const std::string& iniPath);  // a given file
+    ~QSettingsKeyValueStore() override;
+
+    std::optional<nlohmann::json> value(const std::string& key) const override;
+    void setValue(const std::string& key, const nlohmann::json& value) override;
+    void remove(const std::string& key) override;
+    void sync();
+
+private:
+    std::unique_ptr<QSettings> settings_;
+};
+
+}  // namespace perchlight

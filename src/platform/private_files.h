@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace perchlight {
+
+// Creates `path` and any missing parents with mode 0700. True when it exists
+// as a folder afterwards.
+bool createPrivateFolders(const std::string& path, std::string* error = nullptr);
+
+// Writes `contents` to `path` atomically: a 0600 temporary file in the same
+// folder, written, fsynced and renamed over the target. Nothing that can fail
+// runs after the rename, so a false result leaves the old file untouched.
+bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error = nullptr);
+
+// Whole-file read; false when it cannot be opened or exceeds `limit` bytes.
+bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents);
+
+}  // namespace perchlight

@@ -1,0 +1,25 @@
+#include "shell/application_entry.h"
+
+#include <csignal>
+#include <cstring>
+
+#include <QApplication>
+#include <QWidget>
+
+namespace perchlight {
+
+int runPerchlight(int argc, char** argv) {
+    // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0) return 0;
+
+    QApplication app(argc, argv);
+    app.setApplicationName("Perchlight");
+    app.setQuitOnLastWindowClosed(false);
+    QWidget window;
+    window.setWindowTitle("Perchlight Corner");
+    window.show();
+    return app.exec();
+}
+
+}  // namespace perchlight

@@ -1,0 +1,169 @@
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/child_process.h"
+#include "platform/executor.h"
+#include "platform/key_value_store.h"
+#include "platform/private_files.h"
+#include "temporary_folder.h"
+
+using namespace perchlight;
+
+TEST(ExecutorTest, SerialExecutorRunsJobsInOrderOnOneThread) {
+    SerialExecutor executor("app.perchlight.test");
+    std::vector<int> order;
+    std::promise<void> done;
+    for (int i = 0; i < 50; ++i) executor.post([&order, i] { order.push_back(i); });
+    executor.post([&] { done.set_value(); });
+    done.get_future().wait();
+    ASSERT_EQ(order.size(), 50u);
+    for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(ExecutorTest, ManualExecutorRunsOnlyWhenAsked) {
+    ManualExecutor executor;
+    int runs = 0;
+    executor.post([&] { ++runs; executor.post([&] { ++runs; }); });
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(executor.pending(), 1u);
+    EXPECT_EQ(executor.runAll(), 2u);
+    EXPECT_EQ(runs, 2);
+    EXPECT_FALSE(executor.runNext());
+}
+
+TEST(KeyValueStoreTest, TellsMissingFromNullAndChecksTypes) {
+    InMemoryKeyValueStore store;
+    EXPECT_FALSE(store.value("a"));
+    store.setValue("a", nullptr);
+    ASSERT_TRUE(store.value("a"));
+    EXPECT_TRUE(store.value("a")->is_null());
+    store.setValue("flag", true);
+    EXPECT_EQ(store.boolValue("flag"), true);
+    EXPECT_FALSE(store.doubleValue("flag"));
+    store.setValue("count", 3.0);
+    EXPECT_EQ(store.integerValue("count"), 3);
+    store.setValue("count", 3.5);
+    EXPECT_FALSE(store.integerValue("count"));
+    store.setRecord("record", {{"enabled", {"media"}}});
+    EXPECT_EQ((*store.recordValue("record"))["enabled"][0], "media");
+    store.setValue("record", "{not json");
+    EXPECT_FALSE(store.recordValue("record"));
+}
+
+TEST(KeyValueStoreTest, SettingsFileKeepsTypesAndSurvivesHandEdits) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/Perchlight.conf";
+    {
+        QSettingsKeyValueStore store(path);
+        store.setValue("inset", 12.5);
+        store.setValue("corner", "left");
+        store.setValue("nothing", nullptr);
+        store.sync();
+    }
+    {
+        std::ofstream out(path, std::ios::app);
+        out << "handEdited=plain words\n";
+    }
+    QSettingsKeyValueStore store(path);
+    EXPECT_EQ(store.doubleValue("inset"), 12.5);
+    EXPECT_EQ(store.stringValue("corner"), "left");
+    EXPECT_TRUE(store.value("nothing")->is_null());
+    EXPECT_EQ(store.stringValue("handEdited"), "plain words");
+    EXPECT_FALSE(store.boolValue("handEdited"));
+    EXPECT_FALSE(store.value("missing"));
+}
+
+TEST(PrivateFilesTest, WritesAtomicallyWithOwnerOnlyModes) {
+    TemporaryFolder folder;
+    const std::string nested = folder.path() + "/a/b";
+    ASSERT_TRUE(createPrivateFolders(nested));
+    struct stat info {};
+    ASSERT_EQ(::stat(nested.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    const std::string file = nested + "/data.json";
+    ASSERT_TRUE(writePrivateFileAtomically(file, "first"));
+    ASSERT_TRUE(writePrivateFileAtomically(file, "second"));
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::string contents;
+    ASSERT_TRUE(readFileLimited(file, 100, contents));
+    EXPECT_EQ(contents, "second");
+    EXPECT_FALSE(readFileLimited(file, 3, contents));
+    std::string error;
+    EXPECT_FALSE(writePrivateFileAtomically(folder.path() + "/missing/x", "data", &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(ChildProcessTest, RunsArgumentVectorWithInputAndStatus) {
+    ProcessRequest request;
+    request.spawn.executable = "/bin/sh";
+    // The argument is data: "$1" is never re-parsed by the shell.
+    request.spawn.arguments = {"-c", "cat; printf '%s' \"$1\"; exit 3", "sh", "; rm -rf /nonexistent"};
+    request.standardInput = "input ";
+    const auto result = runProcess(request);
+    EXPECT_EQ(result.outcome, ProcessResult::Outcome::exited);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.standardOutput, "input ; rm -rf /nonexistent");
+}
+
+TEST(ChildProcessTest, DeadlineCancellationCapAndMissingTool) {
+    ProcessRequest slow;
+    slow.spawn.executable = "sleep";
+    slow.spawn.arguments = {"5"};
+    slow.timeoutSeconds = 0.2;
+    EXPECT_EQ(runProcess(slow).outcome, ProcessResult::Outcome::timedOut);
+
+    slow.timeoutSeconds = 5;
+    slow.cancellation.cancel();
+    EXPECT_EQ(runProcess(slow).outcome, ProcessResult::Outcome::cancelled);
+
+    ProcessRequest chatty;
+    chatty.spawn.executable = "yes";
+    chatty.outputLimit = 1000;
+    const auto capped = runProcess(chatty);
+    EXPECT_EQ(capped.outcome, ProcessResult::Outcome::outputLimitExceeded);
+    EXPECT_EQ(capped.standardOutput.size(), 1000u);
+
+    ProcessRequest missing;
+    missing.spawn.executable = "perchlight-no-such-tool";
+    const auto notFound = runProcess(missing);
+    EXPECT_EQ(notFound.outcome, ProcessResult::Outcome::failedToStart);
+    EXPECT_FALSE(notFound.startError.empty());
+}
+
+namespace {
+// A killed process nobody has reaped yet still answers kill(pid, 0).
+bool isZombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const auto close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+}  // namespace
+
+TEST(ChildProcessTest, StopEndsTheWholeProcessGroup) {
+    SpawnOptions options;
+    options.executable = "/bin/sh";
+    options.arguments = {"-c", "sleep 30 & echo $!; wait"};
+    auto child = ChildProcess::spawn(options);
+    ASSERT_TRUE(child);
+    std::string output;
+    while (output.find('\n') == std::string::npos) child->readSome(output, nullptr, 1000);
+    const pid_t grandchild = std::stoi(output);
+    child->stop(0.5);
+    // The grandchild got the signal too; it is reaped by init, so poll briefly.
+    bool gone = false;
+    for (int i = 0; i < 100 && !gone; ++i) {
+        gone = ::kill(grandchild, 0) != 0 || isZombie(grandchild);
+        if (!gone) ::usleep(10000);
+    }
+    EXPECT_TRUE(gone);
+}
