@@ -1,0 +1,255 @@
+#include "settings/settings_kit.h"
+
+#include <QFont>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "settings/settings_appearance.h"
+
+namespace perchlight {
+
+namespace {
+
+QFont kitFont(double pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setWeight(weight);
+    return font;
+}
+
+// Keeps a widget's text colour on a palette colour through appearance changes.
+void bindTextColor(QWidget* widget, SettingsColor color) {
+    auto apply = [widget, color] {
+        QPalette palette = widget->palette();
+        palette.setColor(QPalette::WindowText, kitColor(color));
+        palette.setColor(QPalette::Text, kitColor(color));
+        widget->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, widget, apply);
+}
+
+void repaintOnAppearanceChange(QWidget* widget) {
+    QObject::connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, widget,
+                     [widget] { widget->update(); });
+}
+
+QColor inkColor(const PaletteInk& ink) { return ink.clear ? QColor(Qt::transparent) : kitColor(ink.color, ink.opacity); }
+
+// An inner border: the stroke lies entirely inside the rounded rectangle.
+void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
+    if (color.alpha() == 0 || width <= 0) return;
+    const double inset = width / 2;
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(rect.adjusted(inset, inset, -inset, -inset), radius - inset, radius - inset);
+}
+
+}  // namespace
+
+QColor kitColor(SettingsColor color, double opacity) {
+    return settingsColor(color, SettingsAppearance::instance().isDark(), opacity);
+}
+
+QLabel* settingsPageTitle(const QString& title) {
+    auto* label = new QLabel(title);
+    label->setFont(kitFont(24, QFont::DemiBold));
+    label->setFixedHeight(36);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setAccessibleName(title);
+    bindTextColor(label, SettingsColor::primaryText);
+    return label;
+}
+
+QWidget* settingsSectionHeader(const QString& title, const QString& subtitle) {
+    auto* header = new QWidget;
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* titleLabel = new QLabel(title);
+    titleLabel->setObjectName("sectionTitle");
+    titleLabel->setFont(kitFont(13, QFont::DemiBold));
+    bindTextColor(titleLabel, SettingsColor::primaryText);
+    row->addWidget(titleLabel, 0, Qt::AlignBaseline);
+    row->addStretch(1);
+    if (!subtitle.isEmpty()) {
+        auto* subtitleLabel = new QLabel(subtitle);
+        subtitleLabel->setObjectName("sectionSubtitle");
+        subtitleLabel->setFont(kitFont(10, QFont::Normal));
+        bindTextColor(subtitleLabel, SettingsColor::secondaryText);
+        row->addWidget(subtitleLabel, 0, Qt::AlignBaseline);
+    }
+    return header;
+}
+
+QLabel* settingsNote(const QString& text, double pointSize, SettingsColor color) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setFont(kitFont(pointSize, QFont::Normal));
+    bindTextColor(label, color);
+    return label;
+}
+
+SettingsCard::SettingsCard(QWidget* parent) : QWidget(parent), stack_(new QVBoxLayout(this)) {
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+    repaintOnAppearanceChange(this);
+}
+
+void SettingsCard::addRow(QWidget* row, bool dividerBefore) {
+    if (dividerBefore && stack_->count() > 0) {
+        auto* divider = new QWidget;
+        divider->setFixedHeight(1);
+        auto* holder = new QHBoxLayout;
+        holder->setContentsMargins(16, 0, 16, 0);
+        holder->addWidget(divider);
+        divider->setAutoFillBackground(true);
+        auto apply = [divider] {
+            QPalette palette = divider->palette();
+            palette.setColor(QPalette::Window, kitColor(SettingsColor::cardBorder, 0.65));
+            divider->setPalette(palette);
+        };
+        apply();
+        connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, divider, apply);
+        stack_->addLayout(holder);
+    }
+    stack_->addWidget(row);
+}
+
+void SettingsCard::addWidget(QWidget* widget) { stack_->addWidget(widget); }
+
+void SettingsCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kitColor(SettingsColor::cardFill));
+    painter.drawRoundedRect(bounds, 14, 14);
+    strokeInside(painter, bounds, 14, kitColor(SettingsColor::cardBorder, 0.65), 1);
+}
+
+SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget* accessory, QWidget* parent)
+    : QWidget(parent), title_(new QLabel(title)), subtitle_(new QLabel(subtitle)), accessory_(accessory) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 13, 16, 13);
+    row->setSpacing(14);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    title_->setFont(kitFont(12, QFont::Medium));
+    bindTextColor(title_, SettingsColor::primaryText);
+    subtitle_->setFont(kitFont(10, QFont::Normal));
+    subtitle_->setWordWrap(true);
+    subtitle_->setVisible(!subtitle.isEmpty());
+    bindTextColor(subtitle_, SettingsColor::secondaryText);
+    texts->addWidget(title_);
+    texts->addWidget(subtitle_);
+    row->addLayout(texts, 1);
+    if (accessory_) {
+        if (auto* button = qobject_cast<SettingsButton*>(accessory_)) button->setCompact(true);
+        row->addWidget(accessory_, 0, Qt::AlignVCenter);
+    }
+}
+
+QString SettingsRow::title() const { return title_->text(); }
+QString SettingsRow::subtitle() const { return subtitle_->isVisibleTo(const_cast<SettingsRow*>(this)) ? subtitle_->text() : QString(); }
+
+void SettingsRow::setSubtitle(const QString& subtitle) {
+    subtitle_->setText(subtitle);
+    subtitle_->setVisible(!subtitle.isEmpty());
+}
+
+SettingsButton::SettingsButton(const QString& text, SettingsButtonEmphasis emphasis, QWidget* parent)
+    : QPushButton(text, parent), emphasis_(emphasis) {
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    repaintOnAppearanceChange(this);
+}
+
+void SettingsButton::setEmphasis(SettingsButtonEmphasis emphasis) {
+    emphasis_ = emphasis;
+    update();
+}
+
+void SettingsButton::setDestructive(bool destructive) {
+    destructive_ = destructive;
+    update();
+}
+
+void SettingsButton::setCompact(bool compact) {
+    compact_ = compact;
+    updateGeometry();
+    update();
+}
+
+SettingsButtonState SettingsButton::lookState() const {
+    return {emphasis_, destructive_, isEnabled(), hovered_, isDown(), hasFocus(), compact_};
+}
+
+QSize SettingsButton::sizeHint() const {
+    const auto look = settingsButtonLook(lookState());
+    const QFontMetrics metrics(kitFont(look.fontSize, QFont::DemiBold));
+    return {metrics.horizontalAdvance(text()) + static_cast<int>(2 * look.horizontalPadding),
+            metrics.height() + static_cast<int>(2 * look.verticalPadding)};
+}
+
+void SettingsButton::paintEvent(QPaintEvent*) {
+    const auto look = settingsButtonLook(lookState());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF bounds = rect();
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(inkColor(look.fill));
+    painter.drawRoundedRect(bounds, look.cornerRadius, look.cornerRadius);
+    strokeInside(painter, bounds, look.cornerRadius, inkColor(look.stroke), look.strokeWidth);
+    painter.setFont(kitFont(look.fontSize, QFont::DemiBold));
+    painter.setPen(inkColor(look.label));
+    painter.drawText(bounds, Qt::AlignCenter, text());
+}
+
+void SettingsButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QPushButton::enterEvent(event);
+}
+
+void SettingsButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QPushButton::leaveEvent(event);
+}
+
+SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    repaintOnAppearanceChange(this);
+}
+
+QSize SettingsToggle::sizeHint() const { return {32, 18}; }
+
+void SettingsToggle::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(0, 0, 32, 18).translated((width() - 32) / 2.0, (height() - 18) / 2.0);
+    const double opacity = isEnabled() ? 1.0 : 0.45;
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isChecked() ? kitColor(SettingsColor::accent, opacity)
+                                 : kitColor(SettingsColor::cardBorder, opacity));
+    painter.drawRoundedRect(track, 9, 9);
+    const double knob = 14;
+    const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;
+    painter.setBrush(QColor(255, 255, 255, isEnabled() ? 255 : 170));
+    painter.drawEllipse(QRectF(x, track.top() + 2, knob, knob));
+}
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent), stack_(new QVBoxLayout(this)) {
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(22);
+}
+
+void SettingsPage::add(QWidget* widget) { stack_->addWidget(widget); }
+
+void SettingsPage::addStretch() { stack_->addStretch(1); }
+
+}  // namespace perchlight

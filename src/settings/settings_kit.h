@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "settings/settings_button_look.h"
+#include "settings/settings_palette.h"
+
+class QVBoxLayout;
+
+// The pieces every settings page is built from. A page is a vertical stack:
+//
+//   auto* page = new SettingsPage();             // 22-point spacing
+//   page->add(settingsPageTitle("Media"));
+//   page->add(settingsSectionHeader("Players", "Shown on the card"));
+//   auto* card = new SettingsCard();
+//   auto* toggle = new SettingsToggle();
+//   card->addRow(new SettingsRow("Tint with artwork", {}, toggle));
+//   page->add(card);
+
+namespace perchlight {
+
+// The palette colour for the current settings appearance.
+QColor kitColor(SettingsColor color, double opacity = 1.0);
+
+// 24-point semibold title in a 36-point frame.
+QLabel* settingsPageTitle(const QString& title);
+
+// 13-point semibold title; the optional 10-point subtitle sits at the trailing
+// end of the same line.
+QWidget* settingsSectionHeader(const QString& title, const QString& subtitle = {});
+
+// A small secondary-text line (explanations, notes) at the given point size.
+QLabel* settingsNote(const QString& text, double pointSize = 10, SettingsColor color = SettingsColor::secondaryText);
+
+// A rounded card (radius 14, 1-point inner border) stacking rows; dividers
+// with 16 points of side padding go between rows added with addRow.
+class SettingsCard : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsCard(QWidget* parent = nullptr);
+    void addRow(QWidget* row, bool dividerBefore = true);
+    void addWidget(QWidget* widget);
+    QVBoxLayout* stack() const { return stack_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QVBoxLayout* stack_;
+};
+
+// Title, optional wrapping subtitle and a small accessory control on the right.
+class SettingsRow : public QWidget {
+    Q_OBJECT
+public:
+    SettingsRow(const QString& title, const QString& subtitle, QWidget* accessory, QWidget* parent = nullptr);
+    QString title() const;
+    QString subtitle() const;
+    void setSubtitle(const QString& subtitle);
+    QWidget* accessory() const { return accessory_; }
+
+private:
+    QLabel* title_;
+    QLabel* subtitle_;
+    QWidget* accessory_;
+};
+
+// A button drawn by settingsButtonLook: primary or secondary emphasis,
+// optional destructive role, compact inside rows.
+class SettingsButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit SettingsButton(const QString& text, SettingsButtonEmphasis emphasis = SettingsButtonEmphasis::secondary,
+                            QWidget* parent = nullptr);
+    void setEmphasis(SettingsButtonEmphasis emphasis);
+    void setDestructive(bool destructive);
+    void setCompact(bool compact);
+    SettingsButtonState lookState() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    SettingsButtonEmphasis emphasis_;
+    bool destructive_ = false;
+    bool compact_ = false;
+    bool hovered_ = false;
+};
+
+// A switch tinted with the accent colour.
+class SettingsToggle : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit SettingsToggle(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The vertical stack of one page: top-level elements 22 points apart.
+class SettingsPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SettingsPage(QWidget* parent = nullptr);
+    void add(QWidget* widget);
+    void addStretch();
+
+private:
+    QVBoxLayout* stack_;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,173 @@
+#include <QApplication>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "settings/settings_appearance.h"
+#include "settings/settings_button_look.h"
+#include "settings/settings_kit.h"
+#include "settings/settings_palette.h"
+#include "settings/update_service.h"
+
+using namespace perchlight;
+
+namespace {
+QApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_settings";
+    static char* argv[] = {name, nullptr};
+    static QApplication application(argc, argv);
+    return application;
+}
+}  // namespace
+
+TEST(SettingsPaletteTest, ResolvesDarkAndLightValues) {
+    EXPECT_EQ(settingsColor(SettingsColor::cardFill, true).name(), "#313244");
+    EXPECT_EQ(settingsColor(SettingsColor::windowBackground, true).name(), "#1e1e2e");
+    EXPECT_EQ(settingsColor(SettingsColor::cardFill, false).name(), "#ffffff");
+    EXPECT_EQ(settingsColor(SettingsColor::accentFill, true).name(), "#b4befe");
+    EXPECT_EQ(settingsColor(SettingsColor::onAccent, true).name(), "#11111b");
+    // Light accent and accent fill are one colour; dark ones differ.
+    EXPECT_EQ(settingsColor(SettingsColor::accent, false), settingsColor(SettingsColor::accentFill, false));
+    EXPECT_NE(settingsColor(SettingsColor::accent, true), settingsColor(SettingsColor::accentFill, true));
+    EXPECT_NEAR(settingsColor(SettingsColor::cardBorder, true, 0.65).alphaF(), 0.65, 0.01);
+}
+
+TEST(SettingsButtonLookTest, StateTable) {
+    using E = SettingsButtonEmphasis;
+    struct Case {
+        SettingsButtonState state;
+        SettingsColor fill;
+        double fillOpacity;
+        SettingsColor label;
+        bool strokeClear;
+        double strokeOpacity;
+        double strokeWidth;
+    };
+    const Case cases[] = {
+        // Secondary: pressed wins over hovered for the fill; outline uses hover.
+        {{E::secondary, false, true, true, true, false, false}, SettingsColor::accent, 0.18, SettingsColor::accent, false, 0.8, 1},
+        {{E::secondary, false, true, true, false, false, false}, SettingsColor::accent, 0.12, SettingsColor::accent, false, 0.8, 1},
+        {{E::secondary, false, true, false, false, false, false}, SettingsColor::accent, 0.06, SettingsColor::accent, false, 0.45, 1},
+        {{E::secondary, true, true, false, false, false, false}, SettingsColor::destructive, 0.06, SettingsColor::destructive, false, 0.45, 1},
+        // Primary.
+        {{E::primary, false, true, false, false, false, false}, SettingsColor::accentFill, 1.0, SettingsColor::onAccent, true, 1, 1},
+        {{E::primary, true, true, true, false, false, false}, SettingsColor::destructive, 0.9, SettingsColor::onAccent, true, 1, 1},
+        {{E::primary, false, true, true, true, false, false}, SettingsColor::accentFill, 0.78, SettingsColor::onAccent, true, 1, 1},
+        // Focus ring: 2 points of tint.
+        {{E::primary, false, true, false, false, true, false}, SettingsColor::accentFill, 1.0, SettingsColor::onAccent, false, 1, 2},
+        // Disabled is fixed whatever the role, hover, press or focus.
+        {{E::primary, true, false, true, true, true, false}, SettingsColor::cardBorder, 0.22, SettingsColor::disabledText, false, 0.55, 1},
+    };
+    for (const auto& c : cases) {
+        const auto look = settingsButtonLook(c.state);
+        EXPECT_EQ(look.fill.color, c.fill);
+        EXPECT_DOUBLE_EQ(look.fill.opacity, c.fillOpacity);
+        EXPECT_EQ(look.label.color, c.label);
+        EXPECT_EQ(look.stroke.clear, c.strokeClear);
+        if (!c.strokeClear) {
+            EXPECT_DOUBLE_EQ(look.stroke.opacity, c.strokeOpacity);
+        }
+        EXPECT_DOUBLE_EQ(look.strokeWidth, c.strokeWidth);
+    }
+    SettingsButtonState compact;
+    compact.compact = true;
+    EXPECT_EQ(settingsButtonLook(compact).fontSize, 11);
+    EXPECT_EQ(settingsButtonLook(compact).horizontalPadding, 11);
+    EXPECT_EQ(settingsButtonLook(compact).verticalPadding, 6);
+    EXPECT_EQ(settingsButtonLook({}).fontSize, 12);
+}
+
+TEST(SettingsKitTest, RowsTitlesAndAppearance) {
+    app();
+    auto* button = new SettingsButton("Check for Updates…");
+    SettingsRow row("Software updates", {}, button);
+    EXPECT_EQ(row.title(), "Software updates");
+    EXPECT_TRUE(row.subtitle().isEmpty());
+    EXPECT_TRUE(button->lookState().compact);  // buttons in rows are compact
+    row.setSubtitle("A long explanation that wraps");
+    EXPECT_EQ(row.subtitle(), "A long explanation that wraps");
+
+    QSignalSpy spy(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged);
+    SettingsAppearance::instance().setDark(true);
+    SettingsAppearance::instance().setDark(true);
+    EXPECT_EQ(spy.count(), 1);
+    auto* title = settingsPageTitle("General");
+    EXPECT_EQ(title->palette().color(QPalette::WindowText).name(), "#cdd6f4");
+    SettingsAppearance::instance().setDark(false);
+    EXPECT_EQ(title->palette().color(QPalette::WindowText).name(), "#4c4f69");
+    delete title;
+}
+
+TEST(UpdateConfigurationTest, Validation) {
+    const std::string key32 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";  // bytes 0..31
+    const std::string key31 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==";
+    const std::string key33 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g";
+    struct Case { std::string feed, key; bool configured; };
+    const Case cases[] = {
+        {"https://updates.example.com/feed.xml", key32, true},
+        {"HTTPS://updates.example.com/feed.xml", key32, false},
+        {"http://updates.example.com/feed.xml", key32, false},
+        {"https://user@updates.example.com/feed.xml", key32, false},
+        {"https://user:pw@updates.example.com/feed.xml", key32, false},
+        {"https://updates.example.com/$(FEED)", key32, false},
+        {"https:///feed.xml", key32, false},
+        {"", key32, false},
+        {"https://updates.example.com/feed.xml", key31, false},
+        {"https://updates.example.com/feed.xml", key33, false},
+        {"https://updates.example.com/feed.xml", key32.substr(0, 20) + "\n" + key32.substr(20), false},
+        {"https://updates.example.com/feed.xml", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ((UpdateConfiguration{c.feed, c.key}.isConfigured()), c.configured) << c.feed;
+}
+
+namespace {
+class FakeUpdater : public Updater {
+public:
+    bool canCheckForUpdates() const override { return canCheck; }
+    bool automaticallyChecksForUpdates() const override { return automatic; }
+    void setAutomaticallyChecksForUpdates(bool) override { ++setCalls; }  // refuses the change
+    void start() override { started = true; }
+    void checkForUpdates() override { ++checks; }
+    bool canCheck = true, automatic = false, started = false;
+    int setCalls = 0, checks = 0;
+};
+}  // namespace
+
+TEST(UpdateServiceTest, UnconfiguredBuildKeepsEverythingOff) {
+    bool factoryCalled = false;
+    UpdateService service({}, [&](const UpdateConfiguration&) {
+        factoryCalled = true;
+        return std::unique_ptr<Updater>(new FakeUpdater);
+    });
+    EXPECT_FALSE(factoryCalled);
+    EXPECT_FALSE(service.isConfigured());
+    EXPECT_FALSE(service.canCheckForUpdates());
+    service.setAutomaticallyChecksForUpdates(true);
+    EXPECT_FALSE(service.automaticallyChecksForUpdates());
+    EXPECT_EQ(UpdateService::versionLine("", ""), "Version  ()");
+    EXPECT_EQ(UpdateService::versionLine("1.4", "27"), "Version 1.4 (27)");
+}
+
+TEST(UpdateServiceTest, ConfiguredServiceMirrorsTheUpdater) {
+    FakeUpdater* fake = nullptr;
+    UpdateService service({"https://updates.example.com/feed.xml", "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="},
+                          [&](const UpdateConfiguration&) {
+                              auto updater = std::make_unique<FakeUpdater>();
+                              fake = updater.get();
+                              return std::unique_ptr<Updater>(std::move(updater));
+                          });
+    ASSERT_TRUE(fake);
+    EXPECT_TRUE(fake->started);
+    EXPECT_TRUE(service.canCheckForUpdates());
+    // The switch shows what the updater reports, not what was clicked.
+    service.setAutomaticallyChecksForUpdates(true);
+    EXPECT_EQ(fake->setCalls, 1);
+    EXPECT_FALSE(service.automaticallyChecksForUpdates());
+    emit fake->automaticallyChecksForUpdatesChanged(true);
+    EXPECT_TRUE(service.automaticallyChecksForUpdates());
+    service.checkForUpdates();
+    EXPECT_EQ(fake->checks, 1);
+    emit fake->canCheckForUpdatesChanged(false);
+    service.checkForUpdates();
+    EXPECT_EQ(fake->checks, 1);
+}
