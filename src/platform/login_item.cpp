@@ -1,0 +1,66 @@
+#include "platform/login_item.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "platform/private_files.h"
+
+namespace perchlight {
+
+namespace {
+QString quotedExecArgument(const QString& path) {
+    QString escaped;
+    for (const QChar c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') escaped += '\\';
+        escaped += c;
+    }
+    // Per the desktop-entry spec, '\' in a string value itself needs escaping.
+    escaped.replace("\\", "\\\\");
+    return "\"" + escaped + "\"";
+}
+}  // namespace
+
+XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartFolder, QString executable)
+    : folder_(std::move(autostartFolder)), executable_(std::move(executable)) {
+    if (folder_.isEmpty())
+        folder_ = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/autostart";
+    if (executable_.isEmpty()) executable_ = QFileInfo("/proc/self/exe").symLinkTarget();
+}
+
+QString XdgAutostartLoginItem::entryPath() const { return folder_ + "/app.perchlight.desktop"; }
+
+bool XdgAutostartLoginItem::isEnabled() const {
+    QFile file(entryPath());
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QString text = QString::fromUtf8(file.readAll());
+    // A user may switch it off without removing the file.
+    return !text.contains("\nHidden=true") && !text.contains("X-GNOME-Autostart-enabled=false");
+}
+
+QString XdgAutostartLoginItem::entryText(const QString& executable) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Perchlight\n"
+           "Comment=Corner panel for now playing, timers and more\n"
+           "Exec=" + quotedExecArgument(executable) + "\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+QString XdgAutostartLoginItem::setEnabled(bool enabled) {
+    if (!enabled) {
+        QFile file(entryPath());
+        if (file.exists() && !file.remove()) return QStringLiteral("Couldn't remove the login item.");
+        return {};
+    }
+    std::string error;
+    if (!createPrivateFolders(folder_.toStdString(), &error) ||
+        !writePrivateFileAtomically(entryPath().toStdString(), entryText(executable_).toStdString(), &error))
+        return QStringLiteral("Couldn't add the login item.");
+    return {};
+}
+
+}  // namespace perchlight
