@@ -1,0 +1,106 @@
+#include "core/app_switch_shortcut.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "core/unicode_text.h"
+
+namespace perchlight {
+
+namespace {
+
+using Modifiers = AppSwitchShortcut::Modifiers;
+
+constexpr char32_t tab = 0x09;
+constexpr char32_t returnKey = 0x0D;
+constexpr char32_t deleteKey = 0x7F;
+constexpr char32_t backspace = 0x08;
+constexpr char32_t space = 0x20;
+constexpr char32_t backTab = 0x19;
+constexpr char32_t firstFunctionKey = 0xF704;  // F1
+constexpr char32_t lastFunctionKey = 0xF726;   // F35
+
+const std::array<std::pair<char32_t, const char*>, 14> namedKeys{{
+    {tab, "⇥"},     {returnKey, "↩"}, {deleteKey, "⌫"}, {backspace, "⌫"}, {space, "Space"},
+    {0xF700, "↑"},  {0xF701, "↓"},    {0xF702, "←"},    {0xF703, "→"},   {0xF728, "⌦"},
+    {0xF729, "↖"},  {0xF72B, "↘"},    {0xF72C, "⇞"},    {0xF72D, "⇟"},
+}};
+
+// The keys that Command alone already uses for standard app commands.
+const std::u32string commandReserved = U"qwhm,zxcva\t ";
+
+}  // namespace
+
+AppSwitchShortcut::AppSwitchShortcut(std::string keyText, Modifiers keyModifiers) : modifiers(keyModifiers) {
+    key = keyText == encodeUtf8(std::u32string(1, backTab)) ? std::string("\t") : lowercased(keyText);
+}
+
+AppSwitchShortcut AppSwitchShortcut::stored(std::string key, Modifiers modifiers) {
+    AppSwitchShortcut shortcut;
+    shortcut.key = std::move(key);
+    shortcut.modifiers = modifiers;
+    return shortcut;
+}
+
+AppSwitchShortcut AppSwitchShortcut::standard() { return stored("\t", Modifiers::control() | Modifiers::option()); }
+
+std::optional<std::string> AppSwitchShortcut::validationMessage() const {
+    if (graphemeCount(key) != 1 || modifiers.rawValue < 0 || modifiers.rawValue > 15) {
+        return "Choose a single key with modifiers.";
+    }
+    const Modifiers essential = modifiers & (Modifiers::control() | Modifiers::option() | Modifiers::command());
+    if (essential.isEmpty()) return "Include Control, Option, or Command.";
+
+    const std::u32string points = decodeUtf8(key);
+    const bool hasControl = std::any_of(points.begin(), points.end(), isControlOrFormat);
+    const bool allowedControl = points.size() == 1 && (points[0] == tab || points[0] == returnKey ||
+                                                       points[0] == deleteKey || points[0] == backspace);
+    if (hasControl && !allowedControl) return "That key cannot be used as a shortcut.";
+
+    if (essential == Modifiers::command() && points.size() == 1 &&
+        commandReserved.find(points[0]) != std::u32string::npos) {
+        return "That shortcut is already used by a standard app command.";
+    }
+    return std::nullopt;
+}
+
+std::string AppSwitchShortcut::displayName() const {
+    std::string text;
+    if (modifiers.contains(Modifiers::control())) text += "⌃";
+    if (modifiers.contains(Modifiers::option())) text += "⌥";
+    if (modifiers.contains(Modifiers::shift())) text += "⇧";
+    if (modifiers.contains(Modifiers::command())) text += "⌘";
+
+    const std::u32string points = decodeUtf8(key);
+    if (!points.empty() && points[0] >= firstFunctionKey && points[0] <= lastFunctionKey) {
+        return text + "F" + std::to_string(points[0] - (firstFunctionKey - 1));
+    }
+    if (points.size() == 1) {
+        for (const auto& [code, shown] : namedKeys) {
+            if (points[0] == code) return text + shown;
+        }
+    }
+    return text + uppercased(key);
+}
+
+void to_json(nlohmann::json& json, Modifiers modifiers) { json = modifiers.rawValue; }
+
+void from_json(const nlohmann::json& json, Modifiers& modifiers) {
+    if (!json.is_number_integer()) throw nlohmann::json::type_error::create(302, "modifiers must be an integer", &json);
+    const auto value = json.get<long long>();
+    // Anything out of range stays out of range (and so fails validation) without overflowing.
+    modifiers.rawValue = static_cast<int>(std::clamp<long long>(value, -1, 1 << 16));
+}
+
+void to_json(nlohmann::json& json, const AppSwitchShortcut& shortcut) {
+    json = nlohmann::json{{"key", shortcut.key}, {"modifiers", shortcut.modifiers}};
+}
+
+void from_json(const nlohmann::json& json, AppSwitchShortcut& shortcut) {
+    shortcut = AppSwitchShortcut::stored(json.at("key").get<std::string>(), json.at("modifiers").get<Modifiers>());
+}
+
+}  // namespace perchlight
