@@ -1,0 +1,160 @@
+#include "agents/kestrix_socket.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace perchlight {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+
+Clock::time_point deadlineAfter(double timeout) {
+    const double seconds = std::max(timeout, 0.1);
+    return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// Waits in slices of at most 100 ms so that cancellation and the deadline
+// are seen promptly.
+void waitFor(int fd, short events, const KestrixCancellation& cancellation, Clock::time_point deadline) {
+    while (true) {
+        checkCancellation(cancellation);
+        const auto remaining = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
+        if (remaining <= 0) throw KestrixError(KestrixError::timeout);
+        const int slice = static_cast<int>(std::clamp(remaining, 1.0, 100.0));
+        pollfd entry{fd, events, 0};
+        const int ready = ::poll(&entry, 1, slice);
+        if (ready > 0) {
+            if (entry.revents & events) return;
+            throw KestrixError(KestrixError::unavailable);  // an error or hang-up alone
+        }
+        if (ready < 0 && errno != EINTR) throw KestrixError(KestrixError::unavailable);
+    }
+}
+
+// Connects to a socket file that this user owns, served by this user.
+// The descriptor is owned by `holder` from the moment it exists.
+ucred connect(const std::string& path, const KestrixCancellation& cancellation, Clock::time_point deadline,
+              std::unique_ptr<Descriptor>& holder) {
+    checkCancellation(cancellation);
+    if (path.empty() || path.front() != '/') throw KestrixError(KestrixError::invalidSocket);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0) throw KestrixError(KestrixError::unavailable);
+    // lstat does not follow a final link, so a link to a socket is refused here.
+    if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) throw KestrixError(KestrixError::invalidSocket);
+
+    sockaddr_un address {};
+    if (path.size() + 1 > sizeof(address.sun_path)) throw KestrixError(KestrixError::invalidSocket);
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) throw KestrixError(KestrixError::unavailable);
+    holder = std::make_unique<Descriptor>(fd);
+
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS && errno != EINTR) throw KestrixError(KestrixError::unavailable);
+        waitFor(fd, POLLOUT, cancellation, deadline);
+        int pending = 0;
+        socklen_t length = sizeof pending;
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0 || pending != 0)
+            throw KestrixError(KestrixError::unavailable);
+    }
+
+    ucred peer {};
+    socklen_t length = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer ||
+        peer.uid != ::getuid())
+        throw KestrixError(KestrixError::invalidSocket);
+    return peer;
+}
+
+}  // namespace
+
+std::string KestrixSocket::exchange(const std::string& request, const std::string& endpoint,
+                                    const KestrixCancellation& cancellation) const {
+    const auto deadline = deadlineAfter(timeout_);
+    std::unique_ptr<Descriptor> descriptor;
+    try {
+        connect(endpoint, cancellation, deadline, descriptor);
+    } catch (const KestrixError& error) {
+        throw KestrixTransportFailure(error, false);
+    }
+    const int fd = descriptor->get();
+
+    bool delivered = false;
+    try {
+        const std::string line = request + '\n';
+        std::size_t written = 0;
+        while (written < line.size()) {
+            waitFor(fd, POLLOUT, cancellation, deadline);
+            // MSG_NOSIGNAL: a closed peer is an error here, never a SIGPIPE.
+            const ssize_t count = ::send(fd, line.data() + written, line.size() - written, MSG_NOSIGNAL);
+            if (count > 0) {
+                written += static_cast<std::size_t>(count);
+                delivered = true;
+            } else if (count == 0) {
+                throw KestrixError(KestrixError::unavailable);
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throw KestrixError(KestrixError::unavailable);
+            }
+        }
+
+        std::string reply;
+        char buffer[8192];
+        while (true) {
+            waitFor(fd, POLLIN, cancellation, deadline);
+            const ssize_t count = ::read(fd, buffer, sizeof buffer);
+            if (count > 0) {
+                const std::size_t searchFrom = reply.size();
+                reply.append(buffer, static_cast<std::size_t>(count));
+                if (reply.size() > replyLimit) throw KestrixError(KestrixError::outputTooLarge);
+                const auto lineFeed = reply.find('\n', searchFrom);
+                if (lineFeed != std::string::npos) {
+                    reply.resize(lineFeed);
+                    return reply;
+                }
+            } else if (count == 0) {
+                throw KestrixError(KestrixError::unavailable);  // closed before a whole line came
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throw KestrixError(KestrixError::unavailable);
+            }
+        }
+    } catch (const KestrixError& error) {
+        throw KestrixTransportFailure(error, delivered);
+    }
+}
+
+std::optional<std::int32_t> KestrixSocket::peerProcessID(const std::string& endpoint,
+                                                         const KestrixCancellation& cancellation) const {
+    std::unique_ptr<Descriptor> descriptor;
+    const ucred peer = connect(endpoint, cancellation, deadlineAfter(timeout_), descriptor);
+    if (peer.pid < 2) return std::nullopt;
+    return static_cast<std::int32_t>(peer.pid);
+}
+
+}  // namespace perchlight
