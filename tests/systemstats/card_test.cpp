@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "qt_test_application.h"
+#include "systemstats/system_stats_card.h"
+
+using namespace perchlight;
+
+namespace {
+
+const std::vector<SystemMetric> allFour{allSystemMetrics.begin(), allSystemMetrics.end()};
+
+}  // namespace
+
+TEST(SystemStatsCardLayoutTest, FourRowsInTheStraightLeftCorner) {
+    const auto layout = systemStatsCardLayout(allFour, PlayerCorner::left, CornerShapeStyle::straight);
+    ASSERT_EQ(layout.tiles.size(), 4u);
+    const double ys[] = {104, 132, 160, 188};
+    const double widths[] = {73, 101, 129, 157};
+    const double xs[] = {44.5, 58.5, 72.5, 86.5};
+    for (std::size_t index = 0; index < 4; ++index) {
+        EXPECT_EQ(layout.tiles[index].metric, allFour[index]);
+        EXPECT_DOUBLE_EQ(layout.tiles[index].center.y, ys[index]);
+        EXPECT_DOUBLE_EQ(layout.tiles[index].width, widths[index]);
+        EXPECT_DOUBLE_EQ(layout.tiles[index].center.x, xs[index]);
+    }
+    EXPECT_DOUBLE_EQ(layout.headerCenter.y, 82);
+    EXPECT_DOUBLE_EQ(layout.headerWidth, 55);
+    EXPECT_EQ(layout.footerCenter, (Point{90, 209}));
+    EXPECT_DOUBLE_EQ(layout.footerWidth, 164);
+    EXPECT_FALSE(layout.alignsTrailing);
+    EXPECT_DOUBLE_EQ(layout.side, 224);
+}
+
+TEST(SystemStatsCardLayoutTest, OneRowSitsAtTheBottomAndWidens) {
+    const auto straight = systemStatsCardLayout({SystemMetric::disk}, PlayerCorner::left, CornerShapeStyle::straight);
+    ASSERT_EQ(straight.tiles.size(), 1u);
+    EXPECT_DOUBLE_EQ(straight.tiles[0].center.y, 188);
+    EXPECT_DOUBLE_EQ(straight.headerCenter.y, 166);
+    EXPECT_GT(straight.tiles[0].width, 73);
+
+    const auto rounded = systemStatsCardLayout({SystemMetric::cpu}, PlayerCorner::left, CornerShapeStyle::rounded);
+    EXPECT_DOUBLE_EQ(rounded.tiles[0].center.y, 164);
+    EXPECT_NEAR(rounded.tiles[0].width, 174.0, 0.05);
+    EXPECT_DOUBLE_EQ(rounded.headerCenter.y, 142);
+    EXPECT_EQ(rounded.footerCenter, (Point{96, 185}));
+    EXPECT_DOUBLE_EQ(rounded.side, 200);
+
+    const auto roundedRight = systemStatsCardLayout({SystemMetric::cpu}, PlayerCorner::right, CornerShapeStyle::rounded);
+    EXPECT_EQ(roundedRight.footerCenter, (Point{104, 185}));
+}
+
+TEST(SystemStatsCardLayoutTest, TheRightCornerMirrorsEveryPart) {
+    for (const auto shape : allCornerShapeStyles) {
+        const auto left = systemStatsCardLayout(allFour, PlayerCorner::left, shape);
+        const auto right = systemStatsCardLayout(allFour, PlayerCorner::right, shape);
+        EXPECT_TRUE(right.alignsTrailing);
+        for (std::size_t index = 0; index < left.tiles.size(); ++index) {
+            EXPECT_DOUBLE_EQ(right.tiles[index].center.x, left.side - left.tiles[index].center.x);
+            EXPECT_DOUBLE_EQ(right.tiles[index].center.y, left.tiles[index].center.y);
+            EXPECT_DOUBLE_EQ(right.tiles[index].width, left.tiles[index].width);
+        }
+        EXPECT_DOUBLE_EQ(right.headerCenter.x, left.side - left.headerCenter.x);
+        EXPECT_DOUBLE_EQ(right.footerCenter.x, left.side - left.footerCenter.x);
+        // The options button stays at the footer's right end in both corners.
+        EXPECT_DOUBLE_EQ(right.optionsButtonFrame().maxX(), right.footerFrame().maxX());
+    }
+}
+
+TEST(SystemStatsCardLayoutTest, UsableWidthFollowsTheFigure) {
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(100, CornerShapeStyle::straight), 80);
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::straight), 24);      // never below 24
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(224, CornerShapeStyle::straight), 164);   // never above the content
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::rounded), 24);       // above the quarter circle
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(200, CornerShapeStyle::rounded), 176);
+}
+
+TEST(SystemStatsCardContentTest, WaitingUnavailableAndLiveTiles) {
+    const SystemStatsSettings settings({SystemMetric::network, SystemMetric::cpu, SystemMetric::memory},
+                                       SystemStatsInterval::sixty);
+    const auto waiting = systemStatsCardContent(settings, SystemStatsSnapshot::empty());
+    ASSERT_EQ(waiting.tiles.size(), 3u);
+    EXPECT_EQ(waiting.tiles[0].metric, SystemMetric::cpu);
+    EXPECT_EQ(waiting.tiles[2].metric, SystemMetric::network);
+    EXPECT_EQ(waiting.tiles[0].value, "—");
+    EXPECT_FALSE(waiting.tiles[0].fraction);
+    EXPECT_EQ(waiting.tiles[2].networkLine, "Waiting for sample");
+    EXPECT_EQ(waiting.refreshText, "60s refresh");
+
+    const SystemStatsSnapshot live(0.374, std::nullopt, std::nullopt, SystemNetworkRate(0, 0, false), Date{1},
+                                   {SystemMetric::memory});
+    const auto content = systemStatsCardContent(settings, live);
+    EXPECT_EQ(content.tiles[0].value, "37%");
+    EXPECT_EQ(content.tiles[0].fraction, 0.374);
+    EXPECT_EQ(content.tiles[1].value, "—");
+    EXPECT_EQ(content.tiles[1].detail, "RAM reading unavailable");
+    EXPECT_FALSE(content.tiles[1].fraction);
+    EXPECT_EQ(content.tiles[2].networkLine, "No active connection");
+    EXPECT_FALSE(content.tiles[2].fraction);
+}
+
+TEST(SystemStatsCardTest, RelaysOutOnNewSettingsAndShowsHelpPerTile) {
+    ensureQtApplication();
+    SystemStatsCard card(QColor(48, 176, 199));
+    card.setCorner(PlayerCorner::left);
+    card.setSettings(SystemStatsSettings({SystemMetric::cpu}, SystemStatsInterval::two));
+    EXPECT_EQ(card.size(), QSize(224, 224));
+    ASSERT_EQ(card.layout().tiles.size(), 1u);
+
+    card.setSnapshot(SystemStatsSnapshot(0.5, std::nullopt, std::nullopt, std::nullopt, Date{1}, {}));
+    const Point tile = card.layout().tiles[0].center;
+    EXPECT_EQ(card.helpText({tile.x, tile.y}).toStdString(), "50% CPU usage across all cores");
+    const Rect button = card.layout().optionsButtonFrame();
+    EXPECT_EQ(card.helpText({button.midX(), button.midY()}), "System Stats options");
+    EXPECT_TRUE(card.helpText({2, 2}).isEmpty());  // outside the corner figure
+
+    card.setSettings(SystemStatsSettings({SystemMetric::cpu, SystemMetric::disk}, SystemStatsInterval::two));
+    EXPECT_EQ(card.layout().tiles.size(), 2u);
+    EXPECT_EQ(card.content().tiles.size(), 2u);
+
+    card.setShapeStyle(CornerShapeStyle::rounded);
+    EXPECT_EQ(card.size(), QSize(200, 200));
+    // Painting every state must not trip over anything.
+    card.setCorner(PlayerCorner::right);
+    EXPECT_FALSE(card.grab().isNull());
+}
+
+TEST(SystemStatsCardTest, TheOptionsButtonAndTheContextMenuShareTheirItems) {
+    ensureQtApplication();
+    SystemStatsCard card(Qt::cyan);
+    QMenu empty;
+    card.fillMenu(empty);
+    EXPECT_TRUE(empty.isEmpty());
+
+    int fills = 0;
+    card.setMenuFiller([&](QMenu& menu) {
+        ++fills;
+        menu.addAction(QStringLiteral("Settings…"));
+    });
+    QMenu menu;
+    card.fillMenu(menu);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(menu.actions().size(), 1);
+}
