@@ -24,7 +24,8 @@ std::string timerWarningAccessibilityValue(const CountdownTimerState& state, Dat
     return state.countdown(date) + " remaining";
 }
 
-WarningLightPlacement warningLightPlacement(bool minimized, bool rounded) {
+WarningLightPlacement warningLightPlacement(bool minimized, CornerShapeStyle style) {
+    const bool rounded = style == CornerShapeStyle::rounded;
     WarningLightPlacement placement;
     if (minimized) {
         placement.edgeFraction = rounded ? 0.5 : 0.65;
@@ -54,28 +55,33 @@ WarningBeam warningBeam(double angle) {
     return WarningBeam{7 * std::sin(angle), 0.35 + 0.325 * (1 + std::cos(angle))};
 }
 
-PlanePoint warningLightNormal(PlanePoint p0, std::optional<PlanePoint> p1, bool rightHandCorner) {
-    if (!p1) return PlanePoint{};
+Point warningLightNormal(Point p0, std::optional<Point> p1, PlayerCorner corner) {
+    if (!p1) return Point{};
     const double dx = p1->x - p0.x;
     const double dy = p1->y - p0.y;
     const double length = std::max(std::hypot(dx, dy), 0.001);
-    const PlanePoint tangent{dx / length, dy / length};
-    return rightHandCorner ? PlanePoint{tangent.y, -tangent.x} : PlanePoint{-tangent.y, tangent.x};
+    const Point tangent{dx / length, dy / length};
+    return corner == PlayerCorner::right ? Point{tangent.y, -tangent.x} : Point{-tangent.y, tangent.x};
 }
 
-WarningLightFrame warningLightFrame(const CountdownTimerState& state, Date date, bool minimized, bool rounded,
-                                    bool rightHandCorner, bool reduceMotion, PlanePoint p0,
-                                    std::optional<PlanePoint> p1) {
-    WarningLightFrame frame;
-    frame.visible = state.isWarning(date);
-    const WarningLightPlacement placement = warningLightPlacement(minimized, rounded);
-    const PlanePoint normal = warningLightNormal(p0, p1, rightHandCorner);
+WarningLightFrame warningLightFrame(const CountdownTimerState& state, Date date, Rect frame, PlayerCorner corner,
+                                    CornerShapeStyle style, bool minimized, bool reduceMotion) {
+    WarningLightFrame light;
+    light.visible = state.isWarning(date);
+    const WarningLightPlacement placement = warningLightPlacement(minimized, style);
+    const auto p0 = CornerGeometry::progressPoint(placement.edgeFraction, frame, corner, style, 0);
+    if (!p0) {
+        light.visible = false;
+        return light;
+    }
+    const auto p1 = CornerGeometry::progressPoint(placement.edgeFraction + 0.001, frame, corner, style, 0);
+    const Point normal = warningLightNormal(*p0, p1, corner);
     const double reveal = reduceMotion ? 1.0 : state.warningReveal(date);
     const double rise = warningLightRise(reveal, placement);
-    frame.center = PlanePoint{p0.x + rise * normal.x, p0.y + rise * normal.y};
-    frame.scale = placement.scale;
-    frame.beam = warningBeam(warningBeamAngle(date, reduceMotion));
-    return frame;
+    light.center = Point{p0->x + rise * normal.x, p0->y + rise * normal.y};
+    light.scale = placement.scale;
+    light.beam = warningBeam(warningBeamAngle(date, reduceMotion));
+    return light;
 }
 
 }  // namespace perchlight

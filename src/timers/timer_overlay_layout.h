@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "core/corner_geometry.h"
 #include "core/date.h"
+#include "core/geometry.h"
 #include "timers/countdown_timer_state.h"
 
 namespace perchlight {
@@ -31,7 +33,7 @@ struct WarningLightPlacement {
     double scale = 1;
 };
 
-WarningLightPlacement warningLightPlacement(bool minimized, bool rounded);
+WarningLightPlacement warningLightPlacement(bool minimized, CornerShapeStyle style);
 
 // The light's distance out of the edge for a reveal g: a smoothstep scaled to
 // E less the start depth (−B at 0, E − B at 1).
@@ -48,29 +50,22 @@ struct WarningBeam {
 
 WarningBeam warningBeam(double angle);
 
-struct PlanePoint {
-    double x = 0;
-    double y = 0;
-    friend bool operator==(const PlanePoint&, const PlanePoint&) = default;
-};
-
 // The unit normal pointing out of the panel at an edge point, from the edge
 // point p0 and a point p1 slightly further along the edge (none: zero). View
 // coordinates with y growing downwards.
-PlanePoint warningLightNormal(PlanePoint p0, std::optional<PlanePoint> p1, bool rightHandCorner);
+Point warningLightNormal(Point p0, std::optional<Point> p1, PlayerCorner corner);
 
 // Everything one frame of the warning light needs.
 struct WarningLightFrame {
     bool visible = false;  // only while the countdown is in its warning period
-    PlanePoint center;
+    Point center;
     double scale = 1;
     WarningBeam beam;
 };
 
-// `edgePoint(f)` is the inner edge's point at fraction f of the frame the
-// light is drawn in (the corner geometry's progress point, outset 0).
-WarningLightFrame warningLightFrame(const CountdownTimerState& state, Date date, bool minimized, bool rounded,
-                                    bool rightHandCorner, bool reduceMotion, PlanePoint p0,
-                                    std::optional<PlanePoint> p1);
+// One frame of the light drawn in `frame` (the square of the corner's current
+// side, in the light view's own coordinates).
+WarningLightFrame warningLightFrame(const CountdownTimerState& state, Date date, Rect frame, PlayerCorner corner,
+                                    CornerShapeStyle style, bool minimized, bool reduceMotion);
 
 }  // namespace perchlight

@@ -38,34 +38,24 @@ TEST(TimerProgressLineTest, FillOutsetOpacityAndSpokenValue) {
 TEST(WarningLightTest, PlacementByCornerStateAndOutline) {
     struct Case {
         bool minimized;
-        bool rounded;
+        CornerShapeStyle style;
         double fraction;
         double rise;   // fully revealed
         double start;  // at the start of the warning
         double scale;
     };
-    for (const auto& c : {Case{false, false, 0.8, 18, -20, 1}, Case{false, true, 0.64, 18, -20, 1},
-                          Case{true, false, 0.65, 12, -13, 0.7}, Case{true, true, 0.5, 12, -13, 0.56}}) {
-        const auto placement = warningLightPlacement(c.minimized, c.rounded);
+    for (const auto& c : {Case{false, CornerShapeStyle::straight, 0.8, 18, -20, 1},
+                          Case{false, CornerShapeStyle::rounded, 0.64, 18, -20, 1},
+                          Case{true, CornerShapeStyle::straight, 0.65, 12, -13, 0.7},
+                          Case{true, CornerShapeStyle::rounded, 0.5, 12, -13, 0.56}}) {
+        const auto placement = warningLightPlacement(c.minimized, c.style);
         EXPECT_EQ(placement.edgeFraction, c.fraction);
         EXPECT_EQ(placement.scale, c.scale);
         EXPECT_DOUBLE_EQ(warningLightRise(1, placement), c.rise);
         EXPECT_DOUBLE_EQ(warningLightRise(0, placement), c.start);
     }
     // Smoothstep: half way through the reveal it has risen half of E.
-    EXPECT_DOUBLE_EQ(warningLightRise(0.5, warningLightPlacement(false, false)), 19 - 20);
-}
-
-TEST(WarningLightTest, NormalPointsOutOfThePanelForEitherCorner) {
-    // An edge running straight up the frame (towards the side screen edge).
-    const PlanePoint p0{100, 200};
-    const PlanePoint p1{100, 199.9};
-    const PlanePoint left = warningLightNormal(p0, p1, false);
-    const PlanePoint right = warningLightNormal(p0, p1, true);
-    EXPECT_DOUBLE_EQ(left.x, 1);
-    EXPECT_DOUBLE_EQ(right.x, -1);
-    EXPECT_DOUBLE_EQ(left.y, 0);
-    EXPECT_EQ(warningLightNormal(p0, std::nullopt, false), (PlanePoint{0, 0}));
+    EXPECT_DOUBLE_EQ(warningLightRise(0.5, warningLightPlacement(false, CornerShapeStyle::straight)), 19 - 20);
 }
 
 TEST(WarningLightTest, BeamTurnsOnceEvery1Point8SecondsOrStandsStill) {
@@ -76,29 +66,43 @@ TEST(WarningLightTest, BeamTurnsOnceEvery1Point8SecondsOrStandsStill) {
     EXPECT_NEAR(still.opacity, 0.960, 0.001);
 }
 
-TEST(WarningLightTest, FrameRisesOverThreeSecondsAndVanishesAtZero) {
-    // A 3-minute countdown with a 2-minute warning, left-hand corner.
+TEST(WarningLightTest, RisesOutOfThePanelInEveryCornerAndShape) {
+    // A 3-minute countdown with a 2-minute warning.
     const CountdownTimerState state = runningCountdown(3, 2);
-    // A left-hand corner's edge runs up and to the left, towards the side
-    // screen edge; out of the panel is up and to the right.
-    const PlanePoint p0{100, 100};
-    const PlanePoint p1{100 - 0.001, 100 - 0.001};
-    const double h = std::sqrt(0.5);
-    const auto frameAt = [&](double left, bool reduceMotion = false) {
-        return warningLightFrame(state, Date{180 - left}, false, false, false, reduceMotion, p0, p1);
-    };
-    const auto expectOut = [&](const WarningLightFrame& frame, double distance) {
-        EXPECT_NEAR(frame.center.x, 100 + distance * h, 1e-6);
-        EXPECT_NEAR(frame.center.y, 100 - distance * h, 1e-6);
-    };
-    EXPECT_FALSE(frameAt(121).visible);
-    EXPECT_TRUE(frameAt(120).visible);
-    expectOut(frameAt(120), -20);  // 20 points inside the edge
-    expectOut(frameAt(117), 18);   // fully out at 1:57
-    EXPECT_TRUE(frameAt(0.5).visible);
-    EXPECT_FALSE(frameAt(0).visible);
-    // Reduced motion: fully risen at once, beam still.
-    const WarningLightFrame still = frameAt(120, true);
-    expectOut(still, 18);
-    EXPECT_NEAR(still.beam.offsetX, 7 * std::sin(0.5), 1e-12);
+    for (const PlayerCorner corner : allPlayerCorners) {
+        for (const CornerShapeStyle style : allCornerShapeStyles) {
+            for (const bool minimized : {false, true}) {
+                SCOPED_TRACE(std::string(toString(corner)) + " " + std::string(toString(style)) +
+                             (minimized ? " minimised" : ""));
+                const double side = minimized ? 48 : CornerGeometry::side(style);
+                const Rect frame{0, 0, side, side};
+                const auto frameAt = [&](double left, bool reduceMotion = false) {
+                    return warningLightFrame(state, Date{180 - left}, frame, corner, style, minimized, reduceMotion);
+                };
+                EXPECT_FALSE(frameAt(121).visible);
+                const WarningLightFrame hidden = frameAt(120);  // the warning begins: still inside
+                EXPECT_TRUE(hidden.visible);
+                EXPECT_TRUE(CornerGeometry::contains(hidden.center, frame, corner, style));
+                const WarningLightFrame out = frameAt(117);  // fully out 3 seconds later
+                EXPECT_FALSE(CornerGeometry::contains(out.center, frame, corner, style));
+                // Out of the panel means up, and away from the screen's side edge.
+                EXPECT_LT(out.center.y, hidden.center.y);
+                if (corner == PlayerCorner::left) {
+                    EXPECT_GT(out.center.x, hidden.center.x);
+                } else {
+                    EXPECT_LT(out.center.x, hidden.center.x);
+                }
+                const double risen = std::hypot(out.center.x - hidden.center.x, out.center.y - hidden.center.y);
+                EXPECT_NEAR(risen, minimized ? 25 : 38, 1e-6);
+                EXPECT_EQ(out.scale, warningLightPlacement(minimized, style).scale);
+                EXPECT_TRUE(frameAt(0.5).visible);
+                EXPECT_FALSE(frameAt(0).visible);
+                // Reduced motion: fully risen at once, beam standing still.
+                const WarningLightFrame still = frameAt(120, true);
+                EXPECT_NEAR(still.center.x, out.center.x, 1e-6);
+                EXPECT_NEAR(still.center.y, out.center.y, 1e-6);
+                EXPECT_NEAR(still.beam.offsetX, 7 * std::sin(0.5), 1e-12);
+            }
+        }
+    }
 }
