@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
+#include "timers/time_text.h"
 #include "timers/record_reading.h"
 
 namespace perchlight {
@@ -97,12 +97,7 @@ double CountdownTimerState::progress(Date date) const {
     return 1.0 - remaining(date) / length;
 }
 
-std::string CountdownTimerState::countdown(Date date) const {
-    const auto seconds = static_cast<long long>(std::ceil(remaining(date)));
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld:%02lld", seconds / 60, seconds % 60);
-    return text;
-}
+std::string CountdownTimerState::countdown(Date date) const { return minutesSecondsText(remaining(date)); }
 
 bool CountdownTimerState::isWarning(Date date) const {
     if (runState != CountdownRunState::running || !settings.warningMinutes) return false;
