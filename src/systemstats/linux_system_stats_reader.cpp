@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "systemstats/proc_counters.h"
@@ -13,54 +14,100 @@ namespace perchlight {
 
 namespace {
 
-// Reads up to `limit` bytes of a file into `contents`. Kernel files are
-// generated on each read and may arrive in pieces, so read until the end.
-bool readFilePrefix(const std::string& path, std::size_t limit, std::string& contents) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    contents.resize(limit);
+// Fills `contents` with up to `limit` bytes read from the start of an open
+// file. Kernel files may arrive in pieces, so read until the end. The buffer
+// grows only as needed: clearing a megabyte for every reading would cost more
+// than the reading itself.
+bool readFromStart(int fd, std::size_t limit, std::string& contents) {
     std::size_t filled = 0;
-    bool ok = true;
-    while (filled < limit) {
-        const ssize_t count = ::read(fd, contents.data() + filled, limit - filled);
+    contents.resize(std::min(limit, std::max<std::size_t>(contents.capacity(), 4096)));
+    for (;;) {
+        if (filled == contents.size()) {
+            if (filled == limit) break;
+            contents.resize(std::min(limit, contents.size() * 2));
+        }
+        const ssize_t count =
+            ::pread(fd, contents.data() + filled, contents.size() - filled, static_cast<off_t>(filled));
         if (count < 0) {
             if (errno == EINTR) continue;
-            ok = false;
-            break;
+            contents.clear();
+            return false;
         }
         if (count == 0) break;
         filled += static_cast<std::size_t>(count);
     }
-    ::close(fd);
     contents.resize(filled);
-    return ok;
+    return true;
+}
+
+bool readChunk(int fd, std::size_t limit, std::string& contents) {
+    contents.resize(limit);
+    ssize_t count = 0;
+    do {
+        count = ::pread(fd, contents.data(), limit, 0);
+    } while (count < 0 && errno == EINTR);
+    contents.resize(count > 0 ? static_cast<std::size_t>(count) : 0);
+    return count >= 0;
 }
 
 // The processor line comes first; a page holds it on any machine.
 constexpr std::size_t statPrefixBytes = 4096;
 // Generous bounds for the whole of meminfo and net/dev (hundreds of
-// interfaces); a longer file is cut and, for net/dev, may fail to parse.
+// interfaces); a longer net/dev table counts as unreadable rather than cut.
 constexpr std::size_t meminfoLimit = 64 * 1024;
 constexpr std::size_t netDevLimit = 1024 * 1024;
 constexpr std::size_t sysfsValueLimit = 64;
 
 }  // namespace
 
+KernelFile::~KernelFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+KernelFile::KernelFile(KernelFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
+    other.fd_ = -1;
+}
+
+bool KernelFile::read(std::string& contents, std::size_t limit) { return readWith(contents, limit, true); }
+
+bool KernelFile::readFirstChunk(std::string& contents, std::size_t limit) { return readWith(contents, limit, false); }
+
+bool KernelFile::readWith(std::string& contents, std::size_t limit, bool wholeFile) {
+    // A descriptor that stopped working (its interface went away and came
+    // back) is opened once more before giving up.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return false;
+        if (wholeFile ? readFromStart(fd_, limit, contents) : readChunk(fd_, limit, contents)) return true;
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return false;
+}
+
+namespace {
+std::string withSlash(std::string root) {
+    if (root.empty() || root.back() != '/') root += '/';
+    return root;
+}
+}  // namespace
+
 LinuxSystemCounters::LinuxSystemCounters(std::string root, UptimeClock uptime, WallClock now)
-    : root_(std::move(root)), uptime_(std::move(uptime)), now_(std::move(now)) {
-    if (root_.empty() || root_.back() != '/') root_ += '/';
+    : root_(withSlash(std::move(root))),
+      uptime_(std::move(uptime)),
+      now_(std::move(now)),
+      stat_(root_ + "proc/stat"),
+      meminfo_(root_ + "proc/meminfo"),
+      netDev_(root_ + "proc/net/dev") {}
+
+std::optional<SystemCPUTicks> LinuxSystemCounters::readCPU() {
+    if (!stat_.readFirstChunk(buffer_, statPrefixBytes)) return std::nullopt;
+    return parseProcStatCPU(buffer_);
 }
 
-std::optional<SystemCPUTicks> LinuxSystemCounters::readCPU() const {
-    std::string text;
-    if (!readFilePrefix(root_ + "proc/stat", statPrefixBytes, text)) return std::nullopt;
-    return parseProcStatCPU(text);
-}
-
-std::optional<SystemCapacity> LinuxSystemCounters::readMemory() const {
-    std::string text;
-    if (!readFilePrefix(root_ + "proc/meminfo", meminfoLimit, text)) return std::nullopt;
-    return parseProcMeminfo(text);
+std::optional<SystemCapacity> LinuxSystemCounters::readMemory() {
+    if (!meminfo_.read(buffer_, meminfoLimit)) return std::nullopt;
+    return parseProcMeminfo(buffer_);
 }
 
 std::optional<SystemCapacity> LinuxSystemCounters::readDisk() const {
@@ -69,33 +116,44 @@ std::optional<SystemCapacity> LinuxSystemCounters::readDisk() const {
     return diskCapacityFromStatvfs(figures.f_blocks, figures.f_bavail, figures.f_frsize);
 }
 
-std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters::readNetwork() const {
-    std::string text;
-    if (!readFilePrefix(root_ + "proc/net/dev", netDevLimit, text) || text.size() == netDevLimit)
-        return std::nullopt;
-    const auto entries = parseProcNetDev(text);
+std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters::readNetwork() {
+    if (!netDev_.read(buffer_, netDevLimit) || buffer_.size() == netDevLimit) return std::nullopt;
+    const auto entries = parseProcNetDev(buffer_);
     if (!entries) return std::nullopt;
 
     const std::string classFolder = root_ + "sys/class/net/";
     std::string value;
-    return selectNetworkInterfaces(*entries, [&](const std::string& name) {
+    auto selected = selectNetworkInterfaces(*entries, [&](const std::string& name) {
         const std::string folder = classFolder + name + '/';
         NetworkInterfaceState state;
-        if (readFilePrefix(folder + "flags", sysfsValueLimit, value)) state.flags = parseInterfaceFlags(value);
-        // Loopback and interfaces that are down need nothing more.
+        // Cheapest test first: virtual interfaces end at the missing device link.
+        struct stat link {};
+        state.hasDevice = ::stat((folder + "device").c_str(), &link) == 0;
+        if (!state.hasDevice) {
+            interfaceFiles_.erase(name);
+            return state;
+        }
+        auto files = interfaceFiles_.find(name);
+        if (files == interfaceFiles_.end())
+            files = interfaceFiles_.emplace(name, InterfaceFiles{KernelFile(folder + "flags"),
+                                                                 KernelFile(folder + "operstate")}).first;
+        if (files->second.flags.readFirstChunk(value, sysfsValueLimit)) state.flags = parseInterfaceFlags(value);
         if (!state.flags || (*state.flags & interfaceFlagUp) == 0 || (*state.flags & interfaceFlagLoopback) != 0)
             return state;
-        if (readFilePrefix(folder + "operstate", sysfsValueLimit, value)) {
+        if (files->second.operState.readFirstChunk(value, sysfsValueLimit)) {
             while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
             state.operState = value;
         }
-        struct stat link {};
-        state.hasDevice = ::stat((folder + "device").c_str(), &link) == 0;
         return state;
     });
+    // Interfaces that went away release their files.
+    std::erase_if(interfaceFiles_, [&](const auto& item) {
+        return std::none_of(entries->begin(), entries->end(), [&](const auto& entry) { return entry.name == item.first; });
+    });
+    return selected;
 }
 
-SystemStatsReading LinuxSystemCounters::read(const std::set<SystemMetric>& metrics) const {
+SystemStatsReading LinuxSystemCounters::read(const std::set<SystemMetric>& metrics) {
     SystemStatsReading reading;
     if (metrics.count(SystemMetric::cpu)) reading.cpu = readCPU();
     if (metrics.count(SystemMetric::memory)) reading.memory = readMemory();
@@ -107,7 +165,7 @@ SystemStatsReading LinuxSystemCounters::read(const std::set<SystemMetric>& metri
 }
 
 LinuxSystemStatsReader::LinuxSystemStatsReader(LinuxSystemCounters counters)
-    : counters_(std::make_shared<const LinuxSystemCounters>(std::move(counters))),
+    : counters_(std::make_shared<LinuxSystemCounters>(std::move(counters))),
       worker_("app.perchlight.system-stats") {}
 
 LinuxSystemStatsReader::~LinuxSystemStatsReader() = default;

@@ -163,3 +163,21 @@ TEST(LinuxSystemStatsReaderTest, ReadsOnItsWorkerAndCompletesInOrder) {
     EXPECT_EQ(hadCPU, (std::vector<bool>{true, false}));
     EXPECT_NE(readerThread, std::this_thread::get_id());
 }
+
+TEST(LinuxSystemCountersTest, FilesKeptOpenStillGiveFreshFigures) {
+    FixtureRoot root;
+    auto counters = root.counters();
+    EXPECT_EQ(counters.readCPU()->user, 10u);
+    EXPECT_EQ(counters.readNetwork()->count("wlan0"), 1u);
+
+    root.write("proc/stat", "cpu  99 2 30 400\n");
+    root.write("sys/class/net/wlan0/operstate", "down\n");
+    EXPECT_EQ(counters.readCPU()->user, 99u);
+    EXPECT_EQ(counters.readNetwork()->count("wlan0"), 0u);
+
+    // An interface that goes away and comes back is read from its new files.
+    root.remove("sys/class/net/wlan0");
+    EXPECT_EQ(counters.readNetwork()->count("wlan0"), 0u);
+    root.interface("wlan0", "0x1003", "up", true);
+    EXPECT_EQ(counters.readNetwork()->count("wlan0"), 1u);
+}
