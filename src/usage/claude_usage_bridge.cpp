@@ -1,0 +1,249 @@
+#include "usage/claude_usage_bridge.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/private_files.h"
+#include "usage/usage_base64.h"
+#include "usage/usage_json.h"
+
+namespace perchlight {
+
+using nlohmann::json;
+
+namespace {
+
+// Installs and removals of every account in this process take turns.
+std::mutex& installLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+struct LoadedSettings {
+    std::optional<std::string> bytes;  // nullopt when there was no file
+    json object = json::object();
+};
+
+LoadedSettings loadSettings(const AIUsageAccount& account) {
+    const std::string path = ClaudeUsageBridge::settingsPath(account);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 && errno == ENOENT) return {};
+    try {
+        LoadedSettings loaded;
+        loaded.bytes = ClaudeUsageBridge::readLimitedFile(path);
+        loaded.object = AIUsageDecoding::object(*loaded.bytes);
+        return loaded;
+    } catch (const std::exception&) {
+        throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    }
+}
+
+void saveSettings(const json& settings, const AIUsageAccount& account, const std::optional<std::string>& expected) {
+    const LoadedSettings now = loadSettings(account);
+    if (now.bytes != expected) throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
+    ClaudeUsageBridge::writePrivately(ClaudeUsageBridge::canonicalBytes(settings), ClaudeUsageBridge::settingsPath(account));
+}
+
+std::optional<std::string> currentEntry(const json& settings) {
+    const auto entry = settings.find("statusLine");
+    if (entry == settings.end()) return std::nullopt;
+    return ClaudeUsageBridge::canonicalBytes(*entry);
+}
+
+void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
+
+}  // namespace
+
+void to_json(json& out, const ClaudeUsageBridge::Manifest& manifest) {
+    out = json::object();
+    out["account"] = manifest.account;
+    if (manifest.previous) out["previous"] = base64Encode(*manifest.previous);
+    out["installed"] = base64Encode(manifest.installed);
+}
+
+void from_json(const json& in, ClaudeUsageBridge::Manifest& manifest) {
+    const auto bytes = [](const json& value, const char* key) {
+        const auto decoded = base64Decode(usage_json::requiredString(value, key));
+        if (!decoded) usage_json::failRecord(value, std::string(key) + " must be Base64 text");
+        return *decoded;
+    };
+    ClaudeUsageBridge::Manifest read;
+    read.account = usage_json::required(in, "account").get<AIUsageAccount>();
+    if (const auto* previous = usage_json::optionalMember(in, "previous")) read.previous = bytes(*previous, "previous");
+    read.installed = bytes(usage_json::required(in, "installed"), "installed");
+    manifest = std::move(read);
+}
+
+void to_json(json& out, const ClaudeUsageBridge::Cache& cache) {
+    out = json{{"identityKey", cache.identityKey}, {"snapshot", cache.snapshot}};
+}
+
+void from_json(const json& in, ClaudeUsageBridge::Cache& cache) {
+    ClaudeUsageBridge::Cache read;
+    read.identityKey = usage_json::requiredString(usage_json::required(in, "identityKey"), "identityKey");
+    read.snapshot = usage_json::required(in, "snapshot").get<AIUsageSnapshot>();
+    cache = std::move(read);
+}
+
+std::string ClaudeUsageBridge::commandLine(const std::string& executable, const Uuid& id, const std::string& root) {
+    return UsageCLI::shellQuote(executable) + " " + helperArgument + " " + id.text() + " " + UsageCLI::shellQuote(root);
+}
+
+std::string ClaudeUsageBridge::canonicalBytes(const json& value) {
+    // nlohmann's objects keep their keys sorted, so dump() is the sorted form.
+    if (!value.is_object() && !value.is_array()) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    return value.dump(2);
+}
+
+std::string ClaudeUsageBridge::settingsPath(const AIUsageAccount& account) {
+    std::string path = account.directory + "/settings.json";
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length <= 0) break;
+        target.resize(static_cast<std::size_t>(length));
+        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
+    }
+    // Links in the folders above the file are resolved too.
+    char resolved[PATH_MAX];
+    const std::string folder = folderOf(path);
+    if (::realpath(folder.c_str(), resolved) != nullptr) {
+        const std::string base = std::string(resolved) == "/" ? "" : resolved;
+        return base + "/" + path.substr(path.rfind('/') + 1);
+    }
+    return path;
+}
+
+std::string ClaudeUsageBridge::readLimitedFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category(), path);
+    if (info.st_size > static_cast<off_t>(fileSizeLimit)) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    std::string contents;
+    errno = 0;
+    if (!readFileLimited(path, fileSizeLimit, contents)) {
+        // Grew past the limit since the stat, or could not be read.
+        if (errno == 0) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+        throw std::system_error(errno, std::generic_category(), path);
+    }
+    return contents;
+}
+
+void ClaudeUsageBridge::writePrivately(std::string_view bytes, const std::string& path) {
+    std::string error;
+    if (!createPrivateFolders(folderOf(path), &error) || !writePrivateFileAtomically(path, bytes, &error))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), error);
+}
+
+std::optional<ClaudeUsageBridge::Manifest> ClaudeUsageBridge::readManifest(const Uuid& id) const {
+    try {
+        return json::parse(readLimitedFile(manifestPath(id))).get<Manifest>();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string& executable) const {
+    std::lock_guard lock(installLock());
+    struct stat info {};
+    if (account.provider != AIProvider::claude || ::stat(executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::access(executable.c_str(), X_OK) != 0)
+        throw AIUsageFailure(AIUsageError::Kind::helperUnavailable);
+
+    LoadedSettings loaded = loadSettings(account);
+    const auto existing = readManifest(account.id);
+    const auto current = currentEntry(loaded.object);
+
+    // Our own entry from an earlier install never becomes "previous":
+    // reconnecting keeps the user's first entry.
+    const std::optional<std::string> previous =
+        existing && current == existing->installed ? existing->previous : current;
+
+    json entry = previous ? AIUsageDecoding::object(*previous) : json::object();
+    if (const auto command = entry.find("command");
+        command != entry.end() && command->is_string() &&
+        command->get<std::string>().find(helperArgument) != std::string::npos)
+        throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
+    if (!entry.empty()) {
+        const auto type = entry.find("type");
+        if (type == entry.end() || !type->is_string() || type->get<std::string>() != "command")
+            throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    }
+    entry["type"] = "command";
+    entry["command"] = commandLine(executable, account.id, root);
+
+    const Manifest manifest{account, previous, canonicalBytes(entry)};
+    std::optional<std::string> keptManifest;
+    try {
+        keptManifest = readLimitedFile(manifestPath(account.id));
+    } catch (const std::exception&) {
+    }
+    writePrivately(json(manifest).dump(), manifestPath(account.id));
+
+    loaded.object["statusLine"] = entry;
+    try {
+        saveSettings(loaded.object, account, loaded.bytes);
+    } catch (...) {
+        try {
+            if (keptManifest) writePrivately(*keptManifest, manifestPath(account.id));
+            else removeQuietly(manifestPath(account.id));
+        } catch (const std::exception&) {
+        }
+        throw;
+    }
+}
+
+void ClaudeUsageBridge::uninstall(const AIUsageAccount& account) const {
+    std::lock_guard lock(installLock());
+    const auto manifest = readManifest(account.id);
+    if (!manifest) return;
+
+    LoadedSettings loaded = loadSettings(account);
+    std::optional<std::string> current;
+    try {
+        current = currentEntry(loaded.object);
+    } catch (const AIUsageFailure&) {
+        current.reset();  // a bare value cannot be ours: leave it alone
+    }
+    if (current && *current == manifest->installed) {
+        if (manifest->previous) loaded.object["statusLine"] = AIUsageDecoding::object(*manifest->previous);
+        else loaded.object.erase("statusLine");
+        saveSettings(loaded.object, account, loaded.bytes);
+    } else if (const auto entry = loaded.object.find("statusLine"); entry != loaded.object.end() && entry->is_object()) {
+        const auto command = entry->find("command");
+        if (command != entry->end() && command->is_string() &&
+            command->get<std::string>().find(account.id.text()) != std::string::npos)
+            throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
+    }
+    removeQuietly(manifestPath(account.id));
+    removeQuietly(usagePath(account.id));
+    removeQuietly(refreshPath(account.id));
+}
+
+bool ClaudeUsageBridge::isInstalled(const AIUsageAccount& account) const {
+    try {
+        const auto manifest = readManifest(account.id);
+        if (!manifest) return false;
+        const auto current = currentEntry(loadSettings(account).object);
+        return current && *current == manifest->installed;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace perchlight
