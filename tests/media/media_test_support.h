@@ -1,0 +1,109 @@
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+
+#include "core/clock.h"
+#include "core/date.h"
+#include "media/delay_scheduler.h"
+
+namespace media_test {
+
+// One application object for the whole test program (offscreen, so that
+// images and fonts work without a display).
+inline void ensureApplication() {
+    if (QCoreApplication::instance()) return;
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "test_media";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication application(argc, argv);
+}
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+// Keeps the event loop going for a while (to show that nothing happens).
+inline void spin(int milliseconds) {
+    waitUntil([] { return false; }, milliseconds);
+}
+
+// Delayed work that runs only when the test fires it.
+class ManualScheduler final : public perchlight::DelayScheduler {
+public:
+    struct Item {
+        Token token;
+        double delay;
+        std::function<void()> work;
+    };
+
+    Token schedule(double seconds, std::function<void()> work) override {
+        items.push_back({next_, seconds, std::move(work)});
+        return next_++;
+    }
+    void cancel(Token token) override {
+        std::erase_if(items, [token](const Item& item) { return item.token == token; });
+    }
+
+    std::vector<double> delays() const {
+        std::vector<double> out;
+        for (const auto& item : items) out.push_back(item.delay);
+        return out;
+    }
+    // Runs the first item with this delay; false when there is none.
+    bool fire(double delay) {
+        const auto found = std::find_if(items.begin(), items.end(), [delay](const Item& i) { return i.delay == delay; });
+        if (found == items.end()) return false;
+        auto work = std::move(found->work);
+        items.erase(found);
+        work();
+        return true;
+    }
+
+    std::vector<Item> items;
+
+private:
+    Token next_ = 1;
+};
+
+// A wall clock the test moves by hand.
+struct ManualClock {
+    perchlight::Date date = perchlight::Date::fromUnix(1'700'000'000);
+    perchlight::WallClock function() {
+        return [this] { return date; };
+    }
+};
+
+inline QByteArray encodedImage(const QImage& image, const char* format = "PNG") {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+inline QImage filledImage(int width, int height, QColor colour) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+}  // namespace media_test
