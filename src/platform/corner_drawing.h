@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QColor>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include "core/corner_geometry.h"
+#include "core/geometry.h"
+#include "core/player_background_layers.h"
+
+class QPainter;
+
+namespace perchlight {
+
+// The corner's shared shapes as Qt paths, for every card, the minimised mark
+// and the settings previews.
+
+Rect toRect(const QRectF& rect);
+QRectF toQRectF(const Rect& rect);
+QColor toQColor(const RgbaColor& color);
+
+// A core outline as a painter path; arcs become short straight segments.
+QPainterPath painterPath(const ShapePath& shape);
+
+// The corner outline: the right triangle or quarter disc filling a rectangle.
+// Cards clip to it, fill it and stroke it.
+struct CornerShape {
+    PlayerCorner corner = PlayerCorner::right;
+    CornerShapeStyle style = CornerShapeStyle::straight;
+
+    QPainterPath path(const QRectF& rect) const;
+};
+
+// The progress edge along the figure's inner side, fraction 0 on the bottom
+// edge to 1 on the screen-side edge. A progress line is the edge from 0
+// through its fraction, stroked over the whole edge stroked as a track.
+struct CornerProgressEdge {
+    PlayerCorner corner = PlayerCorner::right;
+    CornerShapeStyle style = CornerShapeStyle::straight;
+    double outset = 0;  // positive moves the edge outwards
+
+    QPainterPath path(const QRectF& rect) const { return path(rect, 0, 1); }
+    QPainterPath path(const QRectF& rect, double from, double through) const;
+};
+
+// A soft shadow of a filled outline, blurred by about `radius` points and
+// moved by `offset`. Drawn before the outline itself.
+void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColor& color, double radius,
+                     QPointF offset);
+
+}  // namespace perchlight
