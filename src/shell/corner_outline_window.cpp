@@ -5,9 +5,9 @@
 #include <QScreen>
 
 #include "core/corner_minimization.h"
+#include "platform/corner_drawing.h"
 #include "shell/corner_screen_placement.h"
 #include "shell/preferences.h"
-#include "shell/shape_painter_path.h"
 
 namespace perchlight {
 
@@ -65,7 +65,7 @@ void CornerOutlineWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(preferences_.idleOpacity());
-    const QPainterPath outline = toPainterPath(CornerGeometry::path(visible, corner, style));
+    const QPainterPath outline = CornerShape{corner, style}.path(toQRectF(visible));
     painter.fillPath(outline, QColor(24, 24, 28, 150));
     painter.setPen(QPen(QColor(255, 255, 255, 170), 1.5));
     painter.drawPath(outline);
