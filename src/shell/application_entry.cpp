@@ -4,7 +4,10 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QWidget>
+
+#include "platform/key_value_store.h"
+#include "shell/corner_outline_window.h"
+#include "shell/preferences.h"
 
 namespace perchlight {
 
@@ -16,9 +19,9 @@ int runPerchlight(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName("Perchlight");
     app.setQuitOnLastWindowClosed(false);
-    QWidget window;
-    window.setWindowTitle("Perchlight Corner");
-    window.show();
+    QSettingsKeyValueStore store;
+    Preferences preferences(store);
+    CornerOutlineWindow corner(preferences);
     return app.exec();
 }
 
