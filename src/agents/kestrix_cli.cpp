@@ -1,6 +1,9 @@
 #include "agents/kestrix_cli.h"
 
+#include <algorithm>
 #include <charconv>
+#include <limits>
+#include <map>
 #include <set>
 
 #include <nlohmann/json.hpp>
@@ -151,7 +154,7 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
     request.spawn.executable = executable;
     request.spawn.arguments = arguments;
     request.spawn.environment = currentEnvironmentWith({{"SSH_ASKPASS_REQUIRE", "never"}, {"NO_COLOR", "1"}});
-    request.spawn.workingDirectory = "/";
+    request.spawn.workingDirectory = std::string("/");  // never the app's own working folder
     request.timeoutSeconds = timeout_;
     request.outputLimit = outputLimit_;
     request.cancellation = cancellation;
