@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <QString>
 
 namespace perchlight {
@@ -59,7 +60,13 @@ void InMemoryKeyValueStore::setValue(const std::string& key, const nlohmann::jso
 void InMemoryKeyValueStore::remove(const std::string& key) { values_.erase(key); }
 
 QSettingsKeyValueStore::QSettingsKeyValueStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Perchlight", "Perchlight")) {}
+    : QSettingsKeyValueStore(userSettingsPath()) {}
+
+std::string QSettingsKeyValueStore::userSettingsPath() {
+    // Named explicitly: Qt's own INI location would end in ".ini".
+    return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Perchlight/Perchlight.conf")
+        .toStdString();
+}
 
 QSettingsKeyValueStore::QSettingsKeyValueStore(const std::string& iniPath)
     : settings_(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}

@@ -54,6 +54,7 @@ public:
     void setValue(const std::string& key, const nlohmann::json& value) override;
     void remove(const std::string& key) override;
     void sync();
+    static std::string userSettingsPath();
 
 private:
     std::unique_ptr<QSettings> settings_;
