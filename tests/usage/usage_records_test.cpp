@@ -87,6 +87,7 @@ TEST(UsageRecordsTest, AccountNormalisesLabelAndFolder) {
 }
 
 TEST(UsageRecordsTest, AccountJsonRoundTripsAndWorksOutMissingFlag) {
+    const std::string savedHome = ::getenv("HOME") ? ::getenv("HOME") : "/";
     ::setenv("HOME", "/home/someone", 1);
     const auto stored = AIUsageAccount::make(idA, AIProvider::claude, "Personal", "/home/someone/.claude", std::nullopt);
     const json encoded = stored;
@@ -106,6 +107,7 @@ TEST(UsageRecordsTest, AccountJsonRoundTripsAndWorksOutMissingFlag) {
     json wrongProvider = encoded;
     wrongProvider["provider"] = "gemini";
     EXPECT_THROW(wrongProvider.get<AIUsageAccount>(), json::exception);
+    ::setenv("HOME", savedHome.c_str(), 1);
 }
 
 TEST(UsageRecordsTest, SnapshotDropsNegativeAmountsAndJsonLeavesAbsentFieldsOut) {

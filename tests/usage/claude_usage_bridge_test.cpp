@@ -1,0 +1,307 @@
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include "platform/child_process.h"
+#include "usage/claude_usage_bridge.h"
+#include "usage/usage_reading.h"
+#include "usage_test_support.h"
+
+using namespace perchlight;
+using namespace usage_test;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string signedIn = R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1","subscriptionType":"max"})";
+const std::string otherPerson = R"({"loggedIn":true,"authMethod":"claude.ai","email":"you@example.com","orgId":"org-2"})";
+const std::string statusInput = R"({"rate_limits":{"five_hour":{"used_percentage":42.9},"seven_day":{"used_percentage":10}}})";
+
+mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+AIUsageError::Kind failureOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const AIUsageFailure& failure) {
+        return failure.error().kind;
+    }
+    ADD_FAILURE() << "no AIUsageFailure";
+    return AIUsageError::Kind::cancelled;
+}
+
+struct BridgeFixture : ::testing::Test {
+    FakeTools tools;
+    std::string configFolder = tools.home() + "/.perchlight-claude-a1b2c3";
+    std::string settings = configFolder + "/settings.json";
+    ClaudeUsageBridge bridge{tools.root() + "/data/Perchlight/AIUsage"};
+    AIUsageAccount account = AIUsageAccount::make(*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301"), AIProvider::claude,
+                                                  "Work", configFolder, std::nullopt, tools.home());
+    std::string executable = tools.install("perchlight", json::object());
+
+    json settingsJson() const { return json::parse(readText(settings)); }
+    std::string command() const { return ClaudeUsageBridge::commandLine(executable, account.id, bridge.root); }
+};
+
+}  // namespace
+
+TEST_F(BridgeFixture, CommandLineQuotesBothPaths) {
+    EXPECT_EQ(ClaudeUsageBridge::commandLine("/opt/it's/app", account.id, "/tmp/cache"),
+              "'/opt/it'\\''s/app' --claude-statusline 3F2504E0-4F89-41D3-9A0C-0305E82C3301 '/tmp/cache'");
+}
+
+TEST_F(BridgeFixture, InstallWithoutSettingsCreatesThemAndUninstallRemovesTheEntry) {
+    bridge.install(account, executable);
+    EXPECT_EQ(settingsJson(), (json{{"statusLine", {{"type", "command"}, {"command", command()}}}}));
+    EXPECT_EQ(modeOf(settings), 0600u);
+    EXPECT_EQ(modeOf(configFolder), 0700u);
+    EXPECT_EQ(modeOf(bridge.manifestPath(account.id)), 0600u);
+    EXPECT_TRUE(bridge.isInstalled(account));
+    const auto manifest = bridge.readManifest(account.id);
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->account, account);
+    EXPECT_FALSE(manifest->previous);
+    // The manifest file stores the byte fields as Base64 text.
+    EXPECT_TRUE(json::parse(readText(bridge.manifestPath(account.id)))["installed"].is_string());
+
+    writeText(bridge.usagePath(account.id), "{}");
+    writeText(bridge.refreshPath(account.id), "");
+    bridge.uninstall(account);
+    EXPECT_EQ(settingsJson(), json::object());
+    for (const auto& path : {bridge.manifestPath(account.id), bridge.usagePath(account.id), bridge.refreshPath(account.id)})
+        EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_FALSE(bridge.isInstalled(account));
+    EXPECT_NO_THROW(bridge.uninstall(account));  // nothing left to do
+}
+
+TEST_F(BridgeFixture, ReinstallKeepsTheUsersEntryAndOtherKeys) {
+    const json userEntry = {{"type", "command"}, {"command", "~/bin/my-status 'x'"}, {"padding", 2}};
+    writeText(settings, json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}.dump());
+
+    bridge.install(account, executable);
+    auto installed = settingsJson();
+    EXPECT_EQ(installed["model"], "opus");
+    EXPECT_EQ(installed["permissions"], (json{{"allow", {"Bash"}}}));
+    EXPECT_EQ(installed["statusLine"], (json{{"type", "command"}, {"command", command()}, {"padding", 2}}));
+    EXPECT_EQ(json::parse(*bridge.readManifest(account.id)->previous), userEntry);
+
+    bridge.install(account, executable);  // our own entry never becomes "previous"
+    EXPECT_EQ(json::parse(*bridge.readManifest(account.id)->previous), userEntry);
+    EXPECT_TRUE(bridge.isInstalled(account));
+
+    bridge.uninstall(account);
+    EXPECT_EQ(settingsJson(), (json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}));
+}
+
+TEST_F(BridgeFixture, InstallRefusals) {
+    struct Case { std::string settingsText; AIUsageError::Kind kind; };
+    const Case cases[] = {
+        {R"({"statusLine":{"type":"static","text":"hi"}})", AIUsageError::Kind::invalidSettings},
+        {R"({"statusLine":{"command":"x"}})", AIUsageError::Kind::invalidSettings},
+        {R"({"statusLine":"plain"})", AIUsageError::Kind::invalidSettings},
+        {R"({"statusLine":[1]})", AIUsageError::Kind::invalidReply},
+        {R"({"statusLine":{"type":"command","command":"'/old/app' --claude-statusline X '/gone'"}})", AIUsageError::Kind::settingsChanged},
+        {R"([1])", AIUsageError::Kind::invalidSettings},
+        {R"({"broken")", AIUsageError::Kind::invalidSettings},
+        {"{}" + std::string(2'000'000 - 1, ' '), AIUsageError::Kind::invalidSettings},
+    };
+    for (const auto& c : cases) {
+        writeText(settings, c.settingsText);
+        EXPECT_EQ(failureOf([&] { bridge.install(account, executable); }), c.kind) << c.settingsText.substr(0, 60);
+        EXPECT_EQ(readText(settings), c.settingsText);
+        EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
+    }
+    fs::remove(settings);
+    EXPECT_EQ(failureOf([&] { bridge.install(account, tools.bin() + "/missing"); }), AIUsageError::Kind::helperUnavailable);
+    auto codex = account;
+    codex.provider = AIProvider::codex;
+    EXPECT_EQ(failureOf([&] { bridge.install(codex, executable); }), AIUsageError::Kind::helperUnavailable);
+    EXPECT_FALSE(fs::exists(settings));
+}
+
+TEST_F(BridgeFixture, UserChangesAfterInstall) {
+    bridge.install(account, executable);
+    // Replaced by the user's own entry: left in place, our files go.
+    const json theirs = {{"statusLine", {{"type", "command"}, {"command", "echo mine"}}}};
+    writeText(settings, theirs.dump());
+    EXPECT_FALSE(bridge.isInstalled(account));
+    bridge.uninstall(account);
+    EXPECT_EQ(settingsJson(), theirs);
+    EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
+
+    // Edited but still running this account's bridge: refused, nothing changes.
+    bridge.install(account, executable);
+    auto edited = settingsJson();
+    edited["statusLine"]["command"] = command() + " --extra";
+    writeText(settings, edited.dump());
+    EXPECT_EQ(failureOf([&] { bridge.uninstall(account); }), AIUsageError::Kind::settingsChanged);
+    EXPECT_EQ(settingsJson(), edited);
+    EXPECT_TRUE(fs::exists(bridge.manifestPath(account.id)));
+}
+
+TEST_F(BridgeFixture, OversizeSettingsFailUninstallAndReadAsNotInstalled) {
+    bridge.install(account, executable);
+    writeText(settings, "{}" + std::string(2'000'000 - 1, ' '));
+    EXPECT_FALSE(bridge.isInstalled(account));
+    EXPECT_EQ(failureOf([&] { bridge.uninstall(account); }), AIUsageError::Kind::invalidSettings);
+    EXPECT_TRUE(fs::exists(bridge.manifestPath(account.id)));
+}
+
+TEST_F(BridgeFixture, LinkedSettingsFileStaysALinkAndApostrophesSurviveTheShell) {
+    const std::string target = tools.root() + "/dot's files/claude-settings.json";
+    writeText(target, R"({"theme":"dark"})");
+    fs::create_directories(configFolder);
+    fs::create_symlink(target, settings);
+
+    const std::string oddExecutable = tools.root() + "/it's here/perchlight";
+    fs::create_directories(fs::path(oddExecutable).parent_path());
+    fs::copy_file("/bin/echo", oddExecutable);
+    ClaudeUsageBridge oddBridge{tools.root() + "/data/o'clock"};
+    oddBridge.install(account, oddExecutable);
+
+    EXPECT_TRUE(fs::is_symlink(settings));
+    const auto written = json::parse(readText(target));
+    EXPECT_EQ(written["theme"], "dark");
+    // The shell hands the paths back intact: /bin/echo prints its arguments.
+    ProcessRequest request;
+    request.spawn.executable = "/bin/sh";
+    request.spawn.arguments = {"-c", written["statusLine"]["command"].get<std::string>()};
+    const auto result = runProcess(request);
+    EXPECT_EQ(result.standardOutput, "--claude-statusline " + account.id.text() + " " + oddBridge.root + "\n");
+
+    oddBridge.uninstall(account);
+    EXPECT_TRUE(fs::is_symlink(settings));
+    EXPECT_EQ(json::parse(readText(target)), (json{{"theme", "dark"}}));
+}
+
+TEST_F(BridgeFixture, SettingsChangedBetweenLoadAndSaveRollsTheManifestBack) {
+    // Another program keeps rewriting the settings file; the manifest write
+    // (with its fsync) between install's load and save makes the race likely.
+    bridge.install(account, executable);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int n = 0; !done; ++n) {
+            writeText(settings + ".tmp", json{{"n", n}}.dump());
+            fs::rename(settings + ".tmp", settings);
+        }
+    });
+    int changed = 0;
+    for (int i = 0; i < 200 && changed < 3; ++i) {
+        const std::string before = readText(bridge.manifestPath(account.id));
+        try {
+            bridge.install(account, executable);
+        } catch (const AIUsageFailure& failure) {
+            ASSERT_EQ(failure.error().kind, AIUsageError::Kind::settingsChanged);
+            EXPECT_EQ(readText(bridge.manifestPath(account.id)), before);
+            ++changed;
+        }
+    }
+    done = true;
+    writer.join();
+    if (changed == 0) GTEST_SKIP() << "the writer never hit the window between load and save";
+}
+
+TEST_F(BridgeFixture, CacheGivesTheReadingOfTheSameIdentityElseAPlaceholder) {
+    bridge.install(account, executable);
+    const Date taken{700000000};
+    // Not written yet: the placeholder, not an error.
+    const auto early = bridge.readCachedUsage(account, signedIn, taken);
+    EXPECT_EQ(early.identity, "me@example.com");
+    EXPECT_EQ(early.plan, "max");
+    EXPECT_TRUE(early.windows.empty());
+
+    bridge.capture(statusInput, account, signedIn, taken);
+    EXPECT_EQ(modeOf(bridge.usagePath(account.id)), 0600u);
+    const auto cached = bridge.readCachedUsage(account, signedIn, taken.adding(3600));
+    EXPECT_EQ(cached.updatedAt, taken);  // as stored, however old
+    EXPECT_EQ(cached.windows.size(), 2u);
+    EXPECT_EQ(cached.identity, "me@example.com");
+
+    const auto other = bridge.readCachedUsage(account, otherPerson, taken.adding(5));
+    EXPECT_EQ(other.identity, "you@example.com");
+    EXPECT_TRUE(other.windows.empty());
+    EXPECT_EQ(other.updatedAt, taken.adding(5));
+
+    // A failed capture leaves the cache as it was.
+    const std::string before = readText(bridge.usagePath(account.id));
+    EXPECT_EQ(failureOf([&] { bridge.capture(statusInput, account, R"({"loggedIn":false})", taken); }),
+              AIUsageError::Kind::signedOut);
+    EXPECT_EQ(readText(bridge.usagePath(account.id)), before);
+
+    writeText(bridge.usagePath(account.id), std::string(2'000'001, ' '));
+    EXPECT_TRUE(bridge.readCachedUsage(account, signedIn).windows.empty());
+
+    writeText(settings, R"({"statusLine":{"type":"command","command":"echo mine"}})");
+    EXPECT_EQ(failureOf([&] { bridge.readCachedUsage(account, signedIn); }), AIUsageError::Kind::settingsChanged);
+}
+
+TEST_F(BridgeFixture, ReadUsageAsksTheToolWhoIsSignedIn) {
+    bridge.install(account, executable);
+    bridge.capture(statusInput, account, signedIn, Date{1});
+    ToolEnvironment base{{"PATH", "/bin"}, {"ANTHROPIC_API_KEY", "secret"}};
+
+    EXPECT_EQ(failureOf([&] { bridge.readUsage(account, {}, tools.lookup(), base); }), AIUsageError::cliMissing(AIProvider::claude).kind);
+
+    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"write", signedIn}}, {{"exit", 1}}})}}}});
+    EXPECT_EQ(bridge.readUsage(account, {}, tools.lookup(), base).windows.size(), 2u);
+    const auto start = tools.records("claude").back();
+    EXPECT_EQ(start["environment"]["CLAUDE_CONFIG_DIR"], configFolder);
+    EXPECT_FALSE(start["environment"].contains("ANTHROPIC_API_KEY"));
+    EXPECT_EQ(start["directory"], "/");
+}
+
+TEST_F(BridgeFixture, LocalReaderConnectsAndDisconnectsClaudeAccounts) {
+    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}});
+    LocalUsageReader reader(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
+    const auto first = reader.connect(account, {});
+    EXPECT_EQ(first.identity, "me@example.com");
+    EXPECT_TRUE(bridge.isInstalled(account));
+    reader.disconnect(account);
+    EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
+
+    tools.install("claude", {{"commands", {{"auth status --json", writes(R"({"loggedIn":false})")}}}});
+    EXPECT_EQ(failureOf([&] { reader.connect(account, {}); }), AIUsageError::Kind::signedOut);
+    EXPECT_EQ(settingsJson(), json::object());
+
+    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}});
+    LocalUsageReader helperless(bridge, std::nullopt, tools.lookup(), ToolEnvironment{});
+    EXPECT_EQ(failureOf([&] { helperless.connect(account, {}); }), AIUsageError::Kind::helperUnavailable);
+    EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
+
+    auto codex = AIUsageAccount::make(Uuid::random(), AIProvider::codex, "C", tools.home() + "/.codex", std::nullopt, tools.home());
+    EXPECT_NO_THROW(reader.disconnect(codex));
+}
+
+TEST_F(BridgeFixture, CancellingAConnectionDuringTheIdentityQueryTouchesNothing) {
+    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"sleep", 5}}, {{"write", signedIn}}})}}}});
+    LocalUsageReader reader(bridge, executable, tools.lookup(), ToolEnvironment{});
+    UsageCancellation token;
+    std::thread canceller([token] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        token.cancel();
+    });
+    EXPECT_EQ(failureOf([&] { reader.connect(account, token); }), AIUsageError::Kind::cancelled);
+    canceller.join();
+    EXPECT_FALSE(fs::exists(settings));
+}
+
+TEST(LocalUsageReaderTest, BridgeFolderFollowsXdgDataHome) {
+    const std::string savedHome = ::getenv("HOME") ? ::getenv("HOME") : "/";
+    ::setenv("XDG_DATA_HOME", "/data/home", 1);
+    EXPECT_EQ(LocalUsageReader::defaultBridgeFolder(), "/data/home/Perchlight/AIUsage");
+    ::setenv("XDG_DATA_HOME", "relative", 1);
+    ::setenv("HOME", "/home/me", 1);
+    EXPECT_EQ(LocalUsageReader::defaultBridgeFolder(), "/home/me/.local/share/Perchlight/AIUsage");
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(LocalUsageReader::defaultBridgeFolder(), "/home/me/.local/share/Perchlight/AIUsage");
+    EXPECT_TRUE(LocalUsageReader::ownExecutable().has_value());
+    ::setenv("HOME", savedHome.c_str(), 1);
+}
