@@ -5,7 +5,7 @@ PERCHLIGHT_PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libevdev-dev libical-dev libx11-dev libxi-dev
-  dbus dbus-x11 xvfb xauth
+  dbus dbus-daemon dbus-x11 xvfb xauth
 )
 
 perchlight_install_packages() {
