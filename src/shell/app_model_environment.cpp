@@ -1,0 +1,18 @@
+#include "platform/login_item.h"
+#include "shell/app_model.h"
+#include "shell/desktop_applications.h"
+
+namespace perchlight {
+
+AppModelEnvironment AppModelEnvironment::system() {
+    AppModelEnvironment environment;
+    environment.scheduler = std::make_unique<QtDelayScheduler>();
+    environment.screens = [] { return currentScreens(); };
+    environment.loginItem = std::make_unique<XdgAutostartLoginItem>();
+    environment.launchApplication = [](const std::string& id) { return launchDesktopEntry(id); };
+    environment.applicationName = [](const std::string& id) { return desktopEntryName(id); };
+    environment.processName = [](std::int64_t pid) { return runningProcessName(pid); };
+    return environment;
+}
+
+}  // namespace perchlight
