@@ -1,0 +1,541 @@
+#include "media/player_card.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QToolTip>
+#include <QVariantAnimation>
+
+#include "media/card_button.h"
+#include "media/media_card_style.h"
+#include "media/media_card_texts.h"
+#include "media/media_progress_view.h"
+#include "media/media_symbols.h"
+#include "platform/corner_drawing.h"
+#include "platform/player_background.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr double disabledOpacity = 0.3;
+constexpr double pressedOpacity = 0.6;
+
+QString qText(const std::string& text) { return QString::fromStdString(text); }
+std::string stdText(const QString& text) { return text.toStdString(); }
+
+QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+// How strongly a button's symbol shows for its state.
+double buttonOpacity(const CardButton& button) {
+    if (!button.isEnabled()) return disabledOpacity;
+    return button.isDown() ? pressedOpacity : 1;
+}
+
+QColor withAlpha(QColor color, double factor) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * factor));
+    return color;
+}
+
+const QFont& timeFont() {
+    static const QFont font = cardFont(9, QFont::Medium, CardFontDesign::monospaced);
+    return font;
+}
+
+constexpr double sourceLetterSpacing = 0.8;
+
+QFont sourceFont() {
+    QFont font = cardFont(8, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, sourceLetterSpacing);
+    return font;
+}
+
+}  // namespace
+
+PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallClock()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Now Playing"));
+    date_ = clock_();
+
+    const auto makeButton = [this](const char* name) {
+        auto* button = new CardButton(this);
+        button->setObjectName(QString::fromUtf8(name));
+        return button;
+    };
+    badge_ = makeButton("playerBadge");
+    badge_->setHitShape(CardButton::HitShape::capsule);
+    badge_->setHelp(QString::fromUtf8(MediaCardText::badgeHelp));
+    sourceButton_ = makeButton("sourceButton");
+    titleButton_ = makeButton("titleButton");
+    previous_ = makeButton("previousButton");
+    previous_->setHelp(QString::fromUtf8(MediaCardText::previousTrack));
+    previous_->setAccessibleName(QString::fromUtf8(MediaCardText::previousTrack));
+    playPause_ = makeButton("playPauseButton");
+    playPause_->setHitShape(CardButton::HitShape::circle);
+    next_ = makeButton("nextButton");
+    next_->setHelp(QString::fromUtf8(MediaCardText::nextTrack));
+    next_->setAccessibleName(QString::fromUtf8(MediaCardText::nextTrack));
+    closeTab_ = makeButton("closeTabButton");
+    closeTab_->setHelp(QString::fromUtf8(MediaCardText::closeChromeTabHelp));
+    closeTab_->setAccessibleName(QString::fromUtf8(MediaCardText::closeChromeTab));
+    options_ = makeButton("optionsButton");
+    options_->setHelp(QString::fromUtf8(MediaCardText::playerOptions));
+    options_->setAccessibleName(QString::fromUtf8(MediaCardText::playerOptions));
+    errorButton_ = makeButton("errorButton");
+
+    connect(badge_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.onBrowse) actions_.onBrowse(1);
+    });
+    const auto openSource = [this] {
+        if (actions_.onOpenSource) actions_.onOpenSource();
+    };
+    connect(sourceButton_, &QAbstractButton::clicked, this, openSource);
+    connect(titleButton_, &QAbstractButton::clicked, this, openSource);
+    const auto control = [this](MediaCommand command) {
+        return [this, command] {
+            if (actions_.onControl) actions_.onControl(command);
+        };
+    };
+    connect(previous_, &QAbstractButton::clicked, this, control(MediaCommand::previous));
+    connect(playPause_, &QAbstractButton::clicked, this, control(MediaCommand::togglePlayPause));
+    connect(next_, &QAbstractButton::clicked, this, control(MediaCommand::next));
+    connect(closeTab_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.onCloseChromeTab) actions_.onCloseChromeTab();
+    });
+    connect(errorButton_, &QAbstractButton::clicked, this, [this] {
+        if (actions_.onControlHelp) actions_.onControlHelp();
+    });
+    connect(options_, &QAbstractButton::pressed, this, &PlayerCard::showOptionsMenu);
+
+    badge_->setPainter([this](QPainter& painter, const CardButton& button) {
+        const QRectF area = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        const double radius = area.height() / 2;
+        const bool dark = values_.dark;
+        const double level = dark ? 0.22 : 0.96;
+        painter.setPen(QPen(primaryLabelColor(dark, 0.08), 1));
+        painter.setBrush(QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
+                                          static_cast<float>(level)));
+        painter.drawRoundedRect(area, radius, radius);
+        painter.setPen(dark ? QColor(255, 255, 255) : QColor::fromRgbF(0, 0, 0, 0.8F));
+        painter.setFont(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        painter.drawText(button.rect(), Qt::AlignCenter,
+                         qText(playerBadgeText(values_.playerIndex, values_.playerCount)));
+    });
+
+    sourceButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        const QColor color = withAlpha(secondaryLabelColor(values_.dark), button.isDown() ? pressedOpacity : 1);
+        const QFont font = sourceFont();
+        const QString label = qText(playerSourceLabel(stdText(values_.source)));
+        const double gap = 5;
+        const double available = button.width() - equalizerFrameSide - gap;
+        const double textWidth = std::min(QFontMetricsF(font).horizontalAdvance(label), available);
+        const double total = equalizerFrameSide + gap + textWidth;
+        const double left = layout_.alignsTrailing ? button.width() - total : 0;
+        const double midY = button.height() / 2.0;
+
+        const auto heights = equalizerBarHeights(values_.snapshot.playing.value_or(false),
+                                                 values_.reduceMotion ? 0 : clock_().sinceReference);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        const double barsWidth = 3 * equalizerBarWidth + 2 * equalizerBarSpacing;
+        double x = left + (equalizerFrameSide - barsWidth) / 2;
+        for (std::size_t i = 0; i < heights.size(); ++i) {
+            const double height = heights[i];  // with reduced motion: one still frame
+            painter.drawRoundedRect(QRectF(x, midY - height / 2, equalizerBarWidth, height), 1, 1);
+            x += equalizerBarWidth + equalizerBarSpacing;
+        }
+        painter.setPen(color);
+        drawTextLine(painter, QRectF(left + equalizerFrameSide + gap, 0, textWidth + 1, button.height()), label,
+                     cardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
+    });
+
+    titleButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(primaryLabelColor(values_.dark, button.isDown() ? pressedOpacity : 1));
+        drawTextBlock(painter, button.rect(), qText(playerTitleText(values_.snapshot)),
+                      cardFont(14, QFont::DemiBold, CardFontDesign::rounded),
+                      layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft, 2);
+    });
+
+    const auto symbolPainter = [this](MediaSymbol symbol, double size) {
+        return [this, symbol, size](QPainter& painter, const CardButton& button) {
+            paintMediaSymbol(painter, symbol, QRectF(button.rect()).center(), size,
+                             primaryLabelColor(values_.dark, buttonOpacity(button)));
+        };
+    };
+    previous_->setPainter(symbolPainter(MediaSymbol::backwardEnd, 11));
+    next_->setPainter(symbolPainter(MediaSymbol::forwardEnd, 11));
+    options_->setPainter(symbolPainter(MediaSymbol::ellipsis, 13));
+    playPause_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(primaryLabelColor(values_.dark, 0.065));
+        painter.drawEllipse(QRectF(button.rect()));
+        const bool playing = values_.snapshot.playing.value_or(false);
+        // The play triangle sits a point to the right to look centred.
+        const QPointF centre = QRectF(button.rect()).center() + QPointF(playing ? 0 : 1, 0);
+        paintMediaSymbol(painter, playing ? MediaSymbol::pause : MediaSymbol::play, centre, 12,
+                         primaryLabelColor(values_.dark, buttonOpacity(button)));
+    });
+    closeTab_->setPainter([this](QPainter& painter, const CardButton& button) {
+        paintMediaSymbol(painter, MediaSymbol::xmark, QRectF(button.rect()).center(), 10,
+                         withAlpha(secondaryLabelColor(values_.dark), buttonOpacity(button)));
+    });
+    errorButton_->setPainter([](QPainter& painter, const CardButton& button) {
+        paintMediaSymbol(painter, MediaSymbol::exclamationCircle, QRectF(button.rect()).center(), 10,
+                         withAlpha(attentionColor(), buttonOpacity(button)));
+    });
+
+    progress_ = new MediaProgressView(this);
+    progress_->setClock(clock_);
+    progress_->onSeek = [this](double position, const PlaybackSnapshot& track) {
+        if (actions_.onSeek) actions_.onSeek(position, track);
+    };
+    progress_->onPreview = [card = QPointer<PlayerCard>(this)](std::optional<double> position) {
+        if (card) card->previewChanged(position);
+    };
+
+    timeline_ = new QTimer(this);
+    connect(timeline_, &QTimer::timeout, this, &PlayerCard::tick);
+    equalizer_ = new QTimer(this);
+    equalizer_->setInterval(static_cast<int>(equalizerInterval * 1000));
+    connect(equalizer_, &QTimer::timeout, sourceButton_, qOverload<>(&QWidget::update));
+
+    lineTransition_ = new QVariantAnimation(this);
+    lineTransition_->setStartValue(0.0);
+    lineTransition_->setEndValue(1.0);
+    lineTransition_->setEasingCurve(QEasingCurve::OutCubic);
+    connect(lineTransition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        lineProgress_ = value.toDouble();
+        update(toQt(layout_.subtitleFrame).toAlignedRect().adjusted(-4, -4, 4, 4));
+    });
+    connect(lineTransition_, &QVariantAnimation::finished, this, [this] { previousLine_.reset(); });
+
+    relayout();
+    refreshButtons();
+    refreshProgress();
+    refreshTimers();
+}
+
+PlayerCard::~PlayerCard() {
+    // A card replaced in the middle of a scrub still ends the scrub for its owner.
+    if (scrubPosition_ && actions_.onScrubbing) {
+        QMetaObject::invokeMethod(qApp, [callback = actions_.onScrubbing] { callback(false); }, Qt::QueuedConnection);
+    }
+}
+
+QString PlayerCard::identity() const {
+    return qText(values_.snapshot.playerID().value_or("empty"));
+}
+
+void PlayerCard::setClock(WallClock clock) {
+    clock_ = std::move(clock);
+    progress_->setClock(clock_);
+    date_ = clock_();
+    refreshProgress();
+    update();
+}
+
+void PlayerCard::setValues(const PlayerCardValues& values) {
+    const QString oldIdentity = identity();
+    const bool snapshotChanged = !(values.snapshot == values_.snapshot);
+    values_ = values;
+    if (identity() != oldIdentity && scrubPosition_) {
+        // Another player: the scrub of the old one is over.
+        scrubPosition_.reset();
+        if (actions_.onScrubbing) actions_.onScrubbing(false);
+    }
+
+    LineContent line{values_.feedback.has_value(),
+                     values_.feedback ? *values_.feedback
+                                      : qText(playerSubtitleText(values_.snapshot, stdText(values_.source)))};
+    if (!(line == line_)) {
+        const bool animate = line.feedback != line_.feedback || line.feedback;
+        previousLine_ = line_;
+        line_ = line;
+        if (animate && isVisible()) {
+            lineTransition_->stop();
+            lineTransition_->setDuration(values_.reduceMotion ? 100 : 200);
+            lineProgress_ = 0;
+            lineTransition_->start();
+        } else {
+            previousLine_.reset();
+            lineProgress_ = 1;
+        }
+    }
+
+    if (snapshotChanged) date_ = clock_();
+    relayout();
+    refreshButtons();
+    refreshProgress();
+    refreshTimers();
+    update();
+}
+
+int PlayerCard::timelineInterval() const {
+    return static_cast<int>(playerCardControls(values_.snapshot, values_.commandsBusy).timelineInterval * 1000);
+}
+
+bool PlayerCard::equalizerAnimates() const {
+    return values_.snapshot.playing.value_or(false) && !values_.reduceMotion;
+}
+
+void PlayerCard::refreshTimers() {
+    // Redraws are rationed: every second while playing, once a minute otherwise.
+    const int interval = timelineInterval();
+    if (timeline_->interval() != interval || !timeline_->isActive()) timeline_->start(interval);
+    if (equalizerAnimates()) {
+        if (!equalizer_->isActive()) equalizer_->start();
+    } else {
+        equalizer_->stop();
+    }
+}
+
+void PlayerCard::tick() {
+    date_ = clock_();
+    refreshProgress();
+    relayout();  // the time label's width follows its text
+    update(toQt(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+}
+
+QSizeF PlayerCard::trailingSize() const {
+    if (values_.commandError) return {16, 24};
+    if (values_.canCloseChromeTab) return {playerTimeLabelWidthBesideChrome, 12};
+    return {std::ceil(QFontMetricsF(timeFont()).horizontalAdvance(timeText())), 12};
+}
+
+void PlayerCard::relayout() {
+    layout_ = playerCardLayout(values_.corner, values_.shapeStyle, !values_.artwork.isNull(), values_.playerIndex,
+                               values_.playerCount);
+    const QSizeF trailing = trailingSize();
+    row_ = controlRowLayout(layout_, values_.shapeStyle, values_.canCloseChromeTab,
+                            {trailing.width(), trailing.height()});
+    const int side = static_cast<int>(layout_.side);
+    setFixedSize(side, side);
+
+    if (layout_.badgeFrame) {
+        const QFontMetricsF metrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        const QString text = qText(playerBadgeText(values_.playerIndex, values_.playerCount));
+        const Rect badge = playerBadgeRect(layout_, {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())});
+        badge_->setGeometry(toQt(badge).toAlignedRect());
+    }
+    badge_->setVisible(layout_.badgeFrame.has_value());
+    sourceButton_->setGeometry(toQt(layout_.sourceFrame).toAlignedRect());
+    titleButton_->setGeometry(toQt(layout_.titleFrame).toAlignedRect());
+    previous_->setGeometry(toQt(row_.previous).toAlignedRect());
+    playPause_->setGeometry(toQt(row_.playPause).toAlignedRect());
+    next_->setGeometry(toQt(row_.next).toAlignedRect());
+    closeTab_->setVisible(row_.closeTab.has_value());
+    if (row_.closeTab) closeTab_->setGeometry(toQt(*row_.closeTab).toAlignedRect());
+    options_->setGeometry(toQt(row_.options).toAlignedRect());
+    errorButton_->setVisible(values_.commandError.has_value());
+    if (values_.commandError) errorButton_->setGeometry(toQt(row_.trailing).toAlignedRect());
+    progress_->setGeometry(0, 0, side, side);
+    progress_->raise();
+}
+
+void PlayerCard::refreshButtons() {
+    const PlayerCardControls controls = playerCardControls(values_.snapshot, values_.commandsBusy);
+    previous_->setEnabled(controls.previousEnabled);
+    next_->setEnabled(controls.nextEnabled);
+    playPause_->setEnabled(controls.playPauseEnabled);
+    playPause_->setHelp(qText(controls.playPauseHelp));
+    playPause_->setAccessibleName(qText(controls.playPauseLabel));
+    closeTab_->setEnabled(true);
+
+    const std::string source = stdText(values_.source);
+    badge_->setAccessibleName(qText(playerBadgeAccessibilityLabel(values_.playerIndex, values_.playerCount)));
+    sourceButton_->setHelp(qText(openSourceText(source)));
+    sourceButton_->setAccessibleName(qText(playerSourceLabel(source)));
+    titleButton_->setHelp(qText(playerTitleHelp(values_.snapshot, source)));
+    titleButton_->setAccessibleName(qText(playerTitleText(values_.snapshot)));
+    titleButton_->setAccessibleDescription(qText(openSourceText(source)));
+    if (values_.commandError) {
+        errorButton_->setHelp(*values_.commandError);
+        errorButton_->setAccessibleName(qText(commandErrorAccessibilityLabel(stdText(*values_.commandError))));
+    }
+    for (CardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
+                               errorButton_})
+        button->update();
+}
+
+void PlayerCard::refreshProgress() {
+    MediaProgressView::Values values;
+    values.snapshot = values_.snapshot;
+    values.corner = values_.corner;
+    values.style = values_.shapeStyle;
+    values.date = date_;
+    values.enabled = playerCardControls(values_.snapshot, values_.commandsBusy).progressEnabled;
+    values.bottomClearance = 0;
+    progress_->setDark(values_.dark);
+    progress_->setValues(values);
+}
+
+void PlayerCard::previewChanged(std::optional<double> position) {
+    const bool wasScrubbing = scrubPosition_.has_value();
+    scrubPosition_ = position;
+    if (wasScrubbing != position.has_value() && actions_.onScrubbing) actions_.onScrubbing(position.has_value());
+    relayout();
+    update(toQt(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+}
+
+QString PlayerCard::timeText() const { return qText(playerCardTimeText(values_.snapshot, scrubPosition_, date_)); }
+
+QString PlayerCard::subtitleLineText() const { return line_.text; }
+
+QSize PlayerCard::sizeHint() const { return {static_cast<int>(layout_.side), static_cast<int>(layout_.side)}; }
+
+void PlayerCard::fillMenu(QMenu& menu) const {
+    bool browserItems = false;
+    if (values_.canOpenPictureInPicture) {
+        QAction* action = menu.addAction(QString::fromUtf8(values_.pictureInPictureBusy
+                                                               ? MediaCardText::openingPictureInPicture
+                                                               : MediaCardText::openPictureInPicture));
+        action->setEnabled(!values_.pictureInPictureBusy);
+        const auto callback = actions_.onPictureInPicture;
+        QObject::connect(action, &QAction::triggered, &menu, [callback] {
+            if (callback) callback();
+        });
+        browserItems = true;
+    }
+    if (values_.canCloseChromeTab) {
+        QAction* action = menu.addAction(QString::fromUtf8(MediaCardText::closeChromeTab));
+        const auto callback = actions_.onCloseChromeTab;
+        QObject::connect(action, &QAction::triggered, &menu, [callback] {
+            if (callback) callback();
+        });
+        browserItems = true;
+    }
+    if (browserItems) menu.addSeparator();
+    if (cornerMenuFiller_) cornerMenuFiller_(menu);
+}
+
+void PlayerCard::showOptionsMenu() {
+    QMenu menu(this);
+    fillMenu(menu);
+    options_->setDown(false);
+    if (!menu.isEmpty()) menu.exec(options_->mapToGlobal(QPoint(0, options_->height())));
+}
+
+void PlayerCard::contextMenuEvent(QContextMenuEvent* event) {
+    const QRectF square(0, 0, layout_.side, layout_.side);
+    if (!CornerGeometry::contains({event->pos().x() * 1.0, event->pos().y() * 1.0}, toRect(square), values_.corner,
+                                  values_.shapeStyle)) {
+        event->ignore();
+        return;
+    }
+    QMenu menu(this);
+    fillMenu(menu);
+    if (!menu.isEmpty()) menu.exec(event->globalPos());
+}
+
+void PlayerCard::mousePressEvent(QMouseEvent* event) {
+    // Clicks outside the outline belong to whatever lies below the corner.
+    const QPointF point = event->position();
+    if (!CornerGeometry::contains({point.x(), point.y()}, {0, 0, layout_.side, layout_.side}, values_.corner,
+                                  values_.shapeStyle)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool PlayerCard::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        QString text;
+        const QPointF point = help->pos();
+        if (!line_.feedback && toQt(layout_.subtitleFrame).contains(point)) {
+            text = qText(playerSubtitleHelp(values_.snapshot));
+        } else if (progress_->hitsLine(point) && !progress_->isSeekable()) {
+            text = QString::fromUtf8(MediaCardText::progressUnavailable);
+        }
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), text, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void PlayerCard::paintSubtitleLine(QPainter& painter, bool feedback, const QString& text, double opacity) {
+    if (opacity <= 0 || text.isEmpty()) return;
+    const QRectF frame = toQt(layout_.subtitleFrame);
+    const Qt::Alignment side = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
+    painter.save();
+    painter.setOpacity(opacity);
+    if (!feedback) {
+        painter.setPen(secondaryLabelColor(values_.dark));
+        drawTextLine(painter, frame, text, cardFont(11, QFont::Normal), side);
+        painter.restore();
+        return;
+    }
+    const QFont font = cardFont(10, QFont::Medium);
+    const QFontMetricsF metrics(font);
+    const double width = std::min(metrics.horizontalAdvance(text) + 14, frame.width());
+    const double height = std::min(metrics.height() + 8, frame.height());
+    const double x = layout_.alignsTrailing ? frame.right() - width : frame.left();
+    const QRectF capsule(x, frame.center().y() - height / 2, width, height);
+    if (!values_.reduceMotion) {
+        // The capsule grows from 92 % as it fades in.
+        const double scale = 0.92 + 0.08 * opacity;
+        painter.translate(capsule.center());
+        painter.scale(scale, scale);
+        painter.translate(-capsule.center());
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(values_.dark ? QColor::fromRgbF(0.16F, 0.16F, 0.17F, 0.82F)
+                                  : QColor::fromRgbF(0.99F, 0.99F, 0.98F, 0.85F));
+    painter.drawRoundedRect(capsule, height / 2, height / 2);
+    painter.setPen(attentionColor());
+    drawTextLine(painter, capsule.adjusted(7, 0, -7, 0), text, font, Qt::AlignHCenter);
+    painter.restore();
+}
+
+void PlayerCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF square(0, 0, layout_.side, layout_.side);
+    painter.setClipPath(CornerShape{values_.corner, values_.shapeStyle}.path(square));
+
+    PlayerBackground backdrop;
+    backdrop.corner = values_.corner;
+    backdrop.tint = values_.tint;
+    backdrop.shapeStyle = values_.shapeStyle;
+    backdrop.artwork = values_.artwork;
+    backdrop.artworkTint = values_.artworkTint;
+    backdrop.dark = values_.dark;
+    painter.save();
+    backdrop.paint(painter, square);
+    painter.restore();
+
+    if (layout_.placeholder) {
+        paintMediaSymbol(painter, MediaSymbol::musicNote, toQt(*layout_.placeholder).center(), playerPlaceholderSize,
+                         primaryLabelColor(values_.dark, 0.25), 0.8);
+    }
+
+    if (previousLine_) paintSubtitleLine(painter, previousLine_->feedback, previousLine_->text, 1 - lineProgress_);
+    paintSubtitleLine(painter, line_.feedback, line_.text, previousLine_ ? lineProgress_ : 1);
+
+    if (!values_.commandError) {
+        // The time label shrinks down to 65 % before it would be cut.
+        const QRectF box = toQt(row_.trailing);
+        QFont font = timeFont();
+        const QString text = timeText();
+        const double natural = QFontMetricsF(font).horizontalAdvance(text);
+        if (natural > box.width() && natural > 0)
+            font.setPixelSize(std::max(1, qRound(9 * std::max(0.65, box.width() / natural))));
+        painter.setPen(secondaryLabelColor(values_.dark));
+        painter.setFont(font);
+        painter.drawText(box.adjusted(0, -2, 0, 2), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+}
+
+}  // namespace perchlight
