@@ -3,9 +3,11 @@
 #include <QDir>
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include "media/artwork.h"
 #include "media/empty_media_card.h"
+#include "media/media_progress_view.h"
 #include "media/player_card.h"
 #include "media_card_fixtures.h"
 #include "media_widgets_application.h"
@@ -125,5 +127,32 @@ TEST(MediaCardRenderingTest, EmptyCardInEveryCornerAndShape) {
                 expectDrawnInsideOutlineOnly(image, corner, shape);
             }
         }
+    }
+}
+
+TEST(MediaCardRenderingTest, PlayerCardWhileDraggingTheLine) {
+    for (const CornerShapeStyle shape : allCornerShapeStyles) {
+        const PlayerCorner corner = shape == CornerShapeStyle::straight ? PlayerCorner::right : PlayerCorner::left;
+        PlayerCard card;
+        card.setClock([] { return cardNow(); });
+        PlayerCardValues values;
+        values.snapshot = seekableSong(true);
+        values.source = QStringLiteral("Example Player");
+        values.corner = corner;
+        values.shapeStyle = shape;
+        values.dark = shape == CornerShapeStyle::rounded;
+        values.tint = QColor(90, 160, 120);
+        card.setValues(values);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+        MediaProgressView* view = card.progressView();
+        const Rect bounds{0, 0, static_cast<double>(view->width()), static_cast<double>(view->height())};
+        const auto point = CornerGeometry::progressPoint(view->span().trackFraction(0.6), bounds, corner, shape,
+                                                         mediaProgressOutset);
+        QTest::mousePress(view, Qt::LeftButton, {}, QPointF(point->x, point->y).toPoint());
+        QCoreApplication::processEvents();
+        const QImage image = renderOnDesktop(card, variantName("player-dragging", corner, shape, values.dark));
+        expectDrawnInsideOutlineOnly(image, corner, shape);
+        QTest::keyClick(view, Qt::Key_Escape);
     }
 }

@@ -1,0 +1,369 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <vector>
+
+#include "media/card_button.h"
+#include "media/empty_media_card.h"
+#include "media/media_progress_view.h"
+#include "media/player_card.h"
+#include "media_card_fixtures.h"
+
+using namespace perchlight;
+using perchlight::testing::cardNow;
+using perchlight::testing::seekableSong;
+
+namespace {
+
+QStringList menuTexts(const QMenu& menu) {
+    QStringList texts;
+    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    return texts;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+}
+
+// A card on screen with a settable clock and every action recorded.
+class PlayerCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        card.setClock([this] { return now; });
+        PlayerCardActions actions;
+        actions.onBrowse = [this](int step) { browses.push_back(step); };
+        actions.onControl = [this](MediaCommand command) { commands.push_back(command); };
+        actions.onOpenSource = [this] { ++openSource; };
+        actions.onSeek = [this](double position, const PlaybackSnapshot& track) {
+            seeks.push_back(position);
+            seekTracks.push_back(track);
+        };
+        actions.onScrubbing = [this](bool scrubbing) { scrubbing_.push_back(scrubbing); };
+        actions.onCloseChromeTab = [this] { ++closeTab; };
+        actions.onPictureInPicture = [this] { ++pictureInPicture; };
+        actions.onControlHelp = [this] { ++controlHelp; };
+        card.setActions(actions);
+        card.setCornerMenuFiller([](QMenu& menu) { menu.addAction(QStringLiteral("Settings\u2026")); });
+        values.snapshot = seekableSong();
+        values.source = QStringLiteral("Spotify");
+        values.tint = QColor(200, 100, 50);
+        card.setValues(values);
+        card.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    }
+
+    void apply() { card.setValues(values); }
+    CardButton* button(const char* name) const { return card.findChild<CardButton*>(QString::fromUtf8(name)); }
+    QPoint linePoint(double playback) const {
+        MediaProgressView* view = card.progressView();
+        const MediaProgressSpan span = view->span();
+        const Rect bounds{0, 0, static_cast<double>(view->width()), static_cast<double>(view->height())};
+        const auto point = CornerGeometry::progressPoint(span.trackFraction(playback), bounds, values.corner,
+                                                         values.shapeStyle, mediaProgressOutset);
+        return QPointF(point->x, point->y).toPoint();
+    }
+
+    Date now = cardNow();
+    PlayerCard card;
+    PlayerCardValues values;
+    std::vector<int> browses;
+    std::vector<MediaCommand> commands;
+    std::vector<double> seeks;
+    std::vector<PlaybackSnapshot> seekTracks;
+    std::vector<bool> scrubbing_;
+    int openSource = 0, closeTab = 0, pictureInPicture = 0, controlHelp = 0;
+};
+
+}  // namespace
+
+TEST_F(PlayerCardTest, TransportButtonsFollowTheSnapshot) {
+    EXPECT_TRUE(button("previousButton")->isEnabled());
+    EXPECT_EQ(button("playPauseButton")->toolTip(), "Pause");
+    EXPECT_EQ(button("playPauseButton")->accessibleName(), "Pause");
+    EXPECT_EQ(button("previousButton")->toolTip(), "Previous track");
+    EXPECT_EQ(button("nextButton")->accessibleName(), "Next track");
+
+    QTest::mouseClick(button("playPauseButton"), Qt::LeftButton);
+    QTest::mouseClick(button("nextButton"), Qt::LeftButton);
+    QTest::mouseClick(button("previousButton"), Qt::LeftButton);
+    EXPECT_EQ(commands, (std::vector<MediaCommand>{MediaCommand::togglePlayPause, MediaCommand::next,
+                                                    MediaCommand::previous}));
+
+    values.snapshot.playing = false;
+    values.snapshot.prohibitsSkip = true;
+    apply();
+    EXPECT_EQ(button("playPauseButton")->toolTip(), "Play");
+    EXPECT_FALSE(button("previousButton")->isEnabled());
+    EXPECT_FALSE(button("nextButton")->isEnabled());
+    EXPECT_TRUE(button("playPauseButton")->isEnabled());
+    QTest::mouseClick(button("nextButton"), Qt::LeftButton);
+    EXPECT_EQ(commands.size(), 3u);
+
+    values.commandsBusy = true;
+    apply();
+    EXPECT_FALSE(button("playPauseButton")->isEnabled());
+    EXPECT_FALSE(card.progressView()->isSeekable());
+
+    values.commandsBusy = false;
+    values.snapshot.processIdentifier.reset();
+    apply();
+    EXPECT_FALSE(button("playPauseButton")->isEnabled());
+    EXPECT_EQ(button("playPauseButton")->toolTip(), "Open this player to use its controls");
+}
+
+TEST_F(PlayerCardTest, BadgeTitleAndSourceButtons) {
+    EXPECT_FALSE(button("playerBadge")->isVisible());
+    EXPECT_TRUE(card.layout().placeholder);
+    values.playerIndex = 1;
+    values.playerCount = 3;
+    apply();
+    CardButton* badge = button("playerBadge");
+    ASSERT_TRUE(badge->isVisible());
+    EXPECT_FALSE(card.layout().placeholder);
+    EXPECT_EQ(badge->accessibleName(), "Player 2 of 3. Next player");
+    EXPECT_EQ(badge->toolTip(), "Two fingers left or right to switch players");
+    EXPECT_EQ(badge->geometry().right() + 1, 216);  // against the right corner's outer side
+    QTest::mouseClick(badge, Qt::LeftButton);
+    EXPECT_EQ(browses, std::vector<int>{1});
+
+    EXPECT_EQ(button("titleButton")->toolTip(), "Harbour Lights \u2014 Open Spotify");
+    EXPECT_EQ(button("sourceButton")->toolTip(), "Open Spotify");
+    EXPECT_EQ(button("sourceButton")->accessibleName(), "SPOTIFY");
+    QTest::mouseClick(button("titleButton"), Qt::LeftButton);
+    QTest::mouseClick(button("sourceButton"), Qt::LeftButton);
+    EXPECT_EQ(openSource, 2);
+}
+
+TEST_F(PlayerCardTest, FeedbackReplacesTheSubtitleAndAnErrorReplacesTheTime) {
+    EXPECT_EQ(card.subtitleLineText(), "The Quiet Hours");
+    values.feedback = QStringLiteral("Seeking\u2026");
+    apply();
+    EXPECT_TRUE(card.showsFeedback());
+    EXPECT_EQ(card.subtitleLineText(), "Seeking\u2026");
+    values.feedback.reset();
+    values.snapshot.artist.reset();
+    apply();
+    EXPECT_EQ(card.subtitleLineText(), "Spotify");
+
+    EXPECT_FALSE(button("errorButton")->isVisible());
+    values.commandError = QStringLiteral("Spotify isn\u2019t running.");
+    apply();
+    CardButton* error = button("errorButton");
+    ASSERT_TRUE(error->isVisible());
+    EXPECT_EQ(error->toolTip(), "Spotify isn\u2019t running.");
+    EXPECT_EQ(error->accessibleName(), "Spotify isn\u2019t running. Open player settings.");
+    EXPECT_EQ(error->geometry(), QRectF(card.controlRow().trailing.x, card.controlRow().trailing.y,
+                                        card.controlRow().trailing.width, card.controlRow().trailing.height)
+                                     .toAlignedRect());
+    QTest::mouseClick(error, Qt::LeftButton);
+    EXPECT_EQ(controlHelp, 1);
+}
+
+TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
+    EXPECT_EQ(card.timeText(), "0:50");
+    EXPECT_EQ(card.timelineInterval(), 1000);
+    EXPECT_TRUE(card.equalizerAnimates());
+    now = now.adding(15);
+    QTest::qWait(1100);
+    EXPECT_EQ(card.timeText(), "1:05");
+
+    values.snapshot.playing = false;
+    apply();
+    EXPECT_EQ(card.timelineInterval(), 60000);
+    EXPECT_FALSE(card.equalizerAnimates());
+    values.reduceMotion = true;
+    values.snapshot.playing = true;
+    apply();
+    EXPECT_FALSE(card.equalizerAnimates());
+
+    values.snapshot.durationMicros = 0;
+    apply();
+    EXPECT_EQ(card.timeText(), "LIVE");
+}
+
+TEST_F(PlayerCardTest, ChromeTabAndPictureInPictureJoinTheMenu) {
+    QMenu plain;
+    card.fillMenu(plain);
+    EXPECT_EQ(menuTexts(plain), QStringList{"Settings\u2026"});
+    EXPECT_FALSE(button("closeTabButton")->isVisible());
+
+    values.canCloseChromeTab = true;
+    values.canOpenPictureInPicture = true;
+    apply();
+    ASSERT_TRUE(button("closeTabButton")->isVisible());
+    EXPECT_EQ(button("closeTabButton")->toolTip(), "Choose a Chrome tab to close\u2026");
+    EXPECT_EQ(button("closeTabButton")->accessibleName(), "Close Chrome tab\u2026");
+    EXPECT_DOUBLE_EQ(card.controlRow().trailing.width, 32);
+    QTest::mouseClick(button("closeTabButton"), Qt::LeftButton);
+    EXPECT_EQ(closeTab, 1);
+
+    QMenu menu;
+    card.fillMenu(menu);
+    EXPECT_EQ(menuTexts(menu),
+              (QStringList{"Open Picture in Picture", "Close Chrome tab\u2026", "---", "Settings\u2026"}));
+    menu.actions()[0]->trigger();
+    menu.actions()[1]->trigger();
+    EXPECT_EQ(pictureInPicture, 1);
+    EXPECT_EQ(closeTab, 2);
+
+    values.pictureInPictureBusy = true;
+    values.canCloseChromeTab = false;
+    apply();
+    QMenu busy;
+    card.fillMenu(busy);
+    EXPECT_EQ(menuTexts(busy), (QStringList{"Opening Picture in Picture\u2026", "---", "Settings\u2026"}));
+    EXPECT_FALSE(busy.actions()[0]->isEnabled());
+}
+
+TEST_F(PlayerCardTest, ClicksOffTheLineReachTheCardBelow) {
+    EXPECT_EQ(card.childAt(linePoint(0.5)), card.progressView());
+    const QPoint titleCentre = button("titleButton")->geometry().center();
+    EXPECT_EQ(card.childAt(titleCentre), button("titleButton"));
+
+    // An item that cannot seek leaves the line to the card entirely.
+    values.snapshot.isLive = true;
+    apply();
+    EXPECT_NE(card.childAt(linePoint(0.5)), card.progressView());
+    EXPECT_EQ(card.progressView()->toolTip(), "Seeking unavailable for this item");
+}
+
+TEST_F(PlayerCardTest, DraggingTheLinePreviewsThenSeeksOnRelease) {
+    MediaProgressView* view = card.progressView();
+    EXPECT_EQ(view->toolTip(), "Drag to seek");
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.25));
+    settle();
+    ASSERT_TRUE(view->isDragging());
+    ASSERT_TRUE(card.scrubPosition());
+    EXPECT_NEAR(*card.scrubPosition(), 50, 2);
+    EXPECT_EQ(scrubbing_, std::vector<bool>{true});
+    EXPECT_TRUE(view->look().emphasised);
+    EXPECT_DOUBLE_EQ(*view->look().knobRadius, 6);
+
+    // Past the far end the preview stops at the full duration.
+    QTest::mouseMove(view, QPoint(view->width() - 1, 1));
+    settle();
+    EXPECT_DOUBLE_EQ(*card.scrubPosition(), 200);
+    EXPECT_EQ(card.timeText(), "3:20");
+    QTest::mouseRelease(view, Qt::LeftButton, {}, QPoint(view->width() - 1, 1));
+    settle();
+    EXPECT_FALSE(view->isDragging());
+    ASSERT_EQ(seeks.size(), 1u);
+    EXPECT_DOUBLE_EQ(seeks[0], 200);
+    EXPECT_TRUE(seekTracks[0].matchesTrack(values.snapshot));
+    EXPECT_FALSE(card.scrubPosition());
+    EXPECT_EQ(scrubbing_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PlayerCardTest, EscapeARightClickOrANewTrackEndTheDragWithoutSeeking) {
+    MediaProgressView* view = card.progressView();
+
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    QTest::keyClick(view, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(view->isDragging());
+    EXPECT_FALSE(card.scrubPosition());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.5));
+
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    QTest::mousePress(view, Qt::RightButton, {}, linePoint(0.5));
+    EXPECT_FALSE(view->isDragging());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.5));
+
+    // The next song starts while the user drags: no seek at release.
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    values.snapshot.trackIdentifier = "track-2";
+    values.snapshot.title = "Next Song";
+    apply();
+    EXPECT_FALSE(view->isDragging());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.6));
+    settle();
+    EXPECT_TRUE(seeks.empty());
+    EXPECT_FALSE(card.scrubPosition());
+
+    // A new position report of the same track keeps the drag going.
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    values.snapshot.elapsedTimeMicros = 90e6;
+    apply();
+    now = now.adding(1);
+    EXPECT_TRUE(view->isDragging());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.5));
+    settle();
+    EXPECT_EQ(seeks.size(), 1u);
+}
+
+TEST_F(PlayerCardTest, WheelEventsWaitWhileDragging) {
+    MediaProgressView* view = card.progressView();
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    QWheelEvent wheel(QPointF(100, 100), card.mapToGlobal(QPointF(100, 100)), QPoint(0, 40), QPoint(0, 120),
+                      Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    EXPECT_TRUE(static_cast<QObject*>(view)->eventFilter(&card, &wheel));
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.5));
+    EXPECT_FALSE(static_cast<QObject*>(view)->eventFilter(&card, &wheel));
+}
+
+TEST_F(PlayerCardTest, ArrowKeysSeekFiveSecondsButNotDuringADrag) {
+    MediaProgressView* view = card.progressView();
+    QTest::keyClick(view, Qt::Key_Right);
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(seeks.size(), 2u);
+    EXPECT_DOUBLE_EQ(seeks[0], 55);
+    EXPECT_DOUBLE_EQ(seeks[1], 45);
+
+    QTest::mousePress(view, Qt::LeftButton, {}, linePoint(0.5));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_EQ(seeks.size(), 2u);
+    QTest::mouseRelease(view, Qt::LeftButton, {}, linePoint(0.5));
+    EXPECT_EQ(seeks.size(), 3u);  // the release itself
+
+    values.snapshot.supportsSeeking = false;
+    apply();
+    EXPECT_FALSE(view->seekBy(5));
+    EXPECT_EQ(seeks.size(), 3u);
+}
+
+TEST_F(PlayerCardTest, AnotherPlayerEndsTheScrub) {
+    QTest::mousePress(card.progressView(), Qt::LeftButton, {}, linePoint(0.5));
+    settle();
+    ASSERT_TRUE(card.scrubPosition());
+    values.snapshot.processIdentifier = 777;
+    apply();
+    settle();
+    EXPECT_FALSE(card.scrubPosition());
+    EXPECT_EQ(scrubbing_, (std::vector<bool>{true, false}));
+}
+
+TEST_F(PlayerCardTest, LeftCornerMirrorsEveryElement) {
+    values.corner = PlayerCorner::left;
+    apply();
+    EXPECT_EQ(button("titleButton")->geometry().center().x(), 59);  // 60, in whole pixels
+    EXPECT_EQ(button("previousButton")->geometry().left(), 8);
+    EXPECT_FALSE(card.layout().alignsTrailing);
+    EXPECT_EQ(card.childAt(linePoint(0.5)), card.progressView());
+}
+
+TEST(EmptyMediaCardTest, OptionsButtonAndMenu) {
+    EmptyMediaCard card;
+    int filled = 0;
+    card.setMenuFiller([&filled](QMenu& menu) {
+        ++filled;
+        menu.addAction(QStringLiteral("Quit Perchlight"));
+    });
+    auto* options = card.findChild<QAbstractButton*>(QStringLiteral("optionsButton"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->toolTip(), "Media options");
+    EXPECT_EQ(options->accessibleName(), "Media options");
+    EXPECT_EQ(options->geometry(), QRect(194, 192, 22, 24));
+    card.setCorner(PlayerCorner::left);
+    card.setShapeStyle(CornerShapeStyle::rounded);
+    EXPECT_EQ(options->geometry(), QRect(8, 168, 22, 24));
+    EXPECT_EQ(card.size(), QSize(200, 200));
+    QMenu menu;
+    card.fillMenu(menu);
+    EXPECT_EQ(filled, 1);
+    EXPECT_EQ(menuTexts(menu), QStringList{"Quit Perchlight"});
+}
