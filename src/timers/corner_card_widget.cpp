@@ -1,0 +1,127 @@
+#include "timers/corner_card_widget.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "platform/corner_drawing.h"
+#include "platform/player_background.h"
+#include "timers/card_button.h"
+#include "timers/card_style.h"
+
+namespace perchlight {
+
+CornerCardWidget::CornerCardWidget(QColor tint, bool washesWithTint, QWidget* parent)
+    : QWidget(parent), tint_(tint), washesWithTint_(washesWithTint) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    const int side = static_cast<int>(CornerGeometry::side(layout_.shape));
+    setFixedSize(side, side);  // the subclass places its children once it is built
+}
+
+void CornerCardWidget::setCorner(PlayerCorner corner) {
+    if (corner == layout_.corner) return;
+    layout_.corner = corner;
+    applyGeometry();
+}
+
+void CornerCardWidget::setShapeStyle(CornerShapeStyle shape) {
+    if (shape == layout_.shape) return;
+    layout_.shape = shape;
+    applyGeometry();
+}
+
+void CornerCardWidget::setDark(bool dark) {
+    if (dark == dark_) return;
+    dark_ = dark;
+    for (CardButton* button : findChildren<CardButton*>()) button->setDark(dark);
+    relayout();
+    update();
+}
+
+void CornerCardWidget::applyGeometry() {
+    const int side = static_cast<int>(CornerGeometry::side(layout_.shape));
+    setFixedSize(side, side);
+    updateGeometry();
+    relayout();
+    update();
+}
+
+QSize CornerCardWidget::sizeHint() const {
+    const int side = static_cast<int>(CornerGeometry::side(layout_.shape));
+    return {side, side};
+}
+
+void CornerCardWidget::setMenuFiller(MenuFiller filler) { menuFiller_ = std::move(filler); }
+
+void CornerCardWidget::fillMenu(QMenu& menu) const {
+    if (menuFiller_) menuFiller_(menu);
+}
+
+bool CornerCardWidget::hits(QPointF point) const {
+    const double side = CornerGeometry::side(layout_.shape);
+    return CornerGeometry::contains({point.x(), point.y()}, {0, 0, side, side}, layout_.corner, layout_.shape);
+}
+
+CardButton* CornerCardWidget::makeMenuButton(const QString& help) {
+    auto* button = new CardButton(this);
+    CardButton::Look look;
+    look.symbol = CardSymbol::ellipsis;
+    look.symbolSize = 13;
+    look.symbolBold = true;
+    button->setLook(look);
+    button->setHelp(help);
+    button->setDark(dark_);
+    connect(button, &QAbstractButton::clicked, this,
+            [this, button] { showMenu(button->mapToGlobal(QPoint(0, button->height()))); });
+    return button;
+}
+
+QColor CornerCardWidget::primary(double opacity) const { return cardPrimary(dark_, opacity); }
+
+QColor CornerCardWidget::secondary() const { return cardSecondary(dark_); }
+
+void CornerCardWidget::showMenu(QPoint globalPosition) {
+    QMenu menu(this);
+    fillMenu(menu);
+    if (!menu.isEmpty()) menu.exec(globalPosition);
+}
+
+void CornerCardWidget::contextMenuEvent(QContextMenuEvent* event) {
+    if (!hits(event->pos())) {
+        event->ignore();
+        return;
+    }
+    showMenu(event->globalPos());
+}
+
+void CornerCardWidget::mousePressEvent(QMouseEvent* event) {
+    // Presses outside the outline belong to whatever lies behind the corner.
+    if (!hits(event->position())) {
+        event->ignore();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void CornerCardWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double side = CornerGeometry::side(layout_.shape);
+    const QRectF square(0, 0, side, side);
+
+    PlayerBackground backdrop;
+    backdrop.corner = layout_.corner;
+    backdrop.shapeStyle = layout_.shape;
+    backdrop.tint = tint_;
+    backdrop.artworkTint = washesWithTint_;
+    backdrop.dark = dark_;
+    backdrop.paint(painter, square);
+
+    painter.save();
+    painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square));
+    paintContent(painter);
+    painter.restore();
+}
+
+}  // namespace perchlight

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+
+#include <QColor>
+#include <QWidget>
+
+#include "core/corner_card_layout.h"
+#include "core/corner_geometry.h"
+
+class QMenu;
+class QPainter;
+
+namespace perchlight {
+
+class CardButton;
+
+// What the Pomodoro and Timer cards share: the corner square they fill, the
+// card backdrop inside the corner outline, the outline as the only area that
+// takes clicks, and the corner's options menu (the card's "…" button and its
+// context menu show the same items, which the shell fills in).
+class CornerCardWidget : public QWidget {
+    Q_OBJECT
+public:
+    void setCorner(PlayerCorner corner);
+    void setShapeStyle(CornerShapeStyle shape);
+    // The corner's colour scheme (the backdrop's base and the label colours).
+    void setDark(bool dark);
+
+    PlayerCorner corner() const { return layout_.corner; }
+    CornerShapeStyle shapeStyle() const { return layout_.shape; }
+    CornerLayout cornerLayout() const { return layout_; }
+    bool isDark() const { return dark_; }
+
+    using MenuFiller = std::function<void(QMenu&)>;
+    void setMenuFiller(MenuFiller filler);
+    // The menu the card would show now (empty when no filler is set).
+    void fillMenu(QMenu& menu) const;
+
+    // Whether a point of the card lies inside the corner outline.
+    bool hits(QPointF point) const;
+
+    QSize sizeHint() const override;
+
+protected:
+    // `tint` washes the backdrop only when `washesWithTint`.
+    CornerCardWidget(QColor tint, bool washesWithTint, QWidget* parent);
+
+    // Called after the corner, shape or scheme changed: place the children again.
+    virtual void relayout() = 0;
+    // Draws the card's own layers over the backdrop, clipped to the outline.
+    virtual void paintContent(QPainter& painter) = 0;
+
+    // An options button whose press opens the menu below it.
+    CardButton* makeMenuButton(const QString& help);
+    QColor primary(double opacity = 1.0) const;
+    QColor secondary() const;
+
+    void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void showMenu(QPoint globalPosition);
+    void applyGeometry();
+
+    QColor tint_;
+    bool washesWithTint_;
+    CornerLayout layout_;
+    bool dark_ = false;
+    MenuFiller menuFiller_;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,190 @@
+#include "timers/pomodoro_card.h"
+
+#include <cmath>
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTimer>
+
+#include "platform/corner_drawing.h"
+#include "timers/card_button.h"
+#include "timers/card_style.h"
+#include "timers/pomodoro_service.h"
+#include "timers/pomodoro_texts.h"
+
+namespace perchlight {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+QFont titleFont() {
+    QFont font = cardFont(9, QFont::DemiBold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
+    return font;
+}
+
+QFont todayFont() { return cardFont(9, QFont::Normal); }
+
+CardButton::Look symbolLook(CardSymbol symbol, double size) {
+    CardButton::Look look;
+    look.symbol = symbol;
+    look.symbolSize = size;
+    return look;
+}
+
+}  // namespace
+
+PomodoroCard::PomodoroCard(PomodoroService& service, QWidget* parent)
+    : CornerCardWidget(pomodoroTint(), true, parent),
+      service_(service),
+      restart_(new CardButton(this)),
+      startPause_(new CardButton(this)),
+      skip_(new CardButton(this)),
+      menu_(makeMenuButton(QStringLiteral("Pomodoro options"))),
+      redraw_(new QTimer(this)) {
+    setAccessibleName(QStringLiteral("Pomodoro"));
+    restart_->setLook(symbolLook(CardSymbol::restart, 11));
+    restart_->setToolTip(QStringLiteral("Restart this phase"));
+    restart_->setAccessibleName(QStringLiteral("Restart timer"));
+    skip_->setLook(symbolLook(CardSymbol::skipForward, 11));
+    skip_->setToolTip(QStringLiteral("Skip this phase"));
+    skip_->setAccessibleName(QStringLiteral("Skip phase"));
+
+    connect(restart_, &QAbstractButton::clicked, this, [this] { service_.restartPhase(); });
+    connect(startPause_, &QAbstractButton::clicked, this, [this] { service_.startOrPause(); });
+    connect(skip_, &QAbstractButton::clicked, this, [this] { service_.skipPhase(); });
+    connect(&service_, &PomodoroService::stateChanged, this, &PomodoroCard::refresh);
+
+    redraw_->setSingleShot(true);
+    redraw_->setTimerType(Qt::CoarseTimer);
+    connect(redraw_, &QTimer::timeout, this, [this] {
+        relayout();  // today's count may have changed width
+        update();
+        scheduleRedraw();
+    });
+    relayout();
+    refresh();
+}
+
+int PomodoroCard::redrawInterval() const { return pomodoroRedrawSeconds(service_.state()) * 1000; }
+
+void PomodoroCard::scheduleRedraw() {
+    int delay = redrawInterval();
+    if (service_.state().isRunning()) {
+        // The shown seconds are rounded up, so they change as the time left
+        // passes a whole second: redraw just after that moment.
+        const double remaining = service_.state().remaining(service_.now());
+        const double fraction = remaining - std::floor(remaining);
+        delay = static_cast<int>(std::lround((fraction > 0.001 ? fraction : 1.0) * 1000)) + 15;
+    }
+    redraw_->start(delay);
+}
+
+void PomodoroCard::refresh() {
+    const PomodoroState& state = service_.state();
+    const StartPauseButtonLook look = pomodoroStartPauseLook(state);
+    CardButton::Look buttonLook;
+    buttonLook.symbol = cardSymbolFromName(look.symbol);
+    buttonLook.symbolSize = 12;
+    buttonLook.symbolBold = true;
+    buttonLook.symbolOffsetX = state.isRunning() ? 0 : 1;
+    buttonLook.background = CardButton::Background::circle;
+    buttonLook.backgroundOpacity = 0.065;
+    startPause_->setLook(buttonLook);
+    startPause_->setHelp(text(look.tooltip));
+    relayout();
+    scheduleRedraw();
+    update();
+}
+
+void PomodoroCard::relayout() {
+    layout_ = pomodoroCardLayout(cornerLayout());
+    const double todayWidth = std::ceil(QFontMetricsF(todayFont()).horizontalAdvance(todayText()));
+    const PomodoroControlsRow row = pomodoroControlsRow(layout_, todayWidth);
+    restart_->setGeometry(toQt(row.restart).toRect());
+    startPause_->setGeometry(toQt(row.startPause).toRect());
+    skip_->setGeometry(toQt(row.skip).toRect());
+    menu_->setGeometry(toQt(row.menu).toRect());
+}
+
+QString PomodoroCard::titleText() const { return text(pomodoroPhaseTitle(service_.state().phase)); }
+
+QString PomodoroCard::timeText() const {
+    return text(minutesSecondsText(service_.state().remaining(service_.now())));
+}
+
+QString PomodoroCard::hintText() const { return text(pomodoroTaskOrHint(service_.state())); }
+
+QString PomodoroCard::badgeText() const { return text(pomodoroSessionBadge(service_.state())); }
+
+QString PomodoroCard::todayText() const {
+    return text(pomodoroTodayText(service_.state(), service_.now(), service_.calendar()));
+}
+
+double PomodoroCard::phaseProgress() const { return service_.state().progress(service_.now()); }
+
+void PomodoroCard::paintContent(QPainter& painter) {
+    const QRectF square(0, 0, layout_.side, layout_.side);
+    const Qt::Alignment outer = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
+    const CornerProgressEdge edge{corner(), shapeStyle(), 0};
+
+    // The phase's progress along the inner edge: a faint track, then a white
+    // line with a soft red glow.
+    QPen track(primary(0.08), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    track.setMiterLimit(10);
+    painter.strokePath(edge.path(square), track);
+    const double progress = phaseProgress();
+    if (progress > 0) {
+        const QPainterPath fill = edge.path(square, 0, progress);
+        QColor glow = pomodoroTint();
+        glow.setAlphaF(0.45F);
+        painter.strokePath(fill, QPen(glow, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.strokePath(fill, QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+
+    // Session badge.
+    const QFont badgeFont = cardFont(8, QFont::DemiBold, true);
+    const QFontMetricsF badgeMetrics(badgeFont);
+    const QString badge = badgeText();
+    const Rect pill = pomodoroBadgeRect(layout_, {badgeMetrics.horizontalAdvance(badge), badgeMetrics.height()});
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primary(0.06));
+    painter.drawRoundedRect(toQt(pill), pill.height / 2, pill.height / 2);
+    painter.setBrush(Qt::NoBrush);
+    painter.setFont(badgeFont);
+    painter.setPen(primary());
+    painter.drawText(toQt(pill), Qt::AlignCenter, badge);
+
+    // Phase title.
+    painter.setFont(titleFont());
+    painter.setPen(pomodoroTint());
+    painter.drawText(toQt(layout_.titleFrame), outer | Qt::AlignVCenter | Qt::TextSingleLine, titleText());
+
+    // Time left.
+    const QString time = timeText();
+    const QRectF timeFrame = toQt(layout_.timeFrame);
+    painter.setFont(fittedFont(cardFont(28, QFont::Medium, true), time, timeFrame.width(), 0.75));
+    painter.setPen(primary());
+    painter.drawText(timeFrame, outer | Qt::AlignVCenter | Qt::TextSingleLine, time);
+
+    // Task or hint.
+    const QRectF hintFrame = toQt(layout_.hintFrame);
+    const QFont hintFont = cardFont(11, QFont::Normal);
+    painter.setFont(hintFont);
+    painter.setPen(secondary());
+    const QString hint = QFontMetricsF(hintFont).elidedText(hintText(), Qt::ElideRight, hintFrame.width());
+    painter.drawText(hintFrame, outer | Qt::AlignVCenter | Qt::TextSingleLine, hint);
+
+    // Today's count, at the end of the controls row.
+    const QString today = todayText();
+    const double todayWidth = std::ceil(QFontMetricsF(todayFont()).horizontalAdvance(today));
+    const PomodoroControlsRow row = pomodoroControlsRow(layout_, todayWidth);
+    painter.setFont(todayFont());
+    painter.setPen(secondary());
+    painter.drawText(toQt(row.today).adjusted(0, -2, 1, 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     today);
+}
+
+}  // namespace perchlight

@@ -1,0 +1,89 @@
+#include "timers/pomodoro_session_progress.h"
+
+#include <cmath>
+
+#include <QPainter>
+#include <QTimer>
+
+#include "platform/corner_drawing.h"
+#include "timers/card_style.h"
+#include "timers/pomodoro_texts.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr double segmentOutset = 7.0710678118654752;  // 5 √2: just outside the card's outline
+constexpr double segmentWidth = 1.6;
+
+QPen segmentPen(const QColor& color) {
+    QPen pen(color, segmentWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+}  // namespace
+
+PomodoroSessionProgress::PomodoroSessionProgress(WallClock now, QWidget* parent)
+    : QWidget(parent), now_(std::move(now)), redraw_(new QTimer(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Pomodoro cycle progress"));
+    redraw_->setTimerType(Qt::CoarseTimer);
+    connect(redraw_, &QTimer::timeout, this, [this] {
+        setAccessibleDescription(accessibilityValue());
+        update();
+    });
+    scheduleRedraw();
+}
+
+void PomodoroSessionProgress::setState(const PomodoroState& state) {
+    const bool cadenceChanges = state.isRunning() != state_.isRunning();
+    state_ = state;
+    if (cadenceChanges || !redraw_->isActive()) scheduleRedraw();
+    setAccessibleDescription(accessibilityValue());
+    update();
+}
+
+void PomodoroSessionProgress::setCorner(PlayerCorner corner) {
+    corner_ = corner;
+    update();
+}
+
+void PomodoroSessionProgress::setShapeStyle(CornerShapeStyle style) {
+    style_ = style;
+    update();
+}
+
+void PomodoroSessionProgress::setDark(bool dark) {
+    dark_ = dark;
+    update();
+}
+
+int PomodoroSessionProgress::redrawInterval() const { return pomodoroRedrawSeconds(state_) * 1000; }
+
+void PomodoroSessionProgress::scheduleRedraw() { redraw_->start(redrawInterval()); }
+
+QString PomodoroSessionProgress::accessibilityValue() const {
+    return QString::fromStdString(pomodoroSegmentsAccessibilityValue(state_, now_()));
+}
+
+void PomodoroSessionProgress::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(pomodoroSegmentsOpacity(state_));
+    const QRectF frame = rect();
+    const CornerProgressEdge edge{corner_, style_, segmentOutset};
+
+    const QColor track = cardPrimary(dark_, 0.12);
+    QColor fill = pomodoroTint();
+    fill.setAlphaF(0.85F);
+    for (const PomodoroSegment& segment : pomodoroSegments(state_, now_())) {
+        painter.strokePath(edge.path(frame, segment.start, segment.end), segmentPen(track));
+        if (segment.fillEnd) painter.strokePath(edge.path(frame, segment.start, *segment.fillEnd), segmentPen(fill));
+        if (segment.breakEnd)
+            painter.strokePath(edge.path(frame, segment.start, *segment.breakEnd), segmentPen(pomodoroTint()));
+    }
+}
+
+}  // namespace perchlight

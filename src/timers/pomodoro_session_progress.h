@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/clock.h"
+#include "core/corner_geometry.h"
+#include "timers/pomodoro_state.h"
+
+class QTimer;
+
+namespace perchlight {
+
+// The whole Pomodoro cycle as a row of segments just outside the corner's
+// inner edge, one per focus session: completed sessions full, the running
+// focus session filling, a running break drawn over the session it follows.
+// The corner lays it over whichever card it shows (and over the minimised
+// corner) while a cycle is engaged. It draws a copy of the state that the
+// host hands it on every change; it takes no clicks.
+class PomodoroSessionProgress final : public QWidget {
+    Q_OBJECT
+public:
+    explicit PomodoroSessionProgress(WallClock now = systemWallClock(), QWidget* parent = nullptr);
+
+    void setState(const PomodoroState& state);
+    void setCorner(PlayerCorner corner);
+    void setShapeStyle(CornerShapeStyle style);
+    // The corner's colour scheme, for the faint track under the segments.
+    void setDark(bool dark);
+
+    const PomodoroState& state() const { return state_; }
+    // "1 of 4 focus sessions complete. Short break, 40 percent."
+    QString accessibilityValue() const;
+    // Milliseconds between redraws: 1 s while a phase runs, else 60 s.
+    int redrawInterval() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void scheduleRedraw();
+
+    WallClock now_;
+    PomodoroState state_;
+    PlayerCorner corner_ = PlayerCorner::right;
+    CornerShapeStyle style_ = CornerShapeStyle::straight;
+    bool dark_ = false;
+    QTimer* redraw_;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+
+#include <QLineEdit>
+#include <QString>
+
+#include "timers/corner_card_widget.h"
+#include "timers/timer_card_layout.h"
+
+class QFrame;
+
+namespace perchlight {
+
+class CardButton;
+class CountdownTimerService;
+class TimerWarningOptions;
+
+// The minutes field of the Timer card: Return and Escape end the edit (Escape
+// first puts the stored minutes back), and focus changes are reported.
+class TimerMinuteField final : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void escapePressed();
+    void focusChanged(bool focused);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+};
+
+// The corner's card for the countdown: a red wedge that sweeps over the card
+// as time passes, one tick per minute along the inner edge, a status word, the
+// time left (or, while the countdown is ready, a minutes field between − and
+// +), a button that opens the warning options, and reset, start/pause and the
+// options menu. Typed minutes are committed before any command that follows
+// them and whenever the field loses focus, so a typed length always applies.
+class TimerCard final : public CornerCardWidget {
+    Q_OBJECT
+public:
+    explicit TimerCard(CountdownTimerService& timer, QWidget* parent = nullptr);
+
+    // Told whenever the minutes field gains or loses focus (the corner keeps
+    // itself open and focusable while the user types).
+    std::function<void(bool editing)> onEditingChanged;
+
+    const TimerCardLayout& layout() const { return layout_; }
+    TimerMinuteField* minuteField() const { return field_; }
+    CardButton* minusButton() const { return minus_; }
+    CardButton* plusButton() const { return plus_; }
+    CardButton* warningButton() const { return warning_; }
+    CardButton* resetButton() const { return reset_; }
+    CardButton* startPauseButton() const { return startPause_; }
+    CardButton* menuButton() const { return menu_; }
+    bool showsWarningOptions() const;
+    QWidget* warningPopover() const;
+
+    QString statusText() const;
+    QString countdownText() const;
+    bool showsMinutesEditor() const;
+    double fillProgress() const;
+
+    // Applies the typed minutes while the countdown is ready, then shows the
+    // stored (normalised) minutes in the field.
+    void commitMinutes();
+
+protected:
+    void relayout() override;
+    void paintContent(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+    void refreshEditorButtons();
+    void endEditing();
+    void toggleWarningOptions();
+    void setEditing(bool editing);
+
+    CountdownTimerService& timer_;
+    TimerCardLayout layout_;
+    TimerMinuteField* field_;
+    CardButton* minus_;
+    CardButton* plus_;
+    CardButton* warning_;
+    CardButton* reset_;
+    CardButton* startPause_;
+    CardButton* menu_;
+    QFrame* popover_ = nullptr;
+    TimerWarningOptions* options_ = nullptr;
+    long long shownMinutes_ = 0;
+    bool editing_ = false;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,69 @@
+#include "timers/timer_session_progress.h"
+
+#include <QPainter>
+
+#include "platform/corner_drawing.h"
+#include "timers/card_style.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/timer_overlay_layout.h"
+
+namespace perchlight {
+
+namespace {
+
+QPen linePen(const QColor& color) {
+    QPen pen(color, TimerProgressLine::lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+}  // namespace
+
+TimerSessionProgress::TimerSessionProgress(CountdownTimerService& timer, QWidget* parent)
+    : QWidget(parent), timer_(timer) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Timer progress"));
+    const auto changed = [this] {
+        setAccessibleDescription(accessibilityValue());
+        update();
+    };
+    connect(&timer_, &CountdownTimerService::stateChanged, this, changed);
+    connect(&timer_, &CountdownTimerService::dateChanged, this, changed);
+    setAccessibleDescription(accessibilityValue());
+}
+
+void TimerSessionProgress::setCorner(PlayerCorner corner) {
+    corner_ = corner;
+    update();
+}
+
+void TimerSessionProgress::setShapeStyle(CornerShapeStyle style) {
+    style_ = style;
+    update();
+}
+
+void TimerSessionProgress::setAlongsidePomodoro(bool alongside) {
+    alongsidePomodoro_ = alongside;
+    update();
+}
+
+QString TimerSessionProgress::accessibilityValue() const {
+    return QString::fromStdString(timerProgressAccessibilityValue(timer_.state(), timer_.date()));
+}
+
+void TimerSessionProgress::paintEvent(QPaintEvent*) {
+    const TimerProgressLine line = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(line.opacity);
+    const QRectF frame = rect();
+    const CornerProgressEdge edge{corner_, style_, line.outset};
+    QColor track = timerSystemRed();
+    track.setAlphaF(0.18F);
+    painter.strokePath(edge.path(frame), linePen(track));
+    if (line.fraction > 0)
+        painter.strokePath(edge.path(frame, 0, line.fraction), linePen(QColor::fromRgbF(1.0F, 0.24F, 0.17F)));
+}
+
+}  // namespace perchlight

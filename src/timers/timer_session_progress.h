@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include "core/corner_geometry.h"
+
+namespace perchlight {
+
+class CountdownTimerService;
+
+// The countdown's progress as a thin red line just outside the corner's inner
+// edge, over whichever card the corner shows while the countdown runs or is
+// paused (at half strength while paused). It has no clock of its own: it
+// redraws each time the service publishes its state or its date. The frame is
+// the square of the corner's current side; it takes no clicks.
+class TimerSessionProgress final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimerSessionProgress(CountdownTimerService& timer, QWidget* parent = nullptr);
+
+    void setCorner(PlayerCorner corner);
+    void setShapeStyle(CornerShapeStyle style);
+    // True while the Pomodoro's cycle segments are drawn too: the line moves
+    // further out to stay clear of them.
+    void setAlongsidePomodoro(bool alongside);
+
+    // "12:30 remaining", with ", paused" while paused.
+    QString accessibilityValue() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    CountdownTimerService& timer_;
+    PlayerCorner corner_ = PlayerCorner::right;
+    CornerShapeStyle style_ = CornerShapeStyle::straight;
+    bool alongsidePomodoro_ = false;
+};
+
+}  // namespace perchlight

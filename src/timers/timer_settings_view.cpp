@@ -1,0 +1,129 @@
+#include "timers/timer_settings_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "settings/settings_kit.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/labelled_stepper.h"
+#include "timers/timer_page_widgets.h"
+#include "timers/timer_settings_rows.h"
+#include "timers/timer_warning_options.h"
+
+namespace perchlight {
+
+namespace {
+
+QString text(const std::string& value) { return QString::fromStdString(value); }
+
+}  // namespace
+
+TimerSettingsView::TimerSettingsView(CountdownTimerService& timer, QWidget* parent)
+    : QWidget(parent), timer_(timer) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage;
+    outer->addWidget(page);
+
+    page->add(settingsPageTitle(QStringLiteral("Timer")));
+    page->add(makeStatusCard());
+    page->add(makeDurationCard());
+    page->add(makeWarningCard());
+    page->add(settingsNote(QStringLiteral("The red fill and minute marks show time passing. A progress bar stays "
+                                          "visible when you switch apps. The warning light rises above the corner, "
+                                          "including when minimized, and rotates silently until zero."),
+                           11));
+    page->add(settingsNote(QStringLiteral("The countdown continues during sleep and after reopening Perchlight. "
+                                          "Disabling Timer pauses it. Reset to change the duration or warning while "
+                                          "a timer is active."),
+                           11));
+    page->addStretch();
+
+    connect(&timer_, &CountdownTimerService::stateChanged, this, &TimerSettingsView::refresh);
+    connect(&timer_, &CountdownTimerService::dateChanged, this, &TimerSettingsView::refreshTime);
+    refresh();
+}
+
+QWidget* TimerSettingsView::makeStatusCard() {
+    auto* card = new SettingsCard;
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    auto* words = new QVBoxLayout;
+    words->setSpacing(5);
+    status_ = timerPageLabel(QString(), 13, QFont::Medium);
+    words->addWidget(status_);
+    words->addWidget(timerPageLabel(QStringLiteral("One timer, across all your apps."), 11, QFont::Normal,
+                                    SettingsColor::secondaryText));
+    top->addLayout(words);
+    top->addStretch(1);
+    remaining_ = timerPageClock();
+    top->addWidget(remaining_, 0, Qt::AlignVCenter);
+    stack->addLayout(top);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    main_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
+    reset_ = new SettingsButton(QStringLiteral("Reset"));
+    for (SettingsButton* button : {main_, reset_}) {
+        button->setCompact(true);
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    stack->addLayout(buttons);
+    connect(main_, &QPushButton::clicked, this, [this] { timer_.startOrPause(); });
+    connect(reset_, &QPushButton::clicked, this, [this] { timer_.reset(); });
+
+    card->addWidget(content);
+    return card;
+}
+
+QWidget* TimerSettingsView::makeDurationCard() {
+    duration_ = new LabelledStepper(CountdownTimerSettings::minimumMinutes, CountdownTimerSettings::maximumMinutes,
+                                    [](long long minutes) { return text(timerDurationLabel(minutes)); });
+    connect(duration_, &LabelledStepper::stepped, this, [this](long long minutes) {
+        timer_.setMinutes(minutes);
+        refresh();
+    });
+    auto* card = new SettingsCard;
+    card->addRow(new SettingsRow(QStringLiteral("Duration"), QStringLiteral("Your last choice is remembered."),
+                                 duration_),
+                 false);
+    return card;
+}
+
+QWidget* TimerSettingsView::makeWarningCard() {
+    auto* card = new SettingsCard;
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(18, 18, 18, 18);
+    warning_ = new TimerWarningOptions(timer_);
+    stack->addWidget(warning_);
+    card->addWidget(content);
+    return card;
+}
+
+void TimerSettingsView::setAppEnabled(bool enabled) {
+    appEnabled_ = enabled;
+    refresh();
+}
+
+void TimerSettingsView::refresh() {
+    const CountdownTimerState& state = timer_.state();
+    status_->setText(text(timerStatusTitle(state)));
+    main_->setText(text(timerMainButtonTitle(state)));
+    main_->updateGeometry();
+    main_->setEnabled(appEnabled_);
+    reset_->setEnabled(state.runState != CountdownRunState::ready);
+    duration_->setValue(state.settings.minutes);
+    duration_->setEnabled(!state.isEngaged());
+    refreshTime();
+}
+
+void TimerSettingsView::refreshTime() { remaining_->setText(text(timer_.state().countdown(timer_.date()))); }
+
+}  // namespace perchlight

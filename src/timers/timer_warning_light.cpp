@@ -1,0 +1,162 @@
+#include "timers/timer_warning_light.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "platform/corner_drawing.h"
+#include "timers/countdown_timer_service.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr int frameIntervalMs = 34;  // under 30 frames a second
+constexpr double lightSide = 34;
+
+QColor systemOrange(double opacity) { return QColor::fromRgbF(1.0F, 0.58F, 0.0F, static_cast<float>(opacity)); }
+QColor systemYellow(double opacity) { return QColor::fromRgbF(1.0F, 0.8F, 0.0F, static_cast<float>(opacity)); }
+
+QPainterPath roundedRect(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+QPainterPath capsule(const QRectF& rect) {
+    const double radius = std::min(rect.width(), rect.height()) / 2;
+    return roundedRect(rect, radius);
+}
+
+}  // namespace
+
+void paintWarningLight(QPainter& painter, QPointF center, double scale, const WarningBeam& beam) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(center);
+    painter.scale(scale, scale);
+    painter.translate(-lightSide / 2, -lightSide / 2);  // the light's own 34-point frame from here on
+
+    // The layers stand on the frame's bottom edge.
+    const QRectF glow(2, 4, 30, 30);
+    const QRectF dome(6, 6, 22, 25);
+    const QRectF base(3, 29, 28, 5);
+    const QPainterPath domePath = roundedRect(dome, 9);
+
+    // Orange shadow of the whole light, then its glow.
+    paintSoftShadow(painter, domePath.united(capsule(base)), systemOrange(0.3), 3, {});
+    paintSoftShadow(painter, roundedRect(glow, 10), systemOrange(0.24), 5, {});
+
+    // The dome: body, turning beam, rim and highlight, clipped to its outline.
+    painter.save();
+    painter.setClipPath(domePath);
+    QLinearGradient body(dome.topLeft(), dome.bottomLeft());
+    body.setColorAt(0, QColor::fromRgbF(1.0F, 0.44F, 0.12F));
+    body.setColorAt(1, QColor::fromRgbF(0.7F, 0.08F, 0.04F));
+    painter.fillPath(domePath, body);
+    const QRectF beamRect(dome.center().x() - 2.5 + beam.offsetX, dome.center().y() - 9, 5, 18);
+    paintSoftShadow(painter, capsule(beamRect), systemYellow(0.85 * std::clamp(beam.opacity, 0.0, 1.0)), 1, {});
+    painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.35F), 0.7));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(roundedRect(dome.adjusted(0.35, 0.35, -0.35, -0.35), 8.65));
+    painter.fillPath(capsule(QRectF(dome.center().x() - 1.5 - 6, dome.center().y() - 3.5 - 4, 3, 7)),
+                     QColor::fromRgbF(1, 1, 1, 0.45F));
+    painter.restore();
+
+    QLinearGradient baseFill(base.topLeft(), base.bottomLeft());
+    baseFill.setColorAt(0, QColor::fromRgbF(0.42F, 0.42F, 0.42F));
+    baseFill.setColorAt(1, QColor::fromRgbF(0.14F, 0.14F, 0.14F));
+    painter.fillPath(capsule(base), baseFill);
+    painter.restore();
+}
+
+TimerWarningLight::TimerWarningLight(CountdownTimerService& timer, WallClock now, QWidget* parent)
+    : QWidget(parent), timer_(timer), now_(std::move(now)), animation_(new QTimer(this)) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAccessibleName(QStringLiteral("Timer warning light"));
+    animation_->setInterval(frameIntervalMs);
+    animation_->setTimerType(Qt::PreciseTimer);
+    connect(animation_, &QTimer::timeout, this, [this] {
+        // Stops at the moment the countdown reaches zero, before the service's next refresh.
+        if (!timer_.state().isWarning(frameDate())) animation_->stop();
+        update();
+    });
+    connect(&timer_, &CountdownTimerService::stateChanged, this, &TimerWarningLight::follow);
+    connect(&timer_, &CountdownTimerService::dateChanged, this, &TimerWarningLight::follow);
+    follow();
+}
+
+void TimerWarningLight::setCorner(PlayerCorner corner) {
+    corner_ = corner;
+    update();
+}
+
+void TimerWarningLight::setShapeStyle(CornerShapeStyle style) {
+    style_ = style;
+    update();
+}
+
+void TimerWarningLight::setMinimized(bool minimized) {
+    minimized_ = minimized;
+    update();
+}
+
+void TimerWarningLight::setPreview(bool preview) {
+    preview_ = preview;
+    follow();
+}
+
+void TimerWarningLight::setReduceMotion(bool reduceMotion) {
+    reduceMotion_ = reduceMotion;
+    follow();
+}
+
+Date TimerWarningLight::frameDate() const { return preview_ ? timer_.date() : now_(); }
+
+bool TimerWarningLight::isShown() const { return timer_.state().isWarning(timer_.date()); }
+
+bool TimerWarningLight::isAnimating() const { return animation_->isActive(); }
+
+void TimerWarningLight::follow() {
+    const bool shown = isShown();
+    const bool animates = shown && !reduceMotion_ && !preview_;
+    if (animates && !animation_->isActive()) animation_->start();
+    if (!animates) animation_->stop();
+    setAccessibleDescription(shown ? accessibilityValue() : QString());
+    update();
+}
+
+QString TimerWarningLight::accessibilityValue() const {
+    return QString::fromStdString(timerWarningAccessibilityValue(timer_.state(), timer_.date()));
+}
+
+WarningLightFrame TimerWarningLight::currentFrame() const {
+    const Rect frame{0, 0, static_cast<double>(width()), static_cast<double>(height())};
+    return warningLightFrame(timer_.state(), frameDate(), frame, corner_, style_, minimized_, reduceMotion_);
+}
+
+void TimerWarningLight::paintEvent(QPaintEvent*) {
+    if (!isShown()) return;
+    const WarningLightFrame light = currentFrame();
+    if (!light.visible) return;
+
+    // Drawn on a layer from which the corner's outline is then cut, so that
+    // only what has risen out of the card shows.
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter painter(&layer);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintWarningLight(painter, QPointF(light.center.x, light.center.y), light.scale, light.beam);
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.fillPath(CornerShape{corner_, style_}.path(QRectF(rect())), Qt::white);
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), layer);
+}
+
+}  // namespace perchlight

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "core/clock.h"
+#include "core/corner_geometry.h"
+#include "timers/timer_overlay_layout.h"
+
+class QTimer;
+
+namespace perchlight {
+
+class CountdownTimerService;
+
+// The countdown's silent warning: once the time left falls within the warning
+// minutes, a small beacon rises out of the corner's inner edge over three
+// seconds and turns its beam (one turn every 1.8 seconds) until the countdown
+// reaches zero, is paused or is reset. Whatever part of it lies inside the
+// corner's outline is cut away, so it seems to climb out of the card. It also
+// shows, smaller, over the minimised corner. It takes no clicks and animates
+// (at most 30 frames a second) only while it is shown and motion is allowed.
+class TimerWarningLight final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TimerWarningLight(CountdownTimerService& timer, WallClock now = systemWallClock(),
+                               QWidget* parent = nullptr);
+
+    void setCorner(PlayerCorner corner);
+    void setShapeStyle(CornerShapeStyle style);
+    void setMinimized(bool minimized);
+    // A demonstration: the light follows the service's date and stands still.
+    void setPreview(bool preview);
+    // The desktop's reduce-motion setting: the light shows fully risen, its
+    // beam still.
+    void setReduceMotion(bool reduceMotion);
+
+    bool isShown() const;
+    bool isAnimating() const;
+    // The frame the light would draw now, in this widget's coordinates.
+    WarningLightFrame currentFrame() const;
+    // "4:59 remaining".
+    QString accessibilityValue() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void follow();
+    Date frameDate() const;
+
+    CountdownTimerService& timer_;
+    WallClock now_;
+    PlayerCorner corner_ = PlayerCorner::right;
+    CornerShapeStyle style_ = CornerShapeStyle::straight;
+    bool minimized_ = false;
+    bool preview_ = false;
+    bool reduceMotion_ = false;
+    QTimer* animation_;
+};
+
+// The light itself (glow, dome with its turning beam, rim, highlight, base and
+// the orange shadow) centred on a point at a scale, for a beam.
+void paintWarningLight(QPainter& painter, QPointF center, double scale, const WarningBeam& beam);
+
+}  // namespace perchlight

@@ -1,0 +1,123 @@
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "platform/key_value_store.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/timer_session_progress.h"
+#include "timers/timer_warning_light.h"
+#include "timers_test_support.h"
+
+using namespace perchlight;
+
+namespace {
+
+// A 3-minute countdown with a 2-minute warning, the light in a shown corner.
+class TimerOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        timer = std::make_unique<CountdownTimerService>(store, false, clock.function());
+        timer->setAvailable(true);
+        timer->setMinutes(3);
+        timer->setWarningEnabled(true);
+        timer->setWarningMinutes(2);
+        light = std::make_unique<TimerWarningLight>(*timer, clock.function());
+        light->resize(224, 224);
+        progress = std::make_unique<TimerSessionProgress>(*timer);
+    }
+
+    void TearDown() override {
+        light.reset();
+        progress.reset();
+        timer.reset();  // stops its ticker before the clock goes
+    }
+
+    // Moves time on and lets the service look at it, as its ticker would.
+    void advance(double seconds) {
+        clock.advance(seconds);
+        timer->tick();
+    }
+
+    InMemoryKeyValueStore store;
+    ManualWallClock clock;
+    std::unique_ptr<CountdownTimerService> timer;
+    std::unique_ptr<TimerWarningLight> light;
+    std::unique_ptr<TimerSessionProgress> progress;
+};
+
+}  // namespace
+
+TEST_F(TimerOverlayTest, LightRisesDuringTheWarningAndGoesAtZero) {
+    EXPECT_FALSE(light->isShown());
+    timer->startOrPause();
+    EXPECT_FALSE(light->isShown());
+    EXPECT_FALSE(light->isAnimating());
+
+    advance(60);  // 2:00 left: the warning begins
+    EXPECT_TRUE(light->isShown());
+    EXPECT_TRUE(light->isAnimating());
+    const WarningLightFrame start = light->currentFrame();
+    advance(3);  // 1:57: fully out
+    const WarningLightFrame risen = light->currentFrame();
+    EXPECT_TRUE(risen.visible);
+    // The light moved out of the panel (up and to the left in the right corner).
+    EXPECT_LT(risen.center.x, start.center.x);
+    EXPECT_LT(risen.center.y, start.center.y);
+    EXPECT_EQ(light->accessibilityValue(), QStringLiteral("1:57 remaining"));
+
+    advance(117);
+    EXPECT_EQ(timer->state().runState, CountdownRunState::completed);
+    EXPECT_FALSE(light->isShown());
+    EXPECT_FALSE(light->isAnimating());
+}
+
+TEST_F(TimerOverlayTest, PausingHidesTheLightAndResumingShowsItWithoutANewRise) {
+    timer->startOrPause();
+    advance(70);
+    ASSERT_TRUE(light->isShown());
+    const WarningLightFrame before = light->currentFrame();
+    timer->startOrPause();
+    EXPECT_FALSE(light->isShown());
+    EXPECT_FALSE(light->isAnimating());
+    clock.advance(600);  // paused time does not count
+    timer->startOrPause();
+    EXPECT_TRUE(light->isShown());
+    const WarningLightFrame after = light->currentFrame();
+    EXPECT_NEAR(after.center.x, before.center.x, 1e-9);
+    EXPECT_NEAR(after.center.y, before.center.y, 1e-9);
+}
+
+TEST_F(TimerOverlayTest, ReducedMotionAndPreviewDoNotAnimate) {
+    timer->startOrPause();
+    advance(60);
+    light->setReduceMotion(true);
+    EXPECT_TRUE(light->isShown());
+    EXPECT_FALSE(light->isAnimating());
+    const WarningLightFrame still = light->currentFrame();
+    EXPECT_NEAR(still.beam.offsetX, 7 * std::sin(0.5), 1e-9);  // about 3.4 points
+    light->setReduceMotion(false);
+    EXPECT_TRUE(light->isAnimating());
+    light->setPreview(true);
+    EXPECT_FALSE(light->isAnimating());
+}
+
+TEST_F(TimerOverlayTest, MinimisedLightIsSmallerAndTakesNoClicks) {
+    timer->startOrPause();
+    advance(70);
+    light->setMinimized(true);
+    light->setShapeStyle(CornerShapeStyle::rounded);
+    EXPECT_DOUBLE_EQ(light->currentFrame().scale, 0.56);
+    EXPECT_TRUE(light->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(progress->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(TimerOverlayTest, ProgressLineReadsTheServicesDate) {
+    timer->startOrPause();
+    advance(30);
+    EXPECT_EQ(progress->accessibilityValue(), QStringLiteral("2:30 remaining"));
+    EXPECT_EQ(progress->accessibleDescription(), QStringLiteral("2:30 remaining"));
+    timer->startOrPause();
+    EXPECT_EQ(progress->accessibilityValue(), QStringLiteral("2:30 remaining, paused"));
+}

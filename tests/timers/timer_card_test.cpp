@@ -1,0 +1,216 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include "platform/key_value_store.h"
+#include "timers/card_button.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/timer_card.h"
+#include "timers_test_support.h"
+
+using namespace perchlight;
+
+namespace {
+
+class TimerCardTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureApplication();
+        timer = std::make_unique<CountdownTimerService>(store, false, clock.function());
+        timer->setAvailable(true);
+        timer->setMinutes(25);
+        card = std::make_unique<TimerCard>(*timer);
+        card->onEditingChanged = [this](bool editing) { editingReports.push_back(editing); };
+        card->show();
+        QApplication::setActiveWindow(card.get());
+        drainEvents();
+    }
+
+    void TearDown() override {
+        card->onEditingChanged = nullptr;
+        card.reset();
+    }
+
+    // Gives the minutes field focus and types text into it, as a user would.
+    void type(const QString& text) {
+        card->minuteField()->setFocus(Qt::MouseFocusReason);
+        drainEvents();
+        card->minuteField()->selectAll();
+        QTest::keyClicks(card->minuteField(), text);
+    }
+
+    void pressKey(Qt::Key key) { QTest::keyClick(card->minuteField(), key); }
+
+    const CountdownTimerState& state() const { return timer->state(); }
+
+    InMemoryKeyValueStore store;
+    ManualWallClock clock;
+    std::unique_ptr<CountdownTimerService> timer;
+    std::unique_ptr<TimerCard> card;
+    std::vector<bool> editingReports;
+};
+
+}  // namespace
+
+TEST_F(TimerCardTest, ReturnCommitsTypedMinutesNormalisedAndRestoresUnusableText) {
+    struct Case {
+        const char* typed;
+        long long minutes;
+        const char* shown;
+    };
+    const Case cases[] = {{"45", 45, "45"}, {"0", 1, "1"}, {"500", 180, "180"}, {"abc", 180, "180"}, {" 7 ", 7, "7"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        type(QString::fromUtf8(c.typed));
+        pressKey(Qt::Key_Return);
+        EXPECT_EQ(state().settings.minutes, c.minutes);
+        EXPECT_EQ(card->minuteField()->text(), QString::fromUtf8(c.shown));
+        EXPECT_FALSE(card->minuteField()->hasFocus());
+    }
+}
+
+TEST_F(TimerCardTest, StartAppliesTheTypedLengthFirst) {
+    type("45");
+    card->startPauseButton()->click();
+    EXPECT_EQ(state().runState, CountdownRunState::running);
+    EXPECT_EQ(state().settings.minutes, 45);
+    EXPECT_EQ(card->countdownText(), QStringLiteral("45:00"));
+    EXPECT_FALSE(card->showsMinutesEditor());
+    EXPECT_FALSE(card->minuteField()->isVisible());
+}
+
+TEST_F(TimerCardTest, EscapeRestoresTheStoredMinutesWithoutChangingThem) {
+    type("90");
+    pressKey(Qt::Key_Escape);
+    EXPECT_EQ(state().settings.minutes, 25);
+    EXPECT_EQ(card->minuteField()->text(), QStringLiteral("25"));
+    EXPECT_FALSE(card->minuteField()->hasFocus());
+}
+
+TEST_F(TimerCardTest, FocusIsReportedAndLosingItCommits) {
+    type("30");
+    ASSERT_FALSE(editingReports.empty());
+    EXPECT_TRUE(editingReports.back());
+    card->minuteField()->clearFocus();
+    EXPECT_FALSE(editingReports.back());
+    EXPECT_EQ(state().settings.minutes, 30);
+}
+
+TEST_F(TimerCardTest, HidingTheCardCommitsAndEndsEditing) {
+    type("12");
+    card->hide();
+    EXPECT_EQ(state().settings.minutes, 12);
+    EXPECT_FALSE(editingReports.back());
+}
+
+TEST_F(TimerCardTest, MinusAndPlusFollowTheTypedValue) {
+    timer->setMinutes(180);
+    EXPECT_FALSE(card->plusButton()->isEnabled());
+    EXPECT_TRUE(card->minusButton()->isEnabled());
+    timer->setMinutes(1);
+    EXPECT_FALSE(card->minusButton()->isEnabled());
+    EXPECT_TRUE(card->plusButton()->isEnabled());
+
+    // 179 typed but not committed: plus counts from the typed value.
+    timer->setMinutes(25);
+    type("179");
+    EXPECT_TRUE(card->plusButton()->isEnabled());
+    card->plusButton()->click();
+    EXPECT_EQ(state().settings.minutes, 180);
+    EXPECT_EQ(card->minuteField()->text(), QStringLiteral("180"));
+    EXPECT_FALSE(card->plusButton()->isEnabled());
+    EXPECT_FALSE(card->minuteField()->hasFocus());
+    EXPECT_EQ(card->minusButton()->toolTip(), QStringLiteral("Remove one minute"));
+    EXPECT_EQ(card->plusButton()->accessibleName(), QStringLiteral("Add one minute"));
+}
+
+TEST_F(TimerCardTest, ShowsEachRunState) {
+    EXPECT_EQ(card->statusText(), QStringLiteral("TIMER"));
+    EXPECT_TRUE(card->showsMinutesEditor());
+    EXPECT_FALSE(card->resetButton()->isEnabled());
+    EXPECT_EQ(card->startPauseButton()->text(), QStringLiteral("Start"));
+
+    card->startPauseButton()->click();
+    clock.advance(60);
+    timer->tick();
+    EXPECT_EQ(card->startPauseButton()->text(), QStringLiteral("Pause"));
+    EXPECT_EQ(card->startPauseButton()->accessibleName(), QStringLiteral("Pause timer"));
+    EXPECT_NEAR(card->fillProgress(), 60.0 / (25 * 60), 1e-12);
+
+    card->startPauseButton()->click();
+    EXPECT_EQ(card->statusText(), QStringLiteral("PAUSED"));
+    EXPECT_EQ(card->startPauseButton()->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(card->warningButton()->toolTip(), QStringLiteral("Reset the timer to change its warning."));
+    EXPECT_TRUE(card->resetButton()->isEnabled());
+
+    card->startPauseButton()->click();
+    clock.advance(25 * 60);
+    timer->tick();
+    EXPECT_EQ(card->statusText(), QStringLiteral("TIME’S UP"));
+    EXPECT_EQ(card->countdownText(), QStringLiteral("0:00"));
+    EXPECT_DOUBLE_EQ(card->fillProgress(), 1);
+    EXPECT_TRUE(card->resetButton()->isEnabled());
+    EXPECT_EQ(card->startPauseButton()->text(), QStringLiteral("Start"));
+
+    // Start after completion begins a new full-length run.
+    card->startPauseButton()->click();
+    EXPECT_EQ(state().runState, CountdownRunState::running);
+    EXPECT_EQ(card->countdownText(), QStringLiteral("25:00"));
+
+    card->resetButton()->click();
+    EXPECT_EQ(state().runState, CountdownRunState::ready);
+    EXPECT_EQ(card->warningButton()->toolTip(), QStringLiteral("Configure the silent warning light"));
+}
+
+TEST_F(TimerCardTest, TypedTextIsIgnoredOnceTheCountdownIsNoLongerReady) {
+    card->startPauseButton()->click();
+    card->minuteField()->setText(QStringLiteral("99"));
+    card->commitMinutes();
+    EXPECT_EQ(state().settings.minutes, 25);
+}
+
+TEST_F(TimerCardTest, WarningButtonShowsTheSettingAndOpensTheOptions) {
+    EXPECT_EQ(card->warningButton()->text(), QStringLiteral("Warning off"));
+    timer->setWarningEnabled(true);
+    timer->setWarningMinutes(5);
+    EXPECT_EQ(card->warningButton()->text(), QStringLiteral("Warn at 5 min"));
+
+    type("40");
+    card->warningButton()->click();
+    EXPECT_EQ(state().settings.minutes, 40);  // committed before the popover opens
+    EXPECT_TRUE(card->showsWarningOptions());
+    ASSERT_NE(card->warningPopover(), nullptr);
+    EXPECT_EQ(card->warningPopover()->width(), 260);
+    card->warningPopover()->hide();
+    EXPECT_FALSE(card->showsWarningOptions());
+}
+
+TEST_F(TimerCardTest, RightCornerMirrorsTheControls) {
+    card->setCorner(PlayerCorner::left);
+    const QRect left = card->startPauseButton()->geometry();
+    const QRect leftField = card->minuteField()->geometry();
+    card->setCorner(PlayerCorner::right);
+    const QRect right = card->startPauseButton()->geometry();
+    EXPECT_EQ(card->width(), 224);
+    EXPECT_EQ(right.center().y(), left.center().y());
+    // Both rows are centred frames: mirrored as frames, same order inside.
+    EXPECT_EQ(right.x() - left.x(), 134 - 90);
+    EXPECT_EQ(card->minuteField()->geometry().x() - leftField.x(), 162 - 62);
+
+    card->setShapeStyle(CornerShapeStyle::rounded);
+    EXPECT_EQ(card->width(), 200);
+    EXPECT_DOUBLE_EQ(QRectF(card->startPauseButton()->geometry()).center().y(), 180);
+}
+
+TEST_F(TimerCardTest, OnlyTheCornerOutlineTakesClicks) {
+    card->setCorner(PlayerCorner::right);
+    EXPECT_TRUE(card->hits(QPointF(220, 220)));
+    EXPECT_FALSE(card->hits(QPointF(4, 4)));
+    card->setCorner(PlayerCorner::left);
+    EXPECT_TRUE(card->hits(QPointF(4, 220)));
+    EXPECT_FALSE(card->hits(QPointF(220, 4)));
+}
