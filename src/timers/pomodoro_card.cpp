@@ -70,7 +70,21 @@ PomodoroCard::PomodoroCard(PomodoroService& service, QWidget* parent)
 
 int PomodoroCard::redrawInterval() const { return pomodoroRedrawSeconds(service_.state()) * 1000; }
 
+bool PomodoroCard::isRedrawScheduled() const { return redraw_->isActive(); }
+
+void PomodoroCard::showEvent(QShowEvent* event) {
+    CornerCardWidget::showEvent(event);
+    relayout();
+    scheduleRedraw();
+}
+
+void PomodoroCard::hideEvent(QHideEvent* event) {
+    CornerCardWidget::hideEvent(event);
+    redraw_->stop();
+}
+
 void PomodoroCard::scheduleRedraw() {
+    if (!isVisible()) return;
     int delay = redrawInterval();
     if (service_.state().isRunning()) {
         // The shown seconds are rounded up, so they change as the time left

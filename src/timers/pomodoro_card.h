@@ -28,8 +28,10 @@ public:
     CardButton* startPauseButton() const { return startPause_; }
     CardButton* skipButton() const { return skip_; }
     CardButton* menuButton() const { return menu_; }
-    // Milliseconds until the next scheduled redraw's interval (1 s or 60 s).
+    // The redraw cadence: 1000 ms while a phase runs, else 60000 ms. The
+    // redraws run only while the card is visible.
     int redrawInterval() const;
+    bool isRedrawScheduled() const;
 
     // What the card shows now.
     QString titleText() const;
@@ -42,6 +44,8 @@ public:
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();

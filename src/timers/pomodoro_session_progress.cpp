@@ -34,19 +34,23 @@ PomodoroSessionProgress::PomodoroSessionProgress(WallClock now, QWidget* parent)
         setAccessibleDescription(accessibilityValue());
         update();
     });
-    scheduleRedraw();
 }
 
 void PomodoroSessionProgress::setState(const PomodoroState& state) {
     const bool cadenceChanges = state.isRunning() != state_.isRunning();
     state_ = state;
-    if (cadenceChanges || !redraw_->isActive()) scheduleRedraw();
+    if (isVisible() && (cadenceChanges || !redraw_->isActive())) scheduleRedraw();
     setAccessibleDescription(accessibilityValue());
     update();
 }
 
 void PomodoroSessionProgress::setCorner(PlayerCorner corner) {
     corner_ = corner;
+    update();
+}
+
+void PomodoroSessionProgress::setFrame(const QRectF& frame) {
+    frame_ = frame;
     update();
 }
 
@@ -64,6 +68,16 @@ int PomodoroSessionProgress::redrawInterval() const { return pomodoroRedrawSecon
 
 void PomodoroSessionProgress::scheduleRedraw() { redraw_->start(redrawInterval()); }
 
+void PomodoroSessionProgress::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    scheduleRedraw();
+}
+
+void PomodoroSessionProgress::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    redraw_->stop();
+}
+
 QString PomodoroSessionProgress::accessibilityValue() const {
     return QString::fromStdString(pomodoroSegmentsAccessibilityValue(state_, now_()));
 }
@@ -72,7 +86,7 @@ void PomodoroSessionProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(pomodoroSegmentsOpacity(state_));
-    const QRectF frame = rect();
+    const QRectF frame = frame_.isEmpty() ? QRectF(rect()) : frame_;
     const CornerProgressEdge edge{corner_, style_, segmentOutset};
 
     const QColor track = cardPrimary(dark_, 0.12);

@@ -24,6 +24,10 @@ public:
     void setState(const PomodoroState& state);
     void setCorner(PlayerCorner corner);
     void setShapeStyle(CornerShapeStyle style);
+    // The corner's square in this view's coordinates; the line lies just
+    // outside the outline, so the view may be larger. Without a frame the
+    // whole view is the square.
+    void setFrame(const QRectF& frame);
     // The corner's colour scheme, for the faint track under the segments.
     void setDark(bool dark);
 
@@ -35,6 +39,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void scheduleRedraw();
@@ -43,6 +49,7 @@ private:
     PomodoroState state_;
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle style_ = CornerShapeStyle::straight;
+    QRectF frame_;
     bool dark_ = false;
     QTimer* redraw_;
 };

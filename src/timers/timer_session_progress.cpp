@@ -38,6 +38,11 @@ void TimerSessionProgress::setCorner(PlayerCorner corner) {
     update();
 }
 
+void TimerSessionProgress::setFrame(const QRectF& frame) {
+    frame_ = frame;
+    update();
+}
+
 void TimerSessionProgress::setShapeStyle(CornerShapeStyle style) {
     style_ = style;
     update();
@@ -57,7 +62,7 @@ void TimerSessionProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(line.opacity);
-    const QRectF frame = rect();
+    const QRectF frame = frame_.isEmpty() ? QRectF(rect()) : frame_;
     const CornerProgressEdge edge{corner_, style_, line.outset};
     QColor track = timerSystemRed();
     track.setAlphaF(0.18F);

@@ -20,6 +20,10 @@ public:
 
     void setCorner(PlayerCorner corner);
     void setShapeStyle(CornerShapeStyle style);
+    // The corner's square in this view's coordinates; the line lies just
+    // outside the outline, so the view may be larger. Without a frame the
+    // whole view is the square.
+    void setFrame(const QRectF& frame);
     // True while the Pomodoro's cycle segments are drawn too: the line moves
     // further out to stay clear of them.
     void setAlongsidePomodoro(bool alongside);
@@ -34,6 +38,7 @@ private:
     CountdownTimerService& timer_;
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle style_ = CornerShapeStyle::straight;
+    QRectF frame_;
     bool alongsidePomodoro_ = false;
 };
 

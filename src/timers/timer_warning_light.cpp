@@ -98,6 +98,13 @@ void TimerWarningLight::setShapeStyle(CornerShapeStyle style) {
     update();
 }
 
+void TimerWarningLight::setFrame(const QRectF& frame) {
+    frame_ = frame;
+    update();
+}
+
+QRectF TimerWarningLight::cornerFrame() const { return frame_.isEmpty() ? QRectF(rect()) : frame_; }
+
 void TimerWarningLight::setMinimized(bool minimized) {
     minimized_ = minimized;
     update();
@@ -121,11 +128,21 @@ bool TimerWarningLight::isAnimating() const { return animation_->isActive(); }
 
 void TimerWarningLight::follow() {
     const bool shown = isShown();
-    const bool animates = shown && !reduceMotion_ && !preview_;
+    const bool animates = shown && !reduceMotion_ && !preview_ && isVisible();
     if (animates && !animation_->isActive()) animation_->start();
     if (!animates) animation_->stop();
     setAccessibleDescription(shown ? accessibilityValue() : QString());
     update();
+}
+
+void TimerWarningLight::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    follow();
+}
+
+void TimerWarningLight::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    follow();
 }
 
 QString TimerWarningLight::accessibilityValue() const {
@@ -133,8 +150,8 @@ QString TimerWarningLight::accessibilityValue() const {
 }
 
 WarningLightFrame TimerWarningLight::currentFrame() const {
-    const Rect frame{0, 0, static_cast<double>(width()), static_cast<double>(height())};
-    return warningLightFrame(timer_.state(), frameDate(), frame, corner_, style_, minimized_, reduceMotion_);
+    return warningLightFrame(timer_.state(), frameDate(), toRect(cornerFrame()), corner_, style_, minimized_,
+                             reduceMotion_);
 }
 
 void TimerWarningLight::paintEvent(QPaintEvent*) {
@@ -153,7 +170,7 @@ void TimerWarningLight::paintEvent(QPaintEvent*) {
         painter.setRenderHint(QPainter::Antialiasing);
         paintWarningLight(painter, QPointF(light.center.x, light.center.y), light.scale, light.beam);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-        painter.fillPath(CornerShape{corner_, style_}.path(QRectF(rect())), Qt::white);
+        painter.fillPath(CornerShape{corner_, style_}.path(cornerFrame()), Qt::white);
     }
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), layer);

@@ -29,13 +29,20 @@ public:
     void setCorner(PlayerCorner corner);
     void setShapeStyle(CornerShapeStyle style);
     void setMinimized(bool minimized);
+    // The corner's square (its current side) in this view's coordinates. The
+    // light rises outside that square, so the view may be larger than it;
+    // without a frame the whole view is the square.
+    void setFrame(const QRectF& frame);
     // A demonstration: the light follows the service's date and stands still.
     void setPreview(bool preview);
     // The desktop's reduce-motion setting: the light shows fully risen, its
     // beam still.
     void setReduceMotion(bool reduceMotion);
 
+    // Whether the countdown is in its warning period (the light is drawn).
     bool isShown() const;
+    // The animation runs only while the light is shown, the view is visible
+    // and motion is allowed.
     bool isAnimating() const;
     // The frame the light would draw now, in this widget's coordinates.
     WarningLightFrame currentFrame() const;
@@ -44,15 +51,19 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void follow();
+    QRectF cornerFrame() const;
     Date frameDate() const;
 
     CountdownTimerService& timer_;
     WallClock now_;
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle style_ = CornerShapeStyle::straight;
+    QRectF frame_;
     bool minimized_ = false;
     bool preview_ = false;
     bool reduceMotion_ = false;

@@ -25,6 +25,7 @@ protected:
         timer->setWarningMinutes(2);
         light = std::make_unique<TimerWarningLight>(*timer, clock.function());
         light->resize(224, 224);
+        light->show();
         progress = std::make_unique<TimerSessionProgress>(*timer);
     }
 
@@ -101,6 +102,13 @@ TEST_F(TimerOverlayTest, ReducedMotionAndPreviewDoNotAnimate) {
     EXPECT_TRUE(light->isAnimating());
     light->setPreview(true);
     EXPECT_FALSE(light->isAnimating());
+    light->setPreview(false);
+    EXPECT_TRUE(light->isAnimating());
+    // A hidden light does not animate.
+    light->hide();
+    EXPECT_FALSE(light->isAnimating());
+    light->show();
+    EXPECT_TRUE(light->isAnimating());
 }
 
 TEST_F(TimerOverlayTest, MinimisedLightIsSmallerAndTakesNoClicks) {

@@ -25,6 +25,7 @@ protected:
                                                     DayCalendar::utc());
         service->setAvailable(true);
         card = std::make_unique<PomodoroCard>(*service);
+        card->show();
     }
 
     InMemoryKeyValueStore store;
@@ -44,6 +45,12 @@ TEST_F(PomodoroCardTest, ButtonsDriveTheServiceAndTheStartButtonFollows) {
     EXPECT_EQ(card->startPauseButton()->toolTip(), QStringLiteral("Pause timer"));
     EXPECT_EQ(card->startPauseButton()->accessibleName(), QStringLiteral("Pause timer"));
     EXPECT_EQ(card->redrawInterval(), 1000);
+
+    EXPECT_TRUE(card->isRedrawScheduled());
+    card->hide();
+    EXPECT_FALSE(card->isRedrawScheduled());  // nothing redraws out of sight
+    card->show();
+    EXPECT_TRUE(card->isRedrawScheduled());
 
     clock.advance(10 * 60);
     EXPECT_EQ(card->timeText(), QStringLiteral("15:00"));
