@@ -161,8 +161,11 @@ void MediaProgressView::setValues(const Values& values) {
 
     if (isSeekable()) {
         if (window() && !drag_) {
-            const QPointF mouse = mapFromGlobal(QCursor::pos());
-            updateHover(underMouse() ? mouse : QPointF(-1e6, -1e6));
+            if (pointer_) {
+                updateHover(*pointer_);
+            } else {
+                clearHover();
+            }
         }
     } else {
         clearHover();
@@ -247,6 +250,7 @@ void MediaProgressView::updateDrag(QPointF point) {
 
 void MediaProgressView::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
+    pointer_ = point;
     if (event->button() != Qt::LeftButton || !isSeekable() || !hitsLine(point) || !window() ||
         !window()->isVisible()) {
         event->ignore();
@@ -265,6 +269,7 @@ void MediaProgressView::mousePressEvent(QMouseEvent* event) {
 }
 
 void MediaProgressView::mouseMoveEvent(QMouseEvent* event) {
+    pointer_ = event->position();
     if (drag_) {
         updateDrag(event->position());
     } else {
@@ -289,6 +294,7 @@ void MediaProgressView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MediaProgressView::leaveEvent(QEvent* event) {
+    pointer_.reset();
     if (!drag_) clearHover();
     QWidget::leaveEvent(event);
 }

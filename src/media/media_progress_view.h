@@ -98,6 +98,9 @@ private:
     void announceValue();
 
     Values values_;
+    // Where the pointer was last seen over the view; the view may live in a
+    // proxy, where global cursor positions do not map onto it.
+    std::optional<QPointF> pointer_;
     bool dark_ = false;
     bool hovering_ = false;
     std::optional<Drag> drag_;

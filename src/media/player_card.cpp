@@ -240,6 +240,7 @@ void PlayerCard::setClock(WallClock clock) {
 }
 
 void PlayerCard::setValues(const PlayerCardValues& values) {
+    if (values == values_ && timeline_->isActive()) return;
     const QString oldIdentity = identity();
     const bool snapshotChanged = !(values.snapshot == values_.snapshot);
     values_ = values;

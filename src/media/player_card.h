@@ -41,6 +41,8 @@ struct PlayerCardValues {
     bool pictureInPictureBusy = false;
     bool dark = false;
     bool reduceMotion = false;
+
+    bool operator==(const PlayerCardValues&) const = default;
 };
 
 // What the card asks of its owner. The card never talks to a service.
