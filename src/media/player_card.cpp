@@ -499,6 +499,35 @@ void PlayerCard::paintSubtitleLine(QPainter& painter, bool feedback, const QStri
     painter.restore();
 }
 
+const QPixmap& PlayerCard::backdrop() {
+    const int key = static_cast<int>(values_.corner) | static_cast<int>(values_.shapeStyle) << 1 |
+                    int(values_.artworkTint) << 2 | int(values_.dark) << 3;
+    const qreal ratio = devicePixelRatioF();
+    if (!backdrop_.isNull() && key == backdropKey_ && values_.artwork.cacheKey() == backdropArtwork_ &&
+        values_.tint == backdropTint_ && backdrop_.devicePixelRatio() == ratio)
+        return backdrop_;
+    backdropKey_ = key;
+    backdropArtwork_ = values_.artwork.cacheKey();
+    backdropTint_ = values_.tint;
+    const QRectF square(0, 0, layout_.side, layout_.side);
+    backdrop_ = QPixmap((square.size() * ratio).toSize());
+    backdrop_.setDevicePixelRatio(ratio);
+    backdrop_.fill(Qt::transparent);
+    QPainter painter(&backdrop_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipPath(CornerShape{values_.corner, values_.shapeStyle}.path(square));
+    PlayerBackground background;
+    background.corner = values_.corner;
+    background.tint = values_.tint;
+    background.shapeStyle = values_.shapeStyle;
+    background.artwork = values_.artwork;
+    background.artworkTint = values_.artworkTint;
+    background.dark = values_.dark;
+    background.paint(painter, square);
+    return backdrop_;
+}
+
 void PlayerCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -506,16 +535,7 @@ void PlayerCard::paintEvent(QPaintEvent*) {
     const QRectF square(0, 0, layout_.side, layout_.side);
     painter.setClipPath(CornerShape{values_.corner, values_.shapeStyle}.path(square));
 
-    PlayerBackground backdrop;
-    backdrop.corner = values_.corner;
-    backdrop.tint = values_.tint;
-    backdrop.shapeStyle = values_.shapeStyle;
-    backdrop.artwork = values_.artwork;
-    backdrop.artworkTint = values_.artworkTint;
-    backdrop.dark = values_.dark;
-    painter.save();
-    backdrop.paint(painter, square);
-    painter.restore();
+    painter.drawPixmap(0, 0, backdrop());
 
     if (layout_.placeholder) {
         paintMediaSymbol(painter, MediaSymbol::musicNote, toQt(*layout_.placeholder).center(), playerPlaceholderSize,

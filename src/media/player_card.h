@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -113,6 +114,7 @@ private:
     void paintSubtitleLine(QPainter& painter, bool feedback, const QString& text, double opacity);
     QSizeF trailingSize() const;
     QString identity() const;
+    const QPixmap& backdrop();
 
     PlayerCardValues values_;
     PlayerCardActions actions_;
@@ -144,6 +146,12 @@ private:
         QString text;
         bool operator==(const LineContent&) const = default;
     };
+    // The backdrop (artwork, gradients, outline) changes rarely; it is drawn
+    // once into a picture and reused for every redraw of the time and bars.
+    QPixmap backdrop_;
+    qint64 backdropArtwork_ = 0;
+    QColor backdropTint_;
+    int backdropKey_ = -1;
     LineContent line_;
     std::optional<LineContent> previousLine_;
     double lineProgress_ = 1;
