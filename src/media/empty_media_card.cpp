@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "media/card_button.h"
+#include "media/media_card_button.h"
 #include "media/media_card_style.h"
 #include "media/media_card_texts.h"
 #include "media/media_symbols.h"
@@ -29,11 +29,11 @@ QFont hintFont() { return cardFont(10, QFont::Normal); }
 EmptyMediaCard::EmptyMediaCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QString::fromUtf8(MediaCardText::noMediaPlaying));
-    options_ = new CardButton(this);
+    options_ = new MediaCardButton(this);
     options_->setObjectName(QStringLiteral("optionsButton"));
     options_->setHelp(QString::fromUtf8(MediaCardText::mediaOptions));
     options_->setAccessibleName(QString::fromUtf8(MediaCardText::mediaOptions));
-    options_->setPainter([this](QPainter& painter, const CardButton& button) {
+    options_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         paintMediaSymbol(painter, MediaSymbol::ellipsis, QRectF(button.rect()).center(), 13,
                          primaryLabelColor(dark_, button.isDown() ? 0.6 : 1));
     });

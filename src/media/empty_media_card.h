@@ -11,7 +11,7 @@ class QMenu;
 
 namespace perchlight {
 
-class CardButton;
+class MediaCardButton;
 
 // The card shown in the media card's place while nothing plays: "No media
 // playing" with a hint, the corner's options button and the same items as
@@ -46,7 +46,7 @@ private:
     CornerShapeStyle shape_ = CornerShapeStyle::straight;
     bool dark_ = false;
     EmptyMediaCardLayout layout_;
-    CardButton* options_ = nullptr;
+    MediaCardButton* options_ = nullptr;
     MenuFiller menuFiller_;
 };
 

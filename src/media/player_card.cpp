@@ -11,7 +11,7 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
-#include "media/card_button.h"
+#include "media/media_card_button.h"
 #include "media/media_card_style.h"
 #include "media/media_card_texts.h"
 #include "media/media_progress_view.h"
@@ -32,7 +32,7 @@ std::string stdText(const QString& text) { return text.toStdString(); }
 QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 // How strongly a button's symbol shows for its state.
-double buttonOpacity(const CardButton& button) {
+double buttonOpacity(const MediaCardButton& button) {
     if (!button.isEnabled()) return disabledOpacity;
     return button.isDown() ? pressedOpacity : 1;
 }
@@ -63,12 +63,12 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     date_ = clock_();
 
     const auto makeButton = [this](const char* name) {
-        auto* button = new CardButton(this);
+        auto* button = new MediaCardButton(this);
         button->setObjectName(QString::fromUtf8(name));
         return button;
     };
     badge_ = makeButton("playerBadge");
-    badge_->setHitShape(CardButton::HitShape::capsule);
+    badge_->setHitShape(MediaCardButton::HitShape::capsule);
     badge_->setHelp(QString::fromUtf8(MediaCardText::badgeHelp));
     sourceButton_ = makeButton("sourceButton");
     titleButton_ = makeButton("titleButton");
@@ -76,7 +76,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     previous_->setHelp(QString::fromUtf8(MediaCardText::previousTrack));
     previous_->setAccessibleName(QString::fromUtf8(MediaCardText::previousTrack));
     playPause_ = makeButton("playPauseButton");
-    playPause_->setHitShape(CardButton::HitShape::circle);
+    playPause_->setHitShape(MediaCardButton::HitShape::circle);
     next_ = makeButton("nextButton");
     next_->setHelp(QString::fromUtf8(MediaCardText::nextTrack));
     next_->setAccessibleName(QString::fromUtf8(MediaCardText::nextTrack));
@@ -112,7 +112,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     });
     connect(options_, &QAbstractButton::pressed, this, &PlayerCard::showOptionsMenu);
 
-    badge_->setPainter([this](QPainter& painter, const CardButton& button) {
+    badge_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         const QRectF area = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const double radius = area.height() / 2;
         const bool dark = values_.dark;
@@ -127,7 +127,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
                          qText(playerBadgeText(values_.playerIndex, values_.playerCount)));
     });
 
-    sourceButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+    sourceButton_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         const QColor color = withAlpha(secondaryLabelColor(values_.dark), button.isDown() ? pressedOpacity : 1);
         const QFont font = sourceFont();
         const QString label = qText(playerSourceLabel(stdText(values_.source)));
@@ -154,7 +154,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
                      cardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
     });
 
-    titleButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+    titleButton_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         painter.setPen(primaryLabelColor(values_.dark, button.isDown() ? pressedOpacity : 1));
         drawTextBlock(painter, button.rect(), qText(playerTitleText(values_.snapshot)),
                       cardFont(14, QFont::DemiBold, CardFontDesign::rounded),
@@ -162,7 +162,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     });
 
     const auto symbolPainter = [this](MediaSymbol symbol, double size) {
-        return [this, symbol, size](QPainter& painter, const CardButton& button) {
+        return [this, symbol, size](QPainter& painter, const MediaCardButton& button) {
             paintMediaSymbol(painter, symbol, QRectF(button.rect()).center(), size,
                              primaryLabelColor(values_.dark, buttonOpacity(button)));
         };
@@ -170,7 +170,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     previous_->setPainter(symbolPainter(MediaSymbol::backwardEnd, 11));
     next_->setPainter(symbolPainter(MediaSymbol::forwardEnd, 11));
     options_->setPainter(symbolPainter(MediaSymbol::ellipsis, 13));
-    playPause_->setPainter([this](QPainter& painter, const CardButton& button) {
+    playPause_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(primaryLabelColor(values_.dark, 0.065));
         painter.drawEllipse(QRectF(button.rect()));
@@ -180,11 +180,11 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         paintMediaSymbol(painter, playing ? MediaSymbol::pause : MediaSymbol::play, centre, 12,
                          primaryLabelColor(values_.dark, buttonOpacity(button)));
     });
-    closeTab_->setPainter([this](QPainter& painter, const CardButton& button) {
+    closeTab_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         paintMediaSymbol(painter, MediaSymbol::xmark, QRectF(button.rect()).center(), 10,
                          withAlpha(secondaryLabelColor(values_.dark), buttonOpacity(button)));
     });
-    errorButton_->setPainter([](QPainter& painter, const CardButton& button) {
+    errorButton_->setPainter([](QPainter& painter, const MediaCardButton& button) {
         paintMediaSymbol(painter, MediaSymbol::exclamationCircle, QRectF(button.rect()).center(), 10,
                          withAlpha(attentionColor(), buttonOpacity(button)));
     });
@@ -358,7 +358,7 @@ void PlayerCard::refreshButtons() {
         errorButton_->setHelp(*values_.commandError);
         errorButton_->setAccessibleName(qText(commandErrorAccessibilityLabel(stdText(*values_.commandError))));
     }
-    for (CardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
+    for (MediaCardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
                                errorButton_})
         button->update();
 }

@@ -1,26 +1,26 @@
-#include "media/card_button.h"
+#include "media/media_card_button.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace perchlight {
 
-CardButton::CardButton(QWidget* parent) : QAbstractButton(parent) {
+MediaCardButton::MediaCardButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::ArrowCursor);
 }
 
-void CardButton::setPainter(Painter painter) {
+void MediaCardButton::setPainter(Painter painter) {
     painter_ = std::move(painter);
     update();
 }
 
-void CardButton::setHelp(const QString& help) {
+void MediaCardButton::setHelp(const QString& help) {
     if (toolTip() != help) setToolTip(help);
 }
 
-void CardButton::paintEvent(QPaintEvent*) {
+void MediaCardButton::paintEvent(QPaintEvent*) {
     if (!painter_) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -28,7 +28,7 @@ void CardButton::paintEvent(QPaintEvent*) {
     painter_(painter, *this);
 }
 
-bool CardButton::hitButton(const QPoint& position) const {
+bool MediaCardButton::hitButton(const QPoint& position) const {
     const QRectF area = rect();
     switch (hitShape_) {
     case HitShape::rectangle: return area.contains(position);

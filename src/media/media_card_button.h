@@ -8,14 +8,14 @@ namespace perchlight {
 
 // A small button of the corner's cards that draws itself through a function
 // and takes clicks only inside its shape (a rectangle, a circle or a capsule).
-class CardButton final : public QAbstractButton {
+class MediaCardButton final : public QAbstractButton {
     Q_OBJECT
 
 public:
     enum class HitShape { rectangle, circle, capsule };
-    using Painter = std::function<void(QPainter&, const CardButton&)>;
+    using Painter = std::function<void(QPainter&, const MediaCardButton&)>;
 
-    explicit CardButton(QWidget* parent = nullptr);
+    explicit MediaCardButton(QWidget* parent = nullptr);
 
     void setPainter(Painter painter);
     void setHitShape(HitShape shape) { hitShape_ = shape; }
