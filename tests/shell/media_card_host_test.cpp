@@ -8,6 +8,7 @@
 #include "media/empty_media_card.h"
 #include "media/media_progress_view.h"
 #include "platform/key_value_store.h"
+#include "platform/login_item.h"
 #include "shell/app_model.h"
 #include "shell/media_card_host.h"
 
