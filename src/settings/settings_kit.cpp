@@ -20,7 +20,6 @@ QFont kitFont(double pixelSize, QFont::Weight weight) {
     return font;
 }
 
-// Keeps a widget's text colour on a palette colour through appearance changes.
 void bindTextColor(QWidget* widget, SettingsColor color) {
     auto apply = [widget, color] {
         QPalette palette = widget->palette();
@@ -53,6 +52,16 @@ void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QC
 QColor kitColor(SettingsColor color, double opacity) {
     return settingsColor(color, SettingsAppearance::instance().isDark(), opacity);
 }
+
+QColor kitPrimary(double opacity) {
+    QColor color = SettingsAppearance::instance().isDark() ? QColor(Qt::white) : QColor(Qt::black);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QColor kitSecondary() { return kitPrimary(SettingsAppearance::instance().isDark() ? 0.55 : 0.5); }
+
+void bindKitTextColor(QWidget* widget, SettingsColor color) { bindTextColor(widget, color); }
 
 QLabel* settingsPageTitle(const QString& title) {
     auto* label = new QLabel(title);
@@ -92,6 +101,32 @@ QLabel* settingsNote(const QString& text, double pointSize, SettingsColor color)
     return label;
 }
 
+QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weight, SettingsColor color) {
+    auto* label = new QLabel(text);
+    label->setFont(kitFont(pointSize, weight));
+    bindTextColor(label, color);
+    return label;
+}
+
+QWidget* settingsDivider(int horizontalPadding, int verticalPadding) {
+    auto* holder = new QWidget;
+    auto* layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(horizontalPadding, verticalPadding, horizontalPadding, verticalPadding);
+    auto* line = new QWidget;
+    line->setObjectName("divider");
+    line->setFixedHeight(1);
+    line->setAutoFillBackground(true);
+    auto apply = [line] {
+        QPalette palette = line->palette();
+        palette.setColor(QPalette::Window, kitColor(SettingsColor::cardBorder, 0.65));
+        line->setPalette(palette);
+    };
+    apply();
+    QObject::connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, line, apply);
+    layout->addWidget(line);
+    return holder;
+}
+
 SettingsCard::SettingsCard(QWidget* parent) : QWidget(parent), stack_(new QVBoxLayout(this)) {
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
@@ -99,22 +134,7 @@ SettingsCard::SettingsCard(QWidget* parent) : QWidget(parent), stack_(new QVBoxL
 }
 
 void SettingsCard::addRow(QWidget* row, bool dividerBefore) {
-    if (dividerBefore && stack_->count() > 0) {
-        auto* divider = new QWidget;
-        divider->setFixedHeight(1);
-        auto* holder = new QHBoxLayout;
-        holder->setContentsMargins(16, 0, 16, 0);
-        holder->addWidget(divider);
-        divider->setAutoFillBackground(true);
-        auto apply = [divider] {
-            QPalette palette = divider->palette();
-            palette.setColor(QPalette::Window, kitColor(SettingsColor::cardBorder, 0.65));
-            divider->setPalette(palette);
-        };
-        apply();
-        connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, divider, apply);
-        stack_->addLayout(holder);
-    }
+    if (dividerBefore && stack_->count() > 0) stack_->addWidget(settingsDivider());
     stack_->addWidget(row);
 }
 
@@ -163,7 +183,8 @@ void SettingsRow::setSubtitle(const QString& subtitle) {
 SettingsButton::SettingsButton(const QString& text, SettingsButtonEmphasis emphasis, QWidget* parent)
     : QPushButton(text, parent), emphasis_(emphasis) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    // Keyboard focus only: a click must not leave the focus ring behind.
+    setFocusPolicy(Qt::TabFocus);
     repaintOnAppearanceChange(this);
 }
 
@@ -251,5 +272,15 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent), stack_(new QVBoxL
 void SettingsPage::add(QWidget* widget) { stack_->addWidget(widget); }
 
 void SettingsPage::addStretch() { stack_->addStretch(1); }
+
+QWidget* settingsSection(QWidget* header, const std::vector<QWidget*>& parts, int spacing) {
+    auto* section = new QWidget;
+    auto* stack = new QVBoxLayout(section);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    if (header) stack->addWidget(header);
+    for (QWidget* part : parts) stack->addWidget(part);
+    return section;
+}
 
 }  // namespace perchlight

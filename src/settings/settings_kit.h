@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -26,6 +27,14 @@ namespace perchlight {
 
 // The palette colour for the current settings appearance.
 QColor kitColor(SettingsColor color, double opacity = 1.0);
+// The desktop's plain foreground (black on light, white on dark), for the
+// faint fills and outlines of option tiles and previews.
+QColor kitPrimary(double opacity);
+// The dimmed foreground of inactive marks (the system's secondary grey).
+QColor kitSecondary();
+
+// Keeps a widget's text colour on a palette colour through appearance changes.
+void bindKitTextColor(QWidget* widget, SettingsColor color);
 
 // 24-point semibold title in a 36-point frame.
 QLabel* settingsPageTitle(const QString& title);
@@ -35,7 +44,16 @@ QLabel* settingsPageTitle(const QString& title);
 QWidget* settingsSectionHeader(const QString& title, const QString& subtitle = {});
 
 // A small secondary-text line (explanations, notes) at the given point size.
+// It wraps onto as many lines as it needs.
 QLabel* settingsNote(const QString& text, double pointSize = 10, SettingsColor color = SettingsColor::secondaryText);
+
+// Text in the kit's font at a size and weight, in a palette colour.
+QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weight = QFont::Normal,
+                      SettingsColor color = SettingsColor::primaryText);
+
+// A 1-point line in the card border colour, padded on the sides (and above
+// and below when asked), as between the rows of a card.
+QWidget* settingsDivider(int horizontalPadding = 16, int verticalPadding = 0);
 
 // A rounded card (radius 14, 1-point inner border) stacking rows; dividers
 // with 16 points of side padding go between rows added with addRow.
@@ -113,9 +131,14 @@ public:
     explicit SettingsPage(QWidget* parent = nullptr);
     void add(QWidget* widget);
     void addStretch();
+    QVBoxLayout* stack() const { return stack_; }
 
 private:
     QVBoxLayout* stack_;
 };
+
+// A vertical group inside a page (a section header over its cards) with its
+// own spacing, e.g. 12 points between a header and its options.
+QWidget* settingsSection(QWidget* header, const std::vector<QWidget*>& parts, int spacing = 12);
 
 }  // namespace perchlight

@@ -1,24 +1,20 @@
 #include <QApplication>
+#include <QVBoxLayout>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "settings/settings_appearance.h"
 #include "settings/settings_button_look.h"
+#include "settings/settings_controls.h"
+#include "settings/settings_symbol.h"
 #include "settings/settings_kit.h"
 #include "settings/settings_palette.h"
 #include "settings/update_service.h"
 
-using namespace perchlight;
+#include "settings_test_support.h"
 
-namespace {
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test_settings";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-}  // namespace
+using namespace perchlight;
+using perchlight::testing::app;
 
 TEST(SettingsPaletteTest, ResolvesDarkAndLightValues) {
     EXPECT_EQ(settingsColor(SettingsColor::cardFill, true).name(), "#313244");
@@ -170,4 +166,91 @@ TEST(UpdateServiceTest, ConfiguredServiceMirrorsTheUpdater) {
     emit fake->canCheckForUpdatesChanged(false);
     service.checkForUpdates();
     EXPECT_EQ(fake->checks, 1);
+}
+
+// How a page is put together from the kit; doubles as the kit's example.
+TEST(SettingsKitTest, ExamplePageFromEveryPiece) {
+    app();
+    SettingsAppearance::instance().setDark(false);
+    SettingsPage page;
+    page.add(settingsPageTitle("Example"));
+    QWidget* header = settingsSectionHeader("Players", "Shown on the card");
+    page.add(header);
+    auto* card = new SettingsCard;
+    auto* toggle = new SettingsToggle;
+    toggle->setAccessibleName("Tint with artwork");
+    card->addRow(new SettingsRow("Tint with artwork", {}, toggle));
+    auto* slider = new SettingsSlider(0, 64, 2);
+    card->addRow(new SettingsRow("Spacing", "0 pt", slider));
+    auto* picker = new SettingsPicker;
+    picker->addEntry("Main display", 0);
+    picker->addEntry("HDMI-1", 7);
+    card->addRow(new SettingsRow("Display", {}, picker));
+    page.add(card);
+    auto* primary = new SettingsButton("Connect", SettingsButtonEmphasis::primary);
+    page.add(primary);
+    page.add(settingsNote("A footnote that wraps onto further lines when it has to."));
+    page.resize(600, 400);
+    page.show();
+
+    // The header's subtitle sits on the title's line, at its trailing end.
+    auto* title = header->findChild<QLabel*>("sectionTitle");
+    auto* subtitle = header->findChild<QLabel*>("sectionSubtitle");
+    ASSERT_TRUE(title && subtitle);
+    EXPECT_EQ(title->font().pixelSize(), 13);
+    EXPECT_EQ(subtitle->font().pixelSize(), 10);
+    EXPECT_GT(subtitle->geometry().left(), title->geometry().right());
+    // A header without a subtitle has none.
+    std::unique_ptr<QWidget> bare(settingsSectionHeader("Alone"));
+    EXPECT_EQ(bare->findChild<QLabel*>("sectionSubtitle"), nullptr);
+    // Rows of a card are separated by dividers, two for three rows.
+    EXPECT_EQ(card->findChildren<QWidget*>("divider").size(), 2);
+    // Top-level elements stand 22 points apart.
+    const QWidget* pageTitle = page.stack()->itemAt(0)->widget();
+    EXPECT_EQ(pageTitle->height(), 36);
+    EXPECT_EQ(header->geometry().top() - pageTitle->geometry().bottom() - 1, 22);
+    // A primary button outside a row keeps the regular size.
+    EXPECT_FALSE(primary->lookState().compact);
+    EXPECT_EQ(primary->lookState().emphasis, SettingsButtonEmphasis::primary);
+}
+
+TEST(SettingsKitTest, SliderMovesInStepsAndSnapsOutsideValues) {
+    app();
+    SettingsSlider opacity(0.2, 1, 0.05);
+    EXPECT_EQ(opacity.maximum() - opacity.minimum() + 1, 17);  // 0.2, 0.25, … 1.0
+    QSignalSpy chosen(&opacity, &SettingsSlider::doubleValueChanged);
+    opacity.setDoubleValue(0.57);  // a stored value between steps shows at the nearest step
+    EXPECT_DOUBLE_EQ(opacity.doubleValue(), 0.55);
+    opacity.setDoubleValue(7);
+    EXPECT_DOUBLE_EQ(opacity.doubleValue(), 1.0);
+    EXPECT_EQ(chosen.count(), 0);  // only the user's moves are reported
+    opacity.setValue(10);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_DOUBLE_EQ(chosen.at(0).at(0).toDouble(), 0.7);
+}
+
+TEST(SettingsKitTest, PickerSelectsByValueAndShowsNothingForAnUnknownOne) {
+    app();
+    SettingsPicker picker;
+    picker.addEntry("Main display", 0);
+    picker.addEntry("HDMI-1", 4000000000LL);
+    QSignalSpy chosen(&picker, &SettingsPicker::valueChosen);
+    picker.selectValue(4000000000LL);
+    EXPECT_EQ(picker.selectedValue(), 4000000000LL);
+    picker.selectValue(55);
+    EXPECT_EQ(picker.selectedValue(), std::nullopt);
+    EXPECT_EQ(chosen.count(), 0);
+    emit picker.activated(0);
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toLongLong(), 0);
+}
+
+TEST(SettingsKitTest, SymbolsCoverTheSidebarAndTheCards) {
+    for (const char* name : {"slider.horizontal.3", "circle.lefthalf.filled", "square.grid.2x2", "music.note.list",
+                             "timer", "checklist", "chart.bar", "terminal", "gauge.with.dots.needle.50percent",
+                             "calendar", "stopwatch", "checkmark.circle.fill", "music.note", "waveform",
+                             "exclamationmark.circle"}) {
+        EXPECT_TRUE(hasSettingsSymbol(name)) << name;
+    }
+    EXPECT_FALSE(hasSettingsSymbol("no.such.symbol"));
 }

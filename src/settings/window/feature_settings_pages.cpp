@@ -1,0 +1,46 @@
+#include <QVBoxLayout>
+
+#include "settings/settings_kit.h"
+#include "settings/window/app_enable_settings_view.h"
+#include "settings/window/settings_view.h"
+#include "shell/app_model.h"
+#include "systemstats/system_stats_settings_view.h"
+
+namespace perchlight {
+
+namespace {
+
+// Feature folders build their pages from the kit without the root model, so
+// the window puts the card's enable switch under the page's title for them.
+QWidget* withEnableCard(QWidget* page, AppModel& model, CornerApp app) {
+    auto* card = new AppEnableSettingsView(model, app);
+    if (auto* stack = page->findChild<SettingsPage*>()) {
+        stack->stack()->insertWidget(1, card);
+        return page;
+    }
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(22);
+    column->addWidget(card);
+    column->addWidget(page);
+    return holder;
+}
+
+}  // namespace
+
+std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
+    std::map<SettingsPageID, SettingsView::PageFactory> pages;
+    pages[SettingsPageID::systemStats] = [](AppModel& model) -> QWidget* {
+        Preferences& preferences = model.preferences();
+        auto* view = new SystemStatsSettingsView([&preferences] { return preferences.systemStats(); },
+                                                 [&preferences](const SystemStatsSettings& settings) {
+                                                     preferences.setSystemStats(settings);
+                                                 });
+        QObject::connect(&preferences, &Preferences::systemStatsChanged, view, &SystemStatsSettingsView::refresh);
+        return withEnableCard(view, model, CornerApp::systemStats);
+    };
+    return pages;
+}
+
+}  // namespace perchlight
