@@ -21,8 +21,8 @@ QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}
 // The system's neutral grey, the backdrop's tint while nothing plays.
 QColor systemGrayColor() { return QColor::fromRgbF(0.557F, 0.557F, 0.576F); }
 
-QFont messageFont() { return cardFont(15, QFont::DemiBold, CardFontDesign::rounded); }
-QFont hintFont() { return cardFont(10, QFont::Normal); }
+QFont messageFont() { return mediaCardFont(15, QFont::DemiBold, CardFontDesign::rounded); }
+QFont hintFont() { return mediaCardFont(10, QFont::Normal); }
 
 }  // namespace
 

@@ -24,7 +24,7 @@ QColor secondaryLabelColor(bool dark) {
     return color;
 }
 
-QFont cardFont(double size, QFont::Weight weight, CardFontDesign design) {
+QFont mediaCardFont(double size, QFont::Weight weight, CardFontDesign design) {
     QFont font;
     if (design == CardFontDesign::monospaced) {
         font.setFamily(QStringLiteral("monospace"));

@@ -22,7 +22,7 @@ QColor primaryLabelColor(bool dark, double opacity = 1);
 QColor secondaryLabelColor(bool dark);
 
 enum class CardFontDesign { standard, rounded, monospaced };
-QFont cardFont(double size, QFont::Weight weight, CardFontDesign design = CardFontDesign::standard);
+QFont mediaCardFont(double size, QFont::Weight weight, CardFontDesign design = CardFontDesign::standard);
 
 // Text broken into at most `maxLines` lines of a width, the last one elided.
 QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines);

@@ -43,14 +43,14 @@ QColor withAlpha(QColor color, double factor) {
 }
 
 const QFont& timeFont() {
-    static const QFont font = cardFont(9, QFont::Medium, CardFontDesign::monospaced);
+    static const QFont font = mediaCardFont(9, QFont::Medium, CardFontDesign::monospaced);
     return font;
 }
 
 constexpr double sourceLetterSpacing = 0.8;
 
 QFont sourceFont() {
-    QFont font = cardFont(8, QFont::DemiBold);
+    QFont font = mediaCardFont(8, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, sourceLetterSpacing);
     return font;
 }
@@ -122,7 +122,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
                                           static_cast<float>(level)));
         painter.drawRoundedRect(area, radius, radius);
         painter.setPen(dark ? QColor(255, 255, 255) : QColor::fromRgbF(0, 0, 0, 0.8F));
-        painter.setFont(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        painter.setFont(mediaCardFont(8, QFont::DemiBold, CardFontDesign::rounded));
         painter.drawText(button.rect(), Qt::AlignCenter,
                          qText(playerBadgeText(values_.playerIndex, values_.playerCount)));
     });
@@ -151,13 +151,13 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         }
         painter.setPen(color);
         drawTextLine(painter, QRectF(left + equalizerFrameSide + gap, 0, textWidth + 1, button.height()), label,
-                     cardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
+                     mediaCardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
     });
 
     titleButton_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
         painter.setPen(primaryLabelColor(values_.dark, button.isDown() ? pressedOpacity : 1));
         drawTextBlock(painter, button.rect(), qText(playerTitleText(values_.snapshot)),
-                      cardFont(14, QFont::DemiBold, CardFontDesign::rounded),
+                      mediaCardFont(14, QFont::DemiBold, CardFontDesign::rounded),
                       layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft, 2);
     });
 
@@ -318,7 +318,7 @@ void PlayerCard::relayout() {
     setFixedSize(side, side);
 
     if (layout_.badgeFrame) {
-        const QFontMetricsF metrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        const QFontMetricsF metrics(mediaCardFont(8, QFont::DemiBold, CardFontDesign::rounded));
         const QString text = qText(playerBadgeText(values_.playerIndex, values_.playerCount));
         const Rect badge = playerBadgeRect(layout_, {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())});
         badge_->setGeometry(toQt(badge).toAlignedRect());
@@ -473,11 +473,11 @@ void PlayerCard::paintSubtitleLine(QPainter& painter, bool feedback, const QStri
     painter.setOpacity(opacity);
     if (!feedback) {
         painter.setPen(secondaryLabelColor(values_.dark));
-        drawTextLine(painter, frame, text, cardFont(11, QFont::Normal), side);
+        drawTextLine(painter, frame, text, mediaCardFont(11, QFont::Normal), side);
         painter.restore();
         return;
     }
-    const QFont font = cardFont(10, QFont::Medium);
+    const QFont font = mediaCardFont(10, QFont::Medium);
     const QFontMetricsF metrics(font);
     const double width = std::min(metrics.horizontalAdvance(text) + 14, frame.width());
     const double height = std::min(metrics.height() + 8, frame.height());
