@@ -22,6 +22,10 @@ class QVBoxLayout;
 //   auto* toggle = new SettingsToggle();
 //   card->addRow(new SettingsRow("Tint with artwork", {}, toggle));
 //   page->add(card);
+//
+// Sliders, pickers and option tiles are in settings_controls.h, symbols in
+// settings_symbol.h. A feature page leaves its card's enable switch to the
+// settings window, which puts it under the page's title.
 
 namespace perchlight {
 
