@@ -1,0 +1,16 @@
+#pragma once
+
+class QWindow;
+
+namespace perchlight {
+
+// Keeps a window on every virtual desktop (EWMH _NET_WM_STATE_STICKY and
+// _NET_WM_DESKTOP "all"). Call it once the window exists (before or after it
+// is shown); it does nothing off X11 or without a window manager that reads it.
+void makeStickyOnAllDesktops(QWindow* window);
+
+// Whether a compositing manager draws the screen, so that translucent
+// windows show what lies beneath them. False off X11.
+bool compositingManagerRunning();
+
+}  // namespace perchlight

@@ -1,0 +1,284 @@
+#include "shell/corner_window_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
+#include <QRegion>
+#include <QTimer>
+#include <QTransform>
+#include <QWidget>
+#include <QWindow>
+
+#include "core/corner_geometry.h"
+#include "platform/corner_drawing.h"
+#include "platform/global_pointer.h"
+#include "platform/x11_window_hints.h"
+#include "shell/app_model.h"
+#include "shell/corner_app_badge.h"
+#include "shell/corner_app_badge_layout.h"
+#include "shell/corner_screen_placement.h"
+#include "shell/player_view.h"
+#include "systemstats/system_stats_monitor.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/pomodoro_service.h"
+
+namespace perchlight {
+
+CornerWindowController::Environment CornerWindowController::Environment::system(GlobalPointerSource* pointer,
+                                                                                DesktopColorScheme* colorScheme) {
+    Environment environment;
+    environment.pointer = pointer;
+    environment.uptime = systemUptimeClock();
+    environment.pointerPosition = [] { return QCursor::pos(); };
+    environment.colorScheme = colorScheme;
+    return environment;
+}
+
+MinimizedStatusProviders standardMarkProviders(AppModel& model) {
+    MinimizedStatusProviders providers;
+    providers.set(CornerApp::media, [&model](Date date) { return mediaMarkStatus(model.currentSnapshot(), date); });
+    providers.set(CornerApp::pomodoro, [&model](Date date) {
+        PomodoroService* service = model.pomodoro() ? model.pomodoro()->service() : nullptr;
+        if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::pomodoro));
+        return pomodoroMarkStatus(service->state(), date);
+    });
+    providers.set(CornerApp::timer, [&model](Date) {
+        CountdownTimerService* service = model.timer() ? model.timer()->service() : nullptr;
+        if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::timer));
+        // The countdown is read at the service's own date, as its card is.
+        return timerMarkStatus(service->state(), service->date());
+    });
+    providers.set(CornerApp::systemStats, [&model](Date) {
+        SystemStatsMonitor* monitor = model.systemStats() ? model.systemStats()->service() : nullptr;
+        if (!monitor) return unavailableMarkStatus(unavailableMarkText(CornerApp::systemStats));
+        return systemStatsMarkStatus(model.preferences().systemStats(), monitor->snapshot());
+    });
+    return providers;
+}
+
+CornerWindowController::CornerWindowController(AppModel& model, Environment environment, QObject* parent)
+    : QObject(parent), model_(model), environment_(std::move(environment)) {
+    if (!environment_.uptime) environment_.uptime = systemUptimeClock();
+    if (!environment_.pointerPosition) environment_.pointerPosition = [] { return QCursor::pos(); };
+
+    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                                      Qt::WindowDoesNotAcceptFocus);
+    panel_->setWindowTitle(QStringLiteral("Perchlight Corner"));
+    panel_->setObjectName(QStringLiteral("Perchlight.Corner"));
+    panel_->setAttribute(Qt::WA_TranslucentBackground);
+    panel_->setAttribute(Qt::WA_ShowWithoutActivating);
+    panel_->setAttribute(Qt::WA_NoSystemBackground);
+    const int side = static_cast<int>(CornerGeometry::panelSide(model_.effectiveCornerShape()));
+    panel_->resize(side, side);
+
+    MinimizedStatusProviders marks =
+        environment_.marks ? std::move(*environment_.marks) : standardMarkProviders(model_);
+    view_ = new PlayerView(model_, std::move(environment_.cards), std::move(marks), environment_.colorScheme, panel_);
+    view_->setGeometry(panel_->rect());
+
+    QPointer<CornerWindowController> self(this);
+    model_.onManualCornerMinimization = [self](bool minimized) {
+        if (self) self->manualMinimization(minimized);
+    };
+
+    collapse_ = new QTimer(this);
+    collapse_->setSingleShot(true);
+    collapse_->setTimerType(Qt::PreciseTimer);
+    connect(collapse_, &QTimer::timeout, this, [this] {
+        scheduledCollapse_.reset();
+        refreshHoverNow();
+    });
+
+    // Queued, so that placement sees a change once it is fully applied.
+    connect(&model_, &AppModel::changed, this, &CornerWindowController::updatePlacement, Qt::QueuedConnection);
+    // Any menu of the app holds the corner open while it is up; the panel's
+    // own enter and leave events back the global pointer up.
+    qApp->installEventFilter(this);
+    if (environment_.pointer && environment_.pointer->isAvailable()) {
+        connect(environment_.pointer, &GlobalPointerSource::pointerEvent, this,
+                [this](QPoint position) { refreshHover(position, environment_.uptime()); });
+    }
+    updatePlacement();
+}
+
+CornerWindowController::~CornerWindowController() {
+    tearDown();
+    delete panel_;
+}
+
+void CornerWindowController::updatePlacement() {
+    if (tornDown_) return;
+    if (model_.preferences().showPlayer() && model_.visibleApp()) {
+        const ScreenInfo* screen = screenForDisplay(model_.screens(), model_.preferences().displayID());
+        if (!screen) return;  // no screen: left as it is
+        const QRect frame = cornerPanelGeometry(*screen, model_.effectiveCornerShape(), model_.effectiveCorner(),
+                                                model_.preferences().inset());
+        if (panel_->geometry() != frame) {
+            view_->cancelGestures();
+            panel_->setGeometry(frame);
+            view_->setGeometry(panel_->rect());
+        }
+        if (!panel_->isVisible()) {
+            if (!sticky_) {
+                panel_->winId();  // the native window, so its desktop hints can be set before mapping
+                makeStickyOnAllDesktops(panel_->windowHandle());
+                sticky_ = true;
+            }
+            panel_->show();
+        }
+        updateShapeMask();
+        refreshHoverNow();
+        return;
+    }
+    view_->cancelGestures();
+    panel_->hide();
+    refreshHoverNow();
+}
+
+// Without a compositing manager the panel's transparent pixels would show
+// black, so the window is cut to the visible figure instead (edges then
+// lose their smoothing and the shadow, which only a compositor can show).
+void CornerWindowController::updateShapeMask() {
+    QRegion region;
+    if (!compositingManagerRunning() && panel_->windowHandle() &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const CornerShapeStyle shape = model_.effectiveCornerShape();
+        const double side = CornerGeometry::side(shape);
+        const double margin = CornerGeometry::panelMargin;
+        const PlayerCorner corner = model_.effectiveCorner();
+        const Rect visible = CornerMinimization::rect({margin, margin, side, side}, corner, model_.cornerExpansion());
+        region = QRegion(CornerShape{corner, shape}.path(toQRectF(visible)).toFillPolygon().toPolygon());
+        // The app badge lies across the outer edge, half outside the figure.
+        if (const auto app = model_.appSwitchBadge(); app && model_.preferences().showPlayer()) {
+            const CornerAppBadgeLayout layout = cornerAppBadgeLayout(*app, corner, shape);
+            QTransform transform;
+            transform.translate(margin + layout.center.x, margin + layout.center.y);
+            transform.rotate(layout.rotationDegrees);
+            const QRectF capsule = view_->badge()->capsuleRect().isEmpty() ? QRectF(-50, -12, 100, 24)
+                                                                           : view_->badge()->capsuleRect();
+            region += QRegion(transform.map(QPolygonF(capsule.adjusted(-2, -2, 2, 4))).toPolygon());
+        }
+    }
+    if (region == shapeMask_) return;
+    shapeMask_ = region;
+    if (region.isEmpty()) {
+        panel_->clearMask();
+    } else {
+        panel_->setMask(region);
+    }
+}
+
+void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
+
+bool CornerWindowController::pointerInside(QPoint point) const {
+    if (!panel_->isVisible()) return false;
+    const CornerShapeStyle shape = model_.effectiveCornerShape();
+    const double side = CornerGeometry::side(shape);
+    const QPoint origin = panel_->geometry().topLeft();
+    const Point inSquare{point.x() - origin.x() - CornerGeometry::panelMargin,
+                         point.y() - origin.y() - CornerGeometry::panelMargin};
+    const PlayerCorner corner = model_.effectiveCorner();
+    const Rect visible = CornerMinimization::rect({0, 0, side, side}, corner, model_.cornerExpansion());
+    return CornerGeometry::contains(inSquare, visible, corner, shape);
+}
+
+bool CornerWindowController::isBusy() const {
+    if (model_.isMediaScrubbing() || model_.isTimerEditing() || model_.cornerDragExpansion()) return true;
+    if (!activeInteractions_.empty()) return true;
+    return environment_.pointer && environment_.pointer->isAvailable() && environment_.pointer->anyButtonPressed();
+}
+
+void CornerWindowController::refreshHover(QPoint point, double uptime) {
+    if (tornDown_) return;
+    const bool visible = panel_->isVisible();
+    bool inside = pointerInside(point);
+    const bool resizing = model_.cornerDragExpansion().has_value();
+    minimization_.update(model_.preferences().minimizeWhenIdle(), visible, inside, isBusy(), resizing, uptime);
+    if (model_.isCornerMinimized() != minimization_.isMinimized) {
+        model_.setCornerMinimized(minimization_.isMinimized);
+    }
+    // The visible square follows the new minimised state.
+    inside = pointerInside(point);
+
+    setIgnoresMouse(!inside && !model_.isMediaScrubbing() && !resizing);
+
+    const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
+    if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
+
+    const std::optional<double> deadline = minimization_.deadline;
+    if (deadline == scheduledCollapse_) return;
+    collapse_->stop();
+    scheduledCollapse_ = deadline;
+    if (deadline) {
+        const double delay = std::max(*deadline - uptime, 0.0);
+        collapse_->start(static_cast<int>(std::ceil(delay * 1000)));
+    }
+}
+
+void CornerWindowController::setIgnoresMouse(bool ignore) {
+    const bool pointerKnown = environment_.pointer && environment_.pointer->isAvailable();
+    // Without global pointer events the panel could never take clicks back
+    // once transparent, so it keeps taking them.
+    if (!pointerKnown) ignore = false;
+    if (ignore == ignoresMouse_) return;
+    ignoresMouse_ = ignore;
+    if (QWindow* window = panel_->windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignore);
+}
+
+void CornerWindowController::manualMinimization(bool minimized) {
+    // Brings the record of the setting up to date first, so that the next
+    // pointer refresh keeps the hand-made state.
+    minimization_.update(model_.preferences().minimizeWhenIdle(), panel_->isVisible(), false, true, false,
+                         environment_.uptime());
+    minimization_.setManuallyMinimized(minimized);
+}
+
+void CornerWindowController::interactionBegan(QObject* object) {
+    if (!activeInteractions_.insert(object).second) return;
+    connect(object, &QObject::destroyed, this, [this, object] { interactionEnded(object); },
+            Qt::UniqueConnection);
+    refreshHoverNow();
+}
+
+void CornerWindowController::interactionEnded(QObject* object) {
+    if (activeInteractions_.erase(object) == 0) return;
+    refreshHoverNow();
+}
+
+bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Enter && type != QEvent::Leave) return false;
+    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) {
+        refreshHoverNow();
+    } else if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
+               qobject_cast<QMenu*>(watched)) {
+        if (type == QEvent::Show) {
+            interactionBegan(watched);
+        } else {
+            interactionEnded(watched);
+        }
+    }
+    return false;
+}
+
+void CornerWindowController::tearDown() {
+    if (tornDown_) return;
+    model_.onManualCornerMinimization = nullptr;
+    if (environment_.pointer) disconnect(environment_.pointer, nullptr, this, nullptr);
+    disconnect(&model_, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    collapse_->stop();
+    scheduledCollapse_.reset();
+    for (QObject* object : activeInteractions_) disconnect(object, nullptr, this, nullptr);
+    activeInteractions_.clear();
+    view_->cancelGestures();
+    panel_->hide();
+    tornDown_ = true;
+}
+
+}  // namespace perchlight

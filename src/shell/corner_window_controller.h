@@ -1,0 +1,106 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <set>
+
+#include <QObject>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+
+#include "core/clock.h"
+#include "core/corner_minimization.h"
+#include "shell/corner_card_registry.h"
+#include "shell/minimized_corner_status.h"
+
+class QTimer;
+class QWidget;
+
+namespace perchlight {
+
+class AppModel;
+class DesktopColorScheme;
+class GlobalPointerSource;
+class PlayerView;
+
+// Owns the floating corner panel: keeps it in the chosen bottom corner of
+// the chosen screen and runs the pointer engine, which decides from every
+// pointer event anywhere on the screen whether the pointer is over the
+// corner figure, whether the panel takes clicks or lets them through to the
+// windows beneath, whether the corner is hovered and when it minimises.
+//
+// The panel is a frameless tool window that stays on top, on every desktop,
+// never takes focus and is translucent. Outside the figure it is made
+// transparent for input (Qt::WindowTransparentForInput on its QWindow), so
+// clicks reach the windows beneath; the global pointer's XInput2 events
+// decide, with the panel's own enter and leave events as a fallback.
+class CornerWindowController final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        // Pointer moves and buttons anywhere; none or unavailable: the panel's
+        // own enter/leave events drive hovering and it always takes clicks.
+        GlobalPointerSource* pointer = nullptr;
+        UptimeClock uptime;
+        std::function<QPoint()> pointerPosition;  // Qt screen coordinates
+        DesktopColorScheme* colorScheme = nullptr;
+        CornerCardRegistry cards = CornerCardRegistry::standard();
+        // Status of the minimised mark per card; the standard sources when none.
+        std::optional<MinimizedStatusProviders> marks;
+
+        static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme);
+    };
+
+    CornerWindowController(AppModel& model, Environment environment, QObject* parent = nullptr);
+    ~CornerWindowController() override;
+
+    // Places, shows or hides the panel for the current model and screens.
+    void updatePlacement();
+    // The pointer engine, for a point in screen coordinates at an uptime.
+    void refreshHover(QPoint point, double uptime);
+    // Removes everything the controller installed and hides the panel for good.
+    void tearDown();
+
+    QWidget* panel() const { return panel_; }
+    PlayerView* view() const { return view_; }
+    const CornerMinimization& minimization() const { return minimization_; }
+    // The uptime instant the pending re-check is scheduled for.
+    std::optional<double> scheduledCollapse() const { return scheduledCollapse_; }
+    // Whether clicks pass through the panel to the windows beneath.
+    bool ignoresMouse() const { return ignoresMouse_; }
+    bool isInteracting() const { return !activeInteractions_.empty(); }
+    bool isTornDown() const { return tornDown_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refreshHoverNow();
+    bool pointerInside(QPoint point) const;
+    bool isBusy() const;
+    void setIgnoresMouse(bool ignore);
+    void updateShapeMask();
+    void manualMinimization(bool minimized);
+    void interactionBegan(QObject* object);
+    void interactionEnded(QObject* object);
+
+    AppModel& model_;
+    Environment environment_;
+    QWidget* panel_ = nullptr;
+    PlayerView* view_ = nullptr;
+    CornerMinimization minimization_;
+    QTimer* collapse_ = nullptr;
+    std::optional<double> scheduledCollapse_;
+    std::set<QObject*> activeInteractions_;
+    bool ignoresMouse_ = false;
+    bool tornDown_ = false;
+    bool sticky_ = false;
+    QRegion shapeMask_;
+};
+
+// The standard mark sources for the services the model has.
+MinimizedStatusProviders standardMarkProviders(AppModel& model);
+
+}  // namespace perchlight

@@ -1,0 +1,321 @@
+#include "shell/player_view.h"
+
+#include <QContextMenuEvent>
+#include <QEasingCurve>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMenu>
+#include <QVariantAnimation>
+
+#include "platform/color_scheme.h"
+#include "shell/app_model.h"
+#include "shell/corner_app_badge.h"
+#include "shell/corner_options_menu.h"
+#include "shell/corner_resize_view.h"
+#include "shell/minimized_corner_view.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr int hoverMilliseconds = 220;
+constexpr int cardMilliseconds = 250;
+
+// The ease-in-out curve of the corner's animations.
+QEasingCurve easeInOut() {
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QVariantAnimation* makeAnimation(QObject* owner, std::function<void(double)> apply) {
+    auto* animation = new QVariantAnimation(owner);
+    animation->setEasingCurve(easeInOut());
+    QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
+                     [apply = std::move(apply)](const QVariant& value) { apply(value.toDouble()); });
+    return animation;
+}
+
+// Scales an item about the screen corner of the square.
+void placeScaled(QGraphicsItem* item, double naturalSide, double scale, double squareSide, PlayerCorner corner) {
+    const double drawn = naturalSide * scale;
+    item->setScale(scale);
+    item->setPos(corner == PlayerCorner::right ? squareSide - drawn : 0, squareSide - drawn);
+}
+
+}  // namespace
+
+PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatusProviders marks,
+                       DesktopColorScheme* scheme, QWidget* parent)
+    : QWidget(parent), model_(model), cards_(std::move(cards)), marks_(std::move(marks)), scheme_(scheme) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    scene_ = new QGraphicsScene(this);
+    stage_ = new QGraphicsView(scene_, this);
+    stage_->setFrameShape(QFrame::NoFrame);
+    stage_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stage_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stage_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stage_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+    stage_->setBackgroundBrush(Qt::NoBrush);
+    stage_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
+    stage_->viewport()->setAutoFillBackground(false);
+    stage_->setFocusPolicy(Qt::NoFocus);
+
+    mark_ = new MinimizedCornerView;
+    mark_->setStatusSource([this](CornerApp app, Date date) { return marks_.status(app, date); });
+    mark_->setMenuFiller([this](QMenu& menu) {
+        if (const auto app = model_.visibleApp()) fillMenu(menu, *app);
+    });
+    markItem_ = scene_->addWidget(mark_);
+    markItem_->setZValue(1);
+
+    badge_ = new CornerAppBadge;
+    badgeItem_ = scene_->addWidget(badge_);
+    badgeItem_->setZValue(2);
+    badgeItem_->setAcceptedMouseButtons(Qt::NoButton);
+    badgeItem_->setAcceptHoverEvents(false);
+
+    grip_ = new CornerResizeView(this);
+    grip_->onPreview = [this](std::optional<double> value) { model_.setCornerDragExpansion(value); };
+    grip_->onCommit = [this](double value) {
+        const CornerResizeCommit commit = cornerResizeCommit(value);
+        if (commit.kind == CornerResizeCommit::Kind::ignore) return;
+        const bool minimize = commit.kind == CornerResizeCommit::Kind::minimize;
+        // Minimising keeps the stored size for the next restore.
+        if (!minimize) model_.preferences().setCornerExpandedFraction(commit.fraction);
+        if (model_.onManualCornerMinimization) model_.onManualCornerMinimization(minimize);
+        model_.setCornerMinimized(minimize);
+    };
+    grip_->onToggle = [this] {
+        const bool minimize = !model_.isCornerMinimized();
+        if (model_.onManualCornerMinimization) model_.onManualCornerMinimization(minimize);
+        model_.setCornerMinimized(minimize);
+    };
+
+    expansionAnimation_ = makeAnimation(this, [this](double value) {
+        shownExpansion_ = value;
+        applyState();
+    });
+    opacityAnimation_ = makeAnimation(this, [this](double value) {
+        shownOpacity_ = value;
+        applyState();
+    });
+    cardAnimation_ = makeAnimation(this, [this](double value) {
+        cardFade_ = value;
+        applyState();
+    });
+
+    connect(&model_, &AppModel::changed, this, &PlayerView::refresh);
+    if (scheme_) {
+        connect(scheme_, &DesktopColorScheme::prefersDarkChanged, this, [this] {
+            refresh();
+            if (card_) card_->update();
+        });
+    }
+    shownExpansion_ = targetExpansion_ = model_.visibleApp() ? model_.cornerExpansion() : 1;
+    refresh();
+}
+
+PlayerView::~PlayerView() {
+    // The grip must not write into the model while the view goes away.
+    grip_->onPreview = nullptr;
+    grip_->onCommit = nullptr;
+    grip_->onToggle = nullptr;
+}
+
+bool PlayerView::isDark() const {
+    switch (model_.preferences().appearance()) {
+    case AppearanceMode::dark: return true;
+    case AppearanceMode::light: return false;
+    case AppearanceMode::system: break;
+    }
+    return scheme_ && scheme_->prefersDark();
+}
+
+QRectF PlayerView::squareRect() const {
+    const double side = CornerGeometry::side(model_.effectiveCornerShape());
+    return {CornerGeometry::panelMargin, CornerGeometry::panelMargin, side, side};
+}
+
+void PlayerView::resizeEvent(QResizeEvent*) {
+    const QRect square = squareRect().toRect();
+    stage_->setGeometry(square);
+    grip_->setGeometry(square);
+}
+
+void PlayerView::refresh() {
+    const CornerShapeStyle shape = model_.effectiveCornerShape();
+    const double side = CornerGeometry::side(shape);
+    const int panel = static_cast<int>(CornerGeometry::panelSide(shape));
+    if (size() != QSize(panel, panel)) resize(panel, panel);
+    const QRect square = squareRect().toRect();
+    if (stage_->geometry() != square) {
+        stage_->setGeometry(square);
+        grip_->setGeometry(square);
+    }
+    if (scene_->sceneRect() != QRectF(0, 0, side, side)) scene_->setSceneRect(0, 0, side, side);
+
+    const std::optional<CornerApp> visible = model_.visibleApp();
+    if (visible != cardApp_ || (card_ && card_->size() != QSize(static_cast<int>(side), static_cast<int>(side)))) {
+        rebuildCard(visible);
+    }
+
+    const bool dark = isDark();
+    const PlayerCorner corner = model_.effectiveCorner();
+    if (visible) {
+        mark_->setAppearance({*visible, corner, shape, dark, model_.preferences().minimizeWhenIdle()});
+        if (mark_->isVisible()) mark_->refresh();
+    }
+    badge_->resize(static_cast<int>(side), static_cast<int>(side));
+    badge_->setAppearance(corner, shape, dark);
+    const bool presenting = model_.smartFocus() && model_.smartFocus()->presentedApp().has_value();
+    const bool badgeShown = showsAppBadge(model_.preferences().showPlayer(), model_.appSwitchBadge(), visible,
+                                          presenting);
+    badge_->setApp(badgeShown ? model_.appSwitchBadge() : std::nullopt, reduceMotion_);
+
+    // A resize drag follows the pointer without lag; everything else eases.
+    const double expansion = visible ? model_.cornerExpansion() : 1;
+    if (model_.cornerDragExpansion() || reduceMotion_) {
+        expansionAnimation_->stop();
+        targetExpansion_ = shownExpansion_ = expansion;
+    } else {
+        animateExpansion(expansion);
+    }
+    CornerViewInputs inputs;
+    inputs.shape = shape;
+    inputs.expansion = expansion;
+    inputs.hovered = model_.isPlayerHovered();
+    inputs.idleOpacity = model_.preferences().idleOpacity();
+    animateOpacity(cornerViewState(inputs).idleOpacity);
+
+    configureGrip();
+    applyState();
+}
+
+void PlayerView::animateExpansion(double target) {
+    if (target == targetExpansion_) return;
+    targetExpansion_ = target;
+    expansionAnimation_->stop();
+    expansionAnimation_->setDuration(hoverMilliseconds);
+    expansionAnimation_->setStartValue(shownExpansion_);
+    expansionAnimation_->setEndValue(target);
+    expansionAnimation_->start();
+}
+
+void PlayerView::animateOpacity(double target) {
+    if (target == targetOpacity_) return;
+    targetOpacity_ = target;
+    opacityAnimation_->stop();
+    if (reduceMotion_) {
+        shownOpacity_ = target;
+        return;
+    }
+    opacityAnimation_->setDuration(hoverMilliseconds);
+    opacityAnimation_->setStartValue(shownOpacity_);
+    opacityAnimation_->setEndValue(target);
+    opacityAnimation_->start();
+}
+
+void PlayerView::rebuildCard(std::optional<CornerApp> app) {
+    const bool replacing = card_ != nullptr;
+    if (cardItem_) {
+        scene_->removeItem(cardItem_);
+        cardItem_->setWidget(nullptr);
+        delete cardItem_;
+        cardItem_ = nullptr;
+    }
+    delete card_;
+    card_ = nullptr;
+    cardApp_ = app;
+    if (!app) return;
+    const CornerCardContext context{model_, *app, [this] { return isDark(); },
+                                    [this, app = *app](QMenu& menu) { fillMenu(menu, app); }};
+    card_ = cards_.make(context, nullptr);
+    const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
+    card_->resize(side, side);
+    cardItem_ = scene_->addWidget(card_);
+    cardItem_->setZValue(0);
+    // A new card fades in; the first one is simply there.
+    cardAnimation_->stop();
+    if (replacing && !reduceMotion_) {
+        cardFade_ = 0;
+        cardAnimation_->setDuration(cardMilliseconds);
+        cardAnimation_->setStartValue(0.0);
+        cardAnimation_->setEndValue(1.0);
+        cardAnimation_->start();
+    } else {
+        cardFade_ = 1;
+    }
+}
+
+void PlayerView::configureGrip() {
+    const auto visible = model_.visibleApp();
+    CornerResizeView::Configuration configuration;
+    configuration.corner = model_.effectiveCorner();
+    configuration.style = model_.effectiveCornerShape();
+    configuration.minimized = model_.isCornerMinimized();
+    configuration.expansion = model_.cornerExpansion();
+    configuration.enabled = model_.preferences().showPlayer() && visible.has_value() && !model_.isMediaScrubbing() &&
+                            !model_.isTimerEditing();
+    configuration.automatic = model_.preferences().minimizeWhenIdle();
+    configuration.dark = isDark();
+    grip_->configure(configuration);
+    grip_->raise();
+}
+
+void PlayerView::applyState() {
+    CornerViewInputs inputs;
+    inputs.shape = model_.effectiveCornerShape();
+    inputs.expansion = shownExpansion_;
+    inputs.dragExpansion = model_.cornerDragExpansion();
+    inputs.minimized = model_.isCornerMinimized();
+    inputs.hasVisibleApp = cardApp_.has_value();
+    inputs.hovered = model_.isPlayerHovered();
+    inputs.idleOpacity = model_.preferences().idleOpacity();
+    state_ = cornerViewState(inputs);
+    // While easing between the card and the mark, both follow the shown size.
+    if (!inputs.dragExpansion && shownExpansion_ != targetExpansion_) {
+        const double e = shownExpansion_;
+        state_.cardOpacity = inputs.minimized ? std::min(4 * e, 1.0) : std::max(state_.cardOpacity, std::min(4 * e, 1.0));
+        state_.markShown = inputs.hasVisibleApp && e < 0.25;
+        state_.markOpacity = state_.markShown ? std::max(0.0, 1 - 4 * e) : 0;
+    }
+
+    const PlayerCorner corner = model_.effectiveCorner();
+    const double side = state_.fullSide;
+    if (cardItem_) {
+        const double opacity = state_.cardOpacity * shownOpacity_ * cardFade_;
+        placeScaled(cardItem_, side, state_.cardScale, side, corner);
+        cardItem_->setOpacity(opacity);
+        cardItem_->setVisible(opacity > 0);
+        cardItem_->setAcceptedMouseButtons(state_.cardTakesInput ? Qt::AllButtons : Qt::NoButton);
+    }
+    placeScaled(badgeItem_, side, state_.cardScale, side, corner);
+    badgeItem_->setOpacity(state_.cardOpacity * shownOpacity_);
+
+    const bool mark = state_.markShown && state_.markOpacity > 0;
+    placeScaled(markItem_, MinimizedCornerView::markSide, state_.markScale, side, corner);
+    markItem_->setOpacity(state_.markOpacity * shownOpacity_);
+    markItem_->setAcceptedMouseButtons(state_.markTakesInput ? Qt::AllButtons : Qt::NoButton);
+    if (markItem_->isVisible() != mark) markItem_->setVisible(mark);
+
+    grip_->setStrokeOpacity(shownOpacity_);
+}
+
+void PlayerView::cancelGestures() { grip_->resetGesture(false); }
+
+void PlayerView::fillMenu(QMenu& menu, CornerApp app) { CornerOptionsMenuItems::forApp(model_, app).addTo(menu); }
+
+void PlayerView::contextMenuEvent(QContextMenuEvent* event) {
+    // The grip passes right clicks on; they open the visible card's menu.
+    const auto app = model_.visibleApp();
+    if (!app) return;
+    QMenu menu(this);
+    fillMenu(menu, *app);
+    menu.exec(event->globalPos());
+}
+
+}  // namespace perchlight

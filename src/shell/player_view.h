@@ -1,0 +1,96 @@
+#pragma once
+
+#include <optional>
+
+#include <QWidget>
+
+#include "core/corner_app.h"
+#include "shell/corner_card_registry.h"
+#include "shell/corner_view_layout.h"
+#include "shell/minimized_corner_status.h"
+
+class QGraphicsProxyWidget;
+class QGraphicsScene;
+class QGraphicsView;
+class QVariantAnimation;
+
+namespace perchlight {
+
+class AppModel;
+class CornerAppBadge;
+class CornerResizeView;
+class DesktopColorScheme;
+class MinimizedCornerView;
+
+// The corner panel's only content: the card of the visible app (scaled with
+// the corner's expansion and shown at the idle opacity), the minimised mark,
+// the app badge and the resize grip with the card's context menu. It keeps no
+// state of its own beyond the animations; every change of the model redraws it.
+class PlayerView final : public QWidget {
+    Q_OBJECT
+
+public:
+    PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatusProviders marks,
+               DesktopColorScheme* scheme, QWidget* parent = nullptr);
+    ~PlayerView() override;
+
+    // Reads the model again; runs on every model change.
+    void refresh();
+
+    bool isDark() const;
+    // What is drawn now, for the expansion being shown (mid-animation too).
+    const CornerViewState& viewState() const { return state_; }
+    double shownExpansion() const { return shownExpansion_; }
+    double shownOpacity() const { return shownOpacity_; }
+    std::optional<CornerApp> cardApp() const { return cardApp_; }
+    QWidget* card() const { return card_; }
+    MinimizedCornerView* mark() const { return mark_; }
+    CornerAppBadge* badge() const { return badge_; }
+    CornerResizeView* grip() const { return grip_; }
+    // Ends every resize drag (the panel moved or went away).
+    void cancelGestures();
+    // Skips animations (tests, reduced motion).
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuildCard(std::optional<CornerApp> app);
+    void configureGrip();
+    void applyState();
+    void animateExpansion(double target);
+    void animateOpacity(double target);
+    void fillMenu(QMenu& menu, CornerApp app);
+    QRectF squareRect() const;
+
+    AppModel& model_;
+    CornerCardRegistry cards_;
+    MinimizedStatusProviders marks_;
+    DesktopColorScheme* scheme_;
+    bool reduceMotion_ = false;
+
+    QGraphicsView* stage_ = nullptr;
+    QGraphicsScene* scene_ = nullptr;
+    QGraphicsProxyWidget* cardItem_ = nullptr;
+    QGraphicsProxyWidget* markItem_ = nullptr;
+    QGraphicsProxyWidget* badgeItem_ = nullptr;
+    QWidget* card_ = nullptr;
+    std::optional<CornerApp> cardApp_;
+    MinimizedCornerView* mark_ = nullptr;
+    CornerAppBadge* badge_ = nullptr;
+    CornerResizeView* grip_ = nullptr;
+
+    CornerViewState state_;
+    double shownExpansion_ = 1;
+    double targetExpansion_ = 1;
+    double shownOpacity_ = 1;
+    double targetOpacity_ = 1;
+    double cardFade_ = 1;  // a new card fades in
+    QVariantAnimation* expansionAnimation_ = nullptr;
+    QVariantAnimation* opacityAnimation_ = nullptr;
+    QVariantAnimation* cardAnimation_ = nullptr;
+};
+
+}  // namespace perchlight

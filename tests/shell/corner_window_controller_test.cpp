@@ -1,0 +1,213 @@
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include "corner_views_support.h"
+#include "platform/global_pointer.h"
+#include "shell/corner_resize_view.h"
+#include "shell/corner_window_controller.h"
+#include "shell/player_view.h"
+
+using namespace perchlight;
+using namespace perchlight::testing;
+
+namespace {
+
+class FakePointer final : public GlobalPointerSource {
+public:
+    bool isAvailable() const override { return true; }
+    bool anyButtonPressed() const override { return pressed; }
+    void moveTo(QPoint point) { emit pointerEvent(point); }
+    bool pressed = false;
+};
+
+// Inside the right-hand straight corner of the laptop screen, and well away from it.
+const QPoint overCard(1400, 860);
+const QPoint overMark(1430, 890);
+const QPoint away(300, 300);
+
+struct ControllerFixture {
+    CornerModelFixture models{{laptopScreen()}};
+    AppModel& model = *models.model;
+    FakePointer pointer;
+    double uptime = 10;
+    QPoint position = away;
+    std::unique_ptr<CornerWindowController> controller;
+
+    ControllerFixture() {
+        CornerWindowController::Environment environment;
+        environment.pointer = &pointer;
+        environment.uptime = [this] { return uptime; };
+        environment.pointerPosition = [this] { return position; };
+        controller = std::make_unique<CornerWindowController>(model, std::move(environment));
+        controller->view()->setReduceMotion(true);
+    }
+
+    void moveTo(QPoint point) {
+        position = point;
+        pointer.moveTo(point);
+    }
+    // Lets queued placements run.
+    static void settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+};
+
+bool waitFor(const std::function<bool()>& condition, int milliseconds = 2000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition() && timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+}  // namespace
+
+TEST(CornerWindowControllerTest, PanelIsAFramelessStickyToolWindowThatNeverTakesFocus) {
+    ControllerFixture f;
+    QWidget* panel = f.controller->panel();
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_FALSE(flags.testFlag(Qt::X11BypassWindowManagerHint));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(panel->windowTitle(), "Perchlight Corner");
+}
+
+TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollowsSettings) {
+    ControllerFixture f;
+    QWidget* panel = f.controller->panel();
+    ASSERT_TRUE(panel->isVisible());
+    // The margin hangs below the screen edge; the square sits on the bottom edge.
+    EXPECT_EQ(panel->geometry(), QRect(1200, 660, 256, 256));
+
+    f.model.preferences().setCorner(PlayerCorner::left);
+    f.model.preferences().setCornerShape(CornerShapeStyle::rounded);
+    f.settle();
+    EXPECT_EQ(panel->geometry(), QRect(-16, 684, 232, 232));
+    EXPECT_EQ(f.controller->view()->size(), QSize(232, 232));
+
+    f.model.preferences().setShowPlayer(false);
+    f.settle();
+    EXPECT_FALSE(panel->isVisible());
+    f.model.preferences().setShowPlayer(true);
+    f.settle();
+    EXPECT_TRUE(panel->isVisible());
+
+    // No enabled card: nothing to show.
+    f.model.preferences().setApps(CornerApps({}, std::nullopt));
+    f.settle();
+    EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(CornerWindowControllerTest, ClicksPassThroughOutsideTheFigure) {
+    ControllerFixture f;
+    f.moveTo(overCard);
+    EXPECT_FALSE(f.controller->ignoresMouse());
+    EXPECT_TRUE(f.model.isPlayerHovered());
+    EXPECT_FALSE(f.controller->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+
+    // The transparent half of the panel, beside the hypotenuse.
+    f.moveTo(QPoint(1230, 690));
+    EXPECT_TRUE(f.controller->ignoresMouse());
+    EXPECT_FALSE(f.model.isPlayerHovered());
+    EXPECT_TRUE(f.controller->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+
+    // A resize drag keeps the clicks even outside.
+    f.model.setCornerDragExpansion(0.5);
+    f.moveTo(away);
+    EXPECT_FALSE(f.controller->ignoresMouse());
+    EXPECT_TRUE(f.model.isPlayerHovered());
+}
+
+TEST(CornerWindowControllerTest, IdleCornerMinimisesHalfASecondAfterThePointerLeaves) {
+    ControllerFixture f;
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
+    f.uptime = 10;
+    f.moveTo(overCard);
+    EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
+    f.moveTo(away);
+    EXPECT_EQ(f.controller->scheduledCollapse(), 10.5);
+    f.uptime = 10.4;
+    f.moveTo(away + QPoint(1, 0));
+    EXPECT_FALSE(f.model.isCornerMinimized());
+    EXPECT_EQ(f.controller->scheduledCollapse(), 10.5);
+
+    // The pointer then stays still: the scheduled re-check minimises.
+    f.uptime = 10.5;
+    ASSERT_TRUE(waitFor([&] { return f.model.isCornerMinimized(); }));
+    EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
+    EXPECT_EQ(f.model.cornerExpansion(), 0);
+
+    // Over the card's old place nothing happens; over the mark it expands.
+    f.uptime = 12;
+    f.moveTo(overCard);
+    EXPECT_TRUE(f.model.isCornerMinimized());
+    f.moveTo(overMark);
+    EXPECT_FALSE(f.model.isCornerMinimized());
+}
+
+TEST(CornerWindowControllerTest, HeldButtonsAndOpenMenusKeepTheCornerOpen) {
+    ControllerFixture f;
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
+    f.pointer.pressed = true;
+    f.moveTo(away);
+    f.uptime = 20;
+    f.moveTo(away);
+    EXPECT_FALSE(f.model.isCornerMinimized());
+    EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
+
+    f.pointer.pressed = false;
+    QMenu menu;
+    menu.addAction("Item");
+    menu.popup(QPoint(10, 10));
+    ASSERT_TRUE(waitFor([&] { return f.controller->isInteracting(); }));
+    f.uptime = 30;
+    f.moveTo(away);
+    EXPECT_FALSE(f.model.isCornerMinimized());
+    menu.hide();
+    EXPECT_FALSE(f.controller->isInteracting());
+    EXPECT_EQ(f.controller->scheduledCollapse(), 30.5);
+}
+
+TEST(CornerWindowControllerTest, GripClickMinimisesByHandUntilThePointerHasLeftOnce) {
+    ControllerFixture f;
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
+    f.moveTo(overCard);
+    CornerResizeView* grip = f.controller->view()->grip();
+    ASSERT_TRUE(grip->press());
+    EXPECT_TRUE(f.model.isCornerMinimized());
+    EXPECT_TRUE(f.controller->minimization().waitsForPointerExit);
+    // Still under the pointer, it stays minimised.
+    f.moveTo(overMark);
+    EXPECT_TRUE(f.model.isCornerMinimized());
+    f.moveTo(away);
+    f.moveTo(overMark);
+    EXPECT_FALSE(f.model.isCornerMinimized());
+}
+
+TEST(CornerWindowControllerTest, TearDownLeavesNothingBehind) {
+    ControllerFixture f;
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
+    f.moveTo(away);
+    ASSERT_TRUE(f.controller->scheduledCollapse().has_value());
+    f.controller->tearDown();
+    EXPECT_FALSE(f.controller->panel()->isVisible());
+    EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
+    EXPECT_FALSE(static_cast<bool>(f.model.onManualCornerMinimization));
+    const bool hovered = f.model.isPlayerHovered();
+    f.moveTo(overCard);
+    f.model.preferences().setInset(10);
+    f.settle();
+    EXPECT_EQ(f.model.isPlayerHovered(), hovered);
+    EXPECT_FALSE(f.controller->panel()->isVisible());
+}

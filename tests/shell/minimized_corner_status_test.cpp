@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include "shell/minimized_corner_status.h"
+#include "systemstats/system_stats_records.h"
+#include "timers/countdown_timer_state.h"
+#include "timers/pomodoro_state.h"
+
+using namespace perchlight;
+
+namespace {
+
+const Date start = Date::fromUnix(1'700'000'000);
+
+PlaybackSnapshot track(bool playing, std::optional<double> durationSeconds, double elapsed) {
+    return PlaybackSnapshot::sample("Song", "Artist", "Album", "org.example.player", playing, durationSeconds, elapsed,
+                                    start);
+}
+
+}  // namespace
+
+TEST(MinimizedCornerStatusTest, MediaProgressAndTexts) {
+    const auto none = mediaMarkStatus(std::nullopt, start);
+    EXPECT_TRUE(none.progressHidden);
+    EXPECT_EQ(none.text, "No media playing.");
+
+    const auto playing = mediaMarkStatus(track(true, 200, 50), start.adding(50));
+    EXPECT_FALSE(playing.progressHidden);
+    EXPECT_NEAR(playing.progress, 0.5, 1e-9);
+    EXPECT_EQ(playing.text, "Playing.");
+    EXPECT_TRUE(playing.changesWithTime);
+
+    // Without a known length the line is shown but empty.
+    const auto unknownLength = mediaMarkStatus(track(false, std::nullopt, 30), start);
+    EXPECT_FALSE(unknownLength.progressHidden);
+    EXPECT_EQ(unknownLength.progress, 0);
+    EXPECT_EQ(unknownLength.text, "Paused.");
+    EXPECT_FALSE(unknownLength.changesWithTime);
+}
+
+TEST(MinimizedCornerStatusTest, PomodoroHalfwayThroughFocus) {
+    PomodoroState state;
+    state.start(start);
+    const auto status = pomodoroMarkStatus(state, start.adding(state.phaseDuration / 2));
+    EXPECT_EQ(status.tint, MarkTint::pomodoro);
+    EXPECT_FALSE(status.progressHidden);
+    EXPECT_NEAR(status.progress, 0.5, 1e-9);
+    EXPECT_EQ(status.text, "Focus. 50 percent complete.");
+    EXPECT_TRUE(status.changesWithTime);
+    // The percentage is cut, not rounded.
+    EXPECT_EQ(pomodoroMarkStatus(state, start.adding(state.phaseDuration * 0.339)).text,
+              "Focus. 33 percent complete.");
+    EXPECT_EQ(markTintColor(MarkTint::pomodoro), (RgbaColor{0.84, 0.18, 0.23, 1}));
+}
+
+TEST(MinimizedCornerStatusTest, TimerCountsDownInRed) {
+    CountdownTimerState state(CountdownTimerSettings(10, std::nullopt));
+    state.start(start);
+    const auto status = timerMarkStatus(state, start.adding(150));
+    EXPECT_EQ(status.tint, MarkTint::red);
+    EXPECT_NEAR(status.progress, 0.25, 1e-9);
+    EXPECT_EQ(status.text, "7:30 remaining.");
+    EXPECT_TRUE(status.changesWithTime);
+    state.pause(start.adding(150));
+    EXPECT_FALSE(timerMarkStatus(state, start.adding(400)).changesWithTime);
+}
+
+TEST(MinimizedCornerStatusTest, SystemStatsFollowsTheFirstChosenMetric) {
+    const SystemStatsSnapshot snapshot(0.42, SystemCapacity(3, 4), std::nullopt, std::nullopt, start, {});
+    const auto cpu = systemStatsMarkStatus(SystemStatsSettings(), snapshot);
+    EXPECT_EQ(cpu.tint, MarkTint::teal);
+    EXPECT_NEAR(cpu.progress, 0.42, 1e-9);
+    EXPECT_FALSE(cpu.progressHidden);
+
+    const auto memory = systemStatsMarkStatus(
+        SystemStatsSettings({SystemMetric::memory, SystemMetric::network}, SystemStatsInterval::two), snapshot);
+    EXPECT_NEAR(memory.progress, 0.75, 1e-9);
+
+    // The network has no fraction: the line is hidden.
+    const auto network =
+        systemStatsMarkStatus(SystemStatsSettings({SystemMetric::network}, SystemStatsInterval::two), snapshot);
+    EXPECT_TRUE(network.progressHidden);
+    EXPECT_FALSE(network.text.empty());
+}
+
+TEST(MinimizedCornerStatusTest, CardsWithoutAProviderReadAsUnavailable) {
+    MinimizedStatusProviders providers;
+    EXPECT_EQ(providers.status(CornerApp::reminders, start).text, "Reminders unavailable.");
+    EXPECT_EQ(providers.status(CornerApp::aiUsage, start).text, "Current usage unavailable.");
+    EXPECT_EQ(providers.status(CornerApp::agents, start).text, "Agents unavailable.");
+    EXPECT_EQ(providers.status(CornerApp::calendar, start).text, "No upcoming events.");
+    EXPECT_TRUE(providers.status(CornerApp::calendar, start).progressHidden);
+
+    providers.set(CornerApp::media, [](Date date) { return mediaMarkStatus(track(true, 100, 0), date); });
+    EXPECT_EQ(providers.status(CornerApp::media, start).text, "Playing.");
+
+    const auto status = providers.status(CornerApp::agents, start);
+    EXPECT_EQ(minimizedCornerLabel(CornerApp::agents, status), "Agents. Agents unavailable.");
+    EXPECT_EQ(minimizedCornerHint(true), "Hover over the corner to expand.");
+    EXPECT_EQ(minimizedCornerHint(false), "Drag away from the corner or click to expand.");
+}
