@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTimer>
@@ -161,7 +162,9 @@ void CornerWindowController::updateShapeMask() {
             transform.rotate(layout.rotationDegrees);
             const QRectF capsule = view_->badge()->capsuleRect().isEmpty() ? QRectF(-50, -12, 100, 24)
                                                                            : view_->badge()->capsuleRect();
-            region += QRegion(transform.map(QPolygonF(capsule.adjusted(-2, -2, 2, 4))).toPolygon());
+            QPainterPath outline;
+            outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
+            region += QRegion(transform.map(outline.toFillPolygon()).toPolygon());
         }
     }
     if (region == shapeMask_) return;
