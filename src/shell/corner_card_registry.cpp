@@ -1,12 +1,13 @@
 #include "shell/corner_card_registry.h"
 
+#include "shell/feature_cards.h"
 #include "shell/placeholder_card.h"
 
 namespace perchlight {
 
 CornerCardRegistry CornerCardRegistry::standard() {
     CornerCardRegistry registry;
-    // Feature cards join here as they land.
+    addFeatureCards(registry);
     return registry;
 }
 

@@ -22,7 +22,9 @@
 #include "shell/app_model.h"
 #include "shell/corner_app_badge.h"
 #include "shell/corner_app_badge_layout.h"
+#include "shell/corner_hosting_view.h"
 #include "shell/corner_screen_placement.h"
+#include "shell/player_scroll_handler.h"
 #include "shell/player_view.h"
 #include "systemstats/system_stats_monitor.h"
 #include "timers/countdown_timer_service.h"
@@ -79,8 +81,14 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
 
     MinimizedStatusProviders marks =
         environment_.marks ? std::move(*environment_.marks) : standardMarkProviders(model_);
-    view_ = new PlayerView(model_, std::move(environment_.cards), std::move(marks), environment_.colorScheme, panel_);
-    view_->setGeometry(panel_->rect());
+    // The hosting view is the panel's content and owns the root view; it
+    // turns touchpad taps and clicks into switches. The scroll router watches
+    // every wheel event of the panel.
+    std::unique_ptr<TrackpadContactReader> reader = environment_.makeTrackpad ? environment_.makeTrackpad() : nullptr;
+    hosting_ = new CornerHostingView(model_, panel_, std::move(reader));
+    view_ = new PlayerView(model_, std::move(environment_.cards), std::move(marks), environment_.colorScheme);
+    hosting_->setRootView(view_);
+    scrollHandler_ = new PlayerScrollHandler(panel_, model_, this);
 
     QPointer<CornerWindowController> self(this);
     model_.onManualCornerMinimization = [self](bool minimized) {
@@ -203,12 +211,14 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
     const bool resizing = model_.cornerDragExpansion().has_value();
     minimization_.update(model_.preferences().minimizeWhenIdle(), visible, inside, isBusy(), resizing, uptime);
     if (model_.isCornerMinimized() != minimization_.isMinimized) {
+        hosting_->resetTouchTracking();
         model_.setCornerMinimized(minimization_.isMinimized);
     }
     // The visible square follows the new minimised state.
     inside = pointerInside(point);
 
     setIgnoresMouse(!inside && !model_.isMediaScrubbing() && !resizing);
+    hosting_->setPointerInside(inside);
 
     const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
     if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
@@ -269,6 +279,12 @@ bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void CornerWindowController::prepareForSleep() {
+    if (tornDown_) return;
+    view_->cancelGestures();
+    hosting_->stopTrackpad();
+}
+
 void CornerWindowController::tearDown() {
     if (tornDown_) return;
     model_.onManualCornerMinimization = nullptr;
@@ -280,6 +296,8 @@ void CornerWindowController::tearDown() {
     for (QObject* object : activeInteractions_) disconnect(object, nullptr, this, nullptr);
     activeInteractions_.clear();
     view_->cancelGestures();
+    hosting_->tearDown();
+    scrollHandler_->stop();
     panel_->hide();
     tornDown_ = true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 
@@ -23,6 +24,9 @@ class AppModel;
 class DesktopColorScheme;
 class GlobalPointerSource;
 class PlayerView;
+class CornerHostingView;
+class PlayerScrollHandler;
+class TrackpadContactReader;
 
 // Owns the floating corner panel: keeps it in the chosen bottom corner of
 // the chosen screen and runs the pointer engine, which decides from every
@@ -49,6 +53,8 @@ public:
         CornerCardRegistry cards = CornerCardRegistry::standard();
         // Status of the minimised mark per card; the standard sources when none.
         std::optional<MinimizedStatusProviders> marks;
+        // Touchpad contacts; none: the touchpads' event devices.
+        std::function<std::unique_ptr<TrackpadContactReader>()> makeTrackpad;
 
         static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme);
     };
@@ -65,6 +71,9 @@ public:
 
     QWidget* panel() const { return panel_; }
     PlayerView* view() const { return view_; }
+    CornerHostingView* hosting() const { return hosting_; }
+    // Before sleep: resize drags end and the touchpad reader stops.
+    void prepareForSleep();
     const CornerMinimization& minimization() const { return minimization_; }
     // The uptime instant the pending re-check is scheduled for.
     std::optional<double> scheduledCollapse() const { return scheduledCollapse_; }
@@ -90,6 +99,8 @@ private:
     Environment environment_;
     QWidget* panel_ = nullptr;
     PlayerView* view_ = nullptr;
+    CornerHostingView* hosting_ = nullptr;
+    PlayerScrollHandler* scrollHandler_ = nullptr;
     CornerMinimization minimization_;
     QTimer* collapse_ = nullptr;
     std::optional<double> scheduledCollapse_;

@@ -4,7 +4,11 @@
 #include "settings/window/app_enable_settings_view.h"
 #include "settings/window/settings_view.h"
 #include "shell/app_model.h"
+#include "shell/apps_settings_view.h"
+#include "shell/feature_services.h"
 #include "systemstats/system_stats_settings_view.h"
+#include "timers/pomodoro_settings_view.h"
+#include "timers/timer_settings_view.h"
 
 namespace perchlight {
 
@@ -27,6 +31,15 @@ QWidget* withEnableCard(QWidget* page, AppModel& model, CornerApp app) {
     return holder;
 }
 
+// A timer page dims its controls while its card is off.
+template <typename Page>
+QWidget* followingEnabledApp(Page* page, AppModel& model, CornerApp app) {
+    auto sync = [page, &model, app] { page->setAppEnabled(model.preferences().apps().isEnabled(app)); };
+    sync();
+    QObject::connect(&model.preferences(), &Preferences::appsChanged, page, sync);
+    return withEnableCard(page, model, app);
+}
+
 }  // namespace
 
 std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
@@ -39,6 +52,17 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
                                                  });
         QObject::connect(&preferences, &Preferences::systemStatsChanged, view, &SystemStatsSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::systemStats);
+    };
+    pages[SettingsPageID::apps] = [](AppModel& model) -> QWidget* { return new AppsSettingsView(model); };
+    pages[SettingsPageID::pomodoro] = [](AppModel& model) -> QWidget* {
+        PomodoroFeature* feature = model.pomodoro();
+        if (!feature || !feature->service()) return nullptr;
+        return followingEnabledApp(new PomodoroSettingsView(*feature->service()), model, CornerApp::pomodoro);
+    };
+    pages[SettingsPageID::timer] = [](AppModel& model) -> QWidget* {
+        CountdownFeature* feature = model.timer();
+        if (!feature || !feature->service()) return nullptr;
+        return followingEnabledApp(new TimerSettingsView(*feature->service()), model, CornerApp::timer);
     };
     return pages;
 }

@@ -1,0 +1,92 @@
+#include "shell/feature_cards.h"
+
+#include <QPainter>
+
+#include "platform/player_background.h"
+#include "shell/app_model.h"
+#include "shell/corner_card_registry.h"
+#include "shell/feature_services.h"
+#include "shell/media_card_host.h"
+#include "systemstats/system_stats_card.h"
+#include "systemstats/system_stats_monitor.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/pomodoro_card.h"
+#include "timers/pomodoro_service.h"
+#include "timers/timer_card.h"
+
+namespace perchlight {
+
+namespace {
+
+// The tint the System Stats card draws its figures in.
+const QColor kSystemStatsTint(48, 176, 199);
+
+// Keeps a timer card's corner, shape and colours in step with the model.
+void followModel(CornerCardWidget* card, const CornerCardContext& context) {
+    AppModel& model = context.model;
+    auto sync = [card, &model, dark = context.dark] {
+        card->setCorner(model.effectiveCorner());
+        card->setShapeStyle(model.effectiveCornerShape());
+        card->setDark(dark());
+    };
+    sync();
+    QObject::connect(&model, &AppModel::changed, card, sync);
+    card->setMenuFiller(context.fillMenu);
+}
+
+QWidget* makeSystemStatsCard(const CornerCardContext& context, QWidget* parent) {
+    SystemStatsFeature* feature = context.model.systemStats();
+    SystemStatsMonitor* monitor = feature ? feature->service() : nullptr;
+    if (!monitor) return nullptr;
+    auto* card = new SystemStatsCard(kSystemStatsTint, parent);
+    card->setBackdropPainter([dark = context.dark](QPainter& painter, const QRectF& square, PlayerCorner corner,
+                                                   CornerShapeStyle shape) {
+        PlayerBackground{corner, QColor(), shape, QImage(), false, dark()}.paint(painter, square);
+    });
+    card->setMenuFiller(context.fillMenu);
+    AppModel& model = context.model;
+    auto sync = [card, monitor, &model] {
+        card->setSettings(monitor->settings());
+        card->setSnapshot(monitor->snapshot());
+        card->setCorner(model.effectiveCorner());
+        card->setShapeStyle(model.effectiveCornerShape());
+        card->update();
+    };
+    sync();
+    QObject::connect(monitor, &SystemStatsMonitor::snapshotChanged, card, sync);
+    QObject::connect(&model, &AppModel::changed, card, sync);
+    return card;
+}
+
+QWidget* makePomodoroCard(const CornerCardContext& context, QWidget* parent) {
+    PomodoroFeature* feature = context.model.pomodoro();
+    PomodoroService* service = feature ? feature->service() : nullptr;
+    if (!service) return nullptr;
+    auto* card = new PomodoroCard(*service, parent);
+    followModel(card, context);
+    return card;
+}
+
+QWidget* makeTimerCard(const CornerCardContext& context, QWidget* parent) {
+    CountdownFeature* feature = context.model.timer();
+    CountdownTimerService* service = feature ? feature->service() : nullptr;
+    if (!service) return nullptr;
+    auto* card = new TimerCard(*service, parent);
+    AppModel& model = context.model;
+    card->onEditingChanged = [&model](bool editing) { model.setTimerEditing(editing); };
+    followModel(card, context);
+    return card;
+}
+
+}  // namespace
+
+void addFeatureCards(CornerCardRegistry& registry) {
+    registry.add(CornerApp::media, [](const CornerCardContext& context, QWidget* parent) -> QWidget* {
+        return new MediaCardHost(context.model, context.dark, context.fillMenu, parent);
+    });
+    registry.add(CornerApp::systemStats, makeSystemStatsCard);
+    registry.add(CornerApp::pomodoro, makePomodoroCard);
+    registry.add(CornerApp::timer, makeTimerCard);
+}
+
+}  // namespace perchlight
