@@ -15,19 +15,19 @@
 #include "core/corner_geometry.h"
 #include "core/player_gesture_recognizer.h"
 #include "core/settings_page_id.h"
+#include "input/experimental_app_swipe_monitor.h"
 #include "media/delay_scheduler.h"
+#include "platform/login_item.h"
 #include "platform/screens.h"
 #include "shell/feature_services.h"
+#include "settings/update_service.h"
 #include "shell/preferences.h"
 
 class QTimer;
 
 namespace perchlight {
 
-class ExperimentalAppSwipeMonitor;
 class KeyValueStore;
-class LoginItem;
-class UpdateService;
 
 // Builds the feature services, one call each, in the order the model needs
 // them. A call that returns none leaves that service absent: its card shows a

@@ -1,30 +1,90 @@
 #include "shell/application_entry.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 
 #include <QApplication>
+#include <QSystemTrayIcon>
 
+#include "platform/color_scheme.h"
+#include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
-#include "shell/corner_outline_window.h"
-#include "shell/preferences.h"
+#include "platform/single_instance.h"
+#include "platform/sleep_watcher.h"
+#include "shell/app_delegate.h"
+#include "shell/corner_window_controller.h"
+#include "shell/linux_app_services.h"
 
 #include "usage/claude_statusline_mode.h"
 
 namespace perchlight {
+
+namespace {
+
+// The floating corner as the application delegate drives it.
+class CornerPanel final : public CornerWindow {
+public:
+    CornerPanel(AppModel& model, CornerWindowController::Environment environment)
+        : controller_(model, std::move(environment)) {}
+    void updatePlacement() override { controller_.updatePlacement(); }
+    // The panel's own gestures end with the pointer engine's next event.
+    void systemWillSleep() override {}
+    void tearDown() override { controller_.tearDown(); }
+
+private:
+    CornerWindowController controller_;
+};
+
+// The corner panel relies on X11 window hints; under Wayland the app goes
+// through XWayland unless the user picked a platform.
+void preferX11() {
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    if (wayland && *wayland && x11 && *x11 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+}  // namespace
 
 int runPerchlight(int argc, char** argv) {
     // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0) return runClaudeStatusLineMode(argc, argv);
 
+    preferX11();
     QApplication app(argc, argv);
     app.setApplicationName("Perchlight");
     app.setQuitOnLastWindowClosed(false);
+
+    // A second launch asks the running app to show Settings and leaves.
+    SingleInstance instance;
+    if (!instance.claim()) return 0;
+
     QSettingsKeyValueStore store;
-    Preferences preferences(store);
-    CornerOutlineWindow corner(preferences);
-    return app.exec();
+    LinuxAppServiceFactory services;
+    LogindSleepWatcher sleepWatcher;
+    X11GlobalPointer pointer;
+    PortalColorScheme colorScheme;
+
+    AppDelegateEnvironment environment;
+    environment.store = &store;
+    environment.services = &services;
+    environment.modelEnvironment = [] { return AppModelEnvironment::system(); };
+    environment.makeCornerWindow = [&pointer, &colorScheme](AppModel& model) -> std::unique_ptr<CornerWindow> {
+        return std::make_unique<CornerPanel>(model, CornerWindowController::Environment::system(&pointer, &colorScheme));
+    };
+    environment.sleepNotifier = &sleepWatcher;
+    environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    environment.quit = [] { QCoreApplication::quit(); };
+
+    AppDelegate delegate(std::move(environment));
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    delegate.launch();
+    const int status = app.exec();
+    store.sync();
+    return status;
 }
 
 }  // namespace perchlight

@@ -1,0 +1,361 @@
+#include "shell/app_delegate.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QByteArray>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindowStateChangeEvent>
+
+#include "input/shortcut_keys.h"
+#include "platform/key_value_store.h"
+#include "platform/main_thread.h"
+#include "platform/sleep_watcher.h"
+#include "settings/update_service.h"
+
+namespace perchlight {
+
+namespace {
+
+// The tray image: the app's grid mark, drawn at the sizes trays ask for.
+QIcon statusItemIcon() {
+    QIcon icon;
+    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
+    for (int size : {16, 18, 22, 24, 32, 36, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Four rounded squares in a 2 × 2 grid.
+        const double gap = size * 0.14;
+        const double cell = (size - 2 - gap) / 2;
+        painter.setPen(QPen(color, std::max(1.0, size / 14.0)));
+        for (int row = 0; row < 2; ++row) {
+            for (int column = 0; column < 2; ++column) {
+                const QRectF box(1 + column * (cell + gap), 1 + row * (cell + gap), cell, cell);
+                painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cell * 0.25, cell * 0.25);
+            }
+        }
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QWidget* placeholderSettingsContent() {
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    auto* label = new QLabel(QStringLiteral("Perchlight"), content);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return content;
+}
+
+}  // namespace
+
+AppDelegate::AppDelegate(AppDelegateEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {}
+
+AppDelegate::~AppDelegate() {
+    delete statusMenu_;
+    delete settingsWindow_.data();
+}
+
+void AppDelegate::launch() {
+    AppModelEnvironment modelEnvironment =
+        environment_.modelEnvironment ? environment_.modelEnvironment() : AppModelEnvironment::system();
+    AppServiceFactory fallbackFactory;
+    AppServiceFactory& services = environment_.services ? *environment_.services : fallbackFactory;
+    model_ = std::make_unique<AppModel>(*environment_.store, services, std::move(modelEnvironment));
+
+    QPointer<AppDelegate> self(this);
+    model_->showSettings = [self] {
+        if (self) self->showSettings();
+    };
+
+    installStatusItem();
+    installMainMenu();
+
+    if (environment_.makeCornerWindow) corner_ = environment_.makeCornerWindow(*model_);
+
+    subscribeToScreens();
+    if (environment_.sleepNotifier) {
+        connect(environment_.sleepNotifier, &SleepNotifier::didWake, this, &AppDelegate::workspaceDidWake);
+        connect(environment_.sleepNotifier, &SleepNotifier::willSleep, this, &AppDelegate::workspaceWillSleep);
+    }
+
+    KeyValueStore& store = *environment_.store;
+    if (store.boolValue(hasLaunchedKey) != true) {
+        store.setValue(hasLaunchedKey, true);
+        showSettings();
+    }
+    // Without a tray there is no other way in than the settings window.
+    const bool hasTray = environment_.trayAvailable ? environment_.trayAvailable() : false;
+    if (!hasTray) showSettings();
+}
+
+// --- Tray icon and its menu
+
+void AppDelegate::installStatusItem() {
+    statusMenu_ = new QMenu;
+    statusMenu_->setTitle(QStringLiteral("Perchlight"));
+    connect(statusMenu_, &QMenu::aboutToShow, this, &AppDelegate::rebuildStatusMenu);
+    rebuildStatusMenu();
+
+    if (!environment_.showsTrayIcon) return;
+    statusItem_ = new QSystemTrayIcon(statusItemIcon(), this);
+    statusItem_->setToolTip(QStringLiteral("Perchlight"));
+    statusItem_->setContextMenu(statusMenu_);
+    // A plain click opens the same menu, as a menu-bar item would.
+    connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
+    });
+    statusItem_->show();
+}
+
+void AppDelegate::rebuildStatusMenu() {
+    if (!statusMenu_ || !model_) return;
+    const bool canCheck = model_->updates() && model_->updates()->canCheckForUpdates();
+    statusMenu_->clear();
+    fillMenu(statusMenu_, statusMenuEntries(*model_, canCheck));
+}
+
+void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries) {
+    using Action = StatusMenuEntry::Action;
+    for (const StatusMenuEntry& entry : entries) {
+        if (entry.action == Action::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        if (!entry.submenu.empty()) {
+            QMenu* submenu = menu->addMenu(entry.title);
+            fillMenu(submenu, entry.submenu);
+            continue;
+        }
+        QAction* action = menu->addAction(entry.title);
+        action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checkable);
+        action->setChecked(entry.checked);
+        if (!entry.shortcut.isEmpty()) action->setShortcut(QKeySequence(entry.shortcut));
+        // Menu actions run after the menu has closed, on the main loop.
+        const auto run = [this](auto fn) {
+            return [this, fn] { postToMain(this, fn); };
+        };
+        switch (entry.action) {
+            case Action::toggleCorner:
+                connect(action, &QAction::triggered, this, run([this] { togglePlayer(); }));
+                break;
+            case Action::selectApp: {
+                const QString raw = QString::fromUtf8(toString(*entry.app).data(),
+                                                      static_cast<qsizetype>(toString(*entry.app).size()));
+                action->setData(raw);
+                connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
+                break;
+            }
+            case Action::openApps:
+                connect(action, &QAction::triggered, this, run([this] { openApps(); }));
+                break;
+            case Action::openSettings:
+                connect(action, &QAction::triggered, this, run([this] { openPreferences(); }));
+                break;
+            case Action::checkForUpdates:
+                connect(action, &QAction::triggered, this, run([this] { checkForUpdates(); }));
+                break;
+            case Action::quit:
+                connect(action, &QAction::triggered, this, run([this] {
+                            if (environment_.quit) environment_.quit();
+                        }));
+                break;
+            case Action::none:
+            case Action::separator:
+                break;
+        }
+    }
+}
+
+// --- Application shortcuts (what a menu bar's key equivalents would be)
+
+void AppDelegate::installMainMenu() {
+    switchAppAction_ = new QAction(QStringLiteral("Switch App"), this);
+    switchAppAction_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(switchAppAction_, &QAction::triggered, this, &AppDelegate::cycleApp);
+
+    settingsAction_ = new QAction(QStringLiteral("Settings\u2026"), this);
+    settingsAction_->setShortcut(QKeySequence(QString::fromLatin1(settingsShortcut)));
+    settingsAction_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(settingsAction_, &QAction::triggered, this, &AppDelegate::openPreferences);
+
+    quitAction_ = new QAction(QStringLiteral("Quit Perchlight"), this);
+    quitAction_->setShortcut(QKeySequence(QString::fromLatin1(quitShortcut)));
+    quitAction_->setShortcutContext(Qt::ApplicationShortcut);
+    connect(quitAction_, &QAction::triggered, this, [this] {
+        if (environment_.quit) environment_.quit();
+    });
+
+    updateSwitchAppShortcut();
+    connect(&model_->preferences(), &Preferences::appSwitchShortcutChanged, this,
+            &AppDelegate::updateSwitchAppShortcut);
+}
+
+void AppDelegate::updateSwitchAppShortcut() {
+    const std::optional<AppSwitchShortcut>& shortcut = model_->preferences().appSwitchShortcut();
+    // No shortcut, or one that validation rejects, leaves the command without a key.
+    if (!shortcut || shortcut->validationMessage())
+        switchAppAction_->setShortcut(QKeySequence());
+    else
+        switchAppAction_->setShortcut(keySequenceFor(*shortcut));
+}
+
+void AppDelegate::addApplicationShortcuts(QWidget* window) {
+    window->addAction(switchAppAction_);
+    window->addAction(settingsAction_);
+    window->addAction(quitAction_);
+}
+
+// --- Actions
+
+void AppDelegate::selectCornerApp(const QString& rawValue) {
+    const std::optional<CornerApp> app = cornerAppFromString(rawValue.toStdString());
+    if (app) model_->selectApp(*app, true);
+}
+
+void AppDelegate::cycleApp() { model_->selectNextApp(); }
+
+void AppDelegate::openApps() { model_->openSettings(SettingsPageID::apps); }
+
+void AppDelegate::togglePlayer() {
+    Preferences& preferences = model_->preferences();
+    preferences.setShowPlayer(!preferences.showPlayer());
+}
+
+void AppDelegate::checkForUpdates() {
+    UpdateService* updates = model_->updates();
+    if (updates && updates->canCheckForUpdates()) updates->checkForUpdates();
+}
+
+// --- Settings window
+
+void AppDelegate::showSettings() {
+    if (!settingsWindow_) {
+        auto* window = new QWidget(nullptr, Qt::Window);
+        window->setWindowTitle(QStringLiteral("Perchlight"));
+        window->setFixedSize(settingsWidth, settingsHeight);
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        QWidget* content =
+            environment_.makeSettingsContent ? environment_.makeSettingsContent(*model_) : placeholderSettingsContent();
+        layout->addWidget(content);
+        addApplicationShortcuts(window);
+        // Centred first; a saved frame then puts it where the user left it.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect available = screen->availableGeometry();
+            window->move(available.center() - QPoint(settingsWidth / 2, settingsHeight / 2));
+        }
+        if (auto saved = environment_.store->stringValue(settingsFrameKey))
+            window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)));
+        window->installEventFilter(this);
+        settingsWindow_ = window;
+    }
+    model_->setSettingsVisible(true, true);
+    if (settingsWindow_->isMinimized()) settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
+    settingsWindow_->show();
+    settingsWindow_->raise();
+    settingsWindow_->activateWindow();
+}
+
+void AppDelegate::saveSettingsFrame() {
+    if (!settingsWindow_) return;
+    environment_.store->setValue(settingsFrameKey, settingsWindow_->saveGeometry().toBase64().toStdString());
+}
+
+void AppDelegate::settingsWindowHidden() {
+    if (model_) model_->setSettingsVisible(false, false);
+}
+
+void AppDelegate::settingsWindowShown() {
+    if (model_) model_->setSettingsVisible(true, true);
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == settingsWindow_) {
+        switch (event->type()) {
+            case QEvent::Close:
+                saveSettingsFrame();
+                break;
+            case QEvent::Hide:
+                settingsWindowHidden();
+                break;
+            case QEvent::Show:
+                if (!settingsWindow_->isMinimized()) settingsWindowShown();
+                break;
+            case QEvent::WindowStateChange:
+                if (settingsWindow_->isMinimized())
+                    settingsWindowHidden();
+                else if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)
+                    settingsWindowShown();
+                break;
+            default:
+                break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// --- Screens, sleep, wake and quit
+
+void AppDelegate::subscribeToScreens() {
+    auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!application) return;
+    auto changed = [this] { postToMain(this, [this] { screenParametersChanged(); }); };
+    auto watch = [this, changed](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, changed);
+        connect(screen, &QScreen::availableGeometryChanged, this, changed);
+    };
+    for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+    connect(application, &QGuiApplication::screenAdded, this, [watch, changed](QScreen* screen) {
+        watch(screen);
+        changed();
+    });
+    connect(application, &QGuiApplication::screenRemoved, this, changed);
+    connect(application, &QGuiApplication::primaryScreenChanged, this, changed);
+}
+
+void AppDelegate::screenParametersChanged() {
+    if (!model_) return;
+    model_->setScreens(currentScreens());
+    if (corner_) corner_->updatePlacement();
+}
+
+void AppDelegate::workspaceDidWake() {
+    if (!model_) return;
+    model_->systemDidWake();
+    if (corner_) corner_->updatePlacement();
+}
+
+void AppDelegate::workspaceWillSleep() {
+    if (!model_) return;
+    model_->systemWillSleep();
+    if (corner_) corner_->systemWillSleep();
+}
+
+void AppDelegate::applicationWillTerminate() {
+    if (!model_ || terminated_) return;
+    terminated_ = true;
+    saveSettingsFrame();
+    model_->prepareForTermination();
+    if (corner_) corner_->tearDown();
+    model_->stopMediaForTermination();
+}
+
+}  // namespace perchlight

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "shell/app_model.h"
+#include "shell/status_menu.h"
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace perchlight {
+
+class SleepNotifier;
+
+// What the application delegate drives of the corner window.
+class CornerWindow {
+public:
+    virtual ~CornerWindow() = default;
+    // Places the corner again on the chosen screen.
+    virtual void updatePlacement() = 0;
+    // Before sleep: resize gestures are cancelled and the trackpad monitor stops.
+    virtual void systemWillSleep() = 0;
+    // At quit: callbacks cleared, monitors removed, panel hidden.
+    virtual void tearDown() = 0;
+};
+
+// What the delegate is built with; `system()` gives the real parts, tests
+// give fakes.
+struct AppDelegateEnvironment {
+    KeyValueStore* store = nullptr;             // the settings store, outlives the delegate
+    AppServiceFactory* services = nullptr;      // outlives the delegate
+    std::function<AppModelEnvironment()> modelEnvironment;
+    // Builds the corner window once the model exists; none leaves the app without a corner.
+    std::function<std::unique_ptr<CornerWindow>(AppModel&)> makeCornerWindow;
+    // The settings window's content; none shows a placeholder.
+    std::function<QWidget*(AppModel&)> makeSettingsContent;
+    // Before sleep and after wake; may be none.
+    SleepNotifier* sleepNotifier = nullptr;
+    // Whether the desktop shows tray icons.
+    std::function<bool()> trayAvailable;
+    // Whether to show the tray icon itself (off in tests).
+    bool showsTrayIcon = true;
+    // Quits the application.
+    std::function<void()> quit;
+};
+
+// Owns everything the app shows outside the corner's cards: the model, the
+// corner window, the settings window, the tray icon and its menu, the
+// application shortcuts; and reacts to screen changes, sleep, wake, reopen and
+// quit. Main thread only.
+class AppDelegate final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int settingsWidth = 800;
+    static constexpr int settingsHeight = 690;
+    static constexpr const char* settingsFrameKey = "windowFrame.PerchlightSettings";
+    static constexpr const char* hasLaunchedKey = "hasLaunched";
+
+    explicit AppDelegate(AppDelegateEnvironment environment, QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // The launch sequence: model, window callbacks, tray icon, application
+    // shortcuts, corner window, screen and sleep subscriptions, first launch.
+    void launch();
+
+    AppModel* model() const { return model_.get(); }
+    CornerWindow* cornerWindow() const { return corner_.get(); }
+    QWidget* settingsWindow() const { return settingsWindow_; }
+    QMenu* statusMenu() const { return statusMenu_; }
+    QAction* switchAppAction() const { return switchAppAction_; }
+
+    // The tray menu is rebuilt from the model each time it opens.
+    void rebuildStatusMenu();
+
+    // Menu and shortcut actions.
+    void selectCornerApp(const QString& rawValue);
+    void cycleApp();
+    void openApps();
+    void togglePlayer();
+    void checkForUpdates();
+    void openPreferences() { showSettings(); }
+
+    void showSettings();
+    // A second launch asked us to reopen.
+    void reopen() { showSettings(); }
+    void screenParametersChanged();
+    void workspaceDidWake();
+    void workspaceWillSleep();
+    // The quit sequence; runs once, from the application's aboutToQuit.
+    void applicationWillTerminate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void installStatusItem();
+    void installMainMenu();
+    void updateSwitchAppShortcut();
+    void addApplicationShortcuts(QWidget* window);
+    void subscribeToScreens();
+    void settingsWindowHidden();
+    void settingsWindowShown();
+    void saveSettingsFrame();
+    void fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries);
+
+    AppDelegateEnvironment environment_;
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<CornerWindow> corner_;
+    QPointer<QWidget> settingsWindow_;
+    QSystemTrayIcon* statusItem_ = nullptr;
+    QMenu* statusMenu_ = nullptr;
+    QAction* switchAppAction_ = nullptr;
+    QAction* settingsAction_ = nullptr;
+    QAction* quitAction_ = nullptr;
+    bool terminated_ = false;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,116 @@
+#include "shell/linux_app_services.h"
+
+#include "media/now_playing_service.h"
+#include "platform/freedesktop_notifier.h"
+#include "platform/sound_theme_player.h"
+#include "systemstats/linux_system_stats_reader.h"
+#include "systemstats/system_stats_monitor.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/pomodoro_service.h"
+
+namespace perchlight {
+
+// --- Media
+
+NowPlayingMediaFeature::NowPlayingMediaFeature(std::unique_ptr<NowPlayingService> service)
+    : service_(std::move(service)) {
+    NowPlayingService* s = service_.get();
+    connect(s, &NowPlayingService::snapshotChanged, this, &MediaFeature::snapshotChanged);
+    for (auto signal : {&NowPlayingService::snapshotChanged, &NowPlayingService::artworkChanged,
+                        &NowPlayingService::tintChanged, &NowPlayingService::connectionChanged,
+                        &NowPlayingService::commandErrorChanged, &NowPlayingService::playersChanged,
+                        &NowPlayingService::browseDirectionChanged, &NowPlayingService::automationPermissionsChanged,
+                        &NowPlayingService::commandPendingChanged}) {
+        connect(s, signal, this, &FeatureService::changed);
+    }
+}
+
+NowPlayingMediaFeature::~NowPlayingMediaFeature() = default;
+
+const std::optional<PlaybackSnapshot>& NowPlayingMediaFeature::snapshot() const { return service_->snapshot(); }
+const PlayerCollection& NowPlayingMediaFeature::players() const { return service_->players(); }
+bool NowPlayingMediaFeature::commandPending() const { return service_->commandPending(); }
+void NowPlayingMediaFeature::start() { service_->start(); }
+void NowPlayingMediaFeature::stop() { service_->stop(); }
+void NowPlayingMediaFeature::tearDown() { service_->tearDown(); }
+void NowPlayingMediaFeature::resetAttempts() { service_->setAttempts(0); }
+void NowPlayingMediaFeature::cancelNativeOperation() { service_->cancelNativeOperation(); }
+void NowPlayingMediaFeature::send(MediaCommand command) { service_->send(command); }
+bool NowPlayingMediaFeature::seekTo(double position, const PlaybackSnapshot& item, Completion completion) {
+    return service_->seekTo(position, item, std::move(completion));
+}
+bool NowPlayingMediaFeature::seekBy(double offset, Completion completion) {
+    return service_->seekBy(offset, std::move(completion));
+}
+void NowPlayingMediaFeature::browsePlayers(int step) { service_->browsePlayers(step); }
+
+// --- Pomodoro
+
+PomodoroServiceFeature::PomodoroServiceFeature(KeyValueStore& store, std::unique_ptr<FreedesktopNotifier> notifier,
+                                               std::unique_ptr<SoundThemePlayer> sound)
+    : notifier_(std::move(notifier)), sound_(std::move(sound)) {
+    service_ = std::make_unique<PomodoroService>(store, false, PomodoroService::Outputs{notifier_.get(), sound_.get()});
+    connect(service_.get(), &PomodoroService::stateChanged, this, &FeatureService::changed);
+    connect(service_.get(), &PomodoroService::notificationMessageChanged, this, &FeatureService::changed);
+}
+
+// The service goes first: it may still use its outputs on the way out.
+PomodoroServiceFeature::~PomodoroServiceFeature() { service_.reset(); }
+
+bool PomodoroServiceFeature::isEngaged() const { return service_->state().isEngaged(); }
+void PomodoroServiceFeature::setAvailable(bool available) { service_->setAvailable(available); }
+void PomodoroServiceFeature::systemWillSleep() { service_->systemWillSleep(); }
+void PomodoroServiceFeature::systemDidWake() { service_->systemDidWake(); }
+void PomodoroServiceFeature::prepareForTermination() { service_->prepareForTermination(); }
+
+// --- Countdown
+
+CountdownServiceFeature::CountdownServiceFeature(KeyValueStore& store)
+    : service_(std::make_unique<CountdownTimerService>(store, false)) {
+    connect(service_.get(), &CountdownTimerService::stateChanged, this, &FeatureService::changed);
+    connect(service_.get(), &CountdownTimerService::dateChanged, this, &FeatureService::changed);
+}
+
+CountdownServiceFeature::~CountdownServiceFeature() = default;
+
+bool CountdownServiceFeature::isEngaged() const { return service_->state().isEngaged(); }
+void CountdownServiceFeature::setAvailable(bool available) { service_->setAvailable(available); }
+void CountdownServiceFeature::systemWillSleep() { service_->systemWillSleep(); }
+void CountdownServiceFeature::systemDidWake() { service_->systemDidWake(); }
+void CountdownServiceFeature::prepareForTermination() { service_->prepareForTermination(); }
+
+// --- System stats
+
+SystemStatsMonitorFeature::SystemStatsMonitorFeature(std::unique_ptr<SystemStatsMonitor> monitor)
+    : monitor_(std::move(monitor)) {
+    connect(monitor_.get(), &SystemStatsMonitor::snapshotChanged, this, &FeatureService::changed);
+}
+
+SystemStatsMonitorFeature::~SystemStatsMonitorFeature() = default;
+
+void SystemStatsMonitorFeature::setEnabled(bool enabled) { monitor_->setEnabled(enabled); }
+void SystemStatsMonitorFeature::setVisible(bool visible) { monitor_->setVisible(visible); }
+void SystemStatsMonitorFeature::setSuspended(bool suspended) { monitor_->setSuspended(suspended); }
+void SystemStatsMonitorFeature::configure(const SystemStatsSettings& settings) { monitor_->configure(settings); }
+
+// --- Factory
+
+std::unique_ptr<MediaFeature> LinuxAppServiceFactory::makeMedia() {
+    return std::make_unique<NowPlayingMediaFeature>(std::make_unique<NowPlayingService>());
+}
+
+std::unique_ptr<SystemStatsFeature> LinuxAppServiceFactory::makeSystemStats(Preferences& preferences) {
+    return std::make_unique<SystemStatsMonitorFeature>(std::make_unique<SystemStatsMonitor>(
+        preferences.systemStats(), std::make_unique<LinuxSystemStatsReader>()));
+}
+
+std::unique_ptr<PomodoroFeature> LinuxAppServiceFactory::makePomodoro(Preferences& preferences) {
+    return std::make_unique<PomodoroServiceFeature>(preferences.store(), std::make_unique<FreedesktopNotifier>(),
+                                                    std::make_unique<SoundThemePlayer>());
+}
+
+std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {
+    return std::make_unique<CountdownServiceFeature>(preferences.store());
+}
+
+}  // namespace perchlight

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+
+#include "shell/app_model.h"
+
+namespace perchlight {
+
+class FreedesktopNotifier;
+class SoundThemePlayer;
+
+// The media player's service as the shell drives it.
+class NowPlayingMediaFeature final : public MediaFeature {
+    Q_OBJECT
+public:
+    explicit NowPlayingMediaFeature(std::unique_ptr<NowPlayingService> service);
+    ~NowPlayingMediaFeature() override;
+
+    const std::optional<PlaybackSnapshot>& snapshot() const override;
+    const PlayerCollection& players() const override;
+    bool commandPending() const override;
+    void start() override;
+    void stop() override;
+    void tearDown() override;
+    void resetAttempts() override;
+    void cancelNativeOperation() override;
+    void send(MediaCommand command) override;
+    bool seekTo(double position, const PlaybackSnapshot& item, Completion completion) override;
+    bool seekBy(double offset, Completion completion) override;
+    void browsePlayers(int step) override;
+    NowPlayingService* service() override { return service_.get(); }
+
+private:
+    std::unique_ptr<NowPlayingService> service_;
+};
+
+class PomodoroServiceFeature final : public PomodoroFeature {
+    Q_OBJECT
+public:
+    // The notifier and sound player are the service's outputs and live as long as it does.
+    PomodoroServiceFeature(KeyValueStore& store, std::unique_ptr<FreedesktopNotifier> notifier,
+                           std::unique_ptr<SoundThemePlayer> sound);
+    ~PomodoroServiceFeature() override;
+
+    bool isEngaged() const override;
+    void setAvailable(bool available) override;
+    void systemWillSleep() override;
+    void systemDidWake() override;
+    void prepareForTermination() override;
+    PomodoroService* service() override { return service_.get(); }
+
+private:
+    std::unique_ptr<FreedesktopNotifier> notifier_;
+    std::unique_ptr<SoundThemePlayer> sound_;
+    std::unique_ptr<PomodoroService> service_;
+};
+
+class CountdownServiceFeature final : public CountdownFeature {
+    Q_OBJECT
+public:
+    explicit CountdownServiceFeature(KeyValueStore& store);
+    ~CountdownServiceFeature() override;
+
+    bool isEngaged() const override;
+    void setAvailable(bool available) override;
+    void systemWillSleep() override;
+    void systemDidWake() override;
+    void prepareForTermination() override;
+    CountdownTimerService* service() override { return service_.get(); }
+
+private:
+    std::unique_ptr<CountdownTimerService> service_;
+};
+
+class SystemStatsMonitorFeature final : public SystemStatsFeature {
+    Q_OBJECT
+public:
+    explicit SystemStatsMonitorFeature(std::unique_ptr<SystemStatsMonitor> monitor);
+    ~SystemStatsMonitorFeature() override;
+
+    void setEnabled(bool enabled) override;
+    void setVisible(bool visible) override;
+    void setSuspended(bool suspended) override;
+    void configure(const SystemStatsSettings& settings) override;
+    SystemStatsMonitor* service() override { return monitor_.get(); }
+
+private:
+    std::unique_ptr<SystemStatsMonitor> monitor_;
+};
+
+// The services of this build over the real system.
+class LinuxAppServiceFactory final : public AppServiceFactory {
+public:
+    std::unique_ptr<MediaFeature> makeMedia() override;
+    std::unique_ptr<SystemStatsFeature> makeSystemStats(Preferences& preferences) override;
+    std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
+    std::unique_ptr<CountdownFeature> makeTimer(Preferences& preferences) override;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include "input/shortcut_keys.h"
+#include "model_fakes.h"
+#include "platform/sleep_watcher.h"
+#include "shell/app_delegate.h"
+#include "shell/status_menu.h"
+
+namespace perchlight::testing {
+namespace {
+
+using App = CornerApp;
+using Action = StatusMenuEntry::Action;
+
+class RecordingCorner final : public CornerWindow {
+public:
+    explicit RecordingCorner(CallLog& log) : log_(log) {}
+    void updatePlacement() override { log_.add("corner.updatePlacement"); }
+    void systemWillSleep() override { log_.add("corner.systemWillSleep"); }
+    void tearDown() override { log_.add("corner.tearDown"); }
+
+private:
+    CallLog& log_;
+};
+
+struct DelegateFixture {
+    CallLog log;
+    InMemoryKeyValueStore store;
+    FakeServiceFactory factory{log};
+    SleepNotifier sleep;
+    bool trayAvailable = true;
+    int quits = 0;
+    std::unique_ptr<AppDelegate> delegate;
+
+    AppDelegate& launch() {
+        ensureApplication();
+        AppDelegateEnvironment environment;
+        environment.store = &store;
+        environment.services = &factory;
+        environment.modelEnvironment = [] {
+            AppModelEnvironment model;
+            model.scheduler = std::make_unique<ClockScheduler>();
+            return model;
+        };
+        environment.makeCornerWindow = [this](AppModel&) { return std::make_unique<RecordingCorner>(log); };
+        environment.sleepNotifier = &sleep;
+        environment.trayAvailable = [this] { return trayAvailable; };
+        environment.showsTrayIcon = false;
+        environment.quit = [this] { ++quits; };
+        delegate = std::make_unique<AppDelegate>(std::move(environment));
+        delegate->launch();
+        deliverQueued();
+        log.clear();
+        return *delegate;
+    }
+    AppModel& model() { return *delegate->model(); }
+};
+
+std::vector<QString> titles(const std::vector<StatusMenuEntry>& entries) {
+    std::vector<QString> out;
+    for (const auto& entry : entries) out.push_back(entry.action == Action::separator ? QString("—") : entry.title);
+    return out;
+}
+
+TEST(StatusMenu, ListsItsItemsWithTheSelectionChecked) {
+    ModelFixture fixture;
+    fixture.storeApps({App::media, App::pomodoro, App::timer}, App::timer);
+    AppModel& model = fixture.build();
+
+    const auto menu = statusMenuEntries(model, false);
+    EXPECT_EQ(titles(menu), (std::vector<QString>{"Perchlight", "—", "Show corner", "Switch App", "—",
+                                                  "Settings\u2026", "Check for Updates\u2026", "Quit Perchlight"}));
+    EXPECT_FALSE(menu[0].enabled);
+    EXPECT_TRUE(menu[2].checked);
+    EXPECT_FALSE(menu[6].enabled);
+    EXPECT_EQ(menu[5].shortcut, "Ctrl+,");
+    EXPECT_EQ(menu[7].shortcut, "Ctrl+Q");
+
+    const auto& cards = menu[3].submenu;
+    EXPECT_EQ(titles(cards), (std::vector<QString>{"Media", "Pomodoro", "Timer"}));
+    EXPECT_EQ(cards[2].checked, true);
+    EXPECT_EQ(cards[0].checked, false);
+    EXPECT_EQ(cards[1].app, App::pomodoro);
+}
+
+TEST(StatusMenu, TheCheckFollowsTheNormalisedSelection) {
+    ModelFixture fixture;
+    fixture.storeApps({App::pomodoro, App::timer}, App::media);
+    AppModel& model = fixture.build();
+    const auto cards = statusMenuEntries(model, true)[3].submenu;
+    EXPECT_TRUE(cards[0].checked);
+    EXPECT_FALSE(cards[1].checked);
+    EXPECT_TRUE(statusMenuEntries(model, true)[6].enabled);
+}
+
+TEST(StatusMenu, NoEnabledCardOffersTheAppsPage) {
+    ModelFixture fixture;
+    fixture.storeApps({}, std::nullopt);
+    AppModel& model = fixture.build();
+    model.preferences().setShowPlayer(false);
+    const auto menu = statusMenuEntries(model, false);
+    EXPECT_FALSE(menu[2].checked);
+    ASSERT_EQ(menu[3].submenu.size(), 1u);
+    EXPECT_EQ(menu[3].submenu[0].title, QString("Enable apps in Settings\u2026"));
+    EXPECT_EQ(menu[3].submenu[0].action, Action::openApps);
+}
+
+TEST(AppDelegate, TheBuiltMenuSwitchesCardsWithTheBadge) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    AppDelegate& delegate = fixture.launch();
+
+    QMenu* menu = delegate.statusMenu();
+    emit menu->aboutToShow();
+    QMenu* switchMenu = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->menu() && action->text() == "Switch App") switchMenu = action->menu();
+    ASSERT_NE(switchMenu, nullptr);
+    ASSERT_EQ(switchMenu->actions().size(), 2);
+    QAction* timer = switchMenu->actions()[1];
+    EXPECT_EQ(timer->text(), "Timer");
+    EXPECT_EQ(timer->data().toString(), "timer");
+    timer->trigger();
+    deliverQueued();
+    EXPECT_EQ(fixture.model().effectiveApps().selected, App::timer);
+    EXPECT_EQ(fixture.model().appSwitchBadge(), App::timer);
+}
+
+TEST(AppDelegate, MenuActions) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    AppDelegate& delegate = fixture.launch();
+
+    delegate.selectCornerApp("nonsense");
+    EXPECT_EQ(fixture.model().effectiveApps().selected, App::media);
+    delegate.cycleApp();
+    EXPECT_EQ(fixture.model().effectiveApps().selected, App::timer);
+    delegate.togglePlayer();
+    EXPECT_FALSE(fixture.model().preferences().showPlayer());
+    EXPECT_EQ(fixture.store.boolValue("showPlayer"), false);
+    delegate.checkForUpdates();  // unconfigured: nothing happens
+
+    delegate.openApps();
+    EXPECT_EQ(fixture.model().page(), SettingsPageID::apps);
+    ASSERT_NE(delegate.settingsWindow(), nullptr);
+    EXPECT_TRUE(fixture.model().isSettingsVisible());
+}
+
+TEST(AppDelegate, FirstLaunchOpensSettingsOnce) {
+    DelegateFixture first;
+    first.launch();
+    EXPECT_EQ(first.store.boolValue("hasLaunched"), true);
+    ASSERT_NE(first.delegate->settingsWindow(), nullptr);
+    EXPECT_EQ(first.delegate->settingsWindow()->windowTitle(), "Perchlight");
+    EXPECT_EQ(first.delegate->settingsWindow()->size(), QSize(800, 690));
+
+    DelegateFixture second;
+    second.store.setValue("hasLaunched", true);
+    second.launch();
+    EXPECT_EQ(second.delegate->settingsWindow(), nullptr);
+}
+
+TEST(AppDelegate, WithoutATraySettingsOpenAtLaunch) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.trayAvailable = false;
+    fixture.launch();
+    EXPECT_NE(fixture.delegate->settingsWindow(), nullptr);
+}
+
+TEST(AppDelegate, SettingsWindowVisibilityFollowsTheWindow) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    AppDelegate& delegate = fixture.launch();
+    delegate.showSettings();
+    QWidget* window = delegate.settingsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(fixture.model().isSettingsVisible());
+
+    window->close();  // closing only hides it; the app keeps running
+    EXPECT_FALSE(fixture.model().isSettingsVisible());
+    EXPECT_EQ(fixture.quits, 0);
+    EXPECT_TRUE(fixture.store.stringValue(AppDelegate::settingsFrameKey).has_value());
+
+    delegate.reopen();
+    EXPECT_EQ(delegate.settingsWindow(), window);  // created once and reused
+    EXPECT_TRUE(fixture.model().isSettingsVisible());
+}
+
+TEST(AppDelegate, TheSwitchShortcutFollowsTheStoredOne) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    AppDelegate& delegate = fixture.launch();
+    Preferences& preferences = fixture.model().preferences();
+
+    EXPECT_EQ(delegate.switchAppAction()->shortcut(), keySequenceFor(AppSwitchShortcut::standard()));
+
+    const AppSwitchShortcut commandShiftK("k", AppSwitchShortcut::Modifiers::command() | AppSwitchShortcut::Modifiers::shift());
+    preferences.setAppSwitchShortcut(commandShiftK);
+    EXPECT_EQ(delegate.switchAppAction()->shortcut(), keySequenceFor(commandShiftK));
+    EXPECT_FALSE(delegate.switchAppAction()->shortcut().isEmpty());
+
+    preferences.setAppSwitchShortcut(std::nullopt);
+    EXPECT_TRUE(delegate.switchAppAction()->shortcut().isEmpty());
+
+    // A key without modifiers fails validation: no key at all.
+    preferences.setAppSwitchShortcut(AppSwitchShortcut::stored("k", AppSwitchShortcut::Modifiers::none()));
+    EXPECT_TRUE(delegate.switchAppAction()->shortcut().isEmpty());
+}
+
+TEST(AppDelegate, WakeSleepScreensAndQuitReachTheModelAndTheCorner) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media}, App::media));
+    AppDelegate& delegate = fixture.launch();
+
+    emit fixture.sleep.willSleep();
+    EXPECT_EQ(fixture.log.calls.front(), "smartFocus.suspend");
+    EXPECT_EQ(fixture.log.calls.back(), "corner.systemWillSleep");
+    fixture.log.clear();
+
+    emit fixture.sleep.didWake();
+    EXPECT_EQ(fixture.log.calls.front(), "media.resetAttempts");
+    EXPECT_EQ(fixture.log.calls.back(), "corner.updatePlacement");
+    fixture.log.clear();
+
+    delegate.screenParametersChanged();
+    EXPECT_EQ(fixture.log.calls, std::vector<std::string>{"corner.updatePlacement"});
+    fixture.log.clear();
+
+    delegate.applicationWillTerminate();
+    const auto& calls = fixture.log.calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), "smartFocus.suspend");
+    EXPECT_EQ(calls[calls.size() - 2], "corner.tearDown");
+    EXPECT_EQ(calls.back(), "media.stop");
+    // Quitting twice runs the sequence once.
+    fixture.log.clear();
+    delegate.applicationWillTerminate();
+    EXPECT_TRUE(fixture.log.calls.empty());
+}
+
+TEST(AppDelegate, QuitFromTheMenu) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    AppDelegate& delegate = fixture.launch();
+    emit delegate.statusMenu()->aboutToShow();
+    QAction* quit = delegate.statusMenu()->actions().back();
+    EXPECT_EQ(quit->text(), "Quit Perchlight");
+    quit->trigger();
+    deliverQueued();
+    EXPECT_EQ(fixture.quits, 1);
+}
+
+}  // namespace
+}  // namespace perchlight::testing
