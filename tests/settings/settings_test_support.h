@@ -20,8 +20,10 @@ inline QApplication& app() {
     static int argc = 1;
     static char name[] = "test_settings";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Never destroyed: tearing Qt down during exit, after other statics are
+    // gone, crashes in the input-device cleanup.
+    static QApplication* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // The desktop's light or dark preference, set by the test.

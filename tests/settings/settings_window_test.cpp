@@ -140,7 +140,8 @@ TEST_F(SettingsWindowTest, NewPageStartsAtItsTop) {
     EXPECT_EQ(bar->value(), 0);
 
     // A short page after a long one leaves nothing to scroll.
-    model->setPage(SettingsPageID::apps);
+    view.setPageFactory(SettingsPageID::reminders, [](AppModel&) { return new QWidget; });
+    model->setPage(SettingsPageID::reminders);
     settle();
     EXPECT_EQ(bar->maximum(), 0);
 }

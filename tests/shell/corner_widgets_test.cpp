@@ -210,7 +210,7 @@ TEST(CornerAppBadgeTest, AppearsAtOnceAndFadesOut) {
 TEST(PlayerViewTest, ShowsThePlaceholderCardOrTheMarkAndTheBadgeOfTheSwitchedCard) {
     CornerModelFixture f;
     AppModel& model = *f.model;
-    PlayerView view(model, CornerCardRegistry::standard(), MinimizedStatusProviders(), nullptr);
+    PlayerView view(model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
     view.setReduceMotion(true);
     view.show();
     ASSERT_EQ(view.cardApp(), CornerApp::media);
