@@ -18,10 +18,6 @@ struct UpdateConfiguration {
     bool isConfigured() const;
 };
 
-// Strict standard Base64 (no white space, padding required); nullopt-like
-// false on anything else.
-bool decodeStrictBase64(const std::string& text, std::string& bytes);
-
 // What the app uses of an update framework's controller.
 class Updater : public QObject {
     Q_OBJECT

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/private_files.h"
-#include "usage/usage_base64.h"
+#include "core/base64.h"
 #include "usage/usage_json.h"
 
 namespace perchlight {

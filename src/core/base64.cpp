@@ -1,4 +1,4 @@
-#include "usage/usage_base64.h"
+#include "core/base64.h"
 
 namespace perchlight {
 
