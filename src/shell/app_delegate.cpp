@@ -28,19 +28,20 @@ namespace perchlight {
 
 namespace {
 
-// The tray image: the app's grid mark, drawn at the sizes trays ask for.
+// The tray image: the app's grid mark, drawn at the sizes trays ask for. Tray
+// bars are light on some desktops and dark on others, so the squares are
+// light with a dark rim, readable on both.
 QIcon statusItemIcon() {
     QIcon icon;
-    const QColor color = QGuiApplication::palette().color(QPalette::WindowText);
     for (int size : {16, 18, 22, 24, 32, 36, 48}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
         painter.setRenderHint(QPainter::Antialiasing);
-        // Four rounded squares in a 2 × 2 grid.
         const double gap = size * 0.14;
         const double cell = (size - 2 - gap) / 2;
-        painter.setPen(QPen(color, std::max(1.0, size / 14.0)));
+        painter.setPen(QPen(QColor(40, 40, 40, 220), std::max(1.0, size / 16.0)));
+        painter.setBrush(QColor(240, 240, 240));
         for (int row = 0; row < 2; ++row) {
             for (int column = 0; column < 2; ++column) {
                 const QRectF box(1 + column * (cell + gap), 1 + row * (cell + gap), cell, cell);

@@ -12,9 +12,11 @@
 #include "platform/key_value_store.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
+#include "settings/window/settings_view.h"
 #include "shell/app_delegate.h"
 #include "shell/corner_window_controller.h"
 #include "shell/linux_app_services.h"
+#include "shell/termination_signals.h"
 
 #include "usage/claude_statusline_mode.h"
 
@@ -74,6 +76,9 @@ int runPerchlight(int argc, char** argv) {
     environment.makeCornerWindow = [&pointer, &colorScheme](AppModel& model) -> std::unique_ptr<CornerWindow> {
         return std::make_unique<CornerPanel>(model, CornerWindowController::Environment::system(&pointer, &colorScheme));
     };
+    environment.makeSettingsContent = [&colorScheme](AppModel& model) -> QWidget* {
+        return new SettingsView(model, SettingsEnvironment::system(&colorScheme));
+    };
     environment.sleepNotifier = &sleepWatcher;
     environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     environment.quit = [] { QCoreApplication::quit(); };
@@ -81,6 +86,8 @@ int runPerchlight(int argc, char** argv) {
     AppDelegate delegate(std::move(environment));
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);
+    TerminationSignals signals_;
+    QObject::connect(&signals_, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     delegate.launch();
     const int status = app.exec();
     store.sync();
