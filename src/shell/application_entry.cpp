@@ -14,6 +14,7 @@
 #include "platform/sleep_watcher.h"
 #include "settings/window/settings_view.h"
 #include "shell/app_delegate.h"
+#include "shell/corner_hosting_view.h"
 #include "shell/corner_window_controller.h"
 #include "shell/linux_app_services.h"
 #include "shell/termination_signals.h"
@@ -30,8 +31,13 @@ public:
     CornerPanel(AppModel& model, CornerWindowController::Environment environment)
         : controller_(model, std::move(environment)) {}
     void updatePlacement() override { controller_.updatePlacement(); }
-    // The panel's own gestures end with the pointer engine's next event.
-    void systemWillSleep() override {}
+    // Resize drags end and the touchpad is let go before the machine sleeps.
+    void systemWillSleep() override {
+        if (CornerHostingView* hosting = controller_.hosting()) {
+            cancelCornerResize(hosting);
+            hosting->stopTrackpad();
+        }
+    }
     void tearDown() override { controller_.tearDown(); }
 
 private:
