@@ -17,7 +17,7 @@ QString quotedExecArgument(const QString& path) {
         if (c == '"' || c == '`' || c == '$' || c == '\\') escaped += '\\';
         escaped += c;
     }
-    // Per the desktop-entry spec, '\' in a string value itself needs escaping.
+    // Desktop entries escape '\' once more inside any string value.
     escaped.replace("\\", "\\\\");
     return "\"" + escaped + "\"";
 }
