@@ -6,12 +6,7 @@ namespace perchlight {
 
 std::optional<PlayerGestureRecognizer::Axis> PlayerGestureRecognizer::lockAxis(std::optional<Axis> current, double x,
                                                                                double y) {
-    if (current) return current;
-    const double ax = std::abs(x);
-    const double ay = std::abs(y);
-    if (ax >= axisLockDistance && ax > axisLockDominance * ay) return Axis::horizontal;
-    if (ay >= axisLockDistance && ay > axisLockDominance * ax) return Axis::vertical;
-    return std::nullopt;
+    return lockScrollAxis(current, x, y, axisLockDistance, axisLockDominance);
 }
 
 std::optional<PlayerGestureAction> PlayerGestureRecognizer::consume(double deltaX, double deltaY, ScrollPhase phase,

@@ -22,7 +22,7 @@ struct PlayerGestureAction {
 // switching, the AI usage card) keep their state in a value of this type and
 // read and write its five fields directly.
 struct PlayerGestureRecognizer {
-    enum class Axis { horizontal, vertical };
+    using Axis = ScrollAxis;
 
     static constexpr double axisLockDistance = 10;
     static constexpr double axisLockDominance = 1.3;

@@ -17,12 +17,7 @@ std::pair<double, double> CornerWheelRecognizer::scaledDeltas(double deltaX, dou
 
 std::optional<CornerWheelRecognizer::Axis> CornerWheelRecognizer::lockAxis(std::optional<Axis> current, double x,
                                                                            double y) {
-    if (current) return current;
-    const double ax = std::abs(x);
-    const double ay = std::abs(y);
-    if (ax >= axisLockDistance && ax > axisLockDominance * ay) return Axis::horizontal;
-    if (ay >= axisLockDistance && ay > axisLockDominance * ax) return Axis::vertical;
-    return std::nullopt;
+    return lockScrollAxis(current, x, y, axisLockDistance, axisLockDominance);
 }
 
 std::optional<CornerWheelAction> CornerWheelRecognizer::consume(double deltaX, double deltaY, bool precise,

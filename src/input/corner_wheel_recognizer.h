@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "core/scroll_phase.h"
+
 namespace perchlight {
 
 // What a wheel movement over a card asks for.
@@ -23,7 +25,7 @@ struct CornerWheelAction {
 // scrolling for cards that show a list. Events closer than 0.25 seconds form
 // one sequence with one locked axis; steps repeat at most every 0.2 seconds.
 struct CornerWheelRecognizer {
-    enum class Axis { horizontal, vertical };
+    using Axis = ScrollAxis;
 
     static constexpr double sequenceGap = 0.25;
     static constexpr double pointsPerLine = 10;
