@@ -89,6 +89,9 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
     view_ = new PlayerView(model_, std::move(environment_.cards), std::move(marks), environment_.colorScheme);
     hosting_->setRootView(view_);
     scrollHandler_ = new PlayerScrollHandler(panel_, model_, this);
+    connect(view_, &PlayerView::overlayAreaChanged, this, [this] {
+        if (!tornDown_ && panel_->isVisible()) updateShapeMask();
+    });
 
     QPointer<CornerWindowController> self(this);
     model_.onManualCornerMinimization = [self](bool minimized) {
@@ -174,6 +177,9 @@ void CornerWindowController::updateShapeMask() {
             outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
             region += QRegion(transform.map(outline.toFillPolygon()).toPolygon());
         }
+        // The timers' lines and the warning light reach outside the figure.
+        const QPainterPath overlays = view_->overlayArea().translated(view_->pos());
+        for (const QPolygonF& polygon : overlays.toFillPolygons()) region += QRegion(polygon.toPolygon(), Qt::WindingFill);
     }
     if (region == shapeMask_) return;
     shapeMask_ = region;

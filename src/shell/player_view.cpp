@@ -14,6 +14,11 @@
 #include "shell/corner_options_menu.h"
 #include "shell/corner_resize_view.h"
 #include "shell/minimized_corner_view.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/pomodoro_service.h"
+#include "timers/pomodoro_session_progress.h"
+#include "timers/timer_session_progress.h"
+#include "timers/timer_warning_light.h"
 
 namespace perchlight {
 
@@ -108,6 +113,9 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
         applyState();
     });
 
+    connect(expansionAnimation_, &QVariantAnimation::finished, this, &PlayerView::overlayAreaChanged);
+    createOverlays();
+
     connect(&model_, &AppModel::changed, this, &PlayerView::refresh);
     if (scheme_) {
         connect(scheme_, &DesktopColorScheme::prefersDarkChanged, this, [this] {
@@ -144,6 +152,89 @@ void PlayerView::resizeEvent(QResizeEvent*) {
     const QRect square = squareRect().toRect();
     stage_->setGeometry(square);
     grip_->setGeometry(square);
+    placeOverlays();
+}
+
+// Panel-sized, so that they can reach outside the corner's square: the lines
+// lie just outside the outline and the light rises out of it. The light lies
+// behind the card, the lines over it; none takes clicks.
+void PlayerView::createOverlays() {
+    if (CountdownFeature* timer = model_.timer(); timer && timer->service()) {
+        warningLight_ = new TimerWarningLight(*timer->service(), systemWallClock(), this);
+        warningLight_->hide();
+        warningLight_->lower();
+        connect(warningLight_, &TimerWarningLight::rising, this, &PlayerView::overlayAreaChanged);
+        timerProgress_ = new TimerSessionProgress(*timer->service(), this);
+        timerProgress_->hide();
+    }
+    if (PomodoroFeature* pomodoro = model_.pomodoro(); pomodoro && pomodoro->service()) {
+        pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock(), this);
+        pomodoroProgress_->hide();
+    }
+}
+
+void PlayerView::configureOverlays() {
+    const bool cardShown = model_.visibleApp().has_value();
+    const PlayerCorner corner = model_.effectiveCorner();
+    const CornerShapeStyle shape = model_.effectiveCornerShape();
+    const bool pomodoroEngaged = model_.isPomodoroEngaged();
+    if (pomodoroProgress_) {
+        const bool shown = cardShown && pomodoroEngaged;
+        if (shown) {
+            pomodoroProgress_->setState(model_.pomodoro()->service()->state());
+            pomodoroProgress_->setCorner(corner);
+            pomodoroProgress_->setShapeStyle(shape);
+            pomodoroProgress_->setDark(isDark());
+        }
+        pomodoroProgress_->setVisible(shown);
+    }
+    if (timerProgress_) {
+        const bool shown =
+            cardShown && model_.effectiveApps().isEnabled(CornerApp::timer) && model_.timer()->isEngaged();
+        if (shown) {
+            timerProgress_->setCorner(corner);
+            timerProgress_->setShapeStyle(shape);
+            timerProgress_->setAlongsidePomodoro(pomodoroEngaged);
+            warningLight_->setCorner(corner);
+            warningLight_->setShapeStyle(shape);
+            warningLight_->setMinimized(model_.isCornerMinimized());
+            warningLight_->setReduceMotion(reduceMotion_);
+        }
+        timerProgress_->setVisible(shown);
+        warningLight_->setVisible(shown);
+    }
+}
+
+QRectF PlayerView::overlayFrame() const {
+    const QRectF square = squareRect();
+    const double side = state_.side;
+    const double left = model_.effectiveCorner() == PlayerCorner::right ? square.right() - side : square.left();
+    return {left, square.bottom() - side, side, side};
+}
+
+void PlayerView::placeOverlays() {
+    const QRectF frame = overlayFrame();
+    for (QWidget* overlay : std::initializer_list<QWidget*>{warningLight_, timerProgress_, pomodoroProgress_}) {
+        if (overlay && overlay->geometry() != rect()) overlay->setGeometry(rect());
+    }
+    if (warningLight_) warningLight_->setFrame(frame);
+    if (timerProgress_) timerProgress_->setFrame(frame);
+    if (pomodoroProgress_) {
+        pomodoroProgress_->setFrame(frame);
+        // Part of the card stack: it fades with the card and the mark and
+        // shows at the idle opacity.
+        const double card = state_.cardOpacity;
+        const double mark = state_.markShown ? state_.markOpacity : 0;
+        pomodoroProgress_->setOpacity(std::max(card, mark) * shownOpacity_);
+    }
+}
+
+QPainterPath PlayerView::overlayArea() const {
+    QPainterPath area;
+    if (warningLight_ && !warningLight_->isHidden()) area.addPath(warningLight_->solidArea());
+    if (timerProgress_ && !timerProgress_->isHidden()) area.addPath(timerProgress_->solidArea());
+    if (pomodoroProgress_ && !pomodoroProgress_->isHidden()) area.addPath(pomodoroProgress_->solidArea());
+    return area;
 }
 
 void PlayerView::refresh() {
@@ -191,6 +282,7 @@ void PlayerView::refresh() {
     inputs.idleOpacity = model_.preferences().idleOpacity();
     animateOpacity(cornerViewState(inputs).idleOpacity);
 
+    configureOverlays();
     configureGrip();
     applyState();
 }
@@ -303,6 +395,7 @@ void PlayerView::applyState() {
     if (markItem_->isVisible() != mark) markItem_->setVisible(mark);
 
     grip_->setStrokeOpacity(shownOpacity_);
+    placeOverlays();
 }
 
 void PlayerView::cancelGestures() { grip_->resetGesture(false); }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "core/corner_app.h"
@@ -21,11 +22,16 @@ class CornerAppBadge;
 class CornerResizeView;
 class DesktopColorScheme;
 class MinimizedCornerView;
+class PomodoroSessionProgress;
+class TimerSessionProgress;
+class TimerWarningLight;
 
 // The corner panel's only content: the card of the visible app (scaled with
 // the corner's expansion and shown at the idle opacity), the minimised mark,
-// the app badge and the resize grip with the card's context menu. It keeps no
-// state of its own beyond the animations; every change of the model redraws it.
+// the app badge and the resize grip with the card's context menu, and over
+// whichever card shows, the timers' progress along the edge and the
+// countdown's warning light behind it. It keeps no state of its own beyond
+// the animations; every change of the model redraws it.
 class PlayerView final : public QWidget {
     Q_OBJECT
 
@@ -47,10 +53,25 @@ public:
     MinimizedCornerView* mark() const { return mark_; }
     CornerAppBadge* badge() const { return badge_; }
     CornerResizeView* grip() const { return grip_; }
+    // The overlays; null without their service.
+    PomodoroSessionProgress* pomodoroProgress() const { return pomodoroProgress_; }
+    TimerSessionProgress* timerProgress() const { return timerProgress_; }
+    TimerWarningLight* warningLight() const { return warningLight_; }
+    // The square the overlays are framed to: the corner's visible side,
+    // anchored at the screen corner, in this view's coordinates.
+    QRectF overlayFrame() const;
+    // What the shown overlays paint at full strength outside the corner's
+    // figure, in this view's coordinates.
+    QPainterPath overlayArea() const;
     // Ends every resize drag (the panel moved or went away).
     void cancelGestures();
     // Skips animations (tests, reduced motion).
     void setReduceMotion(bool on) { reduceMotion_ = on; }
+
+signals:
+    // The overlays' area changed without a change of the model (the light's
+    // rise, the end of an expansion's easing).
+    void overlayAreaChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -59,6 +80,9 @@ protected:
 private:
     void rebuildCard(std::optional<CornerApp> app);
     void configureGrip();
+    void createOverlays();
+    void configureOverlays();
+    void placeOverlays();
     void applyState();
     void animateExpansion(double target);
     void animateOpacity(double target);
@@ -81,6 +105,9 @@ private:
     MinimizedCornerView* mark_ = nullptr;
     CornerAppBadge* badge_ = nullptr;
     CornerResizeView* grip_ = nullptr;
+    PomodoroSessionProgress* pomodoroProgress_ = nullptr;
+    TimerSessionProgress* timerProgress_ = nullptr;
+    TimerWarningLight* warningLight_ = nullptr;
 
     CornerViewState state_;
     double shownExpansion_ = 1;

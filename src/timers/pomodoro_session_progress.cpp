@@ -1,5 +1,6 @@
 #include "timers/pomodoro_session_progress.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QPainter>
@@ -7,6 +8,7 @@
 
 #include "platform/corner_drawing.h"
 #include "timers/card_style.h"
+#include "timers/overlay_area.h"
 #include "timers/pomodoro_texts.h"
 
 namespace perchlight {
@@ -64,6 +66,27 @@ void PomodoroSessionProgress::setDark(bool dark) {
     update();
 }
 
+void PomodoroSessionProgress::setOpacity(double opacity) {
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
+QRectF PomodoroSessionProgress::cornerFrame() const { return frame_.isEmpty() ? QRectF(rect()) : frame_; }
+
+QPainterPath PomodoroSessionProgress::solidArea() const {
+    QPainterPath area;
+    if (opacity_ <= 0) return area;
+    const QRectF frame = cornerFrame();
+    const CornerProgressEdge edge{corner_, style_, segmentOutset};
+    for (const PomodoroSegment& segment : pomodoroSegments(state_, now_())) {
+        const double filled = std::max(segment.fillEnd.value_or(segment.start), segment.breakEnd.value_or(segment.start));
+        if (filled > segment.start) area.addPath(strokedArea(edge.path(frame, segment.start, filled), segmentWidth));
+    }
+    return area;
+}
+
 int PomodoroSessionProgress::redrawInterval() const { return pomodoroRedrawSeconds(state_) * 1000; }
 
 void PomodoroSessionProgress::scheduleRedraw() { redraw_->start(redrawInterval()); }
@@ -85,8 +108,8 @@ QString PomodoroSessionProgress::accessibilityValue() const {
 void PomodoroSessionProgress::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(pomodoroSegmentsOpacity(state_));
-    const QRectF frame = frame_.isEmpty() ? QRectF(rect()) : frame_;
+    painter.setOpacity(pomodoroSegmentsOpacity(state_) * opacity_);
+    const QRectF frame = cornerFrame();
     const CornerProgressEdge edge{corner_, style_, segmentOutset};
 
     const QColor track = cardPrimary(dark_, 0.12);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "core/clock.h"
@@ -30,6 +31,14 @@ public:
     void setFrame(const QRectF& frame);
     // The corner's colour scheme, for the faint track under the segments.
     void setDark(bool dark);
+    // The strength of the card stack it is drawn with (idle opacity, fades).
+    void setOpacity(double opacity);
+    double opacity() const { return opacity_; }
+
+    // What it paints at full strength (the filled and break parts), in this
+    // view's coordinates: the window is cut to it when translucency cannot
+    // be shown.
+    QPainterPath solidArea() const;
 
     const PomodoroState& state() const { return state_; }
     // "1 of 4 focus sessions complete. Short break, 40 percent."
@@ -44,6 +53,7 @@ protected:
 
 private:
     void scheduleRedraw();
+    QRectF cornerFrame() const;
 
     WallClock now_;
     PomodoroState state_;
@@ -51,6 +61,7 @@ private:
     CornerShapeStyle style_ = CornerShapeStyle::straight;
     QRectF frame_;
     bool dark_ = false;
+    double opacity_ = 1;
     QTimer* redraw_;
 };
 

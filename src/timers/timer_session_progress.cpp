@@ -5,6 +5,7 @@
 #include "platform/corner_drawing.h"
 #include "timers/card_style.h"
 #include "timers/countdown_timer_service.h"
+#include "timers/overlay_area.h"
 #include "timers/timer_overlay_layout.h"
 
 namespace perchlight {
@@ -57,12 +58,21 @@ QString TimerSessionProgress::accessibilityValue() const {
     return QString::fromStdString(timerProgressAccessibilityValue(timer_.state(), timer_.date()));
 }
 
+QRectF TimerSessionProgress::cornerFrame() const { return frame_.isEmpty() ? QRectF(rect()) : frame_; }
+
+QPainterPath TimerSessionProgress::solidArea() const {
+    const TimerProgressLine line = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_);
+    if (line.fraction <= 0) return {};
+    const CornerProgressEdge edge{corner_, style_, line.outset};
+    return strokedArea(edge.path(cornerFrame(), 0, line.fraction), TimerProgressLine::lineWidth);
+}
+
 void TimerSessionProgress::paintEvent(QPaintEvent*) {
     const TimerProgressLine line = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(line.opacity);
-    const QRectF frame = frame_.isEmpty() ? QRectF(rect()) : frame_;
+    const QRectF frame = cornerFrame();
     const CornerProgressEdge edge{corner_, style_, line.outset};
     QColor track = timerSystemRed();
     track.setAlphaF(0.18F);

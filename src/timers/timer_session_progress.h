@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPainterPath>
 #include <QWidget>
 
 #include "core/corner_geometry.h"
@@ -27,14 +28,21 @@ public:
     // True while the Pomodoro's cycle segments are drawn too: the line moves
     // further out to stay clear of them.
     void setAlongsidePomodoro(bool alongside);
+    bool alongsidePomodoro() const { return alongsidePomodoro_; }
 
     // "12:30 remaining", with ", paused" while paused.
     QString accessibilityValue() const;
+    // What it paints at full strength (the filled part of the line), in this
+    // view's coordinates: the window is cut to it when translucency cannot
+    // be shown.
+    QPainterPath solidArea() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QRectF cornerFrame() const;
+
     CountdownTimerService& timer_;
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle style_ = CornerShapeStyle::straight;

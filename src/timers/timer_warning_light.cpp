@@ -29,19 +29,29 @@ QPainterPath capsule(const QRectF& rect) {
     return roundedRect(rect, radius);
 }
 
+// The layers stand on the bottom edge of the light's own 34-point frame.
+const QRectF glowRect(2, 4, 30, 30);
+const QRectF domeRect(6, 6, 22, 25);
+const QRectF baseRect(3, 29, 28, 5);
+
+// The light's own frame, centred on a point at a scale.
+QTransform lightTransform(QPointF center, double scale) {
+    QTransform transform;
+    transform.translate(center.x(), center.y());
+    transform.scale(scale, scale);
+    transform.translate(-lightSide / 2, -lightSide / 2);
+    return transform;
+}
+
 }  // namespace
 
 void paintWarningLight(QPainter& painter, QPointF center, double scale, const WarningBeam& beam) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.translate(center);
-    painter.scale(scale, scale);
-    painter.translate(-lightSide / 2, -lightSide / 2);  // the light's own 34-point frame from here on
-
-    // The layers stand on the frame's bottom edge.
-    const QRectF glow(2, 4, 30, 30);
-    const QRectF dome(6, 6, 22, 25);
-    const QRectF base(3, 29, 28, 5);
+    painter.setTransform(lightTransform(center, scale), true);
+    const QRectF& glow = glowRect;
+    const QRectF& dome = domeRect;
+    const QRectF& base = baseRect;
     const QPainterPath domePath = roundedRect(dome, 9);
 
     // Orange shadow of the whole light, then its glow.
@@ -80,8 +90,13 @@ TimerWarningLight::TimerWarningLight(CountdownTimerService& timer, WallClock now
     animation_->setTimerType(Qt::PreciseTimer);
     connect(animation_, &QTimer::timeout, this, [this] {
         // Stops at the moment the countdown reaches zero, before the service's next refresh.
-        if (!timer_.state().isWarning(frameDate())) animation_->stop();
+        const Date date = frameDate();
+        if (!timer_.state().isWarning(date)) animation_->stop();
         update();
+        // One frame past the end of the rise, so the last position is reported too.
+        const bool rises = timer_.state().warningReveal(date) < 1;
+        if (rises || rose_) emit rising();
+        rose_ = rises;
     });
     connect(&timer_, &CountdownTimerService::stateChanged, this, &TimerWarningLight::follow);
     connect(&timer_, &CountdownTimerService::dateChanged, this, &TimerWarningLight::follow);
@@ -152,6 +167,15 @@ QString TimerWarningLight::accessibilityValue() const {
 WarningLightFrame TimerWarningLight::currentFrame() const {
     return warningLightFrame(timer_.state(), frameDate(), toRect(cornerFrame()), corner_, style_, minimized_,
                              reduceMotion_);
+}
+
+QPainterPath TimerWarningLight::solidArea() const {
+    if (!isShown()) return {};
+    const WarningLightFrame light = currentFrame();
+    if (!light.visible) return {};
+    const QPainterPath solid = roundedRect(domeRect, 9).united(capsule(baseRect));
+    const QPainterPath placed = lightTransform(QPointF(light.center.x, light.center.y), light.scale).map(solid);
+    return placed.subtracted(CornerShape{corner_, style_}.path(cornerFrame()));
 }
 
 void TimerWarningLight::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QWidget>
 
 #include "core/clock.h"
@@ -48,6 +49,15 @@ public:
     WarningLightFrame currentFrame() const;
     // "4:59 remaining".
     QString accessibilityValue() const;
+    // The opaque part of the light (dome and base) outside the corner's
+    // outline, in this view's coordinates: the window is cut to it when
+    // translucency cannot be shown.
+    QPainterPath solidArea() const;
+
+signals:
+    // The light moved on its way out of the edge (frames of the rise only;
+    // the turning beam does not change its outline).
+    void rising();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +77,7 @@ private:
     bool minimized_ = false;
     bool preview_ = false;
     bool reduceMotion_ = false;
+    bool rose_ = false;  // the last frame was part of the rise
     QTimer* animation_;
 };
 

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include "platform/key_value_store.h"
@@ -128,4 +129,36 @@ TEST_F(TimerOverlayTest, ProgressLineReadsTheServicesDate) {
     EXPECT_EQ(progress->accessibleDescription(), QStringLiteral("2:30 remaining"));
     timer->startOrPause();
     EXPECT_EQ(progress->accessibilityValue(), QStringLiteral("2:30 remaining, paused"));
+}
+
+TEST_F(TimerOverlayTest, SolidAreaOfTheLightIsWhatHasRisenAndTheRiseIsReported) {
+    timer->startOrPause();
+    EXPECT_TRUE(light->solidArea().isEmpty());
+    advance(60);  // the warning begins: the light still sits inside the card
+    const QRectF low = light->solidArea().boundingRect();
+    QSignalSpy rising(light.get(), &TimerWarningLight::rising);
+    spinFor(120);
+    EXPECT_GE(rising.count(), 1);
+
+    advance(3);  // fully out: one more report for the last position, then none
+    spinFor(120);
+    rising.clear();
+    spinFor(120);
+    EXPECT_EQ(rising.count(), 0);
+    const QRectF high = light->solidArea().boundingRect();
+    EXPECT_GT(high.height() * high.width(), low.height() * low.width());
+}
+
+TEST_F(TimerOverlayTest, SolidAreaOfTheLineIsItsFilledPart) {
+    timer->startOrPause();
+    progress->resize(256, 256);
+    progress->setFrame(QRectF(16, 16, 224, 224));
+    EXPECT_TRUE(progress->solidArea().isEmpty());
+    advance(90);
+    const QRectF half = progress->solidArea().boundingRect();
+    advance(60);
+    const QRectF more = progress->solidArea().boundingRect();
+    EXPECT_FALSE(half.isEmpty());
+    EXPECT_TRUE(more.contains(half));
+    EXPECT_GT(more.width() + more.height(), half.width() + half.height());
 }
