@@ -8,6 +8,7 @@
 #include <QSystemTrayIcon>
 
 #include "platform/color_scheme.h"
+#include "platform/motion_preference.h"
 #include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
 #include "platform/single_instance.h"
@@ -74,13 +75,15 @@ int runPerchlight(int argc, char** argv) {
     LogindSleepWatcher sleepWatcher;
     X11GlobalPointer pointer;
     PortalColorScheme colorScheme;
+    PortalMotionPreference motion;
 
     AppDelegateEnvironment environment;
     environment.store = &store;
     environment.services = &services;
     environment.modelEnvironment = [] { return AppModelEnvironment::system(); };
-    environment.makeCornerWindow = [&pointer, &colorScheme](AppModel& model) -> std::unique_ptr<CornerWindow> {
-        return std::make_unique<CornerPanel>(model, CornerWindowController::Environment::system(&pointer, &colorScheme));
+    environment.makeCornerWindow = [&pointer, &colorScheme, &motion](AppModel& model) -> std::unique_ptr<CornerWindow> {
+        return std::make_unique<CornerPanel>(
+            model, CornerWindowController::Environment::system(&pointer, &colorScheme, &motion));
     };
     environment.makeSettingsContent = [&colorScheme](AppModel& model) -> QWidget* {
         return new SettingsView(model, SettingsEnvironment::system(&colorScheme));

@@ -18,6 +18,7 @@
 #include "core/corner_geometry.h"
 #include "platform/corner_drawing.h"
 #include "platform/global_pointer.h"
+#include "platform/motion_preference.h"
 #include "platform/x11_window_hints.h"
 #include "shell/app_model.h"
 #include "shell/corner_app_badge.h"
@@ -33,12 +34,14 @@
 namespace perchlight {
 
 CornerWindowController::Environment CornerWindowController::Environment::system(GlobalPointerSource* pointer,
-                                                                                DesktopColorScheme* colorScheme) {
+                                                                                DesktopColorScheme* colorScheme,
+                                                                                DesktopMotionPreference* motion) {
     Environment environment;
     environment.pointer = pointer;
     environment.uptime = systemUptimeClock();
     environment.pointerPosition = [] { return QCursor::pos(); };
     environment.colorScheme = colorScheme;
+    environment.motion = motion;
     return environment;
 }
 
@@ -88,6 +91,10 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
     hosting_ = new CornerHostingView(model_, panel_, std::move(reader));
     view_ = new PlayerView(model_, std::move(environment_.cards), std::move(marks), environment_.colorScheme);
     hosting_->setRootView(view_);
+    if (DesktopMotionPreference* motion = environment_.motion) {
+        view_->setReduceMotion(motion->reducesMotion());
+        connect(motion, &DesktopMotionPreference::reducesMotionChanged, view_, &PlayerView::setReduceMotion);
+    }
     scrollHandler_ = new PlayerScrollHandler(panel_, model_, this);
     connect(view_, &PlayerView::overlayAreaChanged, this, [this] {
         if (!tornDown_ && panel_->isVisible()) updateShapeMask();

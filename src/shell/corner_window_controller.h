@@ -22,6 +22,7 @@ namespace perchlight {
 
 class AppModel;
 class DesktopColorScheme;
+class DesktopMotionPreference;
 class GlobalPointerSource;
 class PlayerView;
 class CornerHostingView;
@@ -50,13 +51,16 @@ public:
         UptimeClock uptime;
         std::function<QPoint()> pointerPosition;  // Qt screen coordinates
         DesktopColorScheme* colorScheme = nullptr;
+        // The desktop's reduce-motion choice; none: motion is not reduced.
+        DesktopMotionPreference* motion = nullptr;
         CornerCardRegistry cards = CornerCardRegistry::standard();
         // Status of the minimised mark per card; the standard sources when none.
         std::optional<MinimizedStatusProviders> marks;
         // Touchpad contacts; none: the touchpads' event devices.
         std::function<std::unique_ptr<TrackpadContactReader>()> makeTrackpad;
 
-        static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme);
+        static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme,
+                                  DesktopMotionPreference* motion);
     };
 
     CornerWindowController(AppModel& model, Environment environment, QObject* parent = nullptr);

@@ -398,6 +398,12 @@ void PlayerView::applyState() {
     placeOverlays();
 }
 
+void PlayerView::setReduceMotion(bool on) {
+    if (reduceMotion_ == on) return;
+    reduceMotion_ = on;
+    refresh();
+}
+
 void PlayerView::cancelGestures() { grip_->resetGesture(false); }
 
 void PlayerView::fillMenu(QMenu& menu, CornerApp app) { CornerOptionsMenuItems::forApp(model_, app).addTo(menu); }

@@ -65,8 +65,10 @@ public:
     QPainterPath overlayArea() const;
     // Ends every resize drag (the panel moved or went away).
     void cancelGestures();
-    // Skips animations (tests, reduced motion).
-    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    // Skips animations and keeps the warning light still (the desktop's
+    // reduce-motion choice; tests).
+    void setReduceMotion(bool on);
+    bool reducesMotion() const { return reduceMotion_; }
 
 signals:
     // The overlays' area changed without a change of the model (the light's

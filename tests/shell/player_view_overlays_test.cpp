@@ -132,6 +132,17 @@ TEST(PlayerViewOverlaysTest, AreFramedToTheVisibleSquareAtTheScreenCorner) {
     EXPECT_EQ(view.overlayFrame(), QRectF(16, 16 + 176, 48, 48));
 }
 
+TEST(PlayerViewOverlaysReduceMotionTest, TheDesktopsChoiceStillsTheLight) {
+    OverlayFixture f(true);
+    PlayerView& view = *f.view;
+    ASSERT_TRUE(view.warningLight()->isShown());
+    EXPECT_FALSE(view.warningLight()->isAnimating());
+    view.setReduceMotion(false);
+    EXPECT_TRUE(view.warningLight()->isAnimating());
+    view.setReduceMotion(true);
+    EXPECT_FALSE(view.warningLight()->isAnimating());
+}
+
 TEST(PlayerViewOverlaysTest, PomodoroSegmentsFadeWithTheCardStack) {
     OverlayFixture f(false);
     PlayerView& view = *f.view;
