@@ -8,6 +8,7 @@
 
 #include "timers/time_text.h"
 #include "timers/record_reading.h"
+#include "timers/white_space.h"
 
 namespace perchlight {
 
@@ -29,23 +30,21 @@ void CountdownTimerSettings::normalize() {
 }
 
 std::optional<std::int64_t> parseTypedInteger(const std::string& typed) {
-    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const std::string_view text = trimmingWhiteSpace(typed);
     std::size_t begin = 0;
-    std::size_t end = typed.size();
-    while (begin < end && isSpace(typed[begin])) ++begin;
-    while (end > begin && isSpace(typed[end - 1])) --end;
+    const std::size_t end = text.size();
     if (begin == end) return std::nullopt;
     bool negative = false;
-    if (typed[begin] == '+' || typed[begin] == '-') {
-        negative = typed[begin] == '-';
+    if (text[begin] == '+' || text[begin] == '-') {
+        negative = text[begin] == '-';
         ++begin;
     }
     if (begin == end) return std::nullopt;
     for (std::size_t i = begin; i < end; ++i) {
-        if (typed[i] < '0' || typed[i] > '9') return std::nullopt;
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
     }
     // Parse with the sign attached so that the most negative value fits.
-    std::string digits = (negative ? "-" : "") + typed.substr(begin, end - begin);
+    std::string digits = (negative ? "-" : "") + std::string(text.substr(begin, end - begin));
     std::int64_t value = 0;
     const auto [pointer, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
     if (error != std::errc{} || pointer != digits.data() + digits.size()) return std::nullopt;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "timers/white_space.h"
+
 namespace perchlight {
 
 namespace {
@@ -13,12 +15,7 @@ long long wholePercent(double fraction) {
     return std::isfinite(percent) ? static_cast<long long>(percent) : 0;
 }
 
-bool isBlank(const std::string& text) {
-    for (const char c : text) {
-        if (!(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) return false;
-    }
-    return true;
-}
+bool isBlank(const std::string& text) { return trimmingWhiteSpace(text).empty(); }
 
 }  // namespace
 

@@ -62,6 +62,10 @@ TEST(PomodoroTextsTest, CardByRunStateAndPhase) {
         // A task replaces the hint in every row; a blank one does not.
         EXPECT_EQ(pomodoroTaskOrHint(pomodoroIn(c.phase, c.runState, "  Essay")), "  Essay");
         EXPECT_EQ(pomodoroTaskOrHint(pomodoroIn(c.phase, c.runState, " \n\t")), c.hint);
+        // Full-width, no-break and line-separator spaces are blank too; a
+        // zero-width space is not white space.
+        EXPECT_EQ(pomodoroTaskOrHint(pomodoroIn(c.phase, c.runState, "\u3000\u00a0\u2028")), c.hint);
+        EXPECT_EQ(pomodoroTaskOrHint(pomodoroIn(c.phase, c.runState, "\u200b")), "\u200b");
     }
 }
 

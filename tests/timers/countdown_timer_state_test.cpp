@@ -46,6 +46,9 @@ TEST(CountdownSettingsTest, TypedMinutes) {
         {" 45\n", 45}, {"+7", 7}, {"-3", 1}, {"999", 180}, {"0", 1},
         {"", 20}, {"   ", 20}, {"4 5", 20}, {"abc", 20}, {"+", 20}, {"-", 20}, {"+-4", 20}, {"12a", 20},
         {"12345678901234567890", 20}, {"٣", 20}, {"1.5", 20},
+        // Spaces an input method or a paste brings along are trimmed like ASCII ones.
+        {"\u3000" "45\u3000", 45}, {"\u00a0" "30\u2028", 30}, {"\u3000", 20}, {"4\u3000" "5", 20},
+        {"\u200b" "45", 20}, {"45\xe3\x80", 20},
     };
     for (const auto& c : cases) {
         CountdownTimerSettings settings(20, 5);
