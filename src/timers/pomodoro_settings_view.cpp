@@ -212,7 +212,23 @@ void PomodoroSettingsView::refreshClock() {
     totals_->setText(text(pomodoroTotalsLine(state, now, service_.calendar())));
 }
 
+bool PomodoroSettingsView::isClockRunning() const { return clock_->isActive(); }
+
+void PomodoroSettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshClock();
+    scheduleClock();
+}
+
+// The settings window is kept when closed, and this page with it: a hidden
+// page must not wake the app every second while a phase runs.
+void PomodoroSettingsView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    clock_->stop();
+}
+
 void PomodoroSettingsView::scheduleClock() {
+    if (!isVisible()) return;
     int delay = pomodoroRedrawSeconds(service_.state()) * 1000;
     if (service_.state().isRunning()) {
         // Just after the rounded-up seconds change.

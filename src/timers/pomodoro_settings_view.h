@@ -43,8 +43,14 @@ public:
     QLabel* remainingTime() const { return remaining_; }
     QLabel* totalsLine() const { return totals_; }
     QLabel* notificationMessage() const { return message_; }
+    // The time and totals redraw on a clock only while the page is shown.
+    bool isClockRunning() const;
 
     void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* makeStatusCard();

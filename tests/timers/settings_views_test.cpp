@@ -64,6 +64,25 @@ TEST_F(PomodoroSettingsViewTest, StatusCardFollowsTheService) {
     EXPECT_EQ(view->totalsLine()->text(), QStringLiteral("1 sessions completed today · 25 focused minutes"));
 }
 
+TEST_F(PomodoroSettingsViewTest, ClockRunsOnlyWhileThePageIsShown) {
+    // The settings window is hidden, not destroyed, when the user closes it.
+    service->startOrPause();
+    EXPECT_FALSE(view->isClockRunning());
+    view->show();
+    EXPECT_TRUE(view->isClockRunning());
+    clock.advance(61);
+    view->hide();
+    EXPECT_FALSE(view->isClockRunning());
+    service->startOrPause();  // pausing refreshes the page but starts no clock
+    service->startOrPause();
+    EXPECT_FALSE(view->isClockRunning());
+    // Shown again, it catches up at once.
+    clock.advance(60);
+    view->show();
+    EXPECT_TRUE(view->isClockRunning());
+    EXPECT_EQ(view->remainingTime()->text(), QStringLiteral("22:59"));
+}
+
 TEST_F(PomodoroSettingsViewTest, DisabledCardDisablesTheTimerButtonsOnly) {
     view->setAppEnabled(false);
     EXPECT_FALSE(view->startPauseButton()->isEnabled());
