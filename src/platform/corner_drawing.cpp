@@ -78,16 +78,40 @@ void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius) 
     pass(width, height, [width](int column, int y) { return static_cast<std::size_t>(y * width + column); });
 }
 
-}  // namespace
+// A blurred shadow, ready to draw.
+struct SoftShadow {
+    QPainterPath outline;
+    QRgb color = 0;
+    double radius = 0;
+    QPointF offset;
+    QPoint topLeft;
+    QImage image;
+};
 
-void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColor& color, double radius,
-                     QPointF offset) {
-    if (outline.isEmpty() || color.alpha() == 0) return;
-    const double spread = std::max(radius, 0.0) * 1.5;
-    const QRectF bounds = outline.boundingRect().translated(offset).adjusted(-spread, -spread, spread, spread);
-    const QRect area = bounds.toAlignedRect();
-    if (area.isEmpty()) return;
+QImage blurredShadow(const QPainterPath& outline, const QColor& color, double radius, QPointF offset, QRect area);
 
+// Cards redraw their backdrop (and the badge and mark theirs) on every
+// repaint, often with the same outline: the last few blurs are kept, so a
+// repaint only draws the picture again.
+const SoftShadow& cachedShadow(const QPainterPath& outline, const QColor& color, double radius, QPointF offset,
+                               QRect area) {
+    constexpr std::size_t capacity = 8;
+    thread_local std::vector<SoftShadow> recent;  // most recent last
+    const QRgb rgba = color.rgba();
+    const auto found = std::find_if(recent.begin(), recent.end(), [&](const SoftShadow& shadow) {
+        return shadow.color == rgba && shadow.radius == radius && shadow.offset == offset &&
+               shadow.topLeft == area.topLeft() && shadow.image.size() == area.size() && shadow.outline == outline;
+    });
+    if (found != recent.end()) {
+        std::rotate(found, found + 1, recent.end());
+    } else {
+        if (recent.size() == capacity) recent.erase(recent.begin());
+        recent.push_back({outline, rgba, radius, offset, area.topLeft(), blurredShadow(outline, color, radius, offset, area)});
+    }
+    return recent.back();
+}
+
+QImage blurredShadow(const QPainterPath& outline, const QColor& color, double radius, QPointF offset, QRect area) {
     QImage mask(area.size(), QImage::Format_Alpha8);
     mask.fill(0);
     {
@@ -120,7 +144,20 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColo
                            static_cast<int>(blue * a * 255 + 0.5F), static_cast<int>(a * 255 + 0.5F));
         }
     }
-    painter.drawImage(area.topLeft(), shadow);
+    return shadow;
+}
+
+}  // namespace
+
+void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColor& color, double radius,
+                     QPointF offset) {
+    if (outline.isEmpty() || color.alpha() == 0) return;
+    const double spread = std::max(radius, 0.0) * 1.5;
+    const QRectF bounds = outline.boundingRect().translated(offset).adjusted(-spread, -spread, spread, spread);
+    const QRect area = bounds.toAlignedRect();
+    if (area.isEmpty()) return;
+    const SoftShadow& shadow = cachedShadow(outline, color, radius, offset, area);
+    painter.drawImage(shadow.topLeft, shadow.image);
 }
 
 }  // namespace perchlight

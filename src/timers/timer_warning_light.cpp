@@ -1,6 +1,7 @@
 #include "timers/timer_warning_light.h"
 
 #include <QLinearGradient>
+#include <QRegion>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -34,6 +35,34 @@ const QRectF glowRect(2, 4, 30, 30);
 const QRectF domeRect(6, 6, 22, 25);
 const QRectF baseRect(3, 29, 28, 5);
 
+// How far the blurred shadow and glow reach outside the light's frame.
+constexpr int backdropMargin = 8;
+
+// The orange shadow and the glow never change, and blurring them is most of
+// a frame's work: they are blurred once, in the light's own units, and the
+// picture is drawn at whatever scale the light has.
+const QImage& lightBackdrop() {
+    static const QImage backdrop = [] {
+        const int side = static_cast<int>(lightSide) + 2 * backdropMargin;
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(backdropMargin, backdropMargin);
+        paintSoftShadow(painter, roundedRect(domeRect, 9).united(capsule(baseRect)), systemOrange(0.3), 3, {});
+        paintSoftShadow(painter, roundedRect(glowRect, 10), systemOrange(0.24), 5, {});
+        return image;
+    }();
+    return backdrop;
+}
+
+// What the light may paint around its centre: its frame, the glow's blur and
+// a pixel for smoothing.
+QRect lightBounds(const WarningLightFrame& light) {
+    const double reach = (lightSide / 2 + backdropMargin) * light.scale + 1;
+    return QRectF(light.center.x - reach, light.center.y - reach, 2 * reach, 2 * reach).toAlignedRect();
+}
+
 // The light's own frame, centred on a point at a scale.
 QTransform lightTransform(QPointF center, double scale) {
     QTransform transform;
@@ -49,14 +78,13 @@ void paintWarningLight(QPainter& painter, QPointF center, double scale, const Wa
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setTransform(lightTransform(center, scale), true);
-    const QRectF& glow = glowRect;
     const QRectF& dome = domeRect;
     const QRectF& base = baseRect;
     const QPainterPath domePath = roundedRect(dome, 9);
 
     // Orange shadow of the whole light, then its glow.
-    paintSoftShadow(painter, domePath.united(capsule(base)), systemOrange(0.3), 3, {});
-    paintSoftShadow(painter, roundedRect(glow, 10), systemOrange(0.24), 5, {});
+    const QImage& backdrop = lightBackdrop();
+    painter.drawImage(QRectF(-backdropMargin, -backdropMargin, backdrop.width(), backdrop.height()), backdrop);
 
     // The dome: body, turning beam, rim and highlight, clipped to its outline.
     painter.save();
@@ -92,7 +120,12 @@ TimerWarningLight::TimerWarningLight(CountdownTimerService& timer, WallClock now
         // Stops at the moment the countdown reaches zero, before the service's next refresh.
         const Date date = frameDate();
         if (!timer_.state().isWarning(date)) animation_->stop();
-        update();
+        // Only where the light was and is: a whole-panel repaint at this rate
+        // would redraw the card beneath it too.
+        const WarningLightFrame light = currentFrame();
+        const QRect bounds = light.visible ? lightBounds(light) : QRect();
+        update(QRegion(bounds).united(paintedBounds_));
+        paintedBounds_ = bounds;
         // One frame past the end of the rise, so the last position is reported too.
         const bool rises = timer_.state().warningReveal(date) < 1;
         if (rises || rose_) emit rising();
@@ -183,21 +216,26 @@ void TimerWarningLight::paintEvent(QPaintEvent*) {
     const WarningLightFrame light = currentFrame();
     if (!light.visible) return;
 
-    // Drawn on a layer from which the corner's outline is then cut, so that
-    // only what has risen out of the card shows.
+    const QRect area = lightBounds(light).intersected(rect());
+    paintedBounds_ = area;
+    if (area.isEmpty()) return;
+
+    // Drawn on a layer (just around the light) from which the corner's
+    // outline is then cut, so that only what has risen out of the card shows.
     const qreal ratio = devicePixelRatioF();
-    QImage layer(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(area.size() * ratio, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);
     layer.fill(Qt::transparent);
     {
         QPainter painter(&layer);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(-area.topLeft());
         paintWarningLight(painter, QPointF(light.center.x, light.center.y), light.scale, light.beam);
         painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
         painter.fillPath(CornerShape{corner_, style_}.path(cornerFrame()), Qt::white);
     }
     QPainter painter(this);
-    painter.drawImage(QPointF(0, 0), layer);
+    painter.drawImage(area.topLeft(), layer);
 }
 
 }  // namespace perchlight

@@ -78,6 +78,7 @@ private:
     bool preview_ = false;
     bool reduceMotion_ = false;
     bool rose_ = false;  // the last frame was part of the rise
+    QRect paintedBounds_;  // where the last frame was drawn
     QTimer* animation_;
 };
 

@@ -78,3 +78,29 @@ TEST(PlayerBackgroundTest, PaintsInsideTheOutlineAndLeavesTheFarCornerClear) {
         }
     }
 }
+
+// Shadows are kept for reuse: a later one with the same bounds but another
+// outline, colour or offset must not get an earlier picture.
+TEST(CornerDrawingTest, SoftShadowsOfDifferentOutlinesStayApart) {
+    const auto shadowOf = [](const QPainterPath& outline, const QColor& color, QPointF offset) {
+        QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        paintSoftShadow(painter, outline, color, 4, offset);
+        return image;
+    };
+    QPainterPath square;
+    square.addRect(20, 20, 40, 40);
+    QPainterPath circle;
+    circle.addEllipse(20, 20, 40, 40);
+
+    const QImage first = shadowOf(square, Qt::black, {});
+    const QImage again = shadowOf(square, Qt::black, {});
+    EXPECT_EQ(first, again);
+    // The square's corner is dark; the circle leaves it nearly clear.
+    EXPECT_GT(qAlpha(first.pixel(21, 21)), 100);
+    EXPECT_LT(qAlpha(shadowOf(circle, Qt::black, {}).pixel(21, 21)), 100);
+    EXPECT_GT(qRed(shadowOf(square, Qt::red, {}).pixel(40, 40)), 200);
+    EXPECT_EQ(qAlpha(shadowOf(square, Qt::black, QPointF(15, 0)).pixel(16, 40)), 0);
+    EXPECT_GT(qAlpha(first.pixel(16, 40)), 0);
+}
