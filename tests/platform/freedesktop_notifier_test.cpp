@@ -7,34 +7,14 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <QVariantMap>
 
 #include "platform/freedesktop_notifier.h"
+#include "event_loop.h"
 #include "private_session_bus.h"
 
 using namespace perchlight;
-
-namespace {
-
-void ensureCoreApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_platform";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-template <typename Predicate>
-bool spinUntil(Predicate done, int milliseconds = 5000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-}  // namespace
 
 // A stand-in for the desktop's notification daemon.
 class FakeNotificationServer : public QObject, protected QDBusContext {

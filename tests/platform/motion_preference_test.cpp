@@ -8,35 +8,15 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 
 #include "platform/motion_preference.h"
 #include "platform/portal_settings.h"
+#include "event_loop.h"
 #include "private_session_bus.h"
 
 using namespace perchlight;
-
-namespace {
-
-void ensureCoreApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_platform";
-    static char* argv[] = {name, nullptr};
-    new QCoreApplication(argc, argv);
-}
-
-template <typename Predicate>
-bool spinUntil(Predicate done, int milliseconds = 3000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!done() && elapsed.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-}  // namespace
 
 // A stand-in for the desktop portal's settings. It answers from its own
 // thread, since the preference reads the portal with blocking calls.
