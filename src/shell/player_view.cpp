@@ -156,8 +156,10 @@ void PlayerView::resizeEvent(QResizeEvent*) {
 }
 
 // Panel-sized, so that they can reach outside the corner's square: the lines
-// lie just outside the outline and the light rises out of it. The light lies
-// behind the card, the lines over it; none takes clicks.
+// lie just outside the outline and the light rises out of it. None takes
+// clicks. From the back: the light, the Pomodoro's segments (part of the card
+// stack, so the app badge laid across the edge covers them), the card stack,
+// the countdown's line, the grip.
 void PlayerView::createOverlays() {
     if (CountdownFeature* timer = model_.timer(); timer && timer->service()) {
         warningLight_ = new TimerWarningLight(*timer->service(), systemWallClock(), this);
@@ -170,6 +172,7 @@ void PlayerView::createOverlays() {
     if (PomodoroFeature* pomodoro = model_.pomodoro(); pomodoro && pomodoro->service()) {
         pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock(), this);
         pomodoroProgress_->hide();
+        pomodoroProgress_->stackUnder(stage_);
     }
 }
 

@@ -1,6 +1,7 @@
 // The timers' overlays in the corner's root view: when they show, where they
 // are framed, how the Pomodoro line fades with the card stack, and the area
 // a window without a compositor is cut to.
+#include <QGraphicsView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "platform/sound_theme_player.h"
 #include "shell/linux_app_services.h"
 #include "platform/corner_drawing.h"
+#include "shell/corner_resize_view.h"
 #include "shell/player_view.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
@@ -113,6 +115,21 @@ TEST(PlayerViewOverlaysTest, ShowWhileTheirTimerIsEngagedAndACardShows) {
     EXPECT_TRUE(view.timerProgress()->isHidden());
     EXPECT_TRUE(view.warningLight()->isHidden());
     EXPECT_FALSE(view.pomodoroProgress()->isHidden());
+}
+
+TEST(PlayerViewOverlaysTest, StackFromTheLightBehindTheCardToTheGripInFront) {
+    OverlayFixture f(true);
+    PlayerView& view = *f.view;
+    const QObjectList& children = view.children();
+    const auto place = [&](const QObject* child) { return children.indexOf(child); };
+    const auto* stage = view.findChild<QGraphicsView*>();
+    ASSERT_NE(stage, nullptr);
+    // The segments lie under the card stack, whose app badge crosses the
+    // edge; the countdown's line lies over it.
+    EXPECT_LT(place(view.warningLight()), place(view.pomodoroProgress()));
+    EXPECT_LT(place(view.pomodoroProgress()), place(stage));
+    EXPECT_LT(place(stage), place(view.timerProgress()));
+    EXPECT_LT(place(view.timerProgress()), place(view.grip()));
 }
 
 TEST(PlayerViewOverlaysTest, AreFramedToTheVisibleSquareAtTheScreenCorner) {
