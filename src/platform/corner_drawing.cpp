@@ -106,7 +106,8 @@ const SoftShadow& cachedShadow(const QPainterPath& outline, const QColor& color,
         std::rotate(found, found + 1, recent.end());
     } else {
         if (recent.size() == capacity) recent.erase(recent.begin());
-        recent.push_back({outline, rgba, radius, offset, area.topLeft(), blurredShadow(outline, color, radius, offset, area)});
+        QImage image = blurredShadow(outline, color, radius, offset, area);
+        recent.push_back({outline, rgba, radius, offset, area.topLeft(), std::move(image)});
     }
     return recent.back();
 }

@@ -55,44 +55,21 @@ PomodoroSettingsView::PomodoroSettingsView(PomodoroService& service, QWidget* pa
 }
 
 QWidget* PomodoroSettingsView::makeStatusCard() {
-    auto* card = new SettingsCard;
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(14);
-
-    auto* top = new QHBoxLayout;
-    auto* words = new QVBoxLayout;
-    words->setSpacing(5);
     phaseLine_ = timerPageLabel(QString(), 13, QFont::Medium);
     runStateWord_ = timerPageLabel(QString(), 11, QFont::Normal, SettingsColor::secondaryText);
-    words->addWidget(phaseLine_);
-    words->addWidget(runStateWord_);
-    top->addLayout(words);
-    top->addStretch(1);
     remaining_ = timerPageClock();
-    top->addWidget(remaining_, 0, Qt::AlignVCenter);
-    stack->addLayout(top);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     startPause_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
     restart_ = new SettingsButton(QStringLiteral("Restart"));
     skip_ = new SettingsButton(QStringLiteral("Skip phase"));
-    for (SettingsButton* button : {startPause_, restart_, skip_}) {
-        button->setCompact(true);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    stack->addLayout(buttons);
+    const TimerStatusCard status =
+        makeTimerStatusCard(phaseLine_, runStateWord_, remaining_, {startPause_, restart_, skip_});
     connect(startPause_, &QPushButton::clicked, this, [this] { service_.startOrPause(); });
     connect(restart_, &QPushButton::clicked, this, [this] { service_.restartPhase(); });
     connect(skip_, &QPushButton::clicked, this, [this] { service_.skipPhase(); });
 
     totals_ = settingsNote(QString(), 11);
-    stack->addWidget(totals_);
-    card->addWidget(content);
-    return card;
+    status.stack->addWidget(totals_);
+    return status.card;
 }
 
 QWidget* PomodoroSettingsView::makeCycleCard() {

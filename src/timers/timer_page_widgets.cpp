@@ -1,6 +1,7 @@
 #include "timers/timer_page_widgets.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"
@@ -47,6 +48,36 @@ void followSettingsAppearance(QWidget* widget, std::function<QString()> styleShe
     widget->setStyleSheet(styleSheet());
     QObject::connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, widget,
                      [widget, styleSheet] { widget->setStyleSheet(styleSheet()); });
+}
+
+TimerStatusCard makeTimerStatusCard(QLabel* title, QLabel* subtitle, QLabel* clock,
+                                    std::initializer_list<SettingsButton*> buttons) {
+    auto* card = new SettingsCard;
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    auto* words = new QVBoxLayout;
+    words->setSpacing(5);
+    words->addWidget(title);
+    words->addWidget(subtitle);
+    top->addLayout(words);
+    top->addStretch(1);
+    top->addWidget(clock, 0, Qt::AlignVCenter);
+    stack->addLayout(top);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    for (SettingsButton* button : buttons) {
+        button->setCompact(true);
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    stack->addLayout(row);
+    card->addWidget(content);
+    return {card, stack};
 }
 
 }  // namespace perchlight

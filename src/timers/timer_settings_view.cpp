@@ -46,40 +46,16 @@ TimerSettingsView::TimerSettingsView(CountdownTimerService& timer, QWidget* pare
 }
 
 QWidget* TimerSettingsView::makeStatusCard() {
-    auto* card = new SettingsCard;
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(14);
-
-    auto* top = new QHBoxLayout;
-    auto* words = new QVBoxLayout;
-    words->setSpacing(5);
     status_ = timerPageLabel(QString(), 13, QFont::Medium);
-    words->addWidget(status_);
-    words->addWidget(timerPageLabel(QStringLiteral("One timer, across all your apps."), 11, QFont::Normal,
-                                    SettingsColor::secondaryText));
-    top->addLayout(words);
-    top->addStretch(1);
+    auto* subtitle = timerPageLabel(QStringLiteral("One timer, across all your apps."), 11, QFont::Normal,
+                                    SettingsColor::secondaryText);
     remaining_ = timerPageClock();
-    top->addWidget(remaining_, 0, Qt::AlignVCenter);
-    stack->addLayout(top);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     main_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
     reset_ = new SettingsButton(QStringLiteral("Reset"));
-    for (SettingsButton* button : {main_, reset_}) {
-        button->setCompact(true);
-        buttons->addWidget(button);
-    }
-    buttons->addStretch(1);
-    stack->addLayout(buttons);
+    const TimerStatusCard status = makeTimerStatusCard(status_, subtitle, remaining_, {main_, reset_});
     connect(main_, &QPushButton::clicked, this, [this] { timer_.startOrPause(); });
     connect(reset_, &QPushButton::clicked, this, [this] { timer_.reset(); });
-
-    card->addWidget(content);
-    return card;
+    return status.card;
 }
 
 QWidget* TimerSettingsView::makeDurationCard() {
