@@ -2,30 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "scroll_events.h"
+
 #include <limits>
 
 using namespace perchlight;
 using Action = PlayerGestureAction;
-
-namespace {
-
-struct ScrollEvent {
-    double dx = 0;
-    double dy = 0;
-    ScrollPhase phase = ScrollPhase::changed;
-    bool precise = true;
-    bool momentum = false;
-    bool inverted = false;
-};
-
-std::vector<std::optional<Action>> run(PlayerGestureRecognizer& recognizer, const std::vector<ScrollEvent>& events) {
-    std::vector<std::optional<Action>> actions;
-    for (const auto& e : events)
-        actions.push_back(recognizer.consume(e.dx, e.dy, e.phase, e.precise, e.momentum, e.inverted));
-    return actions;
-}
-
-}  // namespace
 
 TEST(PlayerGestureRecognizer, AtMostOneActionPerGesture) {
     const auto none = std::optional<Action>{};
@@ -59,18 +41,18 @@ TEST(PlayerGestureRecognizer, AtMostOneActionPerGesture) {
     };
     for (const auto& item : cases) {
         PlayerGestureRecognizer recognizer;
-        EXPECT_EQ(run(recognizer, item.events), item.expected) << item.name;
+        EXPECT_EQ(runScrollEvents(recognizer, item.events), item.expected) << item.name;
     }
 }
 
 TEST(PlayerGestureRecognizer, IgnoredEventsChangeNothing) {
     PlayerGestureRecognizer recognizer;
-    run(recognizer, {{20, 3, ScrollPhase::began}});
+    runScrollEvents(recognizer, {{20, 3, ScrollPhase::began}});
     const auto before = recognizer;
-    run(recognizer, {{100, 0, ScrollPhase::changed, true, true},
+    runScrollEvents(recognizer, {{100, 0, ScrollPhase::changed, true, true},
                      {100, 0, ScrollPhase::changed, false},
                      {std::numeric_limits<double>::infinity(), 0}});
     EXPECT_EQ(recognizer, before);
-    run(recognizer, {{0, 0, ScrollPhase::cancelled}});
+    runScrollEvents(recognizer, {{0, 0, ScrollPhase::cancelled}});
     EXPECT_EQ(recognizer, PlayerGestureRecognizer{});
 }

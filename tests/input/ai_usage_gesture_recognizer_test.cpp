@@ -2,28 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "scroll_events.h"
+
 using namespace perchlight;
 using Action = AIUsageGestureAction;
-
-namespace {
-
-struct ScrollEvent {
-    double dx = 0;
-    double dy = 0;
-    ScrollPhase phase = ScrollPhase::changed;
-    bool precise = true;
-    bool momentum = false;
-    bool inverted = false;
-};
-
-std::vector<std::optional<Action>> run(AIUsageGestureRecognizer& recognizer, const std::vector<ScrollEvent>& events) {
-    std::vector<std::optional<Action>> actions;
-    for (const auto& e : events)
-        actions.push_back(recognizer.consume(e.dx, e.dy, e.phase, e.precise, e.momentum, e.inverted));
-    return actions;
-}
-
-}  // namespace
 
 TEST(AIUsageGestureRecognizer, OneStepPerGesture) {
     const auto none = std::optional<Action>{};
@@ -55,15 +37,15 @@ TEST(AIUsageGestureRecognizer, OneStepPerGesture) {
     };
     for (const auto& item : cases) {
         AIUsageGestureRecognizer recognizer;
-        EXPECT_EQ(run(recognizer, item.events), item.expected) << item.name;
+        EXPECT_EQ(runScrollEvents(recognizer, item.events), item.expected) << item.name;
     }
 }
 
 TEST(AIUsageGestureRecognizer, IgnoredEventsLeaveTheStateAlone) {
     AIUsageGestureRecognizer recognizer;
-    run(recognizer, {{10, 2, ScrollPhase::began}});
+    runScrollEvents(recognizer, {{10, 2, ScrollPhase::began}});
     const auto before = recognizer.recognizer;
-    run(recognizer, {{100, 0, ScrollPhase::changed, false}, {100, 0, ScrollPhase::changed, true, true}});
+    runScrollEvents(recognizer, {{100, 0, ScrollPhase::changed, false}, {100, 0, ScrollPhase::changed, true, true}});
     EXPECT_EQ(recognizer.recognizer, before);
     recognizer.reset();
     EXPECT_EQ(recognizer.recognizer, PlayerGestureRecognizer{});
