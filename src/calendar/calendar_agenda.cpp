@@ -1,0 +1,130 @@
+#include "calendar/calendar_agenda.h"
+
+#include <algorithm>
+#include <tuple>
+#include <unordered_set>
+
+namespace perchlight {
+
+bool touches(const CalendarEvent& event, const DateInterval& range) {
+    const bool reachesStart = event.end > range.start || (event.end == event.start && event.start >= range.start);
+    return reachesStart && event.start < range.end;
+}
+
+bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
+    return std::tie(first.start, first.end, first.id) < std::tie(second.start, second.end, second.id);
+}
+
+void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
+                            const UserCalendar& calendar) {
+    const DateInterval range = interval(settings, now, calendar);
+    std::vector<CalendarEvent> kept;
+    std::unordered_set<std::string> seen;
+    for (const CalendarEvent& event : snapshot.events) {
+        if (!settings.calendarIDs.contains(event.calendarID)) continue;
+        if (event.isCancelled || event.isDeclined) continue;
+        if (event.end < event.start || !touches(event, range)) continue;
+        if (!seen.insert(event.id).second) continue;
+        kept.push_back(event);
+    }
+    std::sort(kept.begin(), kept.end(), isInTimeOrder);
+
+    events.clear();
+    allDay.clear();
+    for (CalendarEvent& event : kept) {
+        if (!event.isAllDay) {
+            events.push_back(std::move(event));
+        } else if (settings.showAllDay) {
+            allDay.push_back(std::move(event));
+        }
+    }
+
+    // Browse order: the day (an event begun before the range counts on its
+    // first day), then all-day first, then start, then id.
+    struct Keyed {
+        Date day;
+        bool timed;
+        const CalendarEvent* event;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(events.size() + allDay.size());
+    for (const auto* list : {&events, &allDay}) {
+        for (const CalendarEvent& event : *list) {
+            keyed.push_back({calendar.startOfDay(std::max(event.start, range.start)), !event.isAllDay, &event});
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.day, a.timed, a.event->start, a.event->id) <
+               std::tie(b.day, b.timed, b.event->start, b.event->id);
+    });
+    browsableEvents.clear();
+    browsableEvents.reserve(keyed.size());
+    for (const Keyed& entry : keyed) browsableEvents.push_back(*entry.event);
+
+    if (isBrowsing && selected()) return;
+    showNow(now);
+}
+
+void CalendarAgenda::showNow(Date now) {
+    isBrowsing = false;
+    selectedID.reset();
+    const auto pick = [&](const std::vector<CalendarEvent>& list, auto&& accepts) {
+        const auto found = std::find_if(list.begin(), list.end(), accepts);
+        if (found == list.end()) return false;
+        selectedID = found->id;
+        return true;
+    };
+    if (pick(events, [&](const CalendarEvent& e) { return e.start >= now; })) return;
+    if (pick(events, [&](const CalendarEvent& e) { return e.end > now; })) return;
+    pick(allDay, [&](const CalendarEvent& e) { return e.end > now; });
+}
+
+void CalendarAgenda::select(const std::string& id) {
+    const bool listed = std::any_of(browsableEvents.begin(), browsableEvents.end(),
+                                    [&](const CalendarEvent& event) { return event.id == id; });
+    if (!listed) return;
+    selectedID = id;
+    isBrowsing = true;
+}
+
+void CalendarAgenda::browse(int step) {
+    if (step == 0 || browsableEvents.empty()) return;
+    const auto last = static_cast<long long>(browsableEvents.size()) - 1;
+    long long target;
+    if (const auto index = selectedIndex()) {
+        target = std::clamp(static_cast<long long>(*index) + (step > 0 ? 1 : -1), 0LL, last);
+    } else {
+        target = step > 0 ? 0 : last;
+    }
+    select(browsableEvents[static_cast<std::size_t>(target)].id);
+}
+
+void CalendarAgenda::pinSelection() { isBrowsing = selected() != nullptr; }
+
+const CalendarEvent* CalendarAgenda::selected() const {
+    if (!selectedID) return nullptr;
+    for (const CalendarEvent& event : browsableEvents) {
+        if (event.id == *selectedID) return &event;
+    }
+    return nullptr;
+}
+
+std::optional<std::size_t> CalendarAgenda::selectedIndex() const {
+    if (!selectedID) return std::nullopt;
+    for (std::size_t i = 0; i < browsableEvents.size(); ++i) {
+        if (browsableEvents[i].id == *selectedID) return i;
+    }
+    return std::nullopt;
+}
+
+std::vector<CalendarOverlap> CalendarAgenda::overlaps() const {
+    std::vector<CalendarOverlap> result;
+    const CalendarEvent* chosen = selected();
+    if (!chosen) return result;
+    for (const CalendarEvent& event : events) {
+        if (const auto shared = chosen->overlap(event)) result.push_back({event, *shared});
+    }
+    return result;
+}
+
+}  // namespace perchlight

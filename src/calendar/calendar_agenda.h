@@ -1,0 +1,49 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar_records.h"
+#include "calendar/user_calendar.h"
+#include "core/calendar_settings.h"
+
+namespace perchlight {
+
+// What the Calendar card steps through and which event it shows. Events of
+// the selected calendars within the look-ahead are kept once per id; timed
+// events keep time order, the browse order groups them by day with the day's
+// all-day events first. Following the clock, the selection is the next event
+// to start (not the one running); browsing, the user's choice survives
+// rebuilds for as long as its event exists.
+struct CalendarAgenda {
+    std::vector<CalendarEvent> events;           // timed, in time order
+    std::vector<CalendarEvent> allDay;           // in time order; empty when hidden
+    std::vector<CalendarEvent> browsableEvents;  // both, in browse order
+    std::optional<std::string> selectedID;
+    bool isBrowsing = false;
+
+    void update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
+                const UserCalendar& calendar);
+    void showNow(Date now);
+    // Only an id of `browsableEvents` selects, and then the user is browsing.
+    void select(const std::string& id);
+    // One event in the sign's direction, held at both ends; no selection
+    // starts at the first (forward) or last (back) event.
+    void browse(int step);
+    void pinSelection();
+
+    const CalendarEvent* selected() const;
+    std::optional<std::size_t> selectedIndex() const;
+    // Timed events that overlap the selected one, in time order.
+    std::vector<CalendarOverlap> overlaps() const;
+
+    friend bool operator==(const CalendarAgenda&, const CalendarAgenda&) = default;
+};
+
+// Whether an event of positive or zero length reaches into `range`.
+bool touches(const CalendarEvent& event, const DateInterval& range);
+// By start, then end, then id.
+bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second);
+
+}  // namespace perchlight
