@@ -4,10 +4,23 @@
 
 namespace perchlight {
 
+namespace {
+
+// Thread names are limited to 15 characters: keep the feature's end.
+void nameThread(std::thread& thread, const std::string& label) {
+    std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
+    pthread_setname_np(thread.native_handle(), name.c_str());
+}
+
+void joinAll(std::vector<std::thread>& threads) {
+    for (auto& thread : threads)
+        if (thread.joinable()) thread.join();
+}
+
+}  // namespace
+
 SerialExecutor::SerialExecutor(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {
-    // Thread names are limited to 15 characters: keep the feature's end.
-    std::string name = label_.size() > 15 ? label_.substr(label_.size() - 15) : label_;
-    pthread_setname_np(worker_.native_handle(), name.c_str());
+    nameThread(worker_, label_);
 }
 
 SerialExecutor::~SerialExecutor() {
@@ -41,6 +54,78 @@ void SerialExecutor::run() {
         }
         job();
     }
+}
+
+ConcurrentExecutor::ConcurrentExecutor(std::string label, std::chrono::milliseconds idleTimeout)
+    : label_(std::move(label)), idleTimeout_(idleTimeout) {}
+
+ConcurrentExecutor::~ConcurrentExecutor() {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        threads = std::move(threads_);
+    }
+    wake_.notify_all();
+    joinAll(threads);
+}
+
+void ConcurrentExecutor::post(Job job) {
+    std::vector<std::thread> finished;
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_) return;
+        finished = takeFinishedLocked();
+        jobs_.push_back(std::move(job));
+        if (idle_ >= jobs_.size()) {
+            wake_.notify_one();
+        } else {
+            threads_.emplace_back([this] { run(); });
+            nameThread(threads_.back(), label_);
+        }
+    }
+    joinAll(finished);  // they have left run(), so this returns at once
+}
+
+std::size_t ConcurrentExecutor::threadCount() const {
+    std::lock_guard lock(mutex_);
+    return threads_.size() - finished_.size();
+}
+
+std::vector<std::thread> ConcurrentExecutor::takeFinishedLocked() {
+    std::vector<std::thread> taken;
+    for (auto id : finished_) {
+        for (auto it = threads_.begin(); it != threads_.end(); ++it) {
+            if (it->get_id() != id) continue;
+            taken.push_back(std::move(*it));
+            threads_.erase(it);
+            break;
+        }
+    }
+    finished_.clear();
+    return taken;
+}
+
+void ConcurrentExecutor::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        if (!jobs_.empty()) {
+            Job job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            job = nullptr;  // release captures before taking the lock
+            lock.lock();
+            continue;
+        }
+        if (stopping_) break;
+        ++idle_;
+        bool woken = wake_.wait_for(lock, idleTimeout_, [this] { return stopping_ || !jobs_.empty(); });
+        --idle_;
+        if (!woken) break;
+    }
+    // During destruction the destructor owns and joins every thread.
+    if (!stopping_) finished_.push_back(std::this_thread::get_id());
 }
 
 void ManualExecutor::post(Job job) {

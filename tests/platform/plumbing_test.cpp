@@ -1,4 +1,8 @@
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <fstream>
 #include <future>
 #include <vector>
@@ -25,6 +29,57 @@ TEST(ExecutorTest, SerialExecutorRunsJobsInOrderOnOneThread) {
     done.get_future().wait();
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(ExecutorTest, ConcurrentExecutorNeverQueuesAJobBehindARunningOne) {
+    // Each job waits until all have started: with any queueing they would
+    // all time out instead.
+    constexpr int kJobs = 6;
+    std::mutex mutex;
+    std::condition_variable allStarted;
+    int started = 0;
+    std::atomic<int> sawAll{0};
+    {
+        ConcurrentExecutor executor("app.perchlight.test");
+        for (int i = 0; i < kJobs; ++i) {
+            executor.post([&] {
+                std::unique_lock lock(mutex);
+                ++started;
+                allStarted.notify_all();
+                if (allStarted.wait_for(lock, std::chrono::seconds(5), [&] { return started == kJobs; }))
+                    ++sawAll;
+            });
+        }
+    }  // joins
+    EXPECT_EQ(sawAll.load(), kJobs);
+}
+
+TEST(ExecutorTest, ConcurrentExecutorEndsIdleThreadsAndStartsNewOnes) {
+    using namespace std::chrono_literals;
+    ConcurrentExecutor executor("app.perchlight.test", 10ms);
+    for (int round = 0; round < 2; ++round) {
+        std::promise<void> done;
+        executor.post([&] { done.set_value(); });
+        done.get_future().wait();
+        auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (executor.threadCount() > 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_EQ(executor.threadCount(), 0u) << "round " << round;
+    }
+}
+
+TEST(ExecutorTest, ConcurrentExecutorRunsEveryPostedJobBeforeItIsGone) {
+    std::atomic<int> finished{0};
+    {
+        ConcurrentExecutor executor("app.perchlight.test");
+        for (int i = 0; i < 8; ++i) {
+            executor.post([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ++finished;
+            });
+        }
+    }
+    EXPECT_EQ(finished.load(), 8);
 }
 
 TEST(ExecutorTest, ManualExecutorRunsOnlyWhenAsked) {
