@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,6 +234,32 @@ void ClaudeUsageBridge::uninstall(const AIUsageAccount& account) const {
     removeQuietly(manifestPath(account.id));
     removeQuietly(usagePath(account.id));
     removeQuietly(refreshPath(account.id));
+}
+
+std::vector<Uuid> ClaudeUsageBridge::uninstallOrphans(const std::set<Uuid>& stored) const {
+    static constexpr std::string_view suffix = ".bridge.json";
+    std::vector<Uuid> orphans;
+    if (DIR* folder = ::opendir(root.c_str())) {
+        while (const dirent* entry = ::readdir(folder)) {
+            const std::string_view name = entry->d_name;
+            if (name.size() <= suffix.size() || !name.ends_with(suffix)) continue;
+            const auto id = Uuid::parse(name.substr(0, name.size() - suffix.size()));
+            if (id && !stored.count(*id)) orphans.push_back(*id);
+        }
+        ::closedir(folder);
+    }
+    std::vector<Uuid> removed;
+    for (const Uuid& id : orphans) {
+        const auto manifest = readManifest(id);
+        // The manifest names the folder; without it there is nothing to restore.
+        if (!manifest || manifest->account.id != id) continue;
+        try {
+            uninstall(manifest->account);
+            removed.push_back(id);
+        } catch (const std::exception&) {
+        }
+    }
+    return removed;
 }
 
 bool ClaudeUsageBridge::isInstalled(const AIUsageAccount& account) const {

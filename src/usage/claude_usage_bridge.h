@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <vector>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,10 @@ struct ClaudeUsageBridge {
     // Puts the previous entry back when the current one is still ours and
     // deletes the account's three files. Without a manifest: nothing to do.
     void uninstall(const AIUsageAccount& account) const;
+    // Uninstalls every account with a manifest here whose id is not in
+    // `stored`. Each failure (a settings entry changed by the user that still
+    // names the account) is left as it is; returns the ids uninstalled.
+    std::vector<Uuid> uninstallOrphans(const std::set<Uuid>& stored) const;
     // Whether the settings file's entry is byte for byte the one we installed.
     bool isInstalled(const AIUsageAccount& account) const;
 

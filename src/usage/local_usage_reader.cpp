@@ -43,6 +43,8 @@ void LocalUsageReader::disconnect(const AIUsageAccount& account) {
     if (account.provider == AIProvider::claude) bridge_.uninstall(account);
 }
 
+void LocalUsageReader::disconnectOrphans(const std::set<Uuid>& stored) { bridge_.uninstallOrphans(stored); }
+
 std::string LocalUsageReader::defaultBridgeFolder() {
     const char* data = ::getenv("XDG_DATA_HOME");
     const std::string base = data && data[0] == '/' ? std::string(data) : usageHomeFolder() + "/.local/share";

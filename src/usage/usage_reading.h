@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "usage/claude_usage_bridge.h"
@@ -18,6 +19,9 @@ public:
     virtual AIUsageSnapshot read(const AIUsageAccount& account, const UsageCancellation& cancellation) = 0;
     virtual AIUsageSnapshot connect(const AIUsageAccount& account, const UsageCancellation& cancellation) = 0;
     virtual void disconnect(const AIUsageAccount& account) = 0;
+    // Takes down what connections left behind for accounts not in `stored`.
+    // Reads and writes files only; runs on the main thread at launch.
+    virtual void disconnectOrphans(const std::set<Uuid>& stored) { (void)stored; }
 };
 
 // The app's reader: Codex accounts through the app-server exchange, Claude
@@ -31,6 +35,7 @@ public:
     AIUsageSnapshot read(const AIUsageAccount& account, const UsageCancellation& cancellation) override;
     AIUsageSnapshot connect(const AIUsageAccount& account, const UsageCancellation& cancellation) override;
     void disconnect(const AIUsageAccount& account) override;
+    void disconnectOrphans(const std::set<Uuid>& stored) override;
 
     const ClaudeUsageBridge& bridge() const { return bridge_; }
     const std::optional<std::string>& helper() const { return helper_; }

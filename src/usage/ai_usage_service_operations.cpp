@@ -1,0 +1,231 @@
+// The service's operations that reach the tools: each hands its blocking
+// work to the executor and applies the result on the main thread only while
+// its request or attempt is still current.
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "platform/executor.h"
+#include "platform/main_thread.h"
+#include "usage/ai_usage_service.h"
+
+namespace perchlight {
+
+namespace {
+
+template <typename Work>
+auto outcomeOf(Work&& work) {
+    struct {
+        std::optional<AIUsageSnapshot> snapshot;
+        std::exception_ptr error;
+    } outcome;
+    try {
+        outcome.snapshot = work();
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+// Results come back through the application object, so that a result whose
+// service is gone can still be cleaned up on the main thread.
+QObject* mainContext(QObject* fallback) {
+    QObject* app = QCoreApplication::instance();
+    return app ? app : fallback;
+}
+
+}  // namespace
+
+void AIUsageService::refresh(const std::optional<AIUsageAccount>& account) {
+    if (!enabled_ || preview_) return;
+    const std::optional<AIUsageAccount> target = account ? account : selected();
+    if (!target) return;
+    if (loading_.count(target->id) || !isStored(target->id)) return;
+
+    UsageCancellation token;
+    const Uuid request = Uuid::random();
+    cancellations_[target->id] = token;
+    requests_[target->id] = request;
+    loading_.insert(target->id);
+    emit changed();
+
+    QPointer<AIUsageService> self(this);
+    QObject* context = mainContext(this);
+    environment_.executor->post([self, context, reader = reader_, account = *target, token, request] {
+        const auto result = outcomeOf([&] { return reader->read(account, token); });
+        Outcome outcome{result.snapshot, result.error};
+        postToMain(context, [self, id = account.id, request, outcome = std::move(outcome)]() mutable {
+            if (self) self->applyRead(id, request, std::move(outcome));
+        });
+    });
+}
+
+void AIUsageService::applyRead(const Uuid& account, const Uuid& request, Outcome outcome) {
+    if (!enabled_) return;
+    const auto current = requests_.find(account);
+    if (current == requests_.end() || current->second != request) return;
+    loading_.erase(account);
+    requests_.erase(account);
+    cancellations_.erase(account);
+    if (outcome.snapshot) {
+        snapshots_[account] = std::move(*outcome.snapshot);
+        errors_.erase(account);
+    } else {
+        snapshots_.erase(account);
+        errors_[account] = failureSentence(outcome.error);
+    }
+    emit changed();
+}
+
+void AIUsageService::detect() {
+    if (preview_) {
+        didDetect_ = true;
+        emit changed();
+        return;
+    }
+    QPointer<AIUsageService> self(this);
+    QObject* context = mainContext(this);
+    environment_.executor->post([self, context, detectTool = environment_.detectTool] {
+        std::map<AIProvider, UsageCLI> found;
+        for (const AIProvider provider : allAIProviders) {
+            if (auto tool = detectTool(provider)) found[provider] = std::move(*tool);
+        }
+        postToMain(context, [self, found = std::move(found)]() mutable {
+            if (!self) return;
+            // Overlapping detections carry no id: the last to finish wins.
+            self->installed_ = std::move(found);
+            self->didDetect_ = true;
+            emit self->changed();
+        });
+    });
+}
+
+void AIUsageService::connect(const AIUsageAccount& account, std::function<void(bool)> completion) {
+    if (preview_ || isConnecting_) return;
+    AIUsageAccount target = account;
+    for (const auto& stored : accounts_) {
+        if (stored.provider == account.provider && stored.directory == account.directory &&
+            stored.usesDefaultConfiguration == account.usesDefaultConfiguration) {
+            target = stored;
+            break;
+        }
+    }
+    if (!environment_.isFolder(target.directory)) {
+        connectionError_ = signInFirstSentence;
+        emit changed();
+        if (completion) completion(false);
+        return;
+    }
+
+    UsageCancellation token;
+    const Uuid attempt = Uuid::random();
+    connectionCancellation_ = token;
+    connectionID_ = attempt;
+    connectionAccount_ = target.id;
+    isConnecting_ = true;
+    connectionError_.reset();
+    const bool wasStored = isStored(target.id);
+    emit changed();
+
+    QPointer<AIUsageService> self(this);
+    QObject* context = mainContext(this);
+    environment_.executor->post([self, context, reader = reader_, target, token, attempt, wasStored,
+                                 completion = std::move(completion)] {
+        const auto result = outcomeOf([&] {
+            AIUsageSnapshot reading = reader->connect(target, token);
+            // A cancel that came at the last moment still counts.
+            checkCancellation(token);
+            return reading;
+        });
+        Outcome outcome{result.snapshot, result.error};
+        postToMain(context, [self, reader, target, attempt, wasStored, completion, outcome = std::move(outcome)]() mutable {
+            if (self) {
+                self->applyConnection(target, attempt, wasStored, std::move(outcome), completion);
+                return;
+            }
+            // The service is gone: a half-connected new account must not
+            // leave its status line behind.
+            if (!wasStored) {
+                try {
+                    reader->disconnect(target);
+                } catch (...) {
+                }
+            }
+        });
+    });
+}
+
+void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& attempt, bool wasStored,
+                                     Outcome outcome, const std::function<void(bool)>& completion) {
+    const bool isNew = !isStored(target.id);
+    if (connectionID_ != attempt) {
+        if (isNew) {
+            try {
+                reader_->disconnect(target);
+            } catch (...) {
+            }
+        }
+        return;
+    }
+    connectionID_.reset();
+    connectionAccount_.reset();
+    connectionCancellation_.reset();
+    isConnecting_ = false;
+    if (!outcome.snapshot) {
+        if (!wasStored) {
+            try {
+                reader_->disconnect(target);
+            } catch (...) {
+            }
+        }
+        connectionError_ = failureSentence(outcome.error);
+        emit changed();
+        if (completion) completion(false);
+        return;
+    }
+    if (isNew) accounts_.push_back(target);
+    selection_.select(target);
+    snapshots_[target.id] = std::move(*outcome.snapshot);
+    errors_.erase(target.id);
+    persist();
+    emit changed();
+    if (completion) completion(true);
+}
+
+void AIUsageService::cancelConnection() {
+    if (connectionCancellation_) connectionCancellation_->cancel();
+    const bool wasConnecting = isConnecting_ || connectionID_;
+    connectionCancellation_.reset();
+    connectionID_.reset();
+    connectionAccount_.reset();
+    isConnecting_ = false;
+    if (wasConnecting) emit changed();
+}
+
+void AIUsageService::remove(const AIUsageAccount& account) {
+    if (preview_) return;
+    if (connectionAccount_ == account.id) cancelConnection();
+    try {
+        reader_->disconnect(account);
+    } catch (...) {
+        connectionError_ = failureSentence(std::current_exception());
+        emit changed();
+        return;
+    }
+    if (const auto token = cancellations_.find(account.id); token != cancellations_.end()) {
+        token->second.cancel();
+        cancellations_.erase(token);
+    }
+    requests_.erase(account.id);
+    loading_.erase(account.id);
+    std::erase_if(accounts_, [&](const AIUsageAccount& stored) { return stored.id == account.id; });
+    snapshots_.erase(account.id);
+    errors_.erase(account.id);
+    selection_.normalize(accounts_);
+    connectionError_.reset();
+    persist();
+    emit changed();
+    refreshIfStale();
+}
+
+}  // namespace perchlight
