@@ -305,3 +305,58 @@ TEST(LocalUsageReaderTest, BridgeFolderFollowsXdgDataHome) {
     EXPECT_TRUE(LocalUsageReader::ownExecutable().has_value());
     ::setenv("HOME", savedHome.c_str(), 1);
 }
+
+// What launch clean-up does with manifests of accounts no stored list names.
+TEST_F(BridgeFixture, OrphanedManifestsAreUninstalledOnlyForAccountsNotStored) {
+    const std::string userEntry = R"({"statusLine":{"type":"command","command":"echo mine"}})";
+    const std::string keptFolder = tools.home() + "/.claude";
+    const AIUsageAccount kept = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Kept", keptFolder,
+                                                     std::nullopt, tools.home());
+    writeText(settings, userEntry);
+    bridge.install(account, executable);
+    bridge.install(kept, executable);
+    writeText(bridge.root + "/not-an-id.bridge.json", "{}");  // stray files are left alone
+
+    EXPECT_EQ(bridge.uninstallOrphans({kept.id}), std::vector<Uuid>{account.id});
+    EXPECT_EQ(settingsJson(), json::parse(userEntry));  // the previous entry is back
+    EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
+    EXPECT_TRUE(bridge.isInstalled(kept));
+    EXPECT_TRUE(fs::exists(bridge.root + "/not-an-id.bridge.json"));
+    EXPECT_TRUE(bridge.uninstallOrphans({kept.id}).empty());  // nothing left to do
+}
+
+TEST_F(BridgeFixture, OrphanCleanUpLeavesEntriesTheUserChanged) {
+    struct Case {
+        const char* name;
+        std::function<json(json)> edit;
+        bool settingsKept;
+        bool filesKept;
+    };
+    const Case cases[] = {
+        {"replaced by the user's own", [](json) { return json{{"type", "command"}, {"command", "echo mine"}}; }, true,
+         false},
+        {"edited but still naming the account",
+         [](json entry) {
+             entry["command"] = entry["command"].get<std::string>() + " --extra";
+             return entry;
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(configFolder);
+        bridge.install(account, executable);
+        auto edited = settingsJson();
+        edited["statusLine"] = c.edit(edited["statusLine"]);
+        writeText(settings, edited.dump());
+        const std::string before = readText(settings);
+
+        const auto removed = bridge.uninstallOrphans({});
+        EXPECT_EQ(readText(settings), before);
+        EXPECT_EQ(fs::exists(bridge.manifestPath(account.id)), c.filesKept);
+        EXPECT_EQ(removed.empty(), c.filesKept);
+        // A refused clean-up is tried once per launch, never in a loop.
+        EXPECT_EQ(bridge.uninstallOrphans({}).size(), 0u);
+        fs::remove(bridge.manifestPath(account.id));
+    }
+}
