@@ -27,9 +27,11 @@
 #include "shell/corner_screen_placement.h"
 #include "shell/player_scroll_handler.h"
 #include "shell/player_view.h"
+#include "shell/linux_app_services.h"
 #include "systemstats/system_stats_monitor.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
+#include "usage/ai_usage_service.h"
 
 namespace perchlight {
 
@@ -58,6 +60,11 @@ MinimizedStatusProviders standardMarkProviders(AppModel& model) {
         if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::timer));
         // The countdown is read at the service's own date, as its card is.
         return timerMarkStatus(service->state(), service->date());
+    });
+    providers.set(CornerApp::aiUsage, [&model](Date date) {
+        AIUsageService* service = AIUsageServiceFeature::of(model.aiUsage());
+        if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::aiUsage));
+        return aiUsageMarkStatus(service->selection().provider, service->snapshot(), date);
     });
     providers.set(CornerApp::systemStats, [&model](Date) {
         SystemStatsMonitor* monitor = model.systemStats() ? model.systemStats()->service() : nullptr;

@@ -1,12 +1,14 @@
 #include "shell/linux_app_services.h"
 
 #include "media/now_playing_service.h"
+#include "platform/executor.h"
 #include "platform/freedesktop_notifier.h"
 #include "platform/sound_theme_player.h"
 #include "systemstats/linux_system_stats_reader.h"
 #include "systemstats/system_stats_monitor.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
+#include "usage/ai_usage_service.h"
 
 namespace perchlight {
 
@@ -93,6 +95,29 @@ void SystemStatsMonitorFeature::setVisible(bool visible) { monitor_->setVisible(
 void SystemStatsMonitorFeature::setSuspended(bool suspended) { monitor_->setSuspended(suspended); }
 void SystemStatsMonitorFeature::configure(const SystemStatsSettings& settings) { monitor_->configure(settings); }
 
+// --- AI usage
+
+AIUsageServiceFeature::AIUsageServiceFeature(std::unique_ptr<AIUsageService> service) : service_(std::move(service)) {
+    connect(service_.get(), &AIUsageService::changed, this, &FeatureService::changed);
+    AIUsageService* s = service_.get();
+    scrolls_.browseProviders = [s](int step) { s->browseProviders(step); };
+    scrolls_.browseAccounts = [s](int step) { s->browseAccounts(step); };
+}
+
+AIUsageServiceFeature::~AIUsageServiceFeature() = default;
+
+void AIUsageServiceFeature::setEnabled(bool enabled) { service_->setEnabled(enabled); }
+
+AIUsageService* AIUsageServiceFeature::of(SwitchableFeature* feature) {
+    auto* adapter = dynamic_cast<AIUsageServiceFeature*>(feature);
+    return adapter ? adapter->service() : nullptr;
+}
+
+void AIUsageServiceFeature::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise,
+                                           bool momentum, bool inverted) {
+    scrolls_.trackpadScroll(deltaX, deltaY, phase, precise, momentum, inverted);
+}
+
 // --- Factory
 
 std::unique_ptr<MediaFeature> LinuxAppServiceFactory::makeMedia() {
@@ -107,6 +132,16 @@ std::unique_ptr<SystemStatsFeature> LinuxAppServiceFactory::makeSystemStats(Pref
 std::unique_ptr<PomodoroFeature> LinuxAppServiceFactory::makePomodoro(Preferences& preferences) {
     return std::make_unique<PomodoroServiceFeature>(preferences.store(), std::make_unique<FreedesktopNotifier>(),
                                                     std::make_unique<SoundThemePlayer>());
+}
+
+std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAIUsage(Preferences& preferences) {
+    AIUsageService::Environment environment;
+    environment.executor = std::make_unique<SerialExecutor>("app.perchlight.usage");
+    environment.scheduler = std::make_unique<QtDelayScheduler>();
+    auto reader = std::make_shared<LocalUsageReader>(ClaudeUsageBridge{LocalUsageReader::defaultBridgeFolder()},
+                                                     LocalUsageReader::ownExecutable());
+    return std::make_unique<AIUsageServiceFeature>(std::make_unique<AIUsageService>(
+        preferences.store(), std::move(reader), /*preview=*/false, /*detectCLIs=*/true, std::move(environment)));
 }
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include "input/ai_usage_scroll_target.h"
 #include "shell/app_model.h"
 
 namespace perchlight {
 
+class AIUsageService;
 class FreedesktopNotifier;
 class SoundThemePlayer;
 
@@ -88,6 +90,29 @@ private:
     std::unique_ptr<SystemStatsMonitor> monitor_;
 };
 
+// The AI usage service as the shell drives it: switched on with its card,
+// fed the card's scrolls, and handed to the card, the page and the mark.
+class AIUsageServiceFeature final : public SwitchableFeature, public CardScrollTarget {
+    Q_OBJECT
+public:
+    explicit AIUsageServiceFeature(std::unique_ptr<AIUsageService> service);
+    ~AIUsageServiceFeature() override;
+
+    void setEnabled(bool enabled) override;
+    AIUsageService* service() { return service_.get(); }
+    // The service behind the shell's AI usage feature; none when absent or a fake.
+    static AIUsageService* of(SwitchableFeature* feature);
+
+    void trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
+                        bool inverted) override;
+    void resetTrackpadGesture() override { scrolls_.resetTrackpadGesture(); }
+    void wheel(const CornerWheelAction& action) override { scrolls_.wheel(action); }
+
+private:
+    std::unique_ptr<AIUsageService> service_;
+    AIUsageScrollTarget scrolls_;
+};
+
 // The services of this build over the real system.
 class LinuxAppServiceFactory final : public AppServiceFactory {
 public:
@@ -95,6 +120,7 @@ public:
     std::unique_ptr<SystemStatsFeature> makeSystemStats(Preferences& preferences) override;
     std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
     std::unique_ptr<CountdownFeature> makeTimer(Preferences& preferences) override;
+    std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences& preferences) override;
 };
 
 }  // namespace perchlight

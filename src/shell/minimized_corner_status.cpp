@@ -7,6 +7,7 @@
 #include "systemstats/system_stats_texts.h"
 #include "timers/countdown_timer_state.h"
 #include "timers/pomodoro_state.h"
+#include "usage/usage_texts.h"
 
 namespace perchlight {
 
@@ -84,6 +85,23 @@ MinimizedCornerStatus timerMarkStatus(const CountdownTimerState& state, Date dat
     status.progress = total > 0 ? clampedFraction(1 - state.remaining(date) / total) : 0;
     status.text = state.countdown(date) + " remaining.";
     status.changesWithTime = state.isRunning();
+    return status;
+}
+
+MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional<AIUsageSnapshot>& snapshot,
+                                        Date date) {
+    if (!snapshot || snapshot->isStale(date)) return unavailableMarkStatus(unavailableMarkText(CornerApp::aiUsage));
+    const auto windows = snapshot->currentWindows(date);
+    if (windows.empty()) return unavailableMarkStatus(unavailableMarkText(CornerApp::aiUsage));
+    const AIUsageWindow& window = windows.front();
+    MinimizedCornerStatus status;
+    status.progress = clampedFraction(window.usedPercent / 100);
+    status.progressHidden = false;
+    status.tint = MarkTint::blue;
+    status.text = providerName(provider) + ". " + window.title + ", " + usedPercentText(window.usedPercent) +
+                  " percent used.";
+    // The reading goes stale and its windows reset with the clock alone.
+    status.changesWithTime = true;
     return status;
 }
 

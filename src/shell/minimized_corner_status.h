@@ -10,6 +10,7 @@
 #include "core/playback_snapshot.h"
 #include "core/player_background_layers.h"
 #include "core/system_stats_settings.h"
+#include "usage/usage_records.h"
 
 namespace perchlight {
 
@@ -48,6 +49,9 @@ MinimizedCornerStatus mediaMarkStatus(const std::optional<PlaybackSnapshot>& sna
 MinimizedCornerStatus pomodoroMarkStatus(const PomodoroState& state, Date date);
 // `date` is the countdown service's own date.
 MinimizedCornerStatus timerMarkStatus(const CountdownTimerState& state, Date date);
+// The shown provider's first current window, from a reading at most 900
+// seconds old at `date`.
+MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional<AIUsageSnapshot>& snapshot, Date date);
 MinimizedCornerStatus systemStatsMarkStatus(const SystemStatsSettings& settings, const SystemStatsSnapshot& snapshot);
 
 // The mark's accessibility label and hint.

@@ -98,3 +98,40 @@ TEST(MinimizedCornerStatusTest, CardsWithoutAProviderReadAsUnavailable) {
     EXPECT_EQ(minimizedCornerHint(true), "Hover over the corner to expand.");
     EXPECT_EQ(minimizedCornerHint(false), "Drag away from the corner or click to expand.");
 }
+
+TEST(MinimizedCornerStatusTest, AIUsageShowsTheFirstCurrentWindowOfAFreshReading) {
+    const auto window = [](const char* title, double used, std::optional<double> resetsIn) {
+        std::optional<Date> resetsAt;
+        if (resetsIn) resetsAt = start.adding(*resetsIn);
+        return *AIUsageWindow::make(title, title, used, resetsAt);
+    };
+    const auto reading = [&](std::vector<AIUsageWindow> windows, double age) {
+        return AIUsageSnapshot::make("me@example.com", std::nullopt, std::move(windows), std::nullopt, std::nullopt,
+                                     std::nullopt, std::nullopt, std::nullopt, start.adding(-age));
+    };
+    struct Case {
+        const char* name;
+        AIProvider provider;
+        std::optional<AIUsageSnapshot> snapshot;
+        std::string text;
+        double progress;
+    };
+    const std::string unavailable = "Current usage unavailable.";
+    const Case cases[] = {
+        {"no reading", AIProvider::codex, std::nullopt, unavailable, 0},
+        {"rounded half away from zero", AIProvider::claude, reading({window("5h", 42.5, 60)}, 900),
+         "Claude. 5h, 43 percent used.", 0.425},
+        {"901 seconds old", AIProvider::codex, reading({window("5h", 42.5, 60)}, 901), unavailable, 0},
+        {"every window reset", AIProvider::codex, reading({window("5h", 10, 0), window("7d", 20, -5)}, 0), unavailable, 0},
+        {"the first current window", AIProvider::codex, reading({window("5h", 10, -1), window("7d", 100, std::nullopt)}, 0),
+         "Codex. 7d, 100 percent used.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto status = aiUsageMarkStatus(c.provider, c.snapshot, start);
+        EXPECT_EQ(status.text, c.text);
+        EXPECT_DOUBLE_EQ(status.progress, c.progress);
+        EXPECT_EQ(status.progressHidden, c.text == unavailable);
+        EXPECT_EQ(status.tint, c.text == unavailable ? MarkTint::primary : MarkTint::blue);
+    }
+}
