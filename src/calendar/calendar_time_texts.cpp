@@ -182,4 +182,8 @@ std::string CalendarTimeTexts::detailTimeText(const CalendarEvent& event) const 
            Formatters::format(sameDay ? f.shortTime : f.abbreviatedDateTime, event.end);
 }
 
+std::string CalendarTimeTexts::dateTimeText(Date date) const {
+    return Formatters::format(formatters_->abbreviatedDateTime, date);
+}
+
 }  // namespace perchlight

@@ -36,6 +36,8 @@ public:
     std::string timeRangeText(const CalendarEvent& event) const;
     // The card's line of an all-day event: one day, or first – last day.
     std::string dayRangeText(const CalendarEvent& event) const;
+    // One instant as the abbreviated date and the short time ("Dec 16, 2026, 1:05 PM").
+    std::string dateTimeText(Date date) const;
     // The full date and time of the details popover and the card's help.
     std::string detailTimeText(const CalendarEvent& event) const;
 

@@ -98,3 +98,8 @@ TEST(CalendarTimeTextsTest, AllDayAndDetailTexts) {
     EXPECT_EQ(texts("en_GB").detailTimeText(timedEvent("e", berlin(16, 22), berlin(17))),
               "16 Dec 2025, 22:00 \u2013 17 Dec 2025, 00:00");
 }
+
+TEST(CalendarTimeTextsTest, OneInstantInTheGivenZone) {
+    EXPECT_EQ(texts("en_US").dateTimeText(berlin(16, 13.25)), "Dec 16, 2025, 1:15\u202FPM");
+    EXPECT_EQ(texts("en_GB", "America/New_York").dateTimeText(berlin(16, 3)), "15 Dec 2025, 21:00");
+}
