@@ -136,7 +136,7 @@ std::unique_ptr<PomodoroFeature> LinuxAppServiceFactory::makePomodoro(Preference
 
 std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAIUsage(Preferences& preferences) {
     AIUsageService::Environment environment;
-    environment.executor = std::make_unique<SerialExecutor>("app.perchlight.usage");
+    environment.executor = std::make_unique<ConcurrentExecutor>("app.perchlight.usage");
     environment.scheduler = std::make_unique<QtDelayScheduler>();
     auto reader = std::make_shared<LocalUsageReader>(ClaudeUsageBridge{LocalUsageReader::defaultBridgeFolder()},
                                                      LocalUsageReader::ownExecutable());
