@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agents/kestrix_endpoint.h"
+#include "core/outside_json.h"
 #include "agents/unicode_text.h"
 #include "platform/child_process.h"
 
@@ -111,7 +112,7 @@ json readReply(const std::string& id, const json& params, const std::string& out
 json envelopeReply(const std::string& id, const std::string& output) {
     json reply;
     try {
-        reply = json::parse(output);
+        reply = outside_json::parse(output);
     } catch (const json::exception&) {
         throw KestrixTransportFailure(malformed(), true);
     }
@@ -195,7 +196,7 @@ std::vector<KestrixMachine> KestrixCLI::machines(const KestrixCancellation& canc
 
     std::vector<KestrixMachine> listed;
     try {
-        const json list = json::parse(output);
+        const json list = outside_json::parse(output);
         if (!list.is_array()) throw malformed();
         for (const auto& entry : list) listed.push_back(entry.get<KestrixMachine>());
     } catch (const KestrixError&) {
@@ -234,7 +235,7 @@ std::string KestrixCLI::MachineTransport::exchange(const std::string& request, c
 
     json parsed;
     try {
-        parsed = json::parse(request);
+        parsed = outside_json::parse(request);
     } catch (const json::exception&) {
         throw malformed();
     }

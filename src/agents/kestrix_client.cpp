@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agents/kestrix_prompt.h"
+#include "core/outside_json.h"
 #include "core/uuid.h"
 
 namespace perchlight {
@@ -77,7 +78,7 @@ void KestrixClient::request(const std::string& method, const json& params, bool 
     bool hasResult = false;
     std::string replyID;
     try {
-        const json envelope = json::parse(reply);
+        const json envelope = outside_json::parse(reply);
         if (!envelope.is_object()) throw Unreadable{};
         replyID = stringValue(resultMember(envelope, "id"));
         if (const json* result = optionalMember(envelope, "result")) {

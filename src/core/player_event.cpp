@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/outside_json.h"
+
 namespace perchlight {
 
 std::vector<std::string> JSONLineBuffer::append(std::string_view chunk) {
@@ -41,7 +43,7 @@ bool PlayerEvent::isValid() const {
 }
 
 PlayerEvent PlayerEvent::decode(std::string_view bytes) {
-    PlayerEvent event = nlohmann::json::parse(bytes).get<PlayerEvent>();
+    PlayerEvent event = outside_json::parse(bytes).get<PlayerEvent>();
     if (!event.isValid()) throw EventError{};
     return event;
 }
@@ -81,7 +83,7 @@ void from_json(const nlohmann::json& json, PlayerEvent& event) {
 }
 
 std::optional<PlaybackSnapshot> MediaEvent::decode(std::string_view bytes) {
-    const auto json = nlohmann::json::parse(bytes);
+    const auto json = outside_json::parse(bytes);
     if (!json.is_object()) throw nlohmann::json::type_error::create(302, "a media event must be an object", &json);
     MediaEvent event;
     const auto type = json.find("type");

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QString>
 
+#include "core/outside_json.h"
+
 namespace perchlight {
 
 std::optional<bool> KeyValueStore::boolValue(const std::string& key) const {
@@ -40,9 +42,7 @@ std::optional<std::string> KeyValueStore::stringValue(const std::string& key) co
 std::optional<nlohmann::json> KeyValueStore::recordValue(const std::string& key) const {
     const auto text = stringValue(key);
     if (!text) return std::nullopt;
-    auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-    if (parsed.is_discarded()) return std::nullopt;
-    return parsed;
+    return outside_json::tryParse(*text);
 }
 
 void KeyValueStore::setRecord(const std::string& key, const nlohmann::json& record) {
@@ -78,11 +78,11 @@ std::optional<nlohmann::json> QSettingsKeyValueStore::value(const std::string& k
     if (!settings_->contains(qkey)) return std::nullopt;
     const QVariant stored = settings_->value(qkey);
     const std::string text = stored.toString().toStdString();
-    auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    auto parsed = outside_json::tryParse(text);
     // A hand-edited value that is not JSON text is kept as a plain string,
     // which typed reads then reject as the wrong type.
-    if (parsed.is_discarded()) return nlohmann::json(text);
-    return parsed;
+    if (!parsed) return nlohmann::json(text);
+    return std::move(*parsed);
 }
 
 void QSettingsKeyValueStore::setValue(const std::string& key, const nlohmann::json& value) {

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/outside_json.h"
 #include "usage/cli_process.h"
 #include "usage/usage_decoding.h"
 
@@ -41,7 +42,7 @@ std::optional<ClaudeUsageBridge::Manifest> readTrustedManifest(const ClaudeUsage
     ::close(fd);
     if (!ok) return std::nullopt;
     try {
-        auto manifest = nlohmann::json::parse(bytes).get<ClaudeUsageBridge::Manifest>();
+        auto manifest = outside_json::parse(bytes).get<ClaudeUsageBridge::Manifest>();
         if (manifest.account.id != id || manifest.account.provider != AIProvider::claude) return std::nullopt;
         return manifest;
     } catch (const std::exception&) {

@@ -14,6 +14,7 @@
 
 #include "platform/private_files.h"
 #include "core/base64.h"
+#include "core/outside_json.h"
 #include "usage/usage_json.h"
 
 namespace perchlight {
@@ -153,7 +154,7 @@ void ClaudeUsageBridge::writePrivately(std::string_view bytes, const std::string
 
 std::optional<ClaudeUsageBridge::Manifest> ClaudeUsageBridge::readManifest(const Uuid& id) const {
     try {
-        return json::parse(readLimitedFile(manifestPath(id))).get<Manifest>();
+        return outside_json::parse(readLimitedFile(manifestPath(id))).get<Manifest>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

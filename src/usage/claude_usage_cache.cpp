@@ -1,5 +1,6 @@
 #include <nlohmann/json.hpp>
 
+#include "core/outside_json.h"
 #include "usage/claude_usage_bridge.h"
 #include "usage/cli_process.h"
 
@@ -22,7 +23,7 @@ AIUsageSnapshot ClaudeUsageBridge::readCachedUsage(const AIUsageAccount& account
     const auto identity = AIUsageDecoding::claudeIdentity(identityData);
     if (!isInstalled(account)) throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
     try {
-        const auto cache = nlohmann::json::parse(readLimitedFile(usagePath(account.id))).get<Cache>();
+        const auto cache = outside_json::parse(readLimitedFile(usagePath(account.id))).get<Cache>();
         // Another person signed in to the folder: show nothing of theirs and
         // leave their reading for the next status update to replace.
         if (cache.identityKey == identity.key) return cache.snapshot;

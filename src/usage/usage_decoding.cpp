@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/outside_json.h"
 #include "usage/usage_json.h"
 
 namespace perchlight::AIUsageDecoding {
@@ -34,7 +35,7 @@ std::string wholeText(double value) {
 
 json object(std::string_view bytes) {
     if (bytes.size() > sizeLimit) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
-    json parsed = json::parse(bytes.begin(), bytes.end());
+    json parsed = outside_json::parse(bytes);
     if (parsed.is_array()) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
     // A strict reader takes only an object or an array at the top level.
     if (!parsed.is_object()) throw json::parse_error::create(101, 0, "top level is not an object or array", nullptr);

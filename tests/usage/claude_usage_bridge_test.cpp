@@ -9,6 +9,7 @@
 #include "platform/child_process.h"
 #include "usage/claude_usage_bridge.h"
 #include "usage/usage_reading.h"
+#include "deep_json.h"
 #include "usage_test_support.h"
 
 using namespace perchlight;
@@ -112,6 +113,8 @@ TEST_F(BridgeFixture, InstallRefusals) {
         {R"([1])", AIUsageError::Kind::invalidSettings},
         {R"({"broken")", AIUsageError::Kind::invalidSettings},
         {"{}" + std::string(2'000'000 - 1, ' '), AIUsageError::Kind::invalidSettings},
+        {R"({"statusLine":)" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}",
+         AIUsageError::Kind::invalidSettings},
     };
     for (const auto& c : cases) {
         writeText(settings, c.settingsText);
@@ -147,12 +150,21 @@ TEST_F(BridgeFixture, UserChangesAfterInstall) {
     EXPECT_TRUE(fs::exists(bridge.manifestPath(account.id)));
 }
 
-TEST_F(BridgeFixture, OversizeSettingsFailUninstallAndReadAsNotInstalled) {
-    bridge.install(account, executable);
-    writeText(settings, "{}" + std::string(2'000'000 - 1, ' '));
-    EXPECT_FALSE(bridge.isInstalled(account));
-    EXPECT_EQ(failureOf([&] { bridge.uninstall(account); }), AIUsageError::Kind::invalidSettings);
-    EXPECT_TRUE(fs::exists(bridge.manifestPath(account.id)));
+TEST_F(BridgeFixture, UnreadableSettingsFailUninstallAndReadAsNotInstalled) {
+    const std::string unreadable[] = {
+        "{}" + std::string(2'000'000 - 1, ' '),
+        R"({"statusLine":)" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}",
+    };
+    for (const auto& text : unreadable) {
+        bridge.install(account, executable);
+        writeText(settings, text);
+        EXPECT_FALSE(bridge.isInstalled(account));
+        EXPECT_EQ(failureOf([&] { bridge.uninstall(account); }), AIUsageError::Kind::invalidSettings);
+        EXPECT_TRUE(fs::exists(bridge.manifestPath(account.id)));
+        EXPECT_EQ(readText(settings), text);
+        fs::remove(settings);
+        fs::remove(bridge.manifestPath(account.id));
+    }
 }
 
 TEST_F(BridgeFixture, LinkedSettingsFileStaysALinkAndApostrophesSurviveTheShell) {
