@@ -158,6 +158,8 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
     request.spawn.workingDirectory = std::string("/");  // never the app's own working folder
     request.timeoutSeconds = timeout_;
     request.outputLimit = outputLimit_;
+    request.readChunk = 8192;
+    request.stopGraceSeconds = 0.2;
     request.cancellation = cancellation;
 
     ProcessResult result = runProcess(request);

@@ -1,26 +1,34 @@
 #include "media/adapter_stream.h"
 
-#include <chrono>
+#include <cstdint>
 
-#include <signal.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace perchlight {
 
 namespace {
-// The reader blocks on the pipe; a stop request wakes it by ending the
-// process, and the slice only bounds the wait for one that ignores SIGTERM.
-constexpr int readSliceMilliseconds = 1000;
 // While output is closed but the process lives on (rare), look this often.
 constexpr int exitPollMilliseconds = 50;
 }  // namespace
 
 std::unique_ptr<AdapterStream> AdapterStream::launch(const SpawnOptions& options, Callbacks callbacks,
                                                      std::string* error) {
+    const int wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) {
+        if (error) *error = "eventfd failed";
+        return nullptr;
+    }
     auto child = ChildProcess::spawn(options, error);
-    if (!child) return nullptr;
+    if (!child) {
+        ::close(wakeFd);
+        return nullptr;
+    }
     std::unique_ptr<AdapterStream> stream(new AdapterStream());
     stream->child_ = std::move(child);
     stream->callbacks_ = std::move(callbacks);
+    stream->wakeFd_ = wakeFd;
     stream->reader_ = std::thread([raw = stream.get()] { raw->read(); });
     return stream;
 }
@@ -28,46 +36,43 @@ std::unique_ptr<AdapterStream> AdapterStream::launch(const SpawnOptions& options
 AdapterStream::~AdapterStream() {
     requestStop();
     if (reader_.joinable()) reader_.join();
+    if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
 void AdapterStream::requestStop() {
     stopRequested_.store(true);
-    std::unique_lock lock(reapMutex_, std::try_to_lock);
-    // A busy lock means the reader is reaping or stopping the process itself.
-    if (lock.owns_lock() && !reaped_ && child_) ::kill(-child_->pid(), SIGTERM);
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    // Only an overflowing counter could make this fail, and a stop adds 1.
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
 }
 
 void AdapterStream::read() {
     std::string chunk;
+    bool outputEnded = false;
     while (!stopRequested_.load()) {
         chunk.clear();
-        const auto result = child_->readSome(chunk, nullptr, readSliceMilliseconds);
+        const auto result = child_->readSome(chunk, nullptr, -1, ChildProcess::defaultReadChunk, wakeFd_);
         if (result == ChildProcess::ReadResult::data) {
             if (!stopRequested_.load() && callbacks_.onOutput) callbacks_.onOutput(std::move(chunk));
             continue;
         }
-        if (result == ChildProcess::ReadResult::endOfFile || result == ChildProcess::ReadResult::error) break;
+        if (result == ChildProcess::ReadResult::endOfFile || result == ChildProcess::ReadResult::error) {
+            outputEnded = true;
+            break;
+        }
     }
     // Output closed: only the process's end is reported, whenever it comes.
-    while (!stopRequested_.load()) {
-        std::optional<int> status;
-        {
-            std::lock_guard lock(reapMutex_);
-            status = child_->tryWait();
-            reaped_ = status.has_value();
-        }
-        if (status) {
+    while (outputEnded && !stopRequested_.load()) {
+        if (const auto status = child_->tryWait()) {
             if (!stopRequested_.load() && callbacks_.onExit) callbacks_.onExit(*status);
             finished_.store(true);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(exitPollMilliseconds));
+        pollfd wake{wakeFd_, POLLIN, 0};
+        ::poll(&wake, 1, exitPollMilliseconds);
     }
-    {
-        std::lock_guard lock(reapMutex_);
-        child_->stop(1.0);
-        reaped_ = true;
-    }
+    child_->stop(1.0);
     finished_.store(true);
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -28,8 +27,8 @@ public:
     AdapterStream(const AdapterStream&) = delete;
     AdapterStream& operator=(const AdapterStream&) = delete;
 
-    // Returns at once; the reader stops reporting, terminates the process
-    // group (SIGTERM, grace, SIGKILL) and reaps it.
+    // Returns at once; the reader wakes, stops reporting, terminates the
+    // process group (SIGTERM, grace, SIGKILL) and reaps it.
     void requestStop();
     bool finished() const { return finished_.load(); }
 
@@ -41,10 +40,9 @@ private:
     Callbacks callbacks_;
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> finished_{false};
-    // Guards reaping against the stop signal, so that a reused process id is
-    // never signalled.
-    std::mutex reapMutex_;
-    bool reaped_ = false;
+    // Readable once a stop is requested: the reader waits on it beside the
+    // adapter's output, so it needs no time limit to notice a stop.
+    int wakeFd_ = -1;
     std::thread reader_;
 };
 

@@ -2,9 +2,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -142,7 +145,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
 }
 
 ChildProcess::~ChildProcess() {
-    if (!status_ && pid_ > 0) stop(0.5);
+    stop(0.5);
     closeFd(inFd_);
     closeFd(outFd_);
     closeFd(errFd_);
@@ -167,21 +170,29 @@ bool ChildProcess::writeInput(std::string_view data, double timeoutSeconds) {
 
 void ChildProcess::closeInput() { closeFd(inFd_); }
 
-ChildProcess::ReadResult ChildProcess::readSome(std::string& output, std::string* error, int timeoutMilliseconds) {
+ChildProcess::ReadResult ChildProcess::readSome(std::string& output, std::string* error, int timeoutMilliseconds,
+                                                std::size_t chunk, int wakeFd) {
     if (outFd_ < 0) return ReadResult::endOfFile;
-    pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
-    const int count = errFd_ >= 0 ? 2 : 1;
+    pollfd fds[3];
+    nfds_t count = 0;
+    fds[count++] = {outFd_, POLLIN, 0};
+    const int errIndex = errFd_ >= 0 ? static_cast<int>(count) : -1;
+    if (errFd_ >= 0) fds[count++] = {errFd_, POLLIN, 0};
+    const int wakeIndex = wakeFd >= 0 ? static_cast<int>(count) : -1;
+    if (wakeFd >= 0) fds[count++] = {wakeFd, POLLIN, 0};
     const int ready = ::poll(fds, count, timeoutMilliseconds);
     if (ready < 0) return errno == EINTR ? ReadResult::timeout : ReadResult::error;
     if (ready == 0) return ReadResult::timeout;
-    char buffer[65536];
-    if (count == 2 && fds[1].revents) {
-        const ssize_t n = ::read(errFd_, buffer, sizeof buffer);
+    if (wakeIndex >= 0 && fds[wakeIndex].revents) return ReadResult::woken;
+    char buffer[defaultReadChunk];
+    const std::size_t size = std::min(chunk, sizeof buffer);
+    if (errIndex >= 0 && fds[errIndex].revents) {
+        const ssize_t n = ::read(errFd_, buffer, size);
         if (n > 0 && error) error->append(buffer, static_cast<std::size_t>(n));
         if (n == 0) closeFd(errFd_);
     }
     if (fds[0].revents) {
-        const ssize_t n = ::read(outFd_, buffer, sizeof buffer);
+        const ssize_t n = ::read(outFd_, buffer, size);
         if (n > 0) {
             output.append(buffer, static_cast<std::size_t>(n));
             return ReadResult::data;
@@ -195,33 +206,89 @@ ChildProcess::ReadResult ChildProcess::readSome(std::string& output, std::string
     return ReadResult::timeout;
 }
 
+namespace {
+
+// The wait status waitpid() would give for what waitid() observed.
+int waitStatus(const siginfo_t& info) {
+    switch (info.si_code) {
+    case CLD_EXITED: return (info.si_status & 0xff) << 8;
+    case CLD_DUMPED: return (info.si_status & 0x7f) | 0x80;
+    default: return info.si_status & 0x7f;
+    }
+}
+
+}  // namespace
+
 std::optional<int> ChildProcess::tryWait() {
-    if (status_) return status_;
-    int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) status_ = status;
+    if (status_ || reaped_) return status_;
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0) {
+        if (info.si_pid == pid_) status_ = waitStatus(info);
+    } else if (errno == ECHILD) {
+        reaped_ = true;  // reaped elsewhere: it has ended, how is not known
+        status_ = -1;
+    }
     return status_;
 }
 
 int ChildProcess::wait() {
-    while (!status_) {
-        int status = 0;
-        const pid_t r = ::waitpid(pid_, &status, 0);
-        if (r == pid_) status_ = status;
-        else if (r < 0 && errno != EINTR) { status_ = -1; }
+    while (!tryWait()) {
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno != EINTR && errno != ECHILD)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return *status_;
 }
 
+bool processGroupHasMembers(pid_t group, pid_t except) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    char path[64];
+    char text[512];
+    while (!found) {
+        const dirent* entry = ::readdir(proc);
+        if (!entry) break;
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end != '\0' || pid == except) continue;
+        std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        const ssize_t n = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (n <= 0) continue;
+        text[n] = '\0';
+        // "pid (name) state ppid pgrp ...": the name may hold anything, so
+        // read from its last closing parenthesis.
+        const char* afterName = std::strrchr(text, ')');
+        char state = 0;
+        long parent = 0, processGroup = 0;
+        if (afterName && std::sscanf(afterName + 1, " %c %ld %ld", &state, &parent, &processGroup) == 3)
+            found = processGroup == group && state != 'Z' && state != 'X';
+    }
+    ::closedir(proc);
+    return found;
+}
+
+bool ChildProcess::groupHasLiveMembers() { return !tryWait() || processGroupHasMembers(pid_, pid_); }
+
 void ChildProcess::stop(double graceSeconds) {
-    if (tryWait()) return;
-    ::kill(-pid_, SIGTERM);
-    const auto start = std::chrono::steady_clock::now();
-    while (!tryWait() && secondsSince(start) < graceSeconds)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!tryWait()) {
-        ::kill(-pid_, SIGKILL);
-        wait();
+    if (stopped_ || pid_ <= 0) return;
+    stopped_ = true;
+    if (groupHasLiveMembers()) {
+        ::kill(-pid_, SIGTERM);
+        const auto start = std::chrono::steady_clock::now();
+        while (groupHasLiveMembers() && secondsSince(start) < graceSeconds)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (groupHasLiveMembers()) ::kill(-pid_, SIGKILL);
+    }
+    if (!reaped_) {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!status_) status_ = status;
+        reaped_ = true;
     }
 }
 
@@ -243,7 +310,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     child->closeInput();
 
     auto finish = [&](ProcessResult::Outcome outcome) {
-        child->stop(1.0);
+        child->stop(request.stopGraceSeconds);
         result.outcome = outcome;
         return result;
     };
@@ -252,7 +319,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
         const double left = request.timeoutSeconds - secondsSince(start);
         if (left <= 0) return finish(ProcessResult::Outcome::timedOut);
         const int slice = static_cast<int>(std::min(left, 0.1) * 1000) + 1;
-        const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr, slice);
+        const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr,
+                                          slice, request.readChunk);
         if (read == ChildProcess::ReadResult::error) break;
         if (result.standardOutput.size() > request.outputLimit) {
             result.standardOutput.resize(request.outputLimit);
@@ -266,6 +334,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const int status = *child->tryWait();
+    // Whatever the leader left behind in its group ends with the run.
+    child->stop(request.stopGraceSeconds);
     if (WIFEXITED(status)) {
         result.outcome = ProcessResult::Outcome::exited;
         result.exitStatus = WEXITSTATUS(status);

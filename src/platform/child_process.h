@@ -25,12 +25,18 @@ struct SpawnOptions {
 };
 
 // A started child in its own process group with non-blocking pipes.
+//
+// The child is observed without being reaped until stop(): while its zombie
+// stays, its process id (the group's id) cannot be handed to another process,
+// so signalling the group can never reach a stranger.
 class ChildProcess {
 public:
-    enum class ReadResult { data, timeout, endOfFile, error };
+    enum class ReadResult { data, timeout, woken, endOfFile, error };
+
+    static constexpr std::size_t defaultReadChunk = 65536;
 
     static std::unique_ptr<ChildProcess> spawn(const SpawnOptions& options, std::string* error = nullptr);
-    ~ChildProcess();  // stops and reaps a child still running
+    ~ChildProcess();  // stop(0.5) unless stopped already
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -40,31 +46,47 @@ public:
     bool writeInput(std::string_view data, double timeoutSeconds);
     void closeInput();
 
-    // Waits up to `timeoutMilliseconds` for output and appends what came.
-    // Standard error (when piped) is appended to `error`.
-    ReadResult readSome(std::string& output, std::string* error, int timeoutMilliseconds);
+    // Waits up to `timeoutMilliseconds` (-1: no limit) for output and appends
+    // at most `chunk` bytes of what came. Standard error (when piped) is
+    // appended to `error`. A readable `wakeFd` ends the wait with `woken`
+    // (it is not read here).
+    ReadResult readSome(std::string& output, std::string* error, int timeoutMilliseconds,
+                        std::size_t chunk = defaultReadChunk, int wakeFd = -1);
     bool outputOpen() const { return outFd_ >= 0; }
 
-    // Exit status once the child has ended; nullopt while it runs.
+    // The leader's raw wait status once it has exited; nullopt while it runs.
+    // Does not reap it.
     std::optional<int> tryWait();
-    int wait();  // blocks until the child ends; the raw wait status
-    // SIGTERM to the group, up to `graceSeconds`, then SIGKILL, then reap.
+    int wait();  // blocks until the leader has exited; the raw wait status
+    // Ends the whole group, even when the leader has exited already and only
+    // what it started lives on: SIGTERM to the group, up to `graceSeconds`
+    // for every member to end, then SIGKILL; then reaps the leader. Runs
+    // again harmlessly.
     void stop(double graceSeconds = 1.0);
 
 private:
     ChildProcess() = default;
+    bool groupHasLiveMembers();
     pid_t pid_ = -1;
     int inFd_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
     std::optional<int> status_;
+    bool reaped_ = false;  // by stop(), or by someone else behind our back
+    bool stopped_ = false;
 };
+
+// Whether a process other than `except` that is not a zombie belongs to
+// process group `group` (read from /proc).
+bool processGroupHasMembers(pid_t group, pid_t except = -1);
 
 struct ProcessRequest {
     SpawnOptions spawn;
     std::optional<std::string> standardInput;  // written then closed
     double timeoutSeconds = 10;
+    double stopGraceSeconds = 1.0;  // between SIGTERM and SIGKILL to the group
     std::size_t outputLimit = 4 * 1024 * 1024;  // bytes of standard output
+    std::size_t readChunk = ChildProcess::defaultReadChunk;
     CancellationToken cancellation;
 };
 
@@ -80,7 +102,8 @@ struct ProcessResult {
 };
 
 // Runs a child to completion with a deadline, an output cap and cancellation
-// checked between poll slices. Blocking: call it from a worker.
+// checked between poll slices; the child's whole group is ended on every way
+// out, so nothing it started outlives the run. Blocking: call it from a worker.
 ProcessResult runProcess(const ProcessRequest& request);
 
 // PATH lookup the way a shell would do it; nullopt when nothing executable.

@@ -6,7 +6,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -111,34 +110,58 @@ bool CLIProcess::readAvailable() {
     if (left <= 0) throw AIUsageFailure(AIUsageError::Kind::timedOut);
     if (!child_ || outputEnded_) return false;
     const int slice = static_cast<int>(std::min(left, 0.1) * 1000) + 1;
-    switch (child_->readSome(pending_, nullptr, slice)) {
+    switch (child_->readSome(pending_, nullptr, slice, readChunk)) {
     case ChildProcess::ReadResult::data:
         if (pending_.size() > outputLimit) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
         return true;
-    case ChildProcess::ReadResult::timeout: return true;
+    case ChildProcess::ReadResult::timeout:
+    case ChildProcess::ReadResult::woken: return true;
     case ChildProcess::ReadResult::endOfFile: outputEnded_ = true; return false;
     case ChildProcess::ReadResult::error: break;
     }
     throw AIUsageFailure(AIUsageError::Kind::invalidReply);
 }
 
+namespace {
+
+// A JSON-RPC message is an object; anything else on a line (log output,
+// blank lines) is passed over without running the JSON reader on it.
+bool mayBeObject(std::string_view line) {
+    const auto first = line.find_first_not_of(" \t\r");
+    return first != std::string_view::npos && line[first] == '{';
+}
+
+}  // namespace
+
 std::string CLIProcess::response(long long id) {
+    // Lines are taken from `consumed` on and the buffer is compacted once per
+    // read, not once per line, so a flood of junk lines costs linear time.
+    std::size_t consumed = 0;
     std::size_t searched = 0;
+    struct Compaction {
+        std::string& pending;
+        std::size_t& consumed;
+        ~Compaction() { pending.erase(0, consumed); }
+    } compaction{pending_, consumed};
     for (;;) {
         const auto lineEnd = pending_.find('\n', searched);
         if (lineEnd == std::string::npos) {
+            pending_.erase(0, consumed);
+            consumed = 0;
             searched = pending_.size();
             if (!readAvailable()) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
             continue;
         }
-        const std::string line = pending_.substr(0, lineEnd);
-        pending_.erase(0, lineEnd + 1);
-        searched = 0;
+        const std::string_view line(pending_.data() + consumed, lineEnd - consumed);
+        consumed = searched = lineEnd + 1;
+        checkCancellation(cancellation_);
+        if (secondsLeft() <= 0) throw AIUsageFailure(AIUsageError::Kind::timedOut);
+        if (!mayBeObject(line)) continue;
         nlohmann::json message;
         try {
             message = AIUsageDecoding::object(line);
         } catch (const std::exception&) {
-            continue;  // log lines, blank lines, arrays
+            continue;  // not JSON, too deep, or an array
         }
         const auto found = message.find("id");
         const bool matches = found != message.end() && found->is_number_integer() && found->get<long long>() == id;
@@ -151,13 +174,7 @@ std::string CLIProcess::response(long long id) {
     }
 }
 
-bool CLIProcess::leaderHasExited() const {
-    siginfo_t info{};
-    // WNOWAIT leaves the exited child unreaped, so its process group id stays
-    // reserved and stop() can still signal what is left of the group.
-    return ::waitid(P_PID, static_cast<id_t>(child_->pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == child_->pid();
-}
+bool CLIProcess::leaderHasExited() const { return child_->tryWait().has_value(); }
 
 void CLIProcess::waitForExit() {
     if (!child_) return;
@@ -175,22 +192,9 @@ void CLIProcess::waitForExit() {
 }
 
 void CLIProcess::stop() {
-    if (child_) {
-        const pid_t group = child_->pid();
-        if (!leaderHasExited()) {
-            ::kill(-group, SIGTERM);
-            const auto start = std::chrono::steady_clock::now();
-            while (!leaderHasExited() &&
-                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < stopGraceSeconds)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ::kill(-group, SIGKILL);
-        } else if (!outputEnded_) {
-            // The tool has exited but something it started still holds its
-            // output open (Node tools leave such children): end the group.
-            ::kill(-group, SIGKILL);
-        }
-        child_->wait();
-    }
+    // Ends the tool's whole group, also when the tool has exited and only
+    // something it started still runs (Node tools leave such children).
+    if (child_) child_->stop(stopGraceSeconds);
     if (feeder_.joinable()) feeder_.join();
     child_.reset();  // closes the remaining pipe ends
 }

@@ -29,13 +29,14 @@ public:
 
 // One AI tool child on the shared POSIX runner: its own process group,
 // standard error to /dev/null, output read in poll slices of at most 100 ms
-// into a buffer capped at 2,000,000 bytes, one deadline for the whole run and
+// and chunks of at most 8,192 bytes into a buffer capped at 2,000,000 bytes, one deadline for the whole run and
 // the caller's cancellation checked before every step. Used by one worker
 // thread; releasing it always stops the child.
 class CLIProcess {
 public:
     static constexpr std::size_t outputLimit = 2'000'000;
     static constexpr double stopGraceSeconds = 0.3;
+    static constexpr std::size_t readChunk = 8192;
 
     CLIProcess(double timeoutSeconds, UsageCancellation cancellation);
     ~CLIProcess();

@@ -12,6 +12,7 @@
 #include "agents/kestrix_cli.h"
 #include "agents/kestrix_client.h"
 #include "agents/kestrix_endpoint.h"
+#include "deep_json.h"
 #include "temporary_folder.h"
 
 using namespace perchlight;
@@ -259,6 +260,8 @@ TEST(KestrixCommandLine, RepliesFromToolOutput) {
         {"numeric id", "agent get p1", "agent.get", {{"target", "p1"}}, "{\"id\":1,\"result\":{}}"},
         {"neither result nor error", "agent get p1", "agent.get", {{"target", "p1"}}, "{\"id\":\"x\"}"},
         {"an array", "workspace list", "workspace.list", json::object(), "[]"},
+        {"nested too deeply to write out again", "agent get p1", "agent.get", {{"target", "p1"}},
+         "{\"id\":\"x\",\"result\":" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}"},
     };
     for (const auto& c : malformed) {
         fake.answer(c.arguments, c.output);
@@ -337,10 +340,14 @@ TEST(KestrixCommandLine, RunnerLimitsAndEnvironment) {
     ::unsetenv("NO_COLOR");
     EXPECT_EQ(fake.read("environment"), "SSH_ASKPASS_REQUIRE=never NO_COLOR=1 PWD=/\n");
 
-    fake.behave("agent list", "sleep 5");
+    // Cancelled once the command runs, not while the machines are listed
+    // first (which a loaded machine can stretch past any fixed delay).
+    fake.behave("agent list", ": > \"$here/started\"; sleep 5");
+    const std::string started = fs::path(fake.tool()).parent_path() / "started";
     KestrixCancellation cancellation;
-    std::thread canceller([cancellation] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread canceller([cancellation, started] {
+        while (!fs::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         cancellation.cancel();
     });
     start = std::chrono::steady_clock::now();

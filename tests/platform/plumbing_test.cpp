@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/child_process.h"
 #include "platform/executor.h"
 #include "platform/key_value_store.h"
 #include "platform/private_files.h"
+#include "deep_json.h"
 #include "temporary_folder.h"
 
 using namespace perchlight;
@@ -109,6 +111,8 @@ TEST(KeyValueStoreTest, TellsMissingFromNullAndChecksTypes) {
     store.setRecord("record", {{"enabled", {"media"}}});
     EXPECT_EQ((*store.recordValue("record"))["enabled"][0], "media");
     store.setValue("record", "{not json");
+    EXPECT_FALSE(store.recordValue("record"));
+    store.setValue("record", "{\"enabled\":" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}");
     EXPECT_FALSE(store.recordValue("record"));
 }
 
@@ -221,4 +225,62 @@ TEST(ChildProcessTest, StopEndsTheWholeProcessGroup) {
         if (!gone) ::usleep(10000);
     }
     EXPECT_TRUE(gone);
+}
+
+namespace {
+// Gone, or a zombie waiting for init: either way it runs no more.
+bool endsSoon(pid_t pid) {
+    for (int i = 0; i < 100; ++i) {
+        if (::kill(pid, 0) != 0 || isZombie(pid)) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+}  // namespace
+
+TEST(ChildProcessTest, NothingTheToolStartedOutlivesTheRun) {
+    const struct {
+        const char* name;
+        const char* script;
+        ProcessResult::Outcome outcome;
+    } cases[] = {
+        // The background child keeps the output open, so the run times out.
+        {"child holding the output", "sleep 30 & echo $!; exit 0", ProcessResult::Outcome::timedOut},
+        {"child with output of its own", "sleep 30 >/dev/null & echo $!; exit 0", ProcessResult::Outcome::exited},
+    };
+    for (const auto& c : cases) {
+        ProcessRequest request;
+        request.spawn.executable = "/bin/sh";
+        request.spawn.arguments = {"-c", c.script};
+        request.timeoutSeconds = 0.5;
+        request.stopGraceSeconds = 0.2;
+        const auto result = runProcess(request);
+        EXPECT_EQ(result.outcome, c.outcome) << c.name;
+        ASSERT_FALSE(result.standardOutput.empty()) << c.name;
+        EXPECT_TRUE(endsSoon(std::stoi(result.standardOutput))) << c.name;
+    }
+}
+
+TEST(ChildProcessTest, StopEndsTheGroupOfALeaderThatExitedOrWasReapedElsewhere) {
+    for (const bool reapedElsewhere : {false, true}) {
+        SpawnOptions options;
+        options.executable = "/bin/sh";
+        options.arguments = {"-c", "trap '' TERM; sleep 30 >/dev/null & echo $!"};
+        auto child = ChildProcess::spawn(options);
+        ASSERT_TRUE(child);
+        std::string output;
+        while (child->readSome(output, nullptr, 1000) != ChildProcess::ReadResult::endOfFile) {
+        }
+        const pid_t leftBehind = std::stoi(output);
+        if (reapedElsewhere) {
+            ASSERT_EQ(::waitpid(child->pid(), nullptr, 0), child->pid());
+        } else {
+            EXPECT_TRUE(WIFEXITED(child->wait()));
+        }
+        EXPECT_TRUE(processGroupHasMembers(child->pid(), child->pid()));
+        // The child ignores SIGTERM (inherited from the trap): it takes the kill.
+        child->stop(0.2);
+        EXPECT_FALSE(processGroupHasMembers(child->pid(), child->pid())) << reapedElsewhere;
+        EXPECT_TRUE(endsSoon(leftBehind)) << reapedElsewhere;
+    }
 }
