@@ -96,9 +96,9 @@ std::optional<std::string> previousCommand(const ClaudeUsageBridge::Manifest& ma
     }
 }
 
-std::string runPreviousCommand(const std::string& command, std::string_view input) {
+std::string runPreviousCommand(const std::string& command, std::string_view input, double timeLimitSeconds) {
     try {
-        CLIProcess process(StatusLineMode::previousCommandTimeout, UsageCancellation());
+        CLIProcess process(timeLimitSeconds, UsageCancellation());
         // The user's own status-line command: running it through the shell is
         // the point. It gets Claude Code's environment and working folder.
         process.launch("/bin/sh", {"-c", command}, std::nullopt, ".");
@@ -141,7 +141,7 @@ std::string runStatusLineHelper(const ClaudeUsageBridge& bridge, const Uuid& id,
     const auto manifest = readTrustedManifest(bridge, id);
     if (!manifest) return {};
     if (refreshIsDue(bridge, id, context.now())) refresh(bridge, manifest->account, input, context);
-    if (const auto command = previousCommand(*manifest)) return runPreviousCommand(*command, input);
+    if (const auto command = previousCommand(*manifest)) return runPreviousCommand(*command, input, context.previousCommandTimeLimit);
     return statusLineText(input, context.now());
 }
 

@@ -15,6 +15,7 @@ struct StatusLineContext {
     WallClock now = systemWallClock();
     ToolLookup lookup = ToolLookup::system();
     ToolEnvironment environment = processEnvironment();
+    double previousCommandTimeLimit = 8;  // seconds
 };
 
 // The status-line mode's constants.
@@ -26,7 +27,6 @@ struct StatusLineMode {
     // counts as due rather than holding refreshes back for the whole skew.
     static constexpr double futureTolerance = 5;
     static constexpr double identityTimeout = 6;
-    static constexpr double previousCommandTimeout = 8;
 };
 
 // One status update of a connected account: refreshes the usage cache at

@@ -15,11 +15,11 @@ void send(CLIProcess& process, const nlohmann::json& message) { process.write(me
 
 AIUsageSnapshot CodexUsageReader::read(const AIUsageAccount& account, const UsageCancellation& cancellation,
                                        const std::optional<std::string>& executable, const ToolLookup& lookup,
-                                       const ToolEnvironment& baseEnvironment) {
+                                       const ToolEnvironment& baseEnvironment, double timeLimitSeconds) {
     const auto tool = executable ? executable : UsageCLI::find(AIProvider::codex, lookup);
     if (!tool) throw AIUsageFailure(AIUsageError::cliMissing(AIProvider::codex));
 
-    CLIProcess process(timeoutSeconds, cancellation);
+    CLIProcess process(timeLimitSeconds, cancellation);
     try {
         process.launch(*tool, {"app-server", "--listen", "stdio://"}, UsageCLI::environment(account, baseEnvironment));
     } catch (const CLILaunchError&) {

@@ -21,7 +21,8 @@ struct CodexUsageReader {
     static AIUsageSnapshot read(const AIUsageAccount& account, const UsageCancellation& cancellation,
                                 const std::optional<std::string>& executable = std::nullopt,
                                 const ToolLookup& lookup = ToolLookup::system(),
-                                const ToolEnvironment& baseEnvironment = processEnvironment());
+                                const ToolEnvironment& baseEnvironment = processEnvironment(),
+                                double timeLimitSeconds = timeoutSeconds);
 };
 
 }  // namespace perchlight

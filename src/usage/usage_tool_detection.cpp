@@ -30,12 +30,12 @@ std::string versionText(const std::string& output) {
 
 }  // namespace
 
-std::optional<UsageCLI> UsageCLI::detect(AIProvider provider, const ToolLookup& lookup) {
+std::optional<UsageCLI> UsageCLI::detect(AIProvider provider, const ToolLookup& lookup, double timeLimitSeconds) {
     const auto executable = find(provider, lookup);
     if (!executable) return std::nullopt;
     std::string version = "Installed";
     try {
-        version = versionText(runOneShot(*executable, {"--version"}, std::nullopt, 5, UsageCancellation()));
+        version = versionText(runOneShot(*executable, {"--version"}, std::nullopt, timeLimitSeconds, UsageCancellation()));
     } catch (const std::exception&) {
         // Started but unreadable, too chatty or too slow: it is still installed.
     }

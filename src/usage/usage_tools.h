@@ -49,9 +49,12 @@ struct UsageCLI {
     // variable set to its folder (removed for the default folder), NO_COLOR=1.
     static ToolEnvironment environment(const AIUsageAccount& account, ToolEnvironment base = processEnvironment());
 
+    static constexpr double detectionTimeLimit = 5;
+
     // Runs "--version" (5 seconds at most); nullopt when the tool is not found.
     // Blocks: call it from a worker.
-    static std::optional<UsageCLI> detect(AIProvider provider, const ToolLookup& lookup = ToolLookup::system());
+    static std::optional<UsageCLI> detect(AIProvider provider, const ToolLookup& lookup = ToolLookup::system(),
+                                          double timeLimitSeconds = detectionTimeLimit);
 
     // One single-quoted word for a POSIX shell.
     static std::string shellQuote(std::string_view text);

@@ -221,10 +221,12 @@ TEST_F(StatusLineFixture, PreviousCommandThatIgnoresItsInputDoesNotDisturbTheRun
 }
 
 TEST_F(StatusLineFixture, SlowPreviousCommandIsStoppedAndPrintsNothing) {
+    EXPECT_EQ(StatusLineContext().previousCommandTimeLimit, 8);
     connect("echo early; sleep 10");
+    context.previousCommandTimeLimit = 0.4;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run(statusInput()), "");
-    EXPECT_NEAR(secondsSince(start), 8, 0.8);
+    EXPECT_NEAR(secondsSince(start), 0.4, 0.25);
 }
 
 TEST(StatusLineProcessTest, ArgumentRules) {

@@ -31,10 +31,12 @@ struct CodexFixture : ::testing::Test {
                                                   "/home/me/.perchlight-codex-123abc", std::nullopt, "/home/me");
     ToolEnvironment base{{"PATH", "/usr/bin:/bin"}, {"OPENAI_API_KEY", "sk-secret"}, {"CODEX_HOME", "/wrong"}};
 
+    double timeLimit = CodexUsageReader::timeoutSeconds;
+
     AIUsageSnapshot read(const json& rpc, UsageCancellation token = {}, const FakeTools* in = nullptr) {
         const FakeTools& where = in ? *in : tools;
         where.install("codex", {{"rpc", rpc}});
-        return CodexUsageReader::read(account, token, std::nullopt, where.lookup(), base);
+        return CodexUsageReader::read(account, token, std::nullopt, where.lookup(), base, timeLimit);
     }
     AIUsageError::Kind failure(const json& rpc, UsageCancellation token = {}, const FakeTools* in = nullptr) {
         try {
@@ -148,11 +150,13 @@ TEST_F(CodexFixture, CancellingDuringStartUpEndsTheReadQuickly) {
     canceller.join();
 }
 
-TEST_F(CodexFixture, SilentToolTimesOutTwentyFiveSecondsAfterItsStart) {
+TEST_F(CodexFixture, SilentToolTimesOutAtTheTimeLimitAfterItsStart) {
+    EXPECT_EQ(CodexUsageReader::timeoutSeconds, 25);
+    timeLimit = 0.4;
     json rpc = happyRpc();
     rpc["initialize"] = json::array({{{"ignoreTerm", true}}, {{"sleep", 2}}, {{"write", R"({"id":1,"result":{})" "\n"}}});
     rpc.erase("account/rateLimits/read");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(rpc), AIUsageError::Kind::timedOut);
-    EXPECT_NEAR(secondsSince(start), 25 + 0.3, 0.5);
+    EXPECT_NEAR(secondsSince(start), 0.4 + 0.3, 0.2);  // the limit, then the stop grace
 }

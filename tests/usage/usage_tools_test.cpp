@@ -10,6 +10,7 @@
 
 #include "usage/cli_process.h"
 #include "usage/usage_tools.h"
+#include "deep_json.h"
 #include "usage_test_support.h"
 
 using namespace perchlight;
@@ -130,11 +131,12 @@ TEST(UsageToolsTest, DetectReadsTheVersionOrSaysInstalled) {
 }
 
 TEST(UsageToolsTest, DetectGivesInstalledForAHangingTool) {
+    EXPECT_EQ(UsageCLI::detectionTimeLimit, 5);
     FakeTools tools;
-    tools.install("codex", {{"commands", {{"--version", json::array({{{"sleep", 6}}})}}}});
+    tools.install("codex", {{"commands", {{"--version", json::array({{{"write", "1.0"}}, {{"sleep", 6}}})}}}});
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(UsageCLI::detect(AIProvider::codex, tools.lookup())->version, "Installed");
-    EXPECT_LT(secondsSince(start), 5.9);
+    EXPECT_EQ(UsageCLI::detect(AIProvider::codex, tools.lookup(), 0.3)->version, "Installed");
+    EXPECT_LT(secondsSince(start), 0.3 + 0.3);
 }
 
 TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
@@ -159,12 +161,26 @@ TEST(CLIProcessTest, ResponseFailures) {
         writes("{\"id\":1}\n"),
         writes("{\"id\":1,\"result\":3}\n"),
         writes("{\"id\":1,\"result\":{}}"),  // no line feed before the end of output
+        // Too deep to be read: skipped like any line that is not JSON.
+        writes("{\"id\":1,\"result\":" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}\n"),
     };
     for (const auto& actions : cases) {
         FakeTools tools;
         auto process = started(tools, actions);
         EXPECT_EQ(failureOf([&] { process->response(1); }), AIUsageError::Kind::invalidReply) << actions.dump();
     }
+}
+
+TEST(CLIProcessTest, AFloodOfJunkLinesIsReadInLinearTime) {
+    std::string junk(900'000, '\n');
+    for (int i = 0; i < 100'000; ++i) junk += "x\n";
+    for (int i = 0; i < 50'000; ++i) junk += " {\n";  // looks like an object, is not JSON
+    FakeTools tools;
+    auto process = started(tools, writes(junk + "{\"id\":1,\"result\":{}}\n{\"id\":2,\"result\":[]}\n"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(process->response(1), "{}");
+    EXPECT_LT(secondsSince(start), 4.0);  // a front erase per line took minutes
+    EXPECT_EQ(process->pending(), "{\"id\":2,\"result\":[]}\n");
 }
 
 TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
