@@ -6,9 +6,11 @@
 #include "shell/app_model.h"
 #include "shell/apps_settings_view.h"
 #include "shell/feature_services.h"
+#include "shell/linux_app_services.h"
 #include "systemstats/system_stats_settings_view.h"
 #include "timers/pomodoro_settings_view.h"
 #include "timers/timer_settings_view.h"
+#include "usage/ai_usage_settings_view.h"
 
 namespace perchlight {
 
@@ -63,6 +65,18 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         CountdownFeature* feature = model.timer();
         if (!feature || !feature->service()) return nullptr;
         return followingEnabledApp(new TimerSettingsView(*feature->service()), model, CornerApp::timer);
+    };
+    pages[SettingsPageID::aiUsage] = [](AppModel& model) -> QWidget* {
+        AIUsageService* service = AIUsageServiceFeature::of(model.aiUsage());
+        if (!service) return nullptr;
+        AIUsagePageActions actions = AIUsagePageActions::standard();
+        actions.enableCard = [&model] { model.setApp(CornerApp::aiUsage, true); };
+        actions.showCard = [&model] { model.selectApp(CornerApp::aiUsage, true); };
+        actions.isCardEnabled = [&model] { return model.preferences().apps().isEnabled(CornerApp::aiUsage); };
+        auto* view = new AIUsageSettingsView(*service, std::move(actions));
+        // The rows' "Show" follows the card's switch.
+        QObject::connect(&model.preferences(), &Preferences::appsChanged, view, &AIUsageSettingsView::refresh);
+        return withEnableCard(view, model, CornerApp::aiUsage);
     };
     return pages;
 }
