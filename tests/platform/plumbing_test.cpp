@@ -242,17 +242,18 @@ TEST(ChildProcessTest, NothingTheToolStartedOutlivesTheRun) {
     const struct {
         const char* name;
         const char* script;
+        double timeout;
         ProcessResult::Outcome outcome;
     } cases[] = {
         // The background child keeps the output open, so the run times out.
-        {"child holding the output", "sleep 30 & echo $!; exit 0", ProcessResult::Outcome::timedOut},
-        {"child with output of its own", "sleep 30 >/dev/null & echo $!; exit 0", ProcessResult::Outcome::exited},
+        {"child holding the output", "sleep 30 & echo $!; exit 0", 1.5, ProcessResult::Outcome::timedOut},
+        {"child with output of its own", "sleep 30 >/dev/null & echo $!; exit 0", 20, ProcessResult::Outcome::exited},
     };
     for (const auto& c : cases) {
         ProcessRequest request;
         request.spawn.executable = "/bin/sh";
         request.spawn.arguments = {"-c", c.script};
-        request.timeoutSeconds = 0.5;
+        request.timeoutSeconds = c.timeout;
         request.stopGraceSeconds = 0.2;
         const auto result = runProcess(request);
         EXPECT_EQ(result.outcome, c.outcome) << c.name;

@@ -226,7 +226,9 @@ TEST_F(StatusLineFixture, SlowPreviousCommandIsStoppedAndPrintsNothing) {
     context.previousCommandTimeLimit = 0.4;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(run(statusInput()), "");
-    EXPECT_NEAR(secondsSince(start), 0.4, 0.25);
+    // The refresh before runs a tool too; the command itself would take 10 s.
+    EXPECT_GE(secondsSince(start), 0.4);
+    EXPECT_LT(secondsSince(start), 0.4 + 2);
 }
 
 TEST(StatusLineProcessTest, ArgumentRules) {

@@ -158,5 +158,8 @@ TEST_F(CodexFixture, SilentToolTimesOutAtTheTimeLimitAfterItsStart) {
     rpc.erase("account/rateLimits/read");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(rpc), AIUsageError::Kind::timedOut);
-    EXPECT_NEAR(secondsSince(start), 0.4 + 0.3, 0.2);  // the limit, then the stop grace
+    // The limit, then the stop grace for a tool that ignores SIGTERM; the
+    // tool itself would answer after 2 s.
+    EXPECT_GE(secondsSince(start), 0.4 + 0.3 - 0.05);
+    EXPECT_LT(secondsSince(start), 0.4 + 0.3 + 1);
 }

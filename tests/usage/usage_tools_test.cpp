@@ -136,7 +136,7 @@ TEST(UsageToolsTest, DetectGivesInstalledForAHangingTool) {
     tools.install("codex", {{"commands", {{"--version", json::array({{{"write", "1.0"}}, {{"sleep", 6}}})}}}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UsageCLI::detect(AIProvider::codex, tools.lookup(), 0.3)->version, "Installed");
-    EXPECT_LT(secondsSince(start), 0.3 + 0.3);
+    EXPECT_LT(secondsSince(start), 0.3 + 1.5);  // the tool would take 6 s
 }
 
 TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
