@@ -5,10 +5,10 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "media/media_card_button.h"
-#include "media/media_card_style.h"
+#include "cards/card_button.h"
+#include "cards/card_style.h"
+#include "cards/card_symbols.h"
 #include "media/media_card_texts.h"
-#include "media/media_symbols.h"
 #include "platform/corner_drawing.h"
 #include "platform/player_background.h"
 
@@ -16,26 +16,25 @@ namespace perchlight {
 
 namespace {
 
-QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-
 // The system's neutral grey, the backdrop's tint while nothing plays.
 QColor systemGrayColor() { return QColor::fromRgbF(0.557F, 0.557F, 0.576F); }
 
-QFont messageFont() { return mediaCardFont(15, QFont::DemiBold, CardFontDesign::rounded); }
-QFont hintFont() { return mediaCardFont(10, QFont::Normal); }
+QFont messageFont() { return cardFont(15, QFont::DemiBold, CardFontDesign::rounded); }
+QFont hintFont() { return cardFont(10, QFont::Normal); }
 
 }  // namespace
 
 EmptyMediaCard::EmptyMediaCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QString::fromUtf8(MediaCardText::noMediaPlaying));
-    options_ = new MediaCardButton(this);
+    options_ = new CardButton(this);
     options_->setObjectName(QStringLiteral("optionsButton"));
+    options_->setCursor(Qt::ArrowCursor);
     options_->setHelp(QString::fromUtf8(MediaCardText::mediaOptions));
     options_->setAccessibleName(QString::fromUtf8(MediaCardText::mediaOptions));
-    options_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
-        paintMediaSymbol(painter, MediaSymbol::ellipsis, QRectF(button.rect()).center(), 13,
-                         primaryLabelColor(dark_, button.isDown() ? 0.6 : 1));
+    options_->setPainter([this](QPainter& painter, const CardButton& button) {
+        paintCardSymbol(painter, CardSymbol::ellipsis, QRectF(button.rect()).center(), 13,
+                        cardPrimary(dark_, button.isDown() ? 0.6 : 1));
     });
     connect(options_, &QAbstractButton::pressed, this, [this] {
         options_->setDown(false);
@@ -67,7 +66,7 @@ void EmptyMediaCard::relayout() {
     layout_ = emptyMediaCardLayout(corner_, shape_);
     const int side = static_cast<int>(layout_.side);
     setFixedSize(side, side);
-    options_->setGeometry(toQt(layout_.optionsButton).toAlignedRect());
+    options_->setGeometry(toQRectF(layout_.optionsButton).toAlignedRect());
     update();
 }
 
@@ -131,9 +130,9 @@ void EmptyMediaCard::paintEvent(QPaintEvent*) {
     const double hintHeight = hintLine * static_cast<double>(wrapTextLines(hint, hintFont(), width, 3).size());
     const double top = layout_.textCenter.y - (messageHeight + layout_.textSpacing + hintHeight) / 2;
     const double left = layout_.textCenter.x - width / 2;
-    painter.setPen(primaryLabelColor(dark_));
+    painter.setPen(cardPrimary(dark_));
     drawTextBlock(painter, QRectF(left, top, width, messageHeight), message, messageFont(), side, 3);
-    painter.setPen(secondaryLabelColor(dark_));
+    painter.setPen(cardSecondary(dark_));
     drawTextBlock(painter, QRectF(left, top + messageHeight + layout_.textSpacing, width, hintHeight), hint,
                   hintFont(), side, 3);
 }

@@ -11,7 +11,7 @@ class QMenu;
 
 namespace perchlight {
 
-class MediaCardButton;
+class CardButton;
 
 // The card shown in the media card's place while nothing plays: "No media
 // playing" with a hint, the corner's options button and the same items as
@@ -46,7 +46,7 @@ private:
     CornerShapeStyle shape_ = CornerShapeStyle::straight;
     bool dark_ = false;
     EmptyMediaCardLayout layout_;
-    MediaCardButton* options_ = nullptr;
+    CardButton* options_ = nullptr;
     MenuFiller menuFiller_;
 };
 

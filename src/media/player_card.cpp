@@ -11,11 +11,11 @@
 #include <QToolTip>
 #include <QVariantAnimation>
 
-#include "media/media_card_button.h"
-#include "media/media_card_style.h"
+#include "cards/card_button.h"
+#include "cards/card_style.h"
+#include "cards/card_symbols.h"
 #include "media/media_card_texts.h"
 #include "media/media_progress_view.h"
-#include "media/media_symbols.h"
 #include "platform/corner_drawing.h"
 #include "platform/player_background.h"
 
@@ -29,28 +29,21 @@ constexpr double pressedOpacity = 0.6;
 QString qText(const std::string& text) { return QString::fromStdString(text); }
 std::string stdText(const QString& text) { return text.toStdString(); }
 
-QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-
 // How strongly a button's symbol shows for its state.
-double buttonOpacity(const MediaCardButton& button) {
+double buttonOpacity(const CardButton& button) {
     if (!button.isEnabled()) return disabledOpacity;
     return button.isDown() ? pressedOpacity : 1;
 }
 
-QColor withAlpha(QColor color, double factor) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * factor));
-    return color;
-}
-
 const QFont& timeFont() {
-    static const QFont font = mediaCardFont(9, QFont::Medium, CardFontDesign::monospaced);
+    static const QFont font = cardFont(9, QFont::Medium, CardFontDesign::monospaced);
     return font;
 }
 
 constexpr double sourceLetterSpacing = 0.8;
 
 QFont sourceFont() {
-    QFont font = mediaCardFont(8, QFont::DemiBold);
+    QFont font = cardFont(8, QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, sourceLetterSpacing);
     return font;
 }
@@ -63,12 +56,13 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     date_ = clock_();
 
     const auto makeButton = [this](const char* name) {
-        auto* button = new MediaCardButton(this);
+        auto* button = new CardButton(this);
         button->setObjectName(QString::fromUtf8(name));
+        button->setCursor(Qt::ArrowCursor);
         return button;
     };
     badge_ = makeButton("playerBadge");
-    badge_->setHitShape(MediaCardButton::HitShape::capsule);
+    badge_->setHitShape(CardButton::HitShape::capsule);
     badge_->setHelp(QString::fromUtf8(MediaCardText::badgeHelp));
     sourceButton_ = makeButton("sourceButton");
     titleButton_ = makeButton("titleButton");
@@ -76,7 +70,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     previous_->setHelp(QString::fromUtf8(MediaCardText::previousTrack));
     previous_->setAccessibleName(QString::fromUtf8(MediaCardText::previousTrack));
     playPause_ = makeButton("playPauseButton");
-    playPause_->setHitShape(MediaCardButton::HitShape::circle);
+    playPause_->setHitShape(CardButton::HitShape::circle);
     next_ = makeButton("nextButton");
     next_->setHelp(QString::fromUtf8(MediaCardText::nextTrack));
     next_->setAccessibleName(QString::fromUtf8(MediaCardText::nextTrack));
@@ -112,23 +106,23 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     });
     connect(options_, &QAbstractButton::pressed, this, &PlayerCard::showOptionsMenu);
 
-    badge_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
+    badge_->setPainter([this](QPainter& painter, const CardButton& button) {
         const QRectF area = QRectF(button.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         const double radius = area.height() / 2;
         const bool dark = values_.dark;
         const double level = dark ? 0.22 : 0.96;
-        painter.setPen(QPen(primaryLabelColor(dark, 0.08), 1));
+        painter.setPen(QPen(cardPrimary(dark, 0.08), 1));
         painter.setBrush(QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
                                           static_cast<float>(level)));
         painter.drawRoundedRect(area, radius, radius);
         painter.setPen(dark ? QColor(255, 255, 255) : QColor::fromRgbF(0, 0, 0, 0.8F));
-        painter.setFont(mediaCardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        painter.setFont(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
         painter.drawText(button.rect(), Qt::AlignCenter,
                          qText(playerBadgeText(values_.playerIndex, values_.playerCount)));
     });
 
-    sourceButton_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
-        const QColor color = withAlpha(secondaryLabelColor(values_.dark), button.isDown() ? pressedOpacity : 1);
+    sourceButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        const QColor color = fadedColor(cardSecondary(values_.dark), button.isDown() ? pressedOpacity : 1);
         const QFont font = sourceFont();
         const QString label = qText(playerSourceLabel(stdText(values_.source)));
         const double gap = 5;
@@ -151,42 +145,42 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         }
         painter.setPen(color);
         drawTextLine(painter, QRectF(left + equalizerFrameSide + gap, 0, textWidth + 1, button.height()), label,
-                     mediaCardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
+                     cardFont(8, QFont::DemiBold), Qt::AlignLeft, sourceLetterSpacing);
     });
 
-    titleButton_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
-        painter.setPen(primaryLabelColor(values_.dark, button.isDown() ? pressedOpacity : 1));
+    titleButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(cardPrimary(values_.dark, button.isDown() ? pressedOpacity : 1));
         drawTextBlock(painter, button.rect(), qText(playerTitleText(values_.snapshot)),
-                      mediaCardFont(14, QFont::DemiBold, CardFontDesign::rounded),
+                      cardFont(14, QFont::DemiBold, CardFontDesign::rounded),
                       layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft, 2);
     });
 
-    const auto symbolPainter = [this](MediaSymbol symbol, double size) {
-        return [this, symbol, size](QPainter& painter, const MediaCardButton& button) {
-            paintMediaSymbol(painter, symbol, QRectF(button.rect()).center(), size,
-                             primaryLabelColor(values_.dark, buttonOpacity(button)));
+    const auto symbolPainter = [this](CardSymbol symbol, double size) {
+        return [this, symbol, size](QPainter& painter, const CardButton& button) {
+            paintCardSymbol(painter, symbol, QRectF(button.rect()).center(), size,
+                            cardPrimary(values_.dark, buttonOpacity(button)));
         };
     };
-    previous_->setPainter(symbolPainter(MediaSymbol::backwardEnd, 11));
-    next_->setPainter(symbolPainter(MediaSymbol::forwardEnd, 11));
-    options_->setPainter(symbolPainter(MediaSymbol::ellipsis, 13));
-    playPause_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
+    previous_->setPainter(symbolPainter(CardSymbol::backwardEnd, 11));
+    next_->setPainter(symbolPainter(CardSymbol::forwardEnd, 11));
+    options_->setPainter(symbolPainter(CardSymbol::ellipsis, 13));
+    playPause_->setPainter([this](QPainter& painter, const CardButton& button) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(primaryLabelColor(values_.dark, 0.065));
+        painter.setBrush(cardPrimary(values_.dark, 0.065));
         painter.drawEllipse(QRectF(button.rect()));
         const bool playing = values_.snapshot.playing.value_or(false);
         // The play triangle sits a point to the right to look centred.
         const QPointF centre = QRectF(button.rect()).center() + QPointF(playing ? 0 : 1, 0);
-        paintMediaSymbol(painter, playing ? MediaSymbol::pause : MediaSymbol::play, centre, 12,
-                         primaryLabelColor(values_.dark, buttonOpacity(button)));
+        paintCardSymbol(painter, playing ? CardSymbol::pause : CardSymbol::play, centre, 12,
+                        cardPrimary(values_.dark, buttonOpacity(button)));
     });
-    closeTab_->setPainter([this](QPainter& painter, const MediaCardButton& button) {
-        paintMediaSymbol(painter, MediaSymbol::xmark, QRectF(button.rect()).center(), 10,
-                         withAlpha(secondaryLabelColor(values_.dark), buttonOpacity(button)));
+    closeTab_->setPainter([this](QPainter& painter, const CardButton& button) {
+        paintCardSymbol(painter, CardSymbol::xmark, QRectF(button.rect()).center(), 10,
+                        fadedColor(cardSecondary(values_.dark), buttonOpacity(button)));
     });
-    errorButton_->setPainter([](QPainter& painter, const MediaCardButton& button) {
-        paintMediaSymbol(painter, MediaSymbol::exclamationCircle, QRectF(button.rect()).center(), 10,
-                         withAlpha(attentionColor(), buttonOpacity(button)));
+    errorButton_->setPainter([](QPainter& painter, const CardButton& button) {
+        paintCardSymbol(painter, CardSymbol::exclamationCircle, QRectF(button.rect()).center(), 10,
+                        fadedColor(attentionColor(), buttonOpacity(button)));
     });
 
     progress_ = new MediaProgressView(this);
@@ -210,7 +204,7 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
     lineTransition_->setEasingCurve(QEasingCurve::OutCubic);
     connect(lineTransition_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         lineProgress_ = value.toDouble();
-        update(toQt(layout_.subtitleFrame).toAlignedRect().adjusted(-4, -4, 4, 4));
+        update(toQRectF(layout_.subtitleFrame).toAlignedRect().adjusted(-4, -4, 4, 4));
     });
     connect(lineTransition_, &QVariantAnimation::finished, this, [this] { previousLine_.reset(); });
 
@@ -299,7 +293,7 @@ void PlayerCard::tick() {
     date_ = clock_();
     refreshProgress();
     relayout();  // the time label's width follows its text
-    update(toQt(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+    update(toQRectF(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
 }
 
 QSizeF PlayerCard::trailingSize() const {
@@ -318,22 +312,22 @@ void PlayerCard::relayout() {
     setFixedSize(side, side);
 
     if (layout_.badgeFrame) {
-        const QFontMetricsF metrics(mediaCardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+        const QFontMetricsF metrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
         const QString text = qText(playerBadgeText(values_.playerIndex, values_.playerCount));
         const Rect badge = playerBadgeRect(layout_, {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())});
-        badge_->setGeometry(toQt(badge).toAlignedRect());
+        badge_->setGeometry(toQRectF(badge).toAlignedRect());
     }
     badge_->setVisible(layout_.badgeFrame.has_value());
-    sourceButton_->setGeometry(toQt(layout_.sourceFrame).toAlignedRect());
-    titleButton_->setGeometry(toQt(layout_.titleFrame).toAlignedRect());
-    previous_->setGeometry(toQt(row_.previous).toAlignedRect());
-    playPause_->setGeometry(toQt(row_.playPause).toAlignedRect());
-    next_->setGeometry(toQt(row_.next).toAlignedRect());
+    sourceButton_->setGeometry(toQRectF(layout_.sourceFrame).toAlignedRect());
+    titleButton_->setGeometry(toQRectF(layout_.titleFrame).toAlignedRect());
+    previous_->setGeometry(toQRectF(row_.previous).toAlignedRect());
+    playPause_->setGeometry(toQRectF(row_.playPause).toAlignedRect());
+    next_->setGeometry(toQRectF(row_.next).toAlignedRect());
     closeTab_->setVisible(row_.closeTab.has_value());
-    if (row_.closeTab) closeTab_->setGeometry(toQt(*row_.closeTab).toAlignedRect());
-    options_->setGeometry(toQt(row_.options).toAlignedRect());
+    if (row_.closeTab) closeTab_->setGeometry(toQRectF(*row_.closeTab).toAlignedRect());
+    options_->setGeometry(toQRectF(row_.options).toAlignedRect());
     errorButton_->setVisible(values_.commandError.has_value());
-    if (values_.commandError) errorButton_->setGeometry(toQt(row_.trailing).toAlignedRect());
+    if (values_.commandError) errorButton_->setGeometry(toQRectF(row_.trailing).toAlignedRect());
     progress_->setGeometry(0, 0, side, side);
     progress_->raise();
 }
@@ -358,7 +352,7 @@ void PlayerCard::refreshButtons() {
         errorButton_->setHelp(*values_.commandError);
         errorButton_->setAccessibleName(qText(commandErrorAccessibilityLabel(stdText(*values_.commandError))));
     }
-    for (MediaCardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
+    for (CardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
                                errorButton_})
         button->update();
 }
@@ -380,7 +374,7 @@ void PlayerCard::previewChanged(std::optional<double> position) {
     scrubPosition_ = position;
     if (wasScrubbing != position.has_value() && actions_.onScrubbing) actions_.onScrubbing(position.has_value());
     relayout();
-    update(toQt(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+    update(toQRectF(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
 }
 
 QString PlayerCard::timeText() const { return qText(playerCardTimeText(values_.snapshot, scrubPosition_, date_)); }
@@ -449,7 +443,7 @@ bool PlayerCard::event(QEvent* event) {
         auto* help = static_cast<QHelpEvent*>(event);
         QString text;
         const QPointF point = help->pos();
-        if (!line_.feedback && toQt(layout_.subtitleFrame).contains(point)) {
+        if (!line_.feedback && toQRectF(layout_.subtitleFrame).contains(point)) {
             text = qText(playerSubtitleHelp(values_.snapshot));
         } else if (progress_->hitsLine(point) && !progress_->isSeekable()) {
             text = QString::fromUtf8(MediaCardText::progressUnavailable);
@@ -467,17 +461,17 @@ bool PlayerCard::event(QEvent* event) {
 
 void PlayerCard::paintSubtitleLine(QPainter& painter, bool feedback, const QString& text, double opacity) {
     if (opacity <= 0 || text.isEmpty()) return;
-    const QRectF frame = toQt(layout_.subtitleFrame);
+    const QRectF frame = toQRectF(layout_.subtitleFrame);
     const Qt::Alignment side = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
     painter.save();
     painter.setOpacity(opacity);
     if (!feedback) {
-        painter.setPen(secondaryLabelColor(values_.dark));
-        drawTextLine(painter, frame, text, mediaCardFont(11, QFont::Normal), side);
+        painter.setPen(cardSecondary(values_.dark));
+        drawTextLine(painter, frame, text, cardFont(11, QFont::Normal), side);
         painter.restore();
         return;
     }
-    const QFont font = mediaCardFont(10, QFont::Medium);
+    const QFont font = cardFont(10, QFont::Medium);
     const QFontMetricsF metrics(font);
     const double width = std::min(metrics.horizontalAdvance(text) + 14, frame.width());
     const double height = std::min(metrics.height() + 8, frame.height());
@@ -538,8 +532,8 @@ void PlayerCard::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, backdrop());
 
     if (layout_.placeholder) {
-        paintMediaSymbol(painter, MediaSymbol::musicNote, toQt(*layout_.placeholder).center(), playerPlaceholderSize,
-                         primaryLabelColor(values_.dark, 0.25), 0.8);
+        paintCardSymbol(painter, CardSymbol::musicNote, toQRectF(*layout_.placeholder).center(), playerPlaceholderSize,
+                        cardPrimary(values_.dark, 0.25), 0.8);
     }
 
     if (previousLine_) paintSubtitleLine(painter, previousLine_->feedback, previousLine_->text, 1 - lineProgress_);
@@ -547,13 +541,13 @@ void PlayerCard::paintEvent(QPaintEvent*) {
 
     if (!values_.commandError) {
         // The time label shrinks down to 65 % before it would be cut.
-        const QRectF box = toQt(row_.trailing);
+        const QRectF box = toQRectF(row_.trailing);
         QFont font = timeFont();
         const QString text = timeText();
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > box.width() && natural > 0)
             font.setPixelSize(std::max(1, qRound(9 * std::max(0.65, box.width() / natural))));
-        painter.setPen(secondaryLabelColor(values_.dark));
+        painter.setPen(cardSecondary(values_.dark));
         painter.setFont(font);
         painter.drawText(box.adjusted(0, -2, 0, 2), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, text);
     }

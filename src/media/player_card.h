@@ -20,7 +20,7 @@ class QVariantAnimation;
 
 namespace perchlight {
 
-class MediaCardButton;
+class CardButton;
 class MediaProgressView;
 
 // Everything the media card shows, as its owner reads it from the root model.
@@ -125,15 +125,15 @@ private:
     PlayerCardLayout layout_;
     ControlRowLayout row_;
 
-    MediaCardButton* badge_ = nullptr;
-    MediaCardButton* sourceButton_ = nullptr;
-    MediaCardButton* titleButton_ = nullptr;
-    MediaCardButton* previous_ = nullptr;
-    MediaCardButton* playPause_ = nullptr;
-    MediaCardButton* next_ = nullptr;
-    MediaCardButton* closeTab_ = nullptr;
-    MediaCardButton* options_ = nullptr;
-    MediaCardButton* errorButton_ = nullptr;
+    CardButton* badge_ = nullptr;
+    CardButton* sourceButton_ = nullptr;
+    CardButton* titleButton_ = nullptr;
+    CardButton* previous_ = nullptr;
+    CardButton* playPause_ = nullptr;
+    CardButton* next_ = nullptr;
+    CardButton* closeTab_ = nullptr;
+    CardButton* options_ = nullptr;
+    CardButton* errorButton_ = nullptr;
     MediaProgressView* progress_ = nullptr;
 
     QTimer* timeline_ = nullptr;

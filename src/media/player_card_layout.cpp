@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/corner_card_layout.h"
+#include "cards/card_geometry.h"
 #include "media/media_card_texts.h"
 
 namespace perchlight {

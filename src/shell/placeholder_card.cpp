@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "core/corner_card_layout.h"
+#include "cards/card_geometry.h"
 #include "platform/player_background.h"
 #include "settings/settings_symbol.h"
 #include "shell/app_model.h"

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 
+#include "platform/corner_drawing.h"
+
 namespace perchlight {
 
 namespace {
-
-QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 QPainterPath toPainterPath(const ShapePath& shape, bool closed) {
     QPainterPath path;
@@ -102,9 +102,9 @@ bool SystemStatsCard::hits(QPointF point) const {
 
 QString SystemStatsCard::helpText(QPointF point) const {
     if (!hits(point)) return {};
-    if (toQt(layout_.optionsButtonFrame()).contains(point)) return QString::fromUtf8(systemStatsOptionsLabel);
+    if (toQRectF(layout_.optionsButtonFrame()).contains(point)) return QString::fromUtf8(systemStatsOptionsLabel);
     for (std::size_t index = 0; index < layout_.tiles.size() && index < content_.tiles.size(); ++index) {
-        if (toQt(layout_.tiles[index].frame()).contains(point))
+        if (toQRectF(layout_.tiles[index].frame()).contains(point))
             return QString::fromStdString(content_.tiles[index].detail);
     }
     return {};
@@ -144,7 +144,7 @@ void SystemStatsCard::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void SystemStatsCard::mousePressEvent(QMouseEvent* event) {
-    const QRectF button = toQt(layout_.optionsButtonFrame());
+    const QRectF button = toQRectF(layout_.optionsButtonFrame());
     if (event->button() == Qt::LeftButton && button.contains(event->position())) {
         showMenu(mapToGlobal(button.bottomLeft().toPoint()));
         return;
@@ -176,7 +176,7 @@ void SystemStatsCard::paintEvent(QPaintEvent*) {
     const Qt::Alignment outerSide = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
     painter.setPen(primary);
     painter.setFont(systemFont(10, QFont::DemiBold));
-    painter.drawText(toQt(layout_.headerFrame()), outerSide | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(toQRectF(layout_.headerFrame()), outerSide | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromUtf8(systemStatsHeaderText));
 
     for (std::size_t index = 0; index < layout_.tiles.size() && index < content_.tiles.size(); ++index)
@@ -186,7 +186,7 @@ void SystemStatsCard::paintEvent(QPaintEvent*) {
 
 void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& tile,
                                 const SystemStatsTileContent& content) {
-    const QRectF frame = toQt(tile.frame());
+    const QRectF frame = toQRectF(tile.frame());
     const QColor primary = palette().color(QPalette::WindowText);
     const double secondLineHeight = content.networkLine ? networkLineHeight : barHeight;
     const double stackHeight = firstLineHeight + lineSpacing + secondLineHeight;
@@ -226,8 +226,8 @@ void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& 
 }
 
 void SystemStatsCard::paintFooter(QPainter& painter) {
-    const QRectF footer = toQt(layout_.footerFrame());
-    const QRectF button = toQt(layout_.optionsButtonFrame());
+    const QRectF footer = toQRectF(layout_.footerFrame());
+    const QRectF button = toQRectF(layout_.optionsButtonFrame());
     const QColor secondary = withOpacity(palette().color(QPalette::WindowText), 0.6);
     painter.setPen(secondary);
     painter.setFont(systemFont(8, QFont::Normal));

@@ -6,18 +6,18 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cards/card_button.h"
+#include "cards/card_style.h"
 #include "platform/corner_drawing.h"
-#include "timers/card_button.h"
-#include "timers/card_style.h"
 #include "timers/pomodoro_service.h"
 #include "timers/pomodoro_texts.h"
+#include "timers/timer_colors.h"
 
 namespace perchlight {
 
 namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
-QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 QFont titleFont() {
     QFont font = cardFont(9, QFont::DemiBold);
@@ -48,7 +48,7 @@ PomodoroCard::PomodoroCard(PomodoroService& service, QWidget* parent)
     restart_->setLook(symbolLook(CardSymbol::restart, 11));
     restart_->setToolTip(QStringLiteral("Restart this phase"));
     restart_->setAccessibleName(QStringLiteral("Restart timer"));
-    skip_->setLook(symbolLook(CardSymbol::skipForward, 11));
+    skip_->setLook(symbolLook(CardSymbol::forwardEnd, 11));
     skip_->setToolTip(QStringLiteral("Skip this phase"));
     skip_->setAccessibleName(QStringLiteral("Skip phase"));
 
@@ -102,7 +102,7 @@ void PomodoroCard::refresh() {
     CardButton::Look buttonLook;
     buttonLook.symbol = cardSymbolFromName(look.symbol);
     buttonLook.symbolSize = 12;
-    buttonLook.symbolBold = true;
+    buttonLook.symbolWeight = boldSymbolWeight;
     buttonLook.symbolOffsetX = state.isRunning() ? 0 : 1;
     buttonLook.background = CardButton::Background::circle;
     buttonLook.backgroundOpacity = 0.065;
@@ -117,10 +117,10 @@ void PomodoroCard::relayout() {
     layout_ = pomodoroCardLayout(cornerLayout());
     const double todayWidth = std::ceil(QFontMetricsF(todayFont()).horizontalAdvance(todayText()));
     const PomodoroControlsRow row = pomodoroControlsRow(layout_, todayWidth);
-    restart_->setGeometry(toQt(row.restart).toRect());
-    startPause_->setGeometry(toQt(row.startPause).toRect());
-    skip_->setGeometry(toQt(row.skip).toRect());
-    menu_->setGeometry(toQt(row.menu).toRect());
+    restart_->setGeometry(toQRectF(row.restart).toRect());
+    startPause_->setGeometry(toQRectF(row.startPause).toRect());
+    skip_->setGeometry(toQRectF(row.skip).toRect());
+    menu_->setGeometry(toQRectF(row.menu).toRect());
 }
 
 QString PomodoroCard::titleText() const { return text(pomodoroPhaseTitle(service_.state().phase)); }
@@ -159,32 +159,32 @@ void PomodoroCard::paintContent(QPainter& painter) {
     }
 
     // Session badge.
-    const QFont badgeFont = cardFont(8, QFont::DemiBold, true);
+    const QFont badgeFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
     const QFontMetricsF badgeMetrics(badgeFont);
     const QString badge = badgeText();
     const Rect pill = pomodoroBadgeRect(layout_, {badgeMetrics.horizontalAdvance(badge), badgeMetrics.height()});
     painter.setPen(Qt::NoPen);
     painter.setBrush(primary(0.06));
-    painter.drawRoundedRect(toQt(pill), pill.height / 2, pill.height / 2);
+    painter.drawRoundedRect(toQRectF(pill), pill.height / 2, pill.height / 2);
     painter.setBrush(Qt::NoBrush);
     painter.setFont(badgeFont);
     painter.setPen(primary());
-    painter.drawText(toQt(pill), Qt::AlignCenter, badge);
+    painter.drawText(toQRectF(pill), Qt::AlignCenter, badge);
 
     // Phase title.
     painter.setFont(titleFont());
     painter.setPen(pomodoroTint());
-    painter.drawText(toQt(layout_.titleFrame), outer | Qt::AlignVCenter | Qt::TextSingleLine, titleText());
+    painter.drawText(toQRectF(layout_.titleFrame), outer | Qt::AlignVCenter | Qt::TextSingleLine, titleText());
 
     // Time left.
     const QString time = timeText();
-    const QRectF timeFrame = toQt(layout_.timeFrame);
-    painter.setFont(fittedFont(cardFont(28, QFont::Medium, true), time, timeFrame.width(), 0.75));
+    const QRectF timeFrame = toQRectF(layout_.timeFrame);
+    painter.setFont(fittedFont(cardFont(28, QFont::Medium, CardFontDesign::rounded), time, timeFrame.width(), 0.75));
     painter.setPen(primary());
     painter.drawText(timeFrame, outer | Qt::AlignVCenter | Qt::TextSingleLine, time);
 
     // Task or hint.
-    const QRectF hintFrame = toQt(layout_.hintFrame);
+    const QRectF hintFrame = toQRectF(layout_.hintFrame);
     const QFont hintFont = cardFont(11, QFont::Normal);
     painter.setFont(hintFont);
     painter.setPen(secondary());
@@ -197,7 +197,7 @@ void PomodoroCard::paintContent(QPainter& painter) {
     const PomodoroControlsRow row = pomodoroControlsRow(layout_, todayWidth);
     painter.setFont(todayFont());
     painter.setPen(secondary());
-    painter.drawText(toQt(row.today).adjusted(0, -2, 1, 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(toQRectF(row.today).adjusted(0, -2, 1, 2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      today);
 }
 

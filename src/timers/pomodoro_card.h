@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "timers/corner_card_widget.h"
+#include "cards/corner_card_widget.h"
 #include "timers/pomodoro_card_layout.h"
 
 class QTimer;

@@ -6,10 +6,11 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cards/card_style.h"
 #include "platform/corner_drawing.h"
-#include "timers/card_style.h"
 #include "timers/overlay_area.h"
 #include "timers/pomodoro_texts.h"
+#include "timers/timer_colors.h"
 
 namespace perchlight {
 

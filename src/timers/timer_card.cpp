@@ -9,12 +9,13 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "cards/card_button.h"
+#include "cards/card_style.h"
 #include "platform/corner_drawing.h"
 #include "settings/settings_kit.h"
-#include "timers/card_button.h"
-#include "timers/card_style.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card_content.h"
+#include "timers/timer_colors.h"
 #include "timers/timer_warning_options.h"
 
 namespace perchlight {
@@ -22,7 +23,6 @@ namespace perchlight {
 namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
-QRectF toQt(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
 QColor timerFillColor(bool dark) {
     return QColor::fromRgbF(0.95F, 0.17F, 0.13F, dark ? 0.65F : 0.72F);
@@ -32,7 +32,7 @@ CardButton::Look stepLook(CardSymbol symbol) {
     CardButton::Look look;
     look.symbol = symbol;
     look.symbolSize = 11;
-    look.symbolBold = true;
+    look.symbolWeight = boldSymbolWeight;
     look.background = CardButton::Background::circle;
     look.backgroundOpacity = 0.065;
     return look;
@@ -189,7 +189,7 @@ void TimerCard::refresh() {
     CardButton::Look startLook;
     startLook.symbol = cardSymbolFromName(look.symbol);
     startLook.symbolSize = 9;
-    startLook.symbolBold = true;
+    startLook.symbolWeight = boldSymbolWeight;
     startLook.spacing = 5;
     startLook.titleSize = 11;
     startLook.background = CardButton::Background::capsule;
@@ -223,13 +223,13 @@ void TimerCard::refreshEditorButtons() {
 void TimerCard::relayout() {
     layout_ = timerCardLayout(cornerLayout());
     const TimerEditorParts editor = timerEditorParts(layout_);
-    minus_->setGeometry(toQt(editor.minus).toRect());
-    plus_->setGeometry(toQt(editor.plus).toRect());
-    const QRectF field = toQt(editor.field);
+    minus_->setGeometry(toQRectF(editor.minus).toRect());
+    plus_->setGeometry(toQRectF(editor.plus).toRect());
+    const QRectF field = toQRectF(editor.field);
     field_->setGeometry(field.toRect());
     const QString typed = field_->text().isEmpty() ? field_->placeholderText() : field_->text();
     field_->setFont(fittedFont(
-        cardFont(timerMinuteFieldFontSize(field_->text().toStdString()), QFont::Medium, true), typed,
+        cardFont(timerMinuteFieldFontSize(field_->text().toStdString()), QFont::Medium, CardFontDesign::rounded), typed,
         field.width() - 4, 0.7));
     const QColor ink = primary();
     const QString style = QStringLiteral("QLineEdit { background: transparent; border: none; color: rgba(%1,%2,%3,%4); }")
@@ -239,11 +239,11 @@ void TimerCard::relayout() {
                               .arg(ink.alphaF());
     if (field_->styleSheet() != style) field_->setStyleSheet(style);
 
-    warning_->setGeometry(toQt(timerWarningButtonRect(layout_, warning_->naturalWidth())).toAlignedRect());
+    warning_->setGeometry(toQRectF(timerWarningButtonRect(layout_, warning_->naturalWidth())).toAlignedRect());
     const TimerControlsRow row = timerControlsRow(layout_);
-    reset_->setGeometry(toQt(row.reset).toRect());
-    startPause_->setGeometry(toQt(row.startPause).toRect());
-    menu_->setGeometry(toQt(row.menu).toRect());
+    reset_->setGeometry(toQRectF(row.reset).toRect());
+    startPause_->setGeometry(toQRectF(row.startPause).toRect());
+    menu_->setGeometry(toQRectF(row.menu).toRect());
 }
 
 void TimerCard::paintContent(QPainter& painter) {
@@ -273,12 +273,12 @@ void TimerCard::paintContent(QPainter& painter) {
     statusFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);
     painter.setFont(statusFont);
     painter.setPen(secondary());
-    painter.drawText(toQt(layout_.statusFrame), outer | Qt::AlignVCenter | Qt::TextSingleLine, statusText());
+    painter.drawText(toQRectF(layout_.statusFrame), outer | Qt::AlignVCenter | Qt::TextSingleLine, statusText());
 
     if (!showsMinutesEditor()) {
         const QString countdown = countdownText();
-        const QRectF frame = toQt(layout_.countdownFrame);
-        painter.setFont(fittedFont(cardFont(timerCountdownFontSize(state), QFont::Medium, true), countdown,
+        const QRectF frame = toQRectF(layout_.countdownFrame);
+        painter.setFont(fittedFont(cardFont(timerCountdownFontSize(state), QFont::Medium, CardFontDesign::rounded), countdown,
                                    frame.width(), 0.7));
         painter.setPen(primary());
         painter.drawText(frame, outer | Qt::AlignVCenter | Qt::TextSingleLine, countdown);
@@ -289,11 +289,11 @@ void TimerCard::paintContent(QPainter& painter) {
     const TimerEditorParts editor = timerEditorParts(layout_);
     painter.setPen(Qt::NoPen);
     painter.setBrush(primary(field_->hasFocus() ? 0.08 : 0.025));
-    painter.drawRoundedRect(toQt(editor.field), 6, 6);
+    painter.drawRoundedRect(toQRectF(editor.field), 6, 6);
     painter.setBrush(Qt::NoBrush);
     painter.setFont(cardFont(9, QFont::Normal));
     painter.setPen(secondary());
-    painter.drawText(toQt(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("min"));
+    painter.drawText(toQRectF(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("min"));
 }
 
 void TimerCard::toggleWarningOptions() {

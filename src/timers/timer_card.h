@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "timers/corner_card_widget.h"
+#include "cards/corner_card_widget.h"
 #include "timers/timer_card_layout.h"
 
 class QFrame;

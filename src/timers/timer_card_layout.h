@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/corner_card_layout.h"
+#include "cards/card_geometry.h"
 #include "core/geometry.h"
 
 namespace perchlight {

@@ -5,7 +5,7 @@
 
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"
-#include "timers/card_style.h"
+#include "cards/card_style.h"
 
 namespace perchlight {
 
@@ -24,7 +24,7 @@ QLabel* timerPageLabel(const QString& text, double pixelSize, QFont::Weight weig
 
 QLabel* timerPageClock() {
     QLabel* label = timerPageLabel(QString(), 30, QFont::Medium);
-    label->setFont(cardFont(30, QFont::Medium, true));
+    label->setFont(cardFont(30, QFont::Medium, CardFontDesign::rounded));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAccessibleName(QStringLiteral("Time remaining"));
     return label;

@@ -2,10 +2,11 @@
 
 #include <QPainter>
 
+#include "cards/card_style.h"
 #include "platform/corner_drawing.h"
-#include "timers/card_style.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/overlay_area.h"
+#include "timers/timer_colors.h"
 #include "timers/timer_overlay_layout.h"
 
 namespace perchlight {

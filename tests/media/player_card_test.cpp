@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "media/media_card_button.h"
+#include "cards/card_button.h"
 #include "media/empty_media_card.h"
 #include "media/media_progress_view.h"
 #include "media/player_card.h"
@@ -58,7 +58,7 @@ protected:
     }
 
     void apply() { card.setValues(values); }
-    MediaCardButton* button(const char* name) const { return card.findChild<MediaCardButton*>(QString::fromUtf8(name)); }
+    CardButton* button(const char* name) const { return card.findChild<CardButton*>(QString::fromUtf8(name)); }
     QPoint linePoint(double playback) const {
         MediaProgressView* view = card.progressView();
         const MediaProgressSpan span = view->span();
@@ -122,7 +122,7 @@ TEST_F(PlayerCardTest, BadgeTitleAndSourceButtons) {
     values.playerIndex = 1;
     values.playerCount = 3;
     apply();
-    MediaCardButton* badge = button("playerBadge");
+    CardButton* badge = button("playerBadge");
     ASSERT_TRUE(badge->isVisible());
     EXPECT_FALSE(card.layout().placeholder);
     EXPECT_EQ(badge->accessibleName(), "Player 2 of 3. Next player");
@@ -153,7 +153,7 @@ TEST_F(PlayerCardTest, FeedbackReplacesTheSubtitleAndAnErrorReplacesTheTime) {
     EXPECT_FALSE(button("errorButton")->isVisible());
     values.commandError = QStringLiteral("Spotify isn\u2019t running.");
     apply();
-    MediaCardButton* error = button("errorButton");
+    CardButton* error = button("errorButton");
     ASSERT_TRUE(error->isVisible());
     EXPECT_EQ(error->toolTip(), "Spotify isn\u2019t running.");
     EXPECT_EQ(error->accessibleName(), "Spotify isn\u2019t running. Open player settings.");

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontMetricsF>
 #include <QMenu>
 
+#include "cards/card_button.h"
 #include "platform/key_value_store.h"
-#include "timers/card_button.h"
-#include "timers/card_style.h"
 #include "timers/pomodoro_card.h"
 #include "timers/pomodoro_service.h"
 #include "timers/pomodoro_session_progress.h"
@@ -94,21 +92,6 @@ TEST_F(PomodoroCardTest, ControlsMirrorForTheRightCorner) {
     card->setShapeStyle(CornerShapeStyle::rounded);
     EXPECT_EQ(card->size(), QSize(200, 200));
     EXPECT_DOUBLE_EQ(QRectF(card->startPauseButton()->geometry()).center().y(), 180);
-}
-
-TEST(CardStyleTest, FittedFontShrinksOnlyAsFarAsAllowed) {
-    ensureApplication();
-    const QFont font = cardFont(28, QFont::Medium, true);
-    const QString wide = QStringLiteral("180:00");
-    const QFont fitted = fittedFont(font, wide, 112, 0.75);
-    EXPECT_LE(fitted.pixelSize(), 28);
-    EXPECT_GE(fitted.pixelSize(), 21);
-    if (fitted.pixelSize() > 21) {
-        EXPECT_LE(QFontMetricsF(fitted).horizontalAdvance(wide), 112);
-    }
-    // Nothing to fit: the size is kept; no room at all: the smallest allowed.
-    EXPECT_EQ(fittedFont(font, QStringLiteral("1"), 112, 0.75).pixelSize(), 28);
-    EXPECT_EQ(fittedFont(font, wide, 1, 0.75).pixelSize(), 21);
 }
 
 TEST(PomodoroSessionProgressTest, RedrawsEverySecondOnlyWhileRunningAndTakesNoClicks) {

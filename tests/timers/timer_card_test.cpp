@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "platform/key_value_store.h"
-#include "timers/card_button.h"
+#include "cards/card_button.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card.h"
 #include "timers_test_support.h"

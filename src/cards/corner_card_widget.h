@@ -5,7 +5,8 @@
 #include <QColor>
 #include <QWidget>
 
-#include "core/corner_card_layout.h"
+#include "cards/card_backdrop.h"
+#include "cards/card_geometry.h"
 #include "core/corner_geometry.h"
 
 class QMenu;
@@ -15,10 +16,11 @@ namespace perchlight {
 
 class CardButton;
 
-// What the Pomodoro and Timer cards share: the corner square they fill, the
-// card backdrop inside the corner outline, the outline as the only area that
-// takes clicks, and the corner's options menu (the card's "…" button and its
-// context menu show the same items, which the shell fills in).
+// The base of a corner card: the corner square it fills, the card backdrop
+// inside the corner outline (drawn once and reused), the outline as the only
+// area that takes clicks, and the corner's options menu (the card's "…"
+// button and its context menu show the same items, which the shell fills in).
+// A card adds its own children and draws its own layers over the backdrop.
 class CornerCardWidget : public QWidget {
     Q_OBJECT
 public:
@@ -69,6 +71,7 @@ private:
     CornerLayout layout_;
     bool dark_ = false;
     MenuFiller menuFiller_;
+    CardBackdrop backdrop_;
 };
 
 }  // namespace perchlight

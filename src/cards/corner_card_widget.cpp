@@ -1,14 +1,13 @@
-#include "timers/corner_card_widget.h"
+#include "cards/corner_card_widget.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "cards/card_button.h"
+#include "cards/card_style.h"
 #include "platform/corner_drawing.h"
-#include "platform/player_background.h"
-#include "timers/card_button.h"
-#include "timers/card_style.h"
 
 namespace perchlight {
 
@@ -68,7 +67,6 @@ CardButton* CornerCardWidget::makeMenuButton(const QString& help) {
     CardButton::Look look;
     look.symbol = CardSymbol::ellipsis;
     look.symbolSize = 13;
-    look.symbolBold = true;
     button->setLook(look);
     button->setHelp(help);
     button->setDark(dark_);
@@ -110,13 +108,13 @@ void CornerCardWidget::paintEvent(QPaintEvent*) {
     const double side = CornerGeometry::side(layout_.shape);
     const QRectF square(0, 0, side, side);
 
-    PlayerBackground backdrop;
-    backdrop.corner = layout_.corner;
-    backdrop.shapeStyle = layout_.shape;
-    backdrop.tint = tint_;
-    backdrop.artworkTint = washesWithTint_;
-    backdrop.dark = dark_;
-    backdrop.paint(painter, square);
+    PlayerBackground background;
+    background.corner = layout_.corner;
+    background.shapeStyle = layout_.shape;
+    background.tint = tint_;
+    background.artworkTint = washesWithTint_;
+    background.dark = dark_;
+    backdrop_.paint(painter, background, devicePixelRatioF());
 
     painter.save();
     painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square));

@@ -32,5 +32,7 @@ double cornerLabelWidth(std::string_view text, CornerLayout layout);
 Point cornerLabelCenter(CornerLayout layout, double width, double height);
 // A left-hand corner point as the given corner draws it.
 Point mirroredPoint(double x, double y, PlayerCorner corner, CornerShapeStyle shape);
+// A left-hand corner x as the given corner draws it: side − x in the right corner.
+double mirroredX(double x, PlayerCorner corner, CornerShapeStyle shape);
 
 }  // namespace perchlight

@@ -1,39 +1,76 @@
-#include "media/media_card_style.h"
+#include "cards/card_style.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 
-
 namespace perchlight {
+
+QColor cardPrimary(bool dark, double opacity) {
+    QColor color = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
+    color.setAlphaF(static_cast<float>(0.88 * opacity));
+    return color;
+}
+
+QColor cardSecondary(bool dark) {
+    QColor color = dark ? QColor(235, 235, 245) : QColor(60, 60, 67);
+    color.setAlphaF(dark ? 0.6F : 0.65F);
+    return color;
+}
 
 QColor attentionColor() {
     static const QColor color = QColor::fromRgbF(0.78F, 0.43F, 0.25F);
     return color;
 }
 
-QColor primaryLabelColor(bool dark, double opacity) {
-    QColor color = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
-    color.setAlphaF(static_cast<float>(0.88 * opacity));
+QColor fadedColor(QColor color, double factor) {
+    color.setAlphaF(static_cast<float>(color.alphaF() * factor));
     return color;
 }
 
-QColor secondaryLabelColor(bool dark) {
-    QColor color = dark ? QColor(235, 235, 245) : QColor(60, 60, 67);
-    color.setAlphaF(dark ? 0.6F : 0.65F);
-    return color;
+namespace {
+
+// The first rounded sans family the machine has, or none.
+const QString& roundedFamily() {
+    static const QString family = [] {
+        const QStringList installed = QFontDatabase::families();
+        for (const char* name : {"Nunito", "Varela Round", "M PLUS Rounded 1c", "Comfortaa", "Quicksand"}) {
+            if (installed.contains(QString::fromLatin1(name))) return QString::fromLatin1(name);
+        }
+        return QString();
+    }();
+    return family;
 }
 
-QFont mediaCardFont(double size, QFont::Weight weight, CardFontDesign design) {
+}  // namespace
+
+QFont cardFont(double size, QFont::Weight weight, CardFontDesign design) {
     QFont font;
+    if (design == CardFontDesign::rounded && !roundedFamily().isEmpty()) font.setFamily(roundedFamily());
     if (design == CardFontDesign::monospaced) {
         font.setFamily(QStringLiteral("monospace"));
         font.setStyleHint(QFont::Monospace);
     }
-    font.setPixelSize(std::max(1, qRound(size)));
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
     font.setWeight(weight);
     font.setHintingPreference(QFont::PreferNoHinting);
     return font;
+}
+
+QFont fittedFont(const QFont& font, const QString& text, double width, double minimumScale) {
+    const int size = font.pixelSize();
+    const int smallest = std::max(1, static_cast<int>(std::floor(size * minimumScale)));
+    QFont fitted = font;
+    for (int pixels = size; pixels >= smallest; --pixels) {
+        fitted.setPixelSize(pixels);
+        if (QFontMetricsF(fitted).horizontalAdvance(text) <= width) return fitted;
+    }
+    fitted.setPixelSize(smallest);
+    return fitted;
 }
 
 QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines) {

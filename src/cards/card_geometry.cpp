@@ -1,4 +1,4 @@
-#include "core/corner_card_layout.h"
+#include "cards/card_geometry.h"
 
 #include <algorithm>
 
@@ -26,8 +26,11 @@ Point cornerLabelCenter(CornerLayout layout, double width, double height) {
 }
 
 Point mirroredPoint(double x, double y, PlayerCorner corner, CornerShapeStyle shape) {
-    if (corner == PlayerCorner::left) return {x, y};
-    return {CornerGeometry::side(shape) - x, y};
+    return {mirroredX(x, corner, shape), y};
+}
+
+double mirroredX(double x, PlayerCorner corner, CornerShapeStyle shape) {
+    return corner == PlayerCorner::left ? x : CornerGeometry::side(shape) - x;
 }
 
 }  // namespace perchlight

@@ -1,27 +1,31 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QAbstractButton>
 #include <QColor>
 
-#include "timers/card_symbols.h"
+#include "cards/card_symbols.h"
 
 namespace perchlight {
 
-// A plain button on a timer card: a symbol, a title, or both (plus an
-// optional trailing symbol), on no background, a circle or a capsule of the
-// card's primary colour at a faint opacity. It never takes keyboard focus, so
-// pressing it leaves the minutes field's focus to the card.
+// The one button of the cards: a symbol, a title, or both (plus an optional
+// trailing symbol), on no background, a circle or a capsule of the card's
+// primary colour at a faint opacity. A card that draws something else (a
+// badge, a text block) hands it a painter instead. It takes clicks only
+// inside its hit shape and never takes keyboard focus, so pressing it leaves
+// the focus where the card has it.
 class CardButton final : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Background { none, circle, capsule };
+    enum class HitShape { rectangle, circle, capsule };
 
     struct Look {
         std::optional<CardSymbol> symbol;
         double symbolSize = 11;
-        bool symbolBold = false;
+        double symbolWeight = regularSymbolWeight;
         double symbolOffsetX = 0;  // the play triangle sits a point to the right
         double titleSize = 11;
         bool titleBold = true;
@@ -34,25 +38,37 @@ public:
         double horizontalPadding = 0;
     };
 
+    // Draws the whole button in place of the look.
+    using Painter = std::function<void(QPainter&, const CardButton&)>;
+
     explicit CardButton(QWidget* parent = nullptr);
 
     void setLook(const Look& look);
     const Look& look() const { return look_; }
+    void setPainter(Painter painter);
+    void setHitShape(HitShape shape) { hitShape_ = shape; }
+    HitShape hitShape() const { return hitShape_; }
     void setDark(bool dark);
-    // Title and symbol together as one accessible name and tooltip.
+    // The help text, shown as the tooltip and read as the accessible name; a
+    // card that names the button apart sets the accessible name after it.
     void setHelp(const QString& help);
-    // The width the content needs with its padding.
+    // The width the look's content needs with its padding.
     double naturalWidth() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& position) const override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
+    void paintLook(QPainter& painter);
+
     Look look_;
+    Painter painter_;
+    HitShape hitShape_ = HitShape::rectangle;
     bool dark_ = false;
     bool hovered_ = false;
 };

@@ -1,22 +1,38 @@
-#include "timers/card_button.h"
+#include "cards/card_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 
-#include "timers/card_style.h"
+#include "cards/card_style.h"
 
 namespace perchlight {
 
+namespace {
+
+QFont titleFont(const CardButton::Look& look) {
+    return cardFont(look.titleSize, look.titleBold ? QFont::DemiBold : QFont::Normal);
+}
+
+}  // namespace
+
 CardButton::CardButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
 }
 
 void CardButton::setLook(const Look& look) {
     look_ = look;
     updateGeometry();
+    update();
+}
+
+void CardButton::setPainter(Painter painter) {
+    painter_ = std::move(painter);
     update();
 }
 
@@ -27,8 +43,8 @@ void CardButton::setDark(bool dark) {
 }
 
 void CardButton::setHelp(const QString& help) {
-    setToolTip(help);
-    setAccessibleName(help);
+    if (toolTip() != help) setToolTip(help);
+    if (accessibleName() != help) setAccessibleName(help);
 }
 
 double CardButton::naturalWidth() const {
@@ -39,8 +55,7 @@ double CardButton::naturalWidth() const {
         ++parts;
     }
     if (!text().isEmpty()) {
-        width += QFontMetricsF(cardFont(look_.titleSize, look_.titleBold ? QFont::DemiBold : QFont::Normal))
-                     .horizontalAdvance(text());
+        width += QFontMetricsF(titleFont(look_)).horizontalAdvance(text());
         ++parts;
     }
     if (look_.trailingSymbol) {
@@ -53,21 +68,49 @@ double CardButton::naturalWidth() const {
 
 QSize CardButton::sizeHint() const { return {static_cast<int>(std::ceil(naturalWidth())), 24}; }
 
+bool CardButton::hitButton(const QPoint& position) const {
+    const QRectF area = rect();
+    switch (hitShape_) {
+    case HitShape::rectangle: return area.contains(position);
+    case HitShape::circle: {
+        QPainterPath circle;
+        circle.addEllipse(area);
+        return circle.contains(position);
+    }
+    case HitShape::capsule: {
+        QPainterPath capsule;
+        const double radius = std::min(area.width(), area.height()) / 2;
+        capsule.addRoundedRect(area, radius, radius);
+        return capsule.contains(position);
+    }
+    }
+    return false;
+}
+
 void CardButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
-    update();
+    if (!painter_) update();
     QAbstractButton::enterEvent(event);
 }
 
 void CardButton::leaveEvent(QEvent* event) {
     hovered_ = false;
-    update();
+    if (!painter_) update();
     QAbstractButton::leaveEvent(event);
 }
 
 void CardButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (painter_) {
+        painter_(painter, *this);
+        return;
+    }
+    paintLook(painter);
+}
+
+void CardButton::paintLook(QPainter& painter) {
     const QRectF bounds = rect();
     if (!isEnabled()) painter.setOpacity(0.35);
     else if (isDown()) painter.setOpacity(0.6);
@@ -94,11 +137,11 @@ void CardButton::paintEvent(QPaintEvent*) {
     if (look_.symbol) {
         const double width = look_.symbolSize * 1.2;
         paintCardSymbol(painter, *look_.symbol, {x + width / 2 + look_.symbolOffsetX, y}, look_.symbolSize, ink,
-                        look_.symbolBold);
+                        look_.symbolWeight);
         x += width + look_.spacing;
     }
     if (!text().isEmpty()) {
-        const QFont font = cardFont(look_.titleSize, look_.titleBold ? QFont::DemiBold : QFont::Normal);
+        const QFont font = titleFont(look_);
         const double width = QFontMetricsF(font).horizontalAdvance(text());
         painter.setFont(font);
         painter.setPen(ink);
@@ -109,7 +152,7 @@ void CardButton::paintEvent(QPaintEvent*) {
     if (look_.trailingSymbol) {
         const double width = look_.trailingSymbolSize * 1.1;
         paintCardSymbol(painter, *look_.trailingSymbol, {x + width / 2, y + 0.5}, look_.trailingSymbolSize, ink,
-                        true);
+                        boldSymbolWeight);
     }
 }
 
