@@ -49,12 +49,14 @@ bool sameSequence(const KestrixAgent& a, const KestrixAgent& b) { return a.state
 }  // namespace
 
 KestrixClient::KestrixClient(std::string endpoint, std::shared_ptr<const KestrixTransport> transport,
-                             std::optional<KestrixMachine> machine, std::string localName, WallClock now)
+                             std::optional<KestrixMachine> machine, std::string localName, WallClock now,
+                             UptimeClock uptime)
     : endpoint_(std::move(endpoint)),
       transport_(std::move(transport)),
       machine_(std::move(machine)),
       localName_(std::move(localName)),
-      now_(std::move(now)) {}
+      now_(std::move(now)),
+      uptime_(std::move(uptime)) {}
 
 void KestrixClient::request(const std::string& method, const json& params, bool changesState,
                             const KestrixCancellation& cancellation, const Decoder& decode) const {
@@ -184,7 +186,7 @@ KestrixObservation KestrixClient::observation(const KestrixAgent& given, const K
 
     KestrixAgent again = agent(current, cancellation);
     if (again.state != current.state || !sameSequence(again, current)) throw KestrixError(KestrixError::changedPrompt);
-    return KestrixObservation{std::move(again), std::move(process), std::move(read), now_()};
+    return KestrixObservation{std::move(again), std::move(process), std::move(read), now_(), uptime_()};
 }
 
 void KestrixClient::reply(const std::string& text, const KestrixObservation& answered,

@@ -34,7 +34,8 @@ public:
     static constexpr double replyObservationLifetime = 15;  // seconds
 
     KestrixClient(std::string endpoint, std::shared_ptr<const KestrixTransport> transport,
-                  std::optional<KestrixMachine> machine, std::string localName, WallClock now = systemWallClock());
+                  std::optional<KestrixMachine> machine, std::string localName, WallClock now = systemWallClock(),
+                  UptimeClock uptime = systemUptimeClock());
 
     const std::string& endpoint() const { return endpoint_; }
     const std::optional<KestrixMachine>& machine() const { return machine_; }
@@ -66,6 +67,7 @@ private:
     std::optional<KestrixMachine> machine_;
     std::string localName_;
     WallClock now_;
+    UptimeClock uptime_;
 };
 
 }  // namespace perchlight

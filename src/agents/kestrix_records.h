@@ -114,12 +114,17 @@ struct KestrixObservation {
     std::optional<KestrixProcessIdentity> process;
     KestrixRead output;
     Date capturedAt;
+    // Uptime seconds at capture, for telling its age when the wall clock is
+    // set back or forward. Not part of the read: ignored by equality, never stored.
+    std::optional<double> capturedUptime;
 
     // Whether a reply may be offered: a targetable foreground process, a whole
     // and verified read, an agent at rest and ready, and an empty input prompt.
     bool canReply() const;
 
-    friend bool operator==(const KestrixObservation&, const KestrixObservation&) = default;
+    friend bool operator==(const KestrixObservation& a, const KestrixObservation& b) {
+        return a.agent == b.agent && a.process == b.process && a.output == b.output && a.capturedAt == b.capturedAt;
+    }
 };
 
 // Decoding with the multiplexer's wire names. A missing required member or a
