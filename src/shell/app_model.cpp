@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "calendar/calendar_controller.h"
+#include "calendar/meeting_link_detector.h"
 #include "input/experimental_app_swipe_monitor.h"
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
@@ -616,6 +618,31 @@ bool AppModel::canOpenPictureInPicture() const {
     if (!pictureInPicture_ || visibleApp() != CornerApp::media) return false;
     const auto snapshot = currentSnapshot();
     return snapshot && pictureInPicture_->supports(*snapshot);
+}
+
+void AppModel::openMeetingLink(const MeetingLink& link, const std::string& eventID) {
+    CalendarController* calendar = calendar_ ? calendar_->controller() : nullptr;
+    if (!calendar || visibleApp() != CornerApp::calendar) return;
+    QPointer<AppModel> self(this);
+    QPointer<CalendarController> controller(calendar);
+    calendar->prepareToOpen(link, eventID, [self, controller, eventID](std::optional<QUrl> url) {
+        if (!self || !controller || !url) return;
+        // The card may have gone or the corner been hidden meanwhile.
+        if (!self->isShowing(CornerApp::calendar)) return;
+        if (!MeetingLinkDetector::safeWebURL(*url) || !self->environment_.openURL) {
+            controller->reportOpenFailure();
+            return;
+        }
+        self->environment_.openURL(*url, [controller, eventID](bool opened) {
+            if (!controller) return;
+            // Smart Focus counts the meeting as joined only once the browser has it.
+            if (opened) {
+                controller->meetingOpened(eventID);
+            } else {
+                controller->reportOpenFailure();
+            }
+        });
+    });
 }
 
 void AppModel::openPlayerApp() {

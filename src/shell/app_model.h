@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include "core/corner_app.h"
 #include "core/corner_apps.h"
@@ -28,6 +29,7 @@ class QTimer;
 namespace perchlight {
 
 class KeyValueStore;
+struct MeetingLink;
 
 // Builds the feature services, one call each, in the order the model needs
 // them. A call that returns none leaves that service absent: its card shows a
@@ -73,6 +75,9 @@ struct AppModelEnvironment {
     std::function<QString(const std::string& desktopEntryID)> applicationName;
     // The name of a running process; empty when unknown.
     std::function<QString(std::int64_t processID)> processName;
+    // Hands a web address to the user's browser; the completion says whether
+    // the desktop took it.
+    std::function<void(const QUrl& url, std::function<void(bool)> opened)> openURL;
     // Seconds between refreshes of reminders and calendar.
     double refreshInterval = 60;
 
@@ -213,6 +218,9 @@ public:
     bool canCloseChromeTab() const;
     bool canOpenPictureInPicture() const;
     void openPlayerApp();
+    // The Calendar card's join: checks the link with the calendar, opens it
+    // while the card still shows, and tells Smart Focus once it opened.
+    void openMeetingLink(const MeetingLink& link, const std::string& eventID);
 
     // --- System events, in the order the application delegate needs them.
     // Wake: media reconnects (when enabled), Pomodoro and countdown catch up,

@@ -1,3 +1,5 @@
+#include <QDesktopServices>
+
 #include "platform/login_item.h"
 #include "shell/app_model.h"
 #include "shell/desktop_applications.h"
@@ -12,6 +14,9 @@ AppModelEnvironment AppModelEnvironment::system() {
     environment.launchApplication = [](const std::string& id) { return launchDesktopEntry(id); };
     environment.applicationName = [](const std::string& id) { return desktopEntryName(id); };
     environment.processName = [](std::int64_t pid) { return runningProcessName(pid); };
+    environment.openURL = [](const QUrl& url, std::function<void(bool)> opened) {
+        opened(QDesktopServices::openUrl(url));
+    };
     return environment;
 }
 

@@ -15,6 +15,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "calendar/calendar_controller.h"
 #include "core/corner_geometry.h"
 #include "platform/corner_drawing.h"
 #include "platform/global_pointer.h"
@@ -65,6 +66,12 @@ MinimizedStatusProviders standardMarkProviders(AppModel& model) {
         AIUsageService* service = AIUsageServiceFeature::of(model.aiUsage());
         if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::aiUsage));
         return aiUsageMarkStatus(service->selection().provider, service->snapshot(), date);
+    });
+    providers.set(CornerApp::calendar, [&model](Date) {
+        CalendarController* calendar = model.calendar() ? model.calendar()->controller() : nullptr;
+        if (!calendar) return unavailableMarkStatus(unavailableMarkText(CornerApp::calendar));
+        // Against the calendar's own clock, as the card reads it.
+        return calendarMarkStatus(*calendar);
     });
     providers.set(CornerApp::systemStats, [&model](Date) {
         SystemStatsMonitor* monitor = model.systemStats() ? model.systemStats()->service() : nullptr;

@@ -18,6 +18,7 @@ class NowPlayingService;
 class PomodoroService;
 class CountdownTimerService;
 class SystemStatsMonitor;
+class CalendarController;
 
 // What the shell needs of each feature service, one small interface per
 // service. The app model drives a service only through its interface, so a
@@ -132,6 +133,9 @@ public:
     virtual void setSuspended(bool suspended) = 0;
     virtual void configure(const CalendarSettings& settings) = 0;
     virtual void refresh() = 0;
+    // The controller itself, for the card, the join and the minimised mark;
+    // none behind a test fake.
+    virtual CalendarController* controller() { return nullptr; }
 };
 
 class RemindersFeature : public FeatureService {

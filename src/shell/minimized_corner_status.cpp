@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_time_texts.h"
 #include "systemstats/system_stats_records.h"
 #include "systemstats/system_stats_texts.h"
 #include "timers/countdown_timer_state.h"
@@ -125,6 +127,20 @@ std::string minimizedCornerLabel(CornerApp app, const MinimizedCornerStatus& sta
 
 std::string minimizedCornerHint(bool minimizeWhenIdle) {
     return minimizeWhenIdle ? "Hover over the corner to expand." : "Drag away from the corner or click to expand.";
+}
+
+MinimizedCornerStatus calendarMarkStatus(const CalendarController& calendar) {
+    const CalendarEvent* event = calendar.agenda().selected();
+    if (!event) return unavailableMarkStatus(unavailableMarkText(CornerApp::calendar));
+    const Date now = calendar.presentationDate();
+    MinimizedCornerStatus status;
+    const auto fraction = calendar.dayTimeline(std::nullopt).nowFraction;
+    status.progress = fraction.value_or(0);
+    status.progressHidden = !fraction;
+    status.tint = MarkTint::purple;
+    status.text = event->title + ". " + CalendarTimeTexts::current().relativeTimeText(*event, now) + ".";
+    status.changesWithTime = true;
+    return status;
 }
 
 MinimizedCornerStatus MinimizedStatusProviders::status(CornerApp app, Date date) const {

@@ -17,6 +17,7 @@ namespace perchlight {
 struct PomodoroState;
 struct CountdownTimerState;
 struct SystemStatsSnapshot;
+class CalendarController;
 
 // The colours of the minimised mark. `primary` is the label colour of the
 // scheme; the others are fixed.
@@ -52,6 +53,8 @@ MinimizedCornerStatus timerMarkStatus(const CountdownTimerState& state, Date dat
 // The shown provider's first current window, from a reading at most 900
 // seconds old at `date`.
 MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional<AIUsageSnapshot>& snapshot, Date date);
+// The selected event: where now falls in its strip, its title and how soon.
+MinimizedCornerStatus calendarMarkStatus(const CalendarController& calendar);
 MinimizedCornerStatus systemStatsMarkStatus(const SystemStatsSettings& settings, const SystemStatsSnapshot& snapshot);
 
 // The mark's accessibility label and hint.

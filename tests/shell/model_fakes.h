@@ -281,10 +281,14 @@ public:
         log_.add("make.systemStats");
         return keep(withSystemStats, systemStats, log_);
     }
-    std::unique_ptr<CalendarFeature> makeCalendar(Preferences&) override {
+    std::unique_ptr<CalendarFeature> makeCalendar(Preferences& preferences) override {
         log_.add("make.calendar");
+        if (realCalendar) return realCalendar(preferences);
         return keep(withCalendar, calendar, log_);
     }
+    // Builds the real calendar service instead of the fake when set.
+    std::function<std::unique_ptr<CalendarFeature>(Preferences&)> realCalendar;
+
     std::unique_ptr<UpdateService> makeUpdates() override {
         log_.add("make.updates");
         return AppServiceFactory::makeUpdates();
@@ -338,6 +342,9 @@ struct ModelFixture {
     ClockScheduler* scheduler = nullptr;
     FakeLoginItem* loginItem = nullptr;
     std::vector<std::string> launched;
+    // What the model handed to the browser; `browserAccepts` is its answer.
+    std::vector<QUrl> opened;
+    bool browserAccepts = true;
     std::unique_ptr<AppModel> model;
 
     // Stores the cards before the model reads them.
@@ -364,6 +371,10 @@ struct ModelFixture {
             return id == "org.example.Player" ? QStringLiteral("Example Player.app") : QString();
         };
         environment.processName = [](std::int64_t pid) { return pid == 42 ? QStringLiteral("mpv") : QString(); };
+        environment.openURL = [this](const QUrl& url, std::function<void(bool)> done) {
+            opened.push_back(url);
+            done(browserAccepts);
+        };
         model = std::make_unique<AppModel>(store, factory, std::move(environment));
         deliverQueued();
         log.clear();

@@ -1,0 +1,40 @@
+#include "shell/calendar_controller_feature.h"
+
+#include "calendar/calendar_controller.h"
+
+namespace perchlight {
+
+CalendarControllerFeature::CalendarControllerFeature(std::unique_ptr<CalendarController> controller, QObject* parent)
+    : CalendarFeature(parent), controller_(std::move(controller)) {
+    QObject::connect(controller_.get(), &CalendarController::changed, this, &FeatureService::changed);
+}
+
+CalendarControllerFeature::~CalendarControllerFeature() = default;
+
+void CalendarControllerFeature::setEnabled(bool enabled) { controller_->setEnabled(enabled); }
+void CalendarControllerFeature::setSuspended(bool suspended) { controller_->setSuspended(suspended); }
+void CalendarControllerFeature::configure(const CalendarSettings& settings) { controller_->configure(settings); }
+void CalendarControllerFeature::refresh() { controller_->refresh(); }
+
+void CalendarControllerFeature::trackpadScroll(double, double, ScrollPhase, bool, bool, bool) {
+    // Two-finger browsing follows the reminders' scroll recogniser once it
+    // is in; until then only wheel steps browse.
+}
+
+void CalendarControllerFeature::wheel(const CornerWheelAction& action) {
+    if (action.kind == CornerWheelAction::Kind::horizontal) controller_->browse(action.step);
+}
+
+SmartFocusCalendarEvent smartFocusCalendarEvent(const CalendarEvent& event) {
+    return {event.id,    event.calendarID,      event.externalID, event.title,      event.start,      event.end,
+            event.occurrenceStart, event.isAllDay, event.isFree,  event.isDeclined, event.isCancelled};
+}
+
+std::vector<SmartFocusCalendarEvent> smartFocusCalendarEvents(const CalendarSnapshot& snapshot) {
+    std::vector<SmartFocusCalendarEvent> events;
+    events.reserve(snapshot.events.size());
+    for (const CalendarEvent& event : snapshot.events) events.push_back(smartFocusCalendarEvent(event));
+    return events;
+}
+
+}  // namespace perchlight

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "input/card_scroll_target.h"
+#include "shell/feature_services.h"
+#include "smartfocus/smart_focus_scheduled_events.h"
+
+namespace perchlight {
+
+struct CalendarSnapshot;
+struct CalendarEvent;
+
+// The calendar controller as the shell drives it, and the Calendar card's
+// scroll target: wheel steps browse the agenda one event at a time.
+class CalendarControllerFeature final : public CalendarFeature, public CardScrollTarget {
+    Q_OBJECT
+public:
+    explicit CalendarControllerFeature(std::unique_ptr<CalendarController> controller, QObject* parent = nullptr);
+    ~CalendarControllerFeature() override;
+
+    void setEnabled(bool enabled) override;
+    void setSuspended(bool suspended) override;
+    void configure(const CalendarSettings& settings) override;
+    void refresh() override;
+    CalendarController* controller() override { return controller_.get(); }
+
+    void trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
+                        bool inverted) override;
+    void resetTrackpadGesture() override {}
+    void wheel(const CornerWheelAction& action) override;
+
+private:
+    std::unique_ptr<CalendarController> controller_;
+};
+
+// The fields of the calendar's events that Smart Focus reads.
+SmartFocusCalendarEvent smartFocusCalendarEvent(const CalendarEvent& event);
+std::vector<SmartFocusCalendarEvent> smartFocusCalendarEvents(const CalendarSnapshot& snapshot);
+
+}  // namespace perchlight
