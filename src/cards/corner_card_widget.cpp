@@ -38,6 +38,12 @@ void CornerCardWidget::setDark(bool dark) {
     update();
 }
 
+void CornerCardWidget::setTint(QColor tint) {
+    if (tint == tint_) return;
+    tint_ = tint;
+    update();
+}
+
 void CornerCardWidget::applyGeometry() {
     const int side = static_cast<int>(CornerGeometry::side(layout_.shape));
     setFixedSize(side, side);

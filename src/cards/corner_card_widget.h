@@ -48,6 +48,9 @@ protected:
     // `tint` washes the backdrop only when `washesWithTint`.
     CornerCardWidget(QColor tint, bool washesWithTint, QWidget* parent);
 
+    // A card whose colour follows what it shows (the AI Usage card's provider).
+    void setTint(QColor tint);
+
     // Called after the corner, shape or scheme changed: place the children again.
     virtual void relayout() = 0;
     // Draws the card's own layers over the backdrop, clipped to the outline.

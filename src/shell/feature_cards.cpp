@@ -1,11 +1,13 @@
 #include "shell/feature_cards.h"
 
+#include <QMenu>
 #include <QPainter>
 
 #include "platform/player_background.h"
 #include "shell/app_model.h"
 #include "shell/corner_card_registry.h"
 #include "shell/feature_services.h"
+#include "shell/linux_app_services.h"
 #include "shell/media_card_host.h"
 #include "systemstats/system_stats_card.h"
 #include "systemstats/system_stats_monitor.h"
@@ -13,6 +15,9 @@
 #include "timers/pomodoro_card.h"
 #include "timers/pomodoro_service.h"
 #include "timers/timer_card.h"
+#include "usage/ai_usage_card.h"
+#include "usage/ai_usage_page_actions.h"
+#include "usage/ai_usage_service.h"
 
 namespace perchlight {
 
@@ -78,6 +83,22 @@ QWidget* makeTimerCard(const CornerCardContext& context, QWidget* parent) {
     return card;
 }
 
+QWidget* makeAIUsageCard(const CornerCardContext& context, QWidget* parent) {
+    AIUsageService* service = AIUsageServiceFeature::of(context.model.aiUsage());
+    if (!service) return nullptr;
+    auto* card = new AIUsageCard(*service, parent);
+    AppModel& model = context.model;
+    card->openSettings = [&model] { model.openSettings(SettingsPageID::aiUsage); };
+    card->openURL = AIUsagePageActions::standard().openURL;
+    followModel(card, context);
+    // The card's own items come first, then the corner's card options.
+    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
+        card->fillOwnMenu(menu);
+        if (fill) fill(menu);
+    });
+    return card;
+}
+
 }  // namespace
 
 void addFeatureCards(CornerCardRegistry& registry) {
@@ -87,6 +108,7 @@ void addFeatureCards(CornerCardRegistry& registry) {
     registry.add(CornerApp::systemStats, makeSystemStatsCard);
     registry.add(CornerApp::pomodoro, makePomodoroCard);
     registry.add(CornerApp::timer, makeTimerCard);
+    registry.add(CornerApp::aiUsage, makeAIUsageCard);
 }
 
 }  // namespace perchlight

@@ -10,7 +10,7 @@
 #include <QCoreApplication>
 
 #include "../media/media_test_support.h"
-#include "widget_application.h"
+#include "widgets_application.h"
 #include "platform/executor.h"
 #include "platform/key_value_store.h"
 #include "usage/ai_usage_service.h"
@@ -72,7 +72,7 @@ struct ServiceRig {
     std::map<perchlight::AIProvider, perchlight::UsageCLI> tools;
     int detections = 0;
 
-    ServiceRig() { ensureWidgetApplication(); }
+    ServiceRig() { ensureWidgetsApplication(); }
 
     perchlight::AIUsageService& make(bool preview = false, bool detect = true) {
         perchlight::AIUsageService::Environment environment;

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include "cards/corner_card_widget.h"
+#include "usage/usage_texts.h"
+
+class QMenu;
+class QTimer;
+class QVariantAnimation;
+
+namespace perchlight {
+
+class AIUsageService;
+class CardButton;
+
+// The corner card of AI usage: the shown provider and account, up to two of
+// its current usage windows, the first window's share along the inner edge
+// and a status row. It keeps no state of its own: every redraw derives what it
+// shows from the service at the card's own 30-second timeline.
+class AIUsageCard final : public CornerCardWidget {
+    Q_OBJECT
+public:
+    AIUsageCard(AIUsageService& service, QWidget* parent = nullptr);
+
+    // Opens the AI Usage settings page.
+    std::function<void()> openSettings;
+    std::function<void(const std::string& url)> openURL;
+    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+
+    // The card's own menu items (provider submenus, refresh, dashboard); the
+    // shell's card options follow them.
+    void fillOwnMenu(QMenu& menu);
+
+    // What the card shows now, for tests and accessibility.
+    AIUsageCardFacts facts() const;
+    QString providerText() const;
+    QString accountText() const;
+    QString badgeText() const;
+    QString statusText() const;
+    QStringList windowTexts() const;  // title, used and reset texts of the shown windows
+    std::optional<double> edgeFraction() const;
+    double edgeOpacity() const;
+    CardButton* providerButton() const { return providerButton_; }
+    CardButton* emptyStateButton() const { return emptyButton_; }
+    bool timelineRunning() const;
+
+protected:
+    void relayout() override;
+    void paintContent(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void serviceChanged();
+    Date now() const;
+    std::vector<AIUsageWindow> windows() const;
+    void paintWindow(QPainter& painter, const AIUsageWindow& window, const Rect& frame, QColor accent);
+
+    AIUsageService& service_;
+    CardButton* providerButton_;
+    CardButton* emptyButton_;
+    CardButton* menuButton_;
+    QTimer* timeline_;
+    QVariantAnimation* transition_;
+    std::string pageID_;
+    int slideX_ = 0, slideY_ = 0;
+    bool reduceMotion_ = false;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "ai_usage_service_support.h"
+#include "cards/card_button.h"
+#include "usage/ai_usage_card.h"
+#include "usage/ai_usage_card_layout.h"
+
+using namespace perchlight;
+using usage_test::ServiceRig;
+
+namespace {
+
+QStringList menuTitles(QMenu& menu) {
+    QStringList titles;
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        titles << action->text() + (action->menu() ? QStringLiteral("(%1)").arg(action->menu()->actions().size()) : QString());
+    }
+    return titles;
+}
+
+}  // namespace
+
+TEST(AIUsageCardTest, NoAccountsAtAll) {
+    ServiceRig rig;
+    AIUsageService& service = rig.make();
+    AIUsageCard card(service);
+    EXPECT_EQ(card.badgeText(), QStringLiteral("1/2"));
+    EXPECT_EQ(card.providerText(), QStringLiteral("Codex"));
+    EXPECT_EQ(card.accountText(), QStringLiteral("AI Usage"));
+    EXPECT_EQ(card.statusText(), QString());
+    EXPECT_FALSE(card.edgeFraction());
+    EXPECT_FALSE(card.emptyStateButton()->isHidden());
+    EXPECT_EQ(card.emptyStateButton()->accessibleName(), QStringLiteral("Connect an account"));
+    EXPECT_EQ(card.emptyStateButton()->toolTip(), QStringLiteral("Add Codex or Claude in Settings."));
+    QMenu menu;
+    card.fillOwnMenu(menu);
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Codex(0)", "Claude(0)", "Refresh usage", "Open usage dashboard"}));
+    QAction* refresh = menu.actions()[3];
+    EXPECT_FALSE(refresh->isEnabled());
+}
+
+TEST(AIUsageCardTest, WindowsEdgeAndStatus) {
+    ServiceRig rig;
+    const auto a = ServiceRig::account(AIProvider::claude, "Home", "/a");
+    const auto b = ServiceRig::account(AIProvider::claude, "Work", "/b");
+    rig.storeAccounts({a, b});
+    AIUsageService& service = rig.make();
+    service.setEnabled(true);
+    const Date now = rig.clock.date;
+    rig.reader->readingDate = now;
+    rig.settle();
+    AIUsageCard card(service);
+    // The fake's reading has one window at 42.5 % without a reset time.
+    EXPECT_EQ(card.windowTexts(),
+              (QStringList{"5h", "43% used", "Reset time unavailable", "More details in Settings"}));
+    ASSERT_TRUE(card.edgeFraction());
+    EXPECT_DOUBLE_EQ(*card.edgeFraction(), 0.425);
+    EXPECT_EQ(card.edgeOpacity(), 0.9);
+    EXPECT_EQ(card.statusText(), QStringLiteral("Pro"));
+    EXPECT_EQ(card.accountText(), QStringLiteral("Home \u00b7 1/2"));
+    EXPECT_TRUE(card.emptyStateButton()->isHidden());
+
+    rig.advance(901);
+    EXPECT_EQ(card.statusText(), QStringLiteral("Updated 16m ago"));
+    EXPECT_EQ(card.edgeOpacity(), 0.45);
+
+    QMenu menu;
+    card.fillOwnMenu(menu);
+    EXPECT_EQ(menuTitles(menu), (QStringList{"Claude(2)", "Refresh usage", "Open usage dashboard"}));
+    menu.actions()[0]->menu()->actions()[1]->trigger();  // choose "Work"
+    EXPECT_EQ(service.selected()->id, b.id);
+    EXPECT_EQ(card.accountText(), QStringLiteral("Work \u00b7 2/2"));
+    EXPECT_FALSE(card.emptyStateButton()->isHidden());  // no reading of Work yet
+    EXPECT_EQ(card.emptyStateButton()->accessibleName(), QStringLiteral("Checking usage\u2026"));
+}
+
+TEST(AIUsageCardTest, ResetWindowsLeaveTheEmptyStateAndTheTimelineRunsOnlyWhileShown) {
+    ServiceRig rig;
+    rig.storeAccounts({ServiceRig::account(AIProvider::codex, "Home", "/a")});
+    AIUsageService& service = rig.make();
+    AIUsageCard card(service);
+    EXPECT_FALSE(card.timelineRunning());
+    card.show();
+    EXPECT_TRUE(card.timelineRunning());
+    card.hide();
+    EXPECT_FALSE(card.timelineRunning());
+}
+
+TEST(AIUsageCardLayoutTest, PlacementsMirrorAcrossCornersAndShapes) {
+    struct Case {
+        PlayerCorner corner;
+        CornerShapeStyle shape;
+        Point providerName;
+        Point statusRow;
+    };
+    const Case cases[] = {
+        {PlayerCorner::right, CornerShapeStyle::straight, {184, 100}, {224 - 90, 209}},
+        {PlayerCorner::right, CornerShapeStyle::rounded, {160, 76}, {200 - 96, 185}},
+        {PlayerCorner::left, CornerShapeStyle::straight, {40, 100}, {90, 209}},
+        {PlayerCorner::left, CornerShapeStyle::rounded, {40, 76}, {96, 185}},
+    };
+    for (const Case& c : cases) {
+        const CornerLayout layout{c.corner, c.shape};
+        EXPECT_EQ(aiUsageCardPart(AIUsageCardPart::providerName, layout).center, c.providerName);
+        EXPECT_EQ(aiUsageCardPart(AIUsageCardPart::statusRow, layout).center, c.statusRow);
+    }
+    EXPECT_EQ(aiUsageBadgeCenter("1/2", {PlayerCorner::right, CornerShapeStyle::straight}), (Point{112, 54}));
+    EXPECT_EQ(aiUsageBadgeCenter("1/2", {PlayerCorner::left, CornerShapeStyle::rounded}), (Point{100, 42}));
+}
