@@ -99,7 +99,9 @@ CalendarTimeTexts::CalendarTimeTexts(const std::string& localeName, UserCalendar
 
 CalendarTimeTexts::~CalendarTimeTexts() = default;
 
-const CalendarTimeTexts& CalendarTimeTexts::current() {
+const CalendarTimeTexts& CalendarTimeTexts::current() { return current(UserCalendar::current()); }
+
+const CalendarTimeTexts& CalendarTimeTexts::current(const UserCalendar& calendar) {
     static std::unique_ptr<CalendarTimeTexts> cached;
     const char* locale = std::setlocale(LC_TIME, nullptr);
     std::string localeName = locale ? locale : "";
@@ -113,10 +115,9 @@ const CalendarTimeTexts& CalendarTimeTexts::current() {
             }
         }
     }
-    UserCalendar calendar = UserCalendar::current();
     static std::string cachedLocale;
     if (!cached || cachedLocale != localeName || !(cached->calendar() == calendar)) {
-        cached = std::make_unique<CalendarTimeTexts>(localeName, std::move(calendar));
+        cached = std::make_unique<CalendarTimeTexts>(localeName, calendar);
         cachedLocale = localeName;
     }
     return *cached;
@@ -126,8 +127,10 @@ std::string CalendarTimeTexts::dayLabel(Date date, Date now) const {
     const int days = calendar_.daysBetween(now, date);
     if (days == 0) return "Today";
     if (days == 1) return "Tomorrow";
-    return Formatters::format(formatters_->dayLabel, date);
+    return monthDayText(date);
 }
+
+std::string CalendarTimeTexts::monthDayText(Date date) const { return Formatters::format(formatters_->dayLabel, date); }
 
 std::string CalendarTimeTexts::relativeTimeText(const CalendarEvent& event, Date now) const {
     if (event.isAllDay) return "All day";

@@ -22,10 +22,14 @@ public:
     // The user's LC_TIME locale and the host's zone; built again only when
     // either changed since the last call.
     static const CalendarTimeTexts& current();
+    // The user's locale in the given calendar (the controller's own).
+    static const CalendarTimeTexts& current(const UserCalendar& calendar);
 
     const UserCalendar& calendar() const { return calendar_; }
 
-    // "Today", "Tomorrow", else the abbreviated month and day ("Dec 16").
+    // The abbreviated month and day ("Dec 16", "16 Dec", "16. Dez.").
+    std::string monthDayText(Date date) const;
+    // "Today", "Tomorrow", else the abbreviated month and day.
     std::string dayLabel(Date date, Date now) const;
     // "All day", "Ended", "In 5 min", "In 1h 30m", "Ends in 26h 0m", or the
     // start's day label when it is a day or more ahead.

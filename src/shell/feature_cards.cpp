@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QPainter>
 
+#include "calendar/calendar_card.h"
+#include "calendar/calendar_controller.h"
 #include "platform/player_background.h"
 #include "shell/app_model.h"
 #include "shell/corner_card_registry.h"
@@ -99,6 +101,23 @@ QWidget* makeAIUsageCard(const CornerCardContext& context, QWidget* parent) {
     return card;
 }
 
+QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
+    CalendarController* calendar = context.model.calendar() ? context.model.calendar()->controller() : nullptr;
+    if (!calendar) return nullptr;
+    auto* card = new CalendarCard(*calendar, parent);
+    AppModel& model = context.model;
+    card->openMeetingLink = [&model](const MeetingLink& link, const std::string& eventID) {
+        model.openMeetingLink(link, eventID);
+    };
+    card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
+    followModel(card, context);
+    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
+        card->fillOwnMenu(menu);
+        if (fill) fill(menu);
+    });
+    return card;
+}
+
 }  // namespace
 
 void addFeatureCards(CornerCardRegistry& registry) {
@@ -109,6 +128,7 @@ void addFeatureCards(CornerCardRegistry& registry) {
     registry.add(CornerApp::pomodoro, makePomodoroCard);
     registry.add(CornerApp::timer, makeTimerCard);
     registry.add(CornerApp::aiUsage, makeAIUsageCard);
+    registry.add(CornerApp::calendar, makeCalendarCard);
 }
 
 }  // namespace perchlight

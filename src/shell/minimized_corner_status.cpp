@@ -138,7 +138,7 @@ MinimizedCornerStatus calendarMarkStatus(const CalendarController& calendar) {
     status.progress = fraction.value_or(0);
     status.progressHidden = !fraction;
     status.tint = MarkTint::purple;
-    status.text = event->title + ". " + CalendarTimeTexts::current().relativeTimeText(*event, now) + ".";
+    status.text = event->title + ". " + CalendarTimeTexts::current(calendar.currentCalendar()).relativeTimeText(*event, now) + ".";
     status.changesWithTime = true;
     return status;
 }

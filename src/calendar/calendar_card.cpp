@@ -1,0 +1,438 @@
+#include "calendar/calendar_card.h"
+
+#include <cmath>
+
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include "calendar/calendar_card_geometry.h"
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_time_texts.h"
+#include "cards/card_button.h"
+#include "cards/card_style.h"
+#include "platform/corner_drawing.h"
+
+namespace perchlight {
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+const QColor kPurple(175, 82, 222);
+
+Qt::Alignment sideAlignment(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
+
+QRectF rowBox(CalendarCardRow row, CornerLayout layout, double height) {
+    const CalendarRowFrame frame = calendarRowFrame(row, layout);
+    return {frame.center.x - frame.width / 2, frame.center.y - height / 2, frame.width, height};
+}
+
+QPointF qpoint(Point point) { return {point.x, point.y}; }
+
+CardButton* textButton(QWidget* parent, double size, bool bold) {
+    auto* button = new CardButton(parent);
+    CardButton::Look look;
+    look.titleSize = size;
+    look.titleBold = bold;
+    button->setLook(look);
+    return button;
+}
+
+}  // namespace
+
+CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
+    : CornerCardWidget(kPurple, true, parent),
+      calendar_(calendar),
+      now_(new CardButton(this)),
+      allDay_(textButton(this, 7.5, true)),
+      title_(new CardButton(this)),
+      bottom_(new CardButton(this)),
+      statusAction_(textButton(this, 10, true)),
+      previous_(textButton(this, 10, true)),
+      position_(textButton(this, 8, false)),
+      next_(textButton(this, 10, true)),
+      join_(textButton(this, 9, true)),
+      menu_(makeMenuButton(QStringLiteral("Calendar options"))),
+      timeline_(new QTimer(this)) {
+    setAccessibleName(QStringLiteral("Calendar"));
+    CardButton::Look nowLook;
+    nowLook.symbol = CardSymbol::restart;
+    nowLook.symbolSize = 11;
+    nowLook.background = CardButton::Background::circle;
+    nowLook.backgroundOpacity = 0.06;
+    now_->setLook(nowLook);
+    now_->setHelp(QStringLiteral("Now \u00B7 Next upcoming event"));
+    now_->setAccessibleName(QStringLiteral("Go to Now. Next upcoming event"));
+    now_->setObjectName(QStringLiteral("calendarNow"));
+    previous_->setText(QStringLiteral("\u2039"));
+    previous_->setHelp(QStringLiteral("Previous event"));
+    next_->setText(QStringLiteral("\u203A"));
+    next_->setHelp(QStringLiteral("Next event"));
+    position_->setHelp(QStringLiteral("Back to now"));
+
+    // Invitation text comes from other people: drawn as plain text only.
+    title_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(primary());
+        drawTextBlock(painter, QRectF(button.rect()), titleText(), cardFont(12, QFont::DemiBold),
+                      sideAlignment(corner()), 2);
+    });
+    bottom_->setPainter([this](QPainter& painter, const CardButton& button) {
+        const bool acts = calendar_.linkError() || !calendar_.agenda().overlaps().empty();
+        painter.setPen(acts ? primary() : secondary());
+        drawTextLine(painter, QRectF(button.rect()), bottomText(), cardFont(9, QFont::Normal),
+                     sideAlignment(corner()) | Qt::AlignVCenter);
+    });
+
+    const auto pinned = [this](auto&& open) {
+        return [this, open] {
+            calendar_.pinSelection();
+            open();
+        };
+    };
+    const auto selectedID = [this] {
+        const CalendarEvent* event = calendar_.agenda().selected();
+        return event ? event->id : std::string();
+    };
+    connect(now_, &QAbstractButton::clicked, this, [this] { calendar_.showNow(); });
+    connect(position_, &QAbstractButton::clicked, this, [this] { calendar_.showNow(); });
+    connect(previous_, &QAbstractButton::clicked, this, [this] { calendar_.browse(-1); });
+    connect(next_, &QAbstractButton::clicked, this, [this] { calendar_.browse(1); });
+    connect(allDay_, &QAbstractButton::clicked, this, [this] {
+        calendar_.pinSelection();
+        presentPopover(CalendarPopover::allDay(calendar_.dayTimeline(std::nullopt).interval.start));
+    });
+    connect(title_, &QAbstractButton::clicked, this,
+            pinned([this, selectedID] { presentPopover(CalendarPopover::details(selectedID())); }));
+    connect(bottom_, &QAbstractButton::clicked, this, [this, selectedID] {
+        if (calendar_.linkError()) {
+            calendar_.pinSelection();
+            presentPopover(CalendarPopover::details(selectedID()));
+        } else if (!calendar_.agenda().overlaps().empty()) {
+            calendar_.pinSelection();
+            presentPopover(CalendarPopover::overlaps(selectedID()));
+        }
+    });
+    connect(statusAction_, &QAbstractButton::clicked, this, &CalendarCard::performStatusAction);
+    connect(join_, &QAbstractButton::clicked, this, &CalendarCard::join);
+
+    timeline_->setInterval(timelineMilliseconds);
+    connect(timeline_, &QTimer::timeout, this, [this] {
+        calendar_.tick();
+        update();
+    });
+    connect(&calendar_, &CalendarController::changed, this, &CalendarCard::controllerChanged);
+    shownSelection_ = calendar_.agenda().selectedID;
+    shownAuthorization_ = static_cast<int>(calendar_.authorization());
+    relayout();
+}
+
+bool CalendarCard::timelineRunning() const { return timeline_->isActive(); }
+
+void CalendarCard::showEvent(QShowEvent* event) {
+    timeline_->start();
+    CornerCardWidget::showEvent(event);
+}
+
+void CalendarCard::hideEvent(QHideEvent* event) {
+    timeline_->stop();
+    closePopover();
+    CornerCardWidget::hideEvent(event);
+}
+
+void CalendarCard::controllerChanged() {
+    // Another event or another access state: the open popover no longer fits.
+    const int authorization = static_cast<int>(calendar_.authorization());
+    if (calendar_.agenda().selectedID != shownSelection_ || authorization != shownAuthorization_) closePopover();
+    shownSelection_ = calendar_.agenda().selectedID;
+    shownAuthorization_ = authorization;
+    relayout();
+}
+
+void CalendarCard::presentPopover(const CalendarPopover& popover) { popover_ = popover; }
+void CalendarCard::closePopover() { popover_.reset(); }
+
+CalendarStatusInputs CalendarCard::statusInputs() const {
+    const CalendarAgenda& agenda = calendar_.agenda();
+    return {calendar_.authorization(), calendar_.isLoading(),     calendar_.isConnecting(),
+            calendar_.errorMessage(),  calendar_.settings().calendarIDs.empty(),
+            !agenda.browsableEvents.empty(), !agenda.allDay.empty()};
+}
+
+bool CalendarCard::showsEvent() const { return calendar_.agenda().selected() != nullptr; }
+
+QString CalendarCard::dayText() const {
+    const Date day = calendar_.dayTimeline(std::nullopt).interval.start;
+    const auto& texts = CalendarTimeTexts::current(calendar_.currentCalendar());
+    const Date now = calendar_.presentationDate();
+    // "Today" or the date: the card has no "Tomorrow".
+    return texts.calendar().isSameDay(day, now) ? QStringLiteral("Today") : qt(texts.monthDayText(day));
+}
+
+QString CalendarCard::timeText() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    if (!event) return {};
+    if (event->isAllDay) return QStringLiteral("All-day event");
+    return qt(CalendarTimeTexts::current(calendar_.currentCalendar()).relativeTimeText(*event, calendar_.presentationDate()));
+}
+
+QString CalendarCard::rangeText() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    if (!event) return {};
+    const auto& texts = CalendarTimeTexts::current(calendar_.currentCalendar());
+    return qt(event->isAllDay ? texts.dayRangeText(*event) : texts.timeRangeText(*event));
+}
+
+QString CalendarCard::titleText() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    return event ? qt(event->title) : QString();
+}
+
+QString CalendarCard::bottomText() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    if (!event) return {};
+    if (calendar_.linkError()) return QStringLiteral("Couldn\u2019t open meeting");
+    const auto overlaps = calendar_.agenda().overlaps();
+    if (!overlaps.empty()) return qt(calendarOverlapSummaryText(overlaps));
+    const CalendarSource* source = calendar_.source(*event);
+    return source ? qt(source->title) : QStringLiteral("Calendar");
+}
+
+QString CalendarCard::statusMessage() const { return qt(calendarStatusMessage(statusInputs())); }
+CalendarStatusButton CalendarCard::statusButton() const { return calendarStatusButton(statusInputs()); }
+
+QString CalendarCard::joinTitle() const {
+    return qt(calendarJoinTitle(calendar_.isOpeningLink(), calendar_.preferredLink(), !calendar_.links().empty()));
+}
+
+QString CalendarCard::positionText() const {
+    return qt(calendarPositionText(calendar_.agenda().selectedID, calendar_.dayTimeline(std::nullopt).events()));
+}
+
+QColor CalendarCard::eventColor(const std::string& calendarID) const {
+    for (const CalendarSource& source : calendar_.snapshot().calendars) {
+        if (source.id == calendarID) return QColor::fromRgbF(source.red, source.green, source.blue);
+    }
+    return kPurple;
+}
+
+QColor CalendarCard::cardTint() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    return event ? eventColor(event->calendarID) : kPurple;
+}
+
+void CalendarCard::performStatusAction() {
+    switch (statusButton().action) {
+    case CalendarStatusAction::showAllDayEvents:
+        calendar_.pinSelection();
+        presentPopover(CalendarPopover::allDay(calendar_.dayTimeline(std::nullopt).interval.start));
+        break;
+    case CalendarStatusAction::openCalendarSettings:
+        if (openCalendarSettings) openCalendarSettings();
+        break;
+    case CalendarStatusAction::connect: calendar_.connect(); break;
+    case CalendarStatusAction::none: break;
+    }
+}
+
+void CalendarCard::join() {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    if (!event) return;
+    const std::string id = event->id;
+    if (const auto& link = calendar_.preferredLink()) {
+        if (openMeetingLink) openMeetingLink(*link, id);
+        return;
+    }
+    calendar_.pinSelection();
+    presentPopover(calendar_.links().empty() ? CalendarPopover::details(id) : CalendarPopover::links(id));
+}
+
+void CalendarCard::fillOwnMenu(QMenu& menu) {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    const std::size_t allDayCount = calendar_.dayTimeline(std::nullopt).allDay.size();
+    for (const CalendarMenuItem& item : calendarMenuItems(event != nullptr, allDayCount, calendar_.isLoading())) {
+        QAction* action = menu.addAction(qt(item.title), this, [this, which = item.action] {
+            const CalendarEvent* selected = calendar_.agenda().selected();
+            switch (which) {
+            case CalendarMenuAction::backToNow: calendar_.showNow(); break;
+            case CalendarMenuAction::eventDetails:
+                if (selected) {
+                    calendar_.pinSelection();
+                    presentPopover(CalendarPopover::details(selected->id));
+                }
+                break;
+            case CalendarMenuAction::allDayEvents:
+                calendar_.pinSelection();
+                presentPopover(CalendarPopover::allDay(calendar_.dayTimeline(std::nullopt).interval.start));
+                break;
+            case CalendarMenuAction::refresh: calendar_.refresh(); break;
+            }
+        });
+        action->setEnabled(item.enabled);
+    }
+    menu.addSeparator();
+}
+
+void CalendarCard::relayout() {
+    setTint(cardTint());
+    const CornerLayout layout = cornerLayout();
+    const CalendarAgenda& agenda = calendar_.agenda();
+    const CalendarEvent* event = agenda.selected();
+    const bool stripShown =
+        calendar_.authorization() == CalendarAuthorization::authorized && !calendar_.settings().calendarIDs.empty();
+    const auto place = [&](QWidget* widget, CalendarCardRow row, double height, bool visible) {
+        widget->setGeometry(rowBox(row, layout, height).toRect());
+        widget->setVisible(visible);
+    };
+    const Point nowCenter = calendarRowFrame(CalendarCardRow::nowButton, layout).center;
+    now_->setGeometry(QRectF(nowCenter.x - 11, nowCenter.y - 11, 22, 22).toRect());
+    now_->setVisible(stripShown);
+
+    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const std::size_t allDayCount = day.allDay.size();
+    allDay_->setText(QStringLiteral("All day \u00B7 %1").arg(allDayCount));
+    allDay_->setHelp(QStringLiteral("Show this day\u2019s all-day events"));
+    place(allDay_, CalendarCardRow::allDayMarker, 13, stripShown && allDayCount > 0);
+
+    place(title_, CalendarCardRow::eventTitle, 34, event != nullptr);
+    place(bottom_, CalendarCardRow::bottomLine, 14, event != nullptr);
+    if (event) {
+        title_->setHelp(titleText());
+        title_->setAccessibleName(titleText() + QStringLiteral(". Show event details"));
+        const auto overlaps = agenda.overlaps();
+        bottom_->setHelp(calendar_.linkError() ? qt(*calendar_.linkError())
+                                               : overlaps.empty() ? QString() : QStringLiteral("Show overlapping events"));
+    }
+    const CalendarStatusButton status = statusButton();
+    statusAction_->setText(qt(status.title));
+    statusAction_->setEnabled(status.enabled);
+    place(statusAction_, CalendarCardRow::statusButton, 18, event == nullptr);
+
+    // Toolbar: browsing at the start, Join and the options at the end.
+    const QRectF toolbar = rowBox(CalendarCardRow::toolbar, layout, 22);
+    const bool browsing = !agenda.browsableEvents.empty();
+    const auto index = agenda.selectedIndex();
+    previous_->setEnabled(!index || *index != 0);
+    next_->setEnabled(!index || *index + 1 != agenda.browsableEvents.size());
+    position_->setText(positionText());
+    position_->setAccessibleName(QStringLiteral("%1 events on this day. Back to now").arg(day.events().size()));
+    join_->setText(joinTitle());
+    join_->setEnabled(!calendar_.isOpeningLink());
+    join_->setHelp(qt(calendarJoinHelp(calendar_.preferredLink())));
+    CardButton::Look joinLook = join_->look();
+    joinLook.background = CardButton::Background::capsule;
+    joinLook.backgroundOpacity = 0.12;
+    joinLook.horizontalPadding = 6;
+    join_->setLook(joinLook);
+
+    double x = toolbar.left();
+    previous_->setGeometry(QRectF(x, toolbar.top(), 18, 22).toRect());
+    x += 22;
+    const double positionWidth = std::max(24.0, position_->naturalWidth());
+    position_->setGeometry(QRectF(x, toolbar.top(), positionWidth, 22).toRect());
+    x += positionWidth + 4;
+    next_->setGeometry(QRectF(x, toolbar.top(), 18, 22).toRect());
+    for (QWidget* widget : {static_cast<QWidget*>(previous_), static_cast<QWidget*>(position_), static_cast<QWidget*>(next_)}) {
+        widget->setVisible(browsing);
+    }
+    double end = toolbar.right();
+    if (!browsing && !event) {
+        // Only the options: centred in the row.
+        menu_->setGeometry(QRectF(toolbar.center().x() - 9, toolbar.top(), 18, 22).toRect());
+    } else {
+        menu_->setGeometry(QRectF(end - 18, toolbar.top(), 18, 22).toRect());
+    }
+    end -= 22;
+    const double joinWidth = std::max(30.0, join_->naturalWidth());
+    join_->setGeometry(QRectF(end - joinWidth, toolbar.top(), joinWidth, 22).toRect());
+    join_->setVisible(event != nullptr);
+    update();
+}
+
+void CalendarCard::paintStrip(QPainter& painter) {
+    const CornerLayout layout = cornerLayout();
+    const double side = CornerGeometry::side(layout.shape);
+    const QRectF square(0, 0, side, side);
+    const CornerProgressEdge edge{layout.corner, layout.shape, calendarStripOutset};
+    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const auto e = calendarStripEdgeFraction;
+    painter.strokePath(edge.path(square, e(0), e(1)), QPen(primary(0.15), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    if (day.nowFraction) {
+        painter.strokePath(edge.path(square, e(0), e(*day.nowFraction)), QPen(primary(0.25), 2, Qt::SolidLine, Qt::FlatCap));
+        if (const auto tick = calendarNowTick(*day.nowFraction, layout)) {
+            painter.setPen(QPen(primary(0.85), 1, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLine(qpoint(tick->first), qpoint(tick->second));
+        }
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primary(0.3));
+    for (const double hour : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+        if (const auto point = calendarStripPoint(hour, layout)) painter.drawEllipse(qpoint(*point), 1, 1);
+    }
+    const auto& selectedID = calendar_.agenda().selectedID;
+    const CalendarTimelineMarker* selected = nullptr;
+    for (const CalendarTimelineMarker& marker : day.markers) {
+        if (!selected && marker.event.id == selectedID) selected = &marker;
+    }
+    if (selected) {
+        QColor span = eventColor(selected->event.calendarID);
+        span.setAlphaF(0.75f);
+        painter.strokePath(edge.path(square, e(selected->startFraction), e(selected->endFraction)),
+                           QPen(span, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
+    }
+    for (const CalendarTimelineMarker& marker : day.markers) {
+        const auto point = calendarStripPoint(marker.startFraction, layout);
+        if (!point) continue;
+        painter.setPen(QPen(primary(0.25), 0.5));
+        painter.setBrush(eventColor(marker.event.calendarID));
+        painter.drawEllipse(qpoint(*point), 2.25, 2.25);
+    }
+    if (selected) {
+        if (const auto point = calendarStripPoint(selected->startFraction, layout)) {
+            painter.setPen(QPen(QColor(0, 0, 0, 51), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawEllipse(qpoint(*point), 5, 5);
+            painter.setPen(QPen(primary(), 1.5));
+            painter.setBrush(eventColor(selected->event.calendarID));
+            painter.drawEllipse(qpoint(*point), 4, 4);
+        }
+    }
+}
+
+void CalendarCard::paintContent(QPainter& painter) {
+    const CornerLayout layout = cornerLayout();
+    const Qt::Alignment align = sideAlignment(layout.corner) | Qt::AlignVCenter;
+    const bool stripShown =
+        calendar_.authorization() == CalendarAuthorization::authorized && !calendar_.settings().calendarIDs.empty();
+    if (stripShown) {
+        paintStrip(painter);
+        const QRectF dayBox = rowBox(CalendarCardRow::dayLabel, layout, 12);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(cardTint());
+        const double dotX = layout.corner == PlayerCorner::left ? dayBox.left() + 2.5 : dayBox.right() - 2.5;
+        painter.drawEllipse(QPointF(dotX, dayBox.center().y()), 2.5, 2.5);
+        painter.setPen(secondary());
+        const QRectF textBox = dayBox.adjusted(layout.corner == PlayerCorner::left ? 9 : 0, 0,
+                                               layout.corner == PlayerCorner::left ? 0 : -9, 0);
+        drawTextLine(painter, textBox, dayText(), fittedFont(cardFont(9, QFont::Normal), dayText(), textBox.width(), 0.75),
+                     align);
+    } else {
+        const double side = CornerGeometry::side(layout.shape);
+        painter.strokePath(CornerProgressEdge{layout.corner, layout.shape, 0}.path(QRectF(0, 0, side, side)),
+                           QPen(primary(0.08), 2));
+    }
+    if (showsEvent()) {
+        painter.setPen(primary());
+        drawTextLine(painter, rowBox(CalendarCardRow::eventTime, layout, 13), timeText(), cardFont(10, QFont::Medium),
+                     align);
+        drawTextLine(painter, rowBox(CalendarCardRow::eventTimeRange, layout, 13), rangeText(),
+                     cardFont(10, QFont::Normal, CardFontDesign::monospaced), align);
+    } else {
+        painter.setPen(primary());
+        drawTextLine(painter, rowBox(CalendarCardRow::statusTitle, layout, 13), QStringLiteral("Calendar"),
+                     cardFont(10, QFont::DemiBold), align);
+        drawTextBlock(painter, rowBox(CalendarCardRow::statusMessage, layout, 42), statusMessage(),
+                      cardFont(11, QFont::Normal), sideAlignment(layout.corner), 3);
+    }
+}
+
+}  // namespace perchlight

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QString>
+
+#include "calendar/calendar_card_texts.h"
+#include "calendar/calendar_popover.h"
+#include "cards/corner_card_widget.h"
+
+class QMenu;
+class QTimer;
+
+namespace perchlight {
+
+class CalendarController;
+class CardButton;
+struct MeetingLink;
+
+// The Calendar card: the shown day's strip along the inner edge, the Now
+// button, the day label and all-day marker, the selected event (how soon,
+// its times, title and calendar, overlaps or a link error) or a status with
+// one action, and the toolbar with browsing, Join and the options. It reads
+// the controller live and acts only through it; its one state is the open
+// popover. Its 15-second timeline runs only while it is shown.
+class CalendarCard final : public CornerCardWidget {
+    Q_OBJECT
+public:
+    static constexpr int timelineMilliseconds = 15000;
+
+    explicit CalendarCard(CalendarController& calendar, QWidget* parent = nullptr);
+
+    // Bound by the shell: the app model's join and the Calendar settings page.
+    std::function<void(const MeetingLink& link, const std::string& eventID)> openMeetingLink;
+    std::function<void()> openCalendarSettings;
+
+    const std::optional<CalendarPopover>& popover() const { return popover_; }
+    void presentPopover(const CalendarPopover& popover);
+    void closePopover();
+
+    // The card's own items, before the corner's common ones.
+    void fillOwnMenu(QMenu& menu);
+
+    // What the card shows now.
+    bool showsEvent() const;
+    QString dayText() const;
+    QString timeText() const;
+    QString rangeText() const;
+    QString titleText() const;
+    QString bottomText() const;
+    QString statusMessage() const;
+    CalendarStatusButton statusButton() const;
+    QString joinTitle() const;
+    QString positionText() const;
+    QColor cardTint() const;
+    CardButton* previousButton() const { return previous_; }
+    CardButton* nextButton() const { return next_; }
+    CardButton* joinButton() const { return join_; }
+    CardButton* statusActionButton() const { return statusAction_; }
+    CardButton* titleButton() const { return title_; }
+    CardButton* bottomButton() const { return bottom_; }
+    CardButton* allDayButton() const { return allDay_; }
+    bool timelineRunning() const;
+
+protected:
+    void relayout() override;
+    void paintContent(QPainter& painter) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void controllerChanged();
+    void performStatusAction();
+    void join();
+    void paintStrip(QPainter& painter);
+    CalendarStatusInputs statusInputs() const;
+    QColor eventColor(const std::string& calendarID) const;
+
+    CalendarController& calendar_;
+    CardButton* now_;
+    CardButton* allDay_;
+    CardButton* title_;
+    CardButton* bottom_;
+    CardButton* statusAction_;
+    CardButton* previous_;
+    CardButton* position_;
+    CardButton* next_;
+    CardButton* join_;
+    CardButton* menu_;
+    QTimer* timeline_;
+    std::optional<CalendarPopover> popover_;
+    std::optional<std::string> shownSelection_;
+    int shownAuthorization_ = -1;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "calendar/calendar_card.h"
+#include "calendar/calendar_controller.h"
+#include "calendar_fixtures.h"
+#include "cards/card_button.h"
+#include "clock_scheduler.h"
+#include "fake_calendar.h"
+#include "widgets_application.h"
+
+using namespace perchlight;
+using namespace perchlight::testing;
+
+namespace {
+
+Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
+
+struct CardFixture : ::testing::Test {
+    FakeCalendarStore* store = nullptr;
+    ClockScheduler scheduler;
+    Date now = today(8);
+    std::unique_ptr<CalendarController> controller;
+    std::unique_ptr<CalendarCard> card;
+    int settingsOpened = 0;
+    std::vector<std::string> joined;
+
+    void SetUp() override {
+        ensureWidgetsApplication();
+        build(CalendarAuthorization::authorized);
+    }
+
+    void build(CalendarAuthorization access, std::set<std::string> calendars = {"work"}) {
+        card.reset();
+        auto fakeStore = std::make_unique<FakeCalendarStore>();
+        store = fakeStore.get();
+        store->access = access;
+        store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1}};
+        CalendarSettings settings;
+        settings.calendarIDs = std::move(calendars);
+        controller = std::make_unique<CalendarController>(
+            std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
+            CalendarController::Environment{[this] { return now; }, [] { return UserCalendar("Europe/Berlin"); },
+                                            &scheduler, 12});
+        controller->setEnabled(true);
+        card = std::make_unique<CalendarCard>(*controller);
+        card->openCalendarSettings = [this] { ++settingsOpened; };
+        card->openMeetingLink = [this](const MeetingLink&, const std::string& id) { joined.push_back(id); };
+    }
+
+    void load(std::vector<CalendarEvent> events) {
+        store->contents.events = std::move(events);
+        controller->refresh();
+        while (store->resolveFetch()) {
+        }
+    }
+};
+
+CalendarEvent event(std::string id, double from, double to, std::string notes = {}) {
+    CalendarEvent made = timedEvent(std::move(id), today(from), today(to));
+    made.notes = std::move(notes);
+    return made;
+}
+
+}  // namespace
+
+TEST_F(CardFixture, StatusPerAccessState) {
+    struct Row {
+        CalendarAuthorization access;
+        std::set<std::string> calendars;
+        const char* message;
+        const char* button;
+        bool read = true;
+    };
+    const Row rows[] = {
+        {CalendarAuthorization::notDetermined, {"work"}, "Connect your calendar folder", "Connect"},
+        {CalendarAuthorization::denied, {"work"}, "Calendar access is off", "Calendar Settings"},
+        {CalendarAuthorization::authorized, {}, "Choose your calendars", "Calendar Settings"},
+        {CalendarAuthorization::authorized, {"work"}, "Loading events\u2026", "Calendar Settings", false},
+        {CalendarAuthorization::authorized, {"work"}, "No events in this range", "Calendar Settings"},
+    };
+    for (const Row& row : rows) {
+        build(row.access, row.calendars);
+        while (row.read && store->resolveFetch()) {
+        }
+        EXPECT_FALSE(card->showsEvent());
+        EXPECT_EQ(card->statusMessage().toStdString(), row.message);
+        EXPECT_EQ(card->statusActionButton()->text().toStdString(), row.button);
+        EXPECT_FALSE(card->joinButton()->isVisibleTo(card.get()));
+    }
+    build(CalendarAuthorization::notDetermined);
+    card->statusActionButton()->click();
+    EXPECT_EQ(card->statusActionButton()->text(), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(card->statusActionButton()->isEnabled());
+    build(CalendarAuthorization::denied);
+    card->statusActionButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(CardFixture, SelectedEventRowsAndToolbar) {
+    load({event("standup", 9, 9.5, "https://meet.google.com/abc-defg-hij"), event("review", 14, 15)});
+    ASSERT_TRUE(card->showsEvent());
+    EXPECT_EQ(card->dayText(), QStringLiteral("Today"));
+    EXPECT_EQ(card->timeText(), QStringLiteral("In 1h 0m"));
+    EXPECT_EQ(card->titleText(), QStringLiteral("Event standup"));
+    EXPECT_EQ(card->bottomText(), QStringLiteral("Work"));
+    EXPECT_EQ(card->joinTitle(), QStringLiteral("Join Meet"));
+    EXPECT_EQ(card->positionText(), QStringLiteral("1/2"));
+    EXPECT_FALSE(card->previousButton()->isEnabled());
+    EXPECT_TRUE(card->nextButton()->isEnabled());
+    EXPECT_EQ(card->cardTint(), QColor::fromRgbF(0, 0.5, 1));
+    card->joinButton()->click();
+    EXPECT_EQ(joined, (std::vector<std::string>{"standup"}));
+
+    card->nextButton()->click();
+    EXPECT_EQ(card->joinTitle(), QStringLiteral("Details"));
+    EXPECT_FALSE(card->nextButton()->isEnabled());
+    card->joinButton()->click();  // no links: the details instead
+    ASSERT_TRUE(card->popover());
+    EXPECT_EQ(card->popover()->id(), "details-review");
+}
+
+TEST_F(CardFixture, PopoverRules) {
+    load({event("a", 9, 10), event("b", 9.5, 9.75), event("c", 11, 12)});
+    EXPECT_EQ(card->bottomText(), QStringLiteral("1 overlap \u00B7 15m"));
+    card->titleButton()->click();
+    EXPECT_EQ(card->popover()->id(), "details-a");
+    EXPECT_TRUE(controller->agenda().isBrowsing);
+    controller->tick();  // same selection: kept
+    EXPECT_TRUE(card->popover());
+    card->bottomButton()->click();  // another popover replaces it
+    EXPECT_EQ(card->popover()->id(), "overlaps-a");
+    controller->browse(1);
+    EXPECT_FALSE(card->popover());
+
+    card->titleButton()->click();
+    store->access = CalendarAuthorization::denied;
+    controller->refresh();
+    EXPECT_FALSE(card->popover());
+}
+
+TEST_F(CardFixture, MenuItemsAndPlainText) {
+    CalendarEvent marked = event("a", 9, 10);
+    marked.title = "<b>x</b>";
+    load({marked});
+    EXPECT_EQ(card->titleText(), QStringLiteral("<b>x</b>"));
+    QMenu menu;
+    card->fillOwnMenu(menu);
+    QStringList titles;
+    for (QAction* action : menu.actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"Back to now", "Event details\u2026", "Refresh", ""}));
+}
+
+TEST_F(CardFixture, TimelineRunsOnlyWhileShown) {
+    EXPECT_FALSE(card->timelineRunning());
+    card->show();
+    EXPECT_TRUE(card->timelineRunning());
+    card->titleButton()->click();
+    card->hide();
+    EXPECT_FALSE(card->timelineRunning());
+    EXPECT_FALSE(card->popover());
+}
