@@ -267,8 +267,9 @@ public:
         if (!withOpener) return nullptr;
         return std::make_unique<FakeListOpener>(log_);
     }
-    std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences&) override {
+    std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences& preferences) override {
         log_.add("make.aiUsage");
+        if (realAIUsage) return realAIUsage(preferences);
         if (!withAIUsage) return nullptr;
         return std::make_unique<FakeSwitchable>(log_, "aiUsage");
     }
@@ -286,6 +287,8 @@ public:
         if (realCalendar) return realCalendar(preferences);
         return keep(withCalendar, calendar, log_);
     }
+    // Builds the real AI usage service instead of the fake when set.
+    std::function<std::unique_ptr<SwitchableFeature>(Preferences&)> realAIUsage;
     // Builds the real calendar service instead of the fake when set.
     std::function<std::unique_ptr<CalendarFeature>(Preferences&)> realCalendar;
 
