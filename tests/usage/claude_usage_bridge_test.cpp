@@ -11,6 +11,7 @@
 #include "usage/usage_reading.h"
 #include "deep_json.h"
 #include "usage_test_support.h"
+#include "ai_usage_service_support.h"
 
 using namespace perchlight;
 using namespace usage_test;
@@ -371,4 +372,46 @@ TEST_F(BridgeFixture, OrphanCleanUpLeavesEntriesTheUserChanged) {
         EXPECT_EQ(bridge.uninstallOrphans({}).size(), 0u);
         fs::remove(bridge.manifestPath(account.id));
     }
+}
+
+// The whole path through the service: detection, connecting the folder over
+// the real reader and bridge, and disconnecting it again.
+TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
+    ensureWidgetsApplication();
+    const json userEntry = {{"type", "command"}, {"command", "echo mine"}};
+    writeText(settings, json{{"statusLine", userEntry}}.dump());
+    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}, {"--version", writes("2.1.0 (Claude Code)\n")}}}});
+
+    InMemoryKeyValueStore store;
+    AIUsageService::Environment environment;
+    auto manual = std::make_unique<ManualExecutor>();
+    ManualExecutor* executor = manual.get();
+    environment.executor = std::move(manual);
+    environment.scheduler = std::make_unique<media_test::ManualScheduler>();
+    environment.detectTool = [this](AIProvider provider) { return UsageCLI::detect(provider, tools.lookup()); };
+    auto reader = std::make_shared<LocalUsageReader>(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
+    AIUsageService service(store, reader, false, true, std::move(environment));
+    const auto settle = [&] {
+        executor->runAll();
+        QCoreApplication::sendPostedEvents();
+    };
+
+    service.setEnabled(true);
+    settle();
+    ASSERT_EQ(service.installed().count(AIProvider::claude), 1u);
+    EXPECT_EQ(service.installed().at(AIProvider::claude).version, "2.1.0 (Claude Code)");
+    EXPECT_FALSE(service.installed().count(AIProvider::codex));
+
+    bool connected = false;
+    service.connect(account, [&](bool ok) { connected = ok; });
+    settle();
+    ASSERT_TRUE(connected) << service.connectionError().value_or("");
+    EXPECT_EQ(service.accounts(), std::vector{account});
+    ASSERT_TRUE(service.snapshot());
+    EXPECT_EQ(service.snapshot()->identity, "me@example.com");
+    EXPECT_TRUE(bridge.isInstalled(account));
+
+    service.remove(account);
+    EXPECT_TRUE(service.accounts().empty());
+    EXPECT_EQ(settingsJson(), (json{{"statusLine", userEntry}}));  // the prior status line is back
 }
