@@ -34,7 +34,7 @@ KestrixLocalSnapshot localSnapshot(const KestrixClient& client, const KestrixCan
         } catch (const KestrixTransportFailure&) {
         }
     }
-    checkCancellation(cancellation);
+    checkKestrixCancellation(cancellation);
     return snapshot;
 }
 

@@ -60,7 +60,7 @@ KestrixClient::KestrixClient(std::string endpoint, std::shared_ptr<const Kestrix
 
 void KestrixClient::request(const std::string& method, const json& params, bool changesState,
                             const KestrixCancellation& cancellation, const Decoder& decode) const {
-    checkCancellation(cancellation);
+    checkKestrixCancellation(cancellation);
     const std::string id = Uuid::random().text();
     const std::string line = json{{"id", id}, {"method", method}, {"params", params}}.dump();
 
@@ -140,7 +140,7 @@ std::vector<KestrixAgent> KestrixClient::agents(const KestrixCancellation& cance
         });
     } catch (const std::exception&) {
         // Workspace names are a nicety; only a cancellation stops the list.
-        checkCancellation(cancellation);
+        checkKestrixCancellation(cancellation);
         return agents;
     }
     for (auto& agent : agents) {
@@ -199,7 +199,7 @@ void KestrixClient::reply(const std::string& text, const KestrixObservation& ans
     const bool sameProcess = answered.process && answered.process->canTarget() && fresh.process &&
                              *fresh.process == *answered.process;
     if (!sameProcess) throw KestrixError(KestrixError::changedAgent);
-    checkCancellation(cancellation);
+    checkKestrixCancellation(cancellation);
 
     if (!fresh.canReply()) throw KestrixError(KestrixError::notReady);
     if (fresh.output.text != answered.output.text) throw KestrixError(KestrixError::changedPrompt);

@@ -78,8 +78,9 @@ private:
     bool deliveryPossible_;
 };
 
-// Throws `cancelled` once the token is set.
-inline void checkCancellation(const KestrixCancellation& cancellation) {
+// Throws `cancelled` once the token is set. (Named apart from the
+// automation check: both tokens are one type.)
+inline void checkKestrixCancellation(const KestrixCancellation& cancellation) {
     if (cancellation.isCancelled()) throw KestrixError(KestrixError::cancelled);
 }
 

@@ -42,7 +42,7 @@ private:
 // are seen promptly.
 void waitFor(int fd, short events, const KestrixCancellation& cancellation, Clock::time_point deadline) {
     while (true) {
-        checkCancellation(cancellation);
+        checkKestrixCancellation(cancellation);
         const auto remaining = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
         if (remaining <= 0) throw KestrixError(KestrixError::timeout);
         const int slice = static_cast<int>(std::clamp(remaining, 1.0, 100.0));
@@ -60,7 +60,7 @@ void waitFor(int fd, short events, const KestrixCancellation& cancellation, Cloc
 // The descriptor is owned by `holder` from the moment it exists.
 ucred connect(const std::string& path, const KestrixCancellation& cancellation, Clock::time_point deadline,
               std::unique_ptr<Descriptor>& holder) {
-    checkCancellation(cancellation);
+    checkKestrixCancellation(cancellation);
     if (path.empty() || path.front() != '/') throw KestrixError(KestrixError::invalidSocket);
     struct stat info {};
     if (::lstat(path.c_str(), &info) != 0) throw KestrixError(KestrixError::unavailable);

@@ -28,6 +28,8 @@
 #include "shell/corner_screen_placement.h"
 #include "shell/player_scroll_handler.h"
 #include "shell/player_view.h"
+#include "agents/agents_service.h"
+#include "shell/agents_service_feature.h"
 #include "shell/linux_app_services.h"
 #include "systemstats/system_stats_monitor.h"
 #include "timers/countdown_timer_service.h"
@@ -61,6 +63,11 @@ MinimizedStatusProviders standardMarkProviders(AppModel& model) {
         if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::timer));
         // The countdown is read at the service's own date, as its card is.
         return timerMarkStatus(service->state(), service->date());
+    });
+    providers.set(CornerApp::agents, [&model](Date) {
+        AgentsService* service = AgentsServiceFeature::of(model.agents());
+        if (!service) return unavailableMarkStatus(unavailableMarkText(CornerApp::agents));
+        return agentsMarkStatus(service->isConnected(), service->selected());
     });
     providers.set(CornerApp::aiUsage, [&model](Date date) {
         AIUsageService* service = AIUsageServiceFeature::of(model.aiUsage());

@@ -1,5 +1,13 @@
 #include "shell/linux_app_services.h"
 
+#include <QGuiApplication>
+
+#include "agents/agents_service.h"
+#include "agents/kestrix_socket.h"
+#include "agents/kestrix_terminal.h"
+#include "platform/top_level_windows.h"
+#include "shell/agents_service_feature.h"
+
 #include "media/now_playing_service.h"
 #include "platform/executor.h"
 #include "platform/freedesktop_notifier.h"
@@ -142,6 +150,20 @@ std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAIUsage(Preferenc
                                                      LocalUsageReader::ownExecutable());
     return std::make_unique<AIUsageServiceFeature>(std::make_unique<AIUsageService>(
         preferences.store(), std::move(reader), /*preview=*/false, /*detectCLIs=*/true, std::move(environment)));
+}
+
+std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAgents(Preferences& preferences) {
+    AgentsService::Environment environment;
+    environment.transport = std::make_shared<KestrixSocket>(3);
+    environment.remote = std::make_shared<KestrixCLI>();
+    // Only an X11 window manager tells which process owns which window.
+    environment.activateTerminal = [](std::int32_t serverProcessID) {
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+        X11TopLevelWindows windows;
+        return KestrixTerminal::activate(serverProcessID, windows);
+    };
+    return std::make_unique<AgentsServiceFeature>(
+        std::make_unique<AgentsService>(preferences.store(), std::move(environment)));
 }
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {

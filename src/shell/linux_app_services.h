@@ -121,6 +121,7 @@ public:
     std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
     std::unique_ptr<CountdownFeature> makeTimer(Preferences& preferences) override;
     std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences& preferences) override;
+    std::unique_ptr<SwitchableFeature> makeAgents(Preferences& preferences) override;
 };
 
 }  // namespace perchlight
