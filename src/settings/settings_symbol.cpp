@@ -1,211 +1,14 @@
 #include "settings/settings_symbol.h"
 
-#include <array>
 #include <cmath>
-#include <numbers>
 
 #include <QPainter>
-#include <QPainterPath>
 
+#include "cards/card_symbols.h"
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
-
-namespace {
-
-constexpr std::array<std::string_view, 18> knownSymbols{
-    "slider.horizontal.3", "circle.lefthalf.filled", "square.grid.2x2", "music.note.list", "timer",
-    "checklist", "chart.bar", "terminal", "gauge.with.dots.needle.50percent", "calendar", "stopwatch",
-    "checkmark.circle.fill", "music.note", "waveform", "exclamationmark.circle", "checkmark", "xmark",
-    "circle",
-};
-
-// Drawing in a unit square mapped onto the symbol's box.
-class Glyph {
-public:
-    Glyph(QPainter& painter, const QRectF& box, const QColor& color) : p_(painter), color_(color) {
-        const double side = std::min(box.width(), box.height());
-        origin_ = {box.center().x() - side / 2, box.center().y() - side / 2};
-        side_ = side;
-        pen_ = QPen(color, std::max(1.0, side * 0.09), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    }
-    QPointF at(double x, double y) const { return origin_ + QPointF(x * side_, y * side_); }
-    QRectF box(double x, double y, double w, double h) const { return {at(x, y), QSizeF(w * side_, h * side_)}; }
-    double scale(double v) const { return v * side_; }
-
-    void line(double x1, double y1, double x2, double y2) {
-        stroke();
-        p_.drawLine(at(x1, y1), at(x2, y2));
-    }
-    void circle(double cx, double cy, double r, bool filled = false) {
-        filled ? fill() : stroke();
-        p_.drawEllipse(at(cx, cy), scale(r), scale(r));
-    }
-    void rect(double x, double y, double w, double h, double radius, bool filled = false) {
-        filled ? fill() : stroke();
-        p_.drawRoundedRect(box(x, y, w, h), scale(radius), scale(radius));
-    }
-    void path(const QPainterPath& unitPath, bool filled = false) {
-        QTransform transform;
-        transform.translate(origin_.x(), origin_.y());
-        transform.scale(side_, side_);
-        filled ? fill() : stroke();
-        p_.drawPath(transform.map(unitPath));
-    }
-    void thinner(double factor) { pen_.setWidthF(pen_.widthF() * factor); }
-
-private:
-    void stroke() {
-        p_.setPen(pen_);
-        p_.setBrush(Qt::NoBrush);
-    }
-    void fill() {
-        p_.setPen(Qt::NoPen);
-        p_.setBrush(color_);
-    }
-
-    QPainter& p_;
-    QColor color_;
-    QPen pen_;
-    QPointF origin_;
-    double side_ = 0;
-};
-
-QPainterPath checkPath(double x, double y, double size) {
-    QPainterPath path;
-    path.moveTo(x, y + size * 0.5);
-    path.lineTo(x + size * 0.38, y + size * 0.85);
-    path.lineTo(x + size, y);
-    return path;
-}
-
-void drawClockFace(Glyph& g, double cx, double cy, double r) {
-    g.circle(cx, cy, r);
-    g.line(cx, cy, cx, cy - r * 0.55);
-    g.line(cx, cy, cx + r * 0.4, cy + r * 0.25);
-}
-
-}  // namespace
-
-bool hasSettingsSymbol(std::string_view name) {
-    for (std::string_view known : knownSymbols) {
-        if (known == name) return true;
-    }
-    return false;
-}
-
-void paintSettingsSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color) {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    Glyph g(painter, box, color);
-    if (name == "slider.horizontal.3") {
-        const double ys[] = {0.22, 0.5, 0.78};
-        const double knobs[] = {0.68, 0.32, 0.58};
-        for (int i = 0; i < 3; ++i) {
-            g.line(0.1, ys[i], 0.9, ys[i]);
-            g.circle(knobs[i], ys[i], 0.1, true);
-        }
-    } else if (name == "circle.lefthalf.filled") {
-        g.circle(0.5, 0.5, 0.4);
-        QPainterPath half;
-        half.moveTo(0.5, 0.1);
-        half.arcTo(QRectF(0.1, 0.1, 0.8, 0.8), 90, 180);
-        half.closeSubpath();
-        g.path(half, true);
-    } else if (name == "square.grid.2x2") {
-        for (double x : {0.1, 0.56})
-            for (double y : {0.1, 0.56}) g.rect(x, y, 0.34, 0.34, 0.08);
-    } else if (name == "music.note.list") {
-        g.line(0.06, 0.2, 0.5, 0.2);
-        g.line(0.06, 0.42, 0.5, 0.42);
-        g.line(0.06, 0.64, 0.34, 0.64);
-        g.circle(0.6, 0.8, 0.11, true);
-        QPainterPath stem;
-        stem.moveTo(0.7, 0.8);
-        stem.lineTo(0.7, 0.16);
-        stem.lineTo(0.94, 0.24);
-        g.path(stem);
-    } else if (name == "timer") {
-        drawClockFace(g, 0.5, 0.55, 0.38);
-        g.line(0.5, 0.06, 0.5, 0.17);
-    } else if (name == "stopwatch") {
-        drawClockFace(g, 0.5, 0.57, 0.36);
-        g.line(0.4, 0.08, 0.6, 0.08);
-        g.line(0.5, 0.08, 0.5, 0.21);
-        g.line(0.8, 0.24, 0.86, 0.18);
-    } else if (name == "checklist") {
-        g.thinner(0.9);
-        for (double y : {0.14, 0.56}) {
-            g.path(checkPath(0.06, y, 0.24));
-            g.line(0.44, y + 0.12, 0.94, y + 0.12);
-        }
-        g.line(0.44, 0.9, 0.94, 0.9);
-    } else if (name == "chart.bar") {
-        g.rect(0.1, 0.5, 0.2, 0.4, 0.04);
-        g.rect(0.4, 0.3, 0.2, 0.6, 0.04);
-        g.rect(0.7, 0.1, 0.2, 0.8, 0.04);
-    } else if (name == "terminal") {
-        g.rect(0.06, 0.14, 0.88, 0.72, 0.12);
-        QPainterPath prompt;
-        prompt.moveTo(0.24, 0.36);
-        prompt.lineTo(0.38, 0.5);
-        prompt.lineTo(0.24, 0.64);
-        g.path(prompt);
-        g.line(0.46, 0.66, 0.7, 0.66);
-    } else if (name == "gauge.with.dots.needle.50percent") {
-        // A dial open at the bottom, dots along its scale, the needle straight up.
-        QPainterPath dial;
-        dial.arcMoveTo(QRectF(0.08, 0.1, 0.84, 0.84), 225);
-        dial.arcTo(QRectF(0.08, 0.1, 0.84, 0.84), 225, -270);
-        g.path(dial);
-        for (int i = 0; i < 5; ++i) {
-            const double angle = std::numbers::pi * (1.25 - 0.375 * i);
-            g.circle(0.5 + 0.27 * std::cos(angle), 0.52 - 0.27 * std::sin(angle), 0.045, true);
-        }
-        g.line(0.5, 0.6, 0.5, 0.3);
-        g.circle(0.5, 0.62, 0.07, true);
-    } else if (name == "calendar") {
-        g.rect(0.08, 0.14, 0.84, 0.76, 0.12);
-        g.line(0.08, 0.36, 0.92, 0.36);
-        g.line(0.3, 0.06, 0.3, 0.2);
-        g.line(0.7, 0.06, 0.7, 0.2);
-    } else if (name == "checkmark.circle.fill") {
-        // The check is cut out of the disc so the background shows through.
-        QPainterPath disc;
-        disc.addEllipse(QPointF(0.5, 0.5), 0.45, 0.45);
-        QPainterPathStroker stroker;
-        stroker.setWidth(0.1);
-        stroker.setCapStyle(Qt::RoundCap);
-        stroker.setJoinStyle(Qt::RoundJoin);
-        g.path(disc.subtracted(stroker.createStroke(checkPath(0.3, 0.34, 0.4))), true);
-    } else if (name == "checkmark") {
-        g.path(checkPath(0.14, 0.24, 0.72));
-    } else if (name == "xmark") {
-        g.line(0.2, 0.2, 0.8, 0.8);
-        g.line(0.8, 0.2, 0.2, 0.8);
-    } else if (name == "music.note") {
-        g.circle(0.36, 0.76, 0.14, true);
-        QPainterPath stem;
-        stem.moveTo(0.49, 0.76);
-        stem.lineTo(0.49, 0.1);
-        stem.quadTo(0.62, 0.3, 0.78, 0.34);
-        g.path(stem);
-    } else if (name == "waveform") {
-        const double heights[] = {0.2, 0.5, 0.8, 0.44, 0.64, 0.26};
-        for (int i = 0; i < 6; ++i) {
-            const double x = 0.12 + i * 0.152;
-            g.line(x, 0.5 - heights[i] / 2, x, 0.5 + heights[i] / 2);
-        }
-    } else if (name == "exclamationmark.circle") {
-        g.circle(0.5, 0.5, 0.42);
-        g.line(0.5, 0.26, 0.5, 0.56);
-        g.circle(0.5, 0.72, 0.05, true);
-    } else {
-        g.circle(0.5, 0.5, 0.3);
-    }
-    painter.restore();
-}
 
 SettingsSymbol::SettingsSymbol(std::string_view name, double size, SettingsColor color, QWidget* parent)
     : QWidget(parent), name_(name), color_(color) {
@@ -228,7 +31,7 @@ void SettingsSymbol::setFixedColor(const QColor& color) {
 
 void SettingsSymbol::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    paintSettingsSymbol(painter, name_, rect(), fixed_.isValid() ? fixed_ : kitColor(color_, opacity_));
+    paintCardSymbol(painter, name_, rect(), fixed_.isValid() ? fixed_ : kitColor(color_, opacity_));
 }
 
 }  // namespace perchlight

@@ -8,19 +8,10 @@
 
 #include "settings/settings_palette.h"
 
-class QPainter;
-
 namespace perchlight {
 
-// Small line drawings standing in for the symbol names the pages and cards
-// use ("timer", "checkmark.circle.fill", …), drawn in one colour so they follow
-// the palette. Desktop icon themes differ too much to rely on them.
-bool hasSettingsSymbol(std::string_view name);
-// Draws the symbol centred in `box` (its shorter side is the symbol's size);
-// an unknown name draws a small circle.
-void paintSettingsSymbol(QPainter& painter, std::string_view name, const QRectF& box, const QColor& color);
-
-// A symbol as a widget, coloured from the settings palette.
+// A symbol of the one symbol set (see cards/card_symbols.h) as a widget of
+// the settings pages, coloured from the settings palette.
 class SettingsSymbol : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "cards/card_symbols.h"
 #include "input/shortcut_recorder_button.h"
 #include "input/touchpad_access.h"
 #include "settings/settings_controls.h"
@@ -81,29 +82,7 @@ void SettingsSymbolButton::paintEvent(QPaintEvent*) {
     const QColor color = isEnabled() ? kitColor(SettingsColor::primaryText, isDown() ? 0.6 : 1.0)
                                      : kitColor(SettingsColor::disabledText);
     const QRectF box = QRectF(rect()).adjusted(1, 2, -1, -2);
-    if (hasSettingsSymbol(symbol_)) {
-        paintSettingsSymbol(painter, symbol_, box, color);
-        return;
-    }
-    // The few symbols the kit does not draw: arrows, minus and plus.
-    QPen pen(color, 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.setPen(pen);
-    const QPointF centre = box.center();
-    const double half = std::min(box.width(), box.height()) / 2;
-    const std::string_view name = symbol_;
-    if (name == "minus" || name == "plus") {
-        painter.drawLine(QPointF(centre.x() - half, centre.y()), QPointF(centre.x() + half, centre.y()));
-        if (name == "plus") painter.drawLine(QPointF(centre.x(), centre.y() - half), QPointF(centre.x(), centre.y() + half));
-        return;
-    }
-    const double direction = name == "arrow.down" ? 1 : -1;
-    const QPointF tip(centre.x(), centre.y() + direction * half);
-    painter.drawLine(QPointF(centre.x(), centre.y() - direction * half), tip);
-    QPainterPath head;
-    head.moveTo(centre.x() - half * 0.7, tip.y() - direction * half * 0.7);
-    head.lineTo(tip);
-    head.lineTo(centre.x() + half * 0.7, tip.y() - direction * half * 0.7);
-    painter.drawPath(head);
+    paintCardSymbol(painter, symbol_, box, color);
 }
 
 // --- AppShortcutSettingsView

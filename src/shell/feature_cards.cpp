@@ -1,11 +1,9 @@
 #include "shell/feature_cards.h"
 
 #include <QMenu>
-#include <QPainter>
 
 #include "calendar/calendar_card.h"
 #include "calendar/calendar_controller.h"
-#include "platform/player_background.h"
 #include "shell/app_model.h"
 #include "shell/corner_card_registry.h"
 #include "shell/feature_services.h"
@@ -28,7 +26,7 @@ namespace {
 // The tint the System Stats card draws its figures in.
 const QColor kSystemStatsTint(48, 176, 199);
 
-// Keeps a timer card's corner, shape and colours in step with the model.
+// Keeps a card's corner, shape and colours in step with the model.
 void followModel(CornerCardWidget* card, const CornerCardContext& context) {
     AppModel& model = context.model;
     auto sync = [card, &model, dark = context.dark] {
@@ -46,22 +44,14 @@ QWidget* makeSystemStatsCard(const CornerCardContext& context, QWidget* parent) 
     SystemStatsMonitor* monitor = feature ? feature->service() : nullptr;
     if (!monitor) return nullptr;
     auto* card = new SystemStatsCard(kSystemStatsTint, parent);
-    card->setBackdropPainter([dark = context.dark](QPainter& painter, const QRectF& square, PlayerCorner corner,
-                                                   CornerShapeStyle shape) {
-        PlayerBackground{corner, QColor(), shape, QImage(), false, dark()}.paint(painter, square);
-    });
-    card->setMenuFiller(context.fillMenu);
-    AppModel& model = context.model;
-    auto sync = [card, monitor, &model] {
+    followModel(card, context);
+    auto sync = [card, monitor] {
         card->setSettings(monitor->settings());
         card->setSnapshot(monitor->snapshot());
-        card->setCorner(model.effectiveCorner());
-        card->setShapeStyle(model.effectiveCornerShape());
-        card->update();
     };
     sync();
     QObject::connect(monitor, &SystemStatsMonitor::snapshotChanged, card, sync);
-    QObject::connect(&model, &AppModel::changed, card, sync);
+    QObject::connect(&context.model, &AppModel::changed, card, sync);
     return card;
 }
 

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cards/card_symbols.h"
 #include "platform/corner_drawing.h"
-#include "settings/settings_symbol.h"
 
 namespace perchlight {
 
@@ -111,7 +111,7 @@ void MinimizedCornerView::paintMark(QPainter& painter, const QRectF& rect, const
     const double symbol = 10 * scale;
     const double x = appearance.corner == PlayerCorner::left ? rect.left() + inset : rect.right() - inset;
     const QRectF box(x - symbol / 2, rect.bottom() - inset - symbol / 2, symbol, symbol);
-    paintSettingsSymbol(painter, cornerAppSymbol(appearance.app), box, tint);
+    paintCardSymbol(painter, cornerAppSymbol(appearance.app), box, tint);
     painter.restore();
 }
 

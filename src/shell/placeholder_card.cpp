@@ -5,8 +5,8 @@
 #include <QPainter>
 
 #include "cards/card_geometry.h"
+#include "cards/card_symbols.h"
 #include "platform/player_background.h"
-#include "settings/settings_symbol.h"
 #include "shell/app_model.h"
 
 namespace perchlight {
@@ -45,8 +45,8 @@ void PlaceholderCard::paintEvent(QPaintEvent*) {
     painter.drawText(text, (layout.corner == PlayerCorner::left ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
                      name);
     const Point symbolCenter = mirroredPoint(14 + 11, baseline - 28, layout.corner, layout.shape);
-    paintSettingsSymbol(painter, cornerAppSymbol(app_), QRectF(symbolCenter.x - 11, symbolCenter.y - 11, 22, 22),
-                        secondary);
+    paintCardSymbol(painter, cornerAppSymbol(app_), QRectF(symbolCenter.x - 11, symbolCenter.y - 11, 22, 22),
+                    secondary);
 }
 
 void PlaceholderCard::contextMenuEvent(QContextMenuEvent* event) {

@@ -3,19 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cards/card_geometry.h"
 #include "systemstats/system_stats_texts.h"
 
 namespace perchlight {
 
 namespace {
 
-// The card's usable content width: the corner figure narrows towards its tip.
-double contentWidth(CornerShapeStyle shape) { return shape == CornerShapeStyle::straight ? 164 : 176; }
-
 // Rounded cards sit 24 points higher: the quarter disc is shorter at its edges.
 double shapeLift(CornerShapeStyle shape) { return shape == CornerShapeStyle::rounded ? 24 : 0; }
-
-double mirroredX(double x, PlayerCorner corner, double side) { return corner == PlayerCorner::right ? side - x : x; }
 
 constexpr double leadingInset = 8;
 constexpr double bottomRowY = 188;
@@ -35,7 +31,7 @@ double systemStatsUsableWidth(double height, CornerShapeStyle shape) {
     } else {
         width = height - 12;
     }
-    return std::max(std::min(width - 8, contentWidth(shape)), 24.0);
+    return std::max(std::min(width - 8, cornerContentWidth(shape)), 24.0);
 }
 
 Rect SystemStatsCardLayout::optionsButtonFrame() const {
@@ -56,16 +52,16 @@ SystemStatsCardLayout systemStatsCardLayout(const std::vector<SystemMetric>& met
         const double y = bottomRowY - rowSpacing * rowsBelow - lift;
         // The tile's top edge is the narrowest part of it that must fit.
         const double width = systemStatsUsableWidth(y - SystemStatsTileLayout::height / 2, shape);
-        layout.tiles.push_back({metrics[index], {mirroredX(width / 2 + leadingInset, corner, layout.side), y}, width});
+        layout.tiles.push_back({metrics[index], {mirroredX(width / 2 + leadingInset, corner, shape), y}, width});
     }
 
     const double topRowY = bottomRowY - rowSpacing * std::max(count - 1, 0.0) - lift;
     const double headerY = topRowY - headerGap;
     layout.headerWidth = systemStatsUsableWidth(headerY - 7, shape);
-    layout.headerCenter = {mirroredX(layout.headerWidth / 2 + leadingInset, corner, layout.side), headerY};
+    layout.headerCenter = {mirroredX(layout.headerWidth / 2 + leadingInset, corner, shape), headerY};
 
-    layout.footerWidth = contentWidth(shape);
-    layout.footerCenter = {mirroredX(layout.footerWidth / 2 + leadingInset, corner, layout.side), footerY - lift};
+    layout.footerWidth = cornerContentWidth(shape);
+    layout.footerCenter = {mirroredX(layout.footerWidth / 2 + leadingInset, corner, shape), footerY - lift};
     return layout;
 }
 

@@ -244,13 +244,3 @@ TEST(SettingsKitTest, PickerSelectsByValueAndShowsNothingForAnUnknownOne) {
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toLongLong(), 0);
 }
-
-TEST(SettingsKitTest, SymbolsCoverTheSidebarAndTheCards) {
-    for (const char* name : {"slider.horizontal.3", "circle.lefthalf.filled", "square.grid.2x2", "music.note.list",
-                             "timer", "checklist", "chart.bar", "terminal", "gauge.with.dots.needle.50percent",
-                             "calendar", "stopwatch", "checkmark.circle.fill", "music.note", "waveform",
-                             "exclamationmark.circle"}) {
-        EXPECT_TRUE(hasSettingsSymbol(name)) << name;
-    }
-    EXPECT_FALSE(hasSettingsSymbol("no.such.symbol"));
-}

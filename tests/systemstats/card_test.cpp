@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QMenu>
 
+#include "cards/card_button.h"
+#include "platform/corner_drawing.h"
 #include "qt_test_application.h"
 #include "systemstats/system_stats_card.h"
+#include "systemstats/system_stats_tile_element.h"
 
 using namespace perchlight;
 
@@ -142,4 +146,41 @@ TEST(SystemStatsCardTest, TheOptionsButtonAndTheContextMenuShareTheirItems) {
     card.fillMenu(menu);
     EXPECT_EQ(fills, 1);
     EXPECT_EQ(menu.actions().size(), 1);
+}
+
+TEST(SystemStatsCardTest, EachTileIsOneAccessibleElementAndTheOptionsButtonIsNamed) {
+    ensureQtApplication();
+    SystemStatsCard card(QColor(48, 176, 199));
+    card.setCorner(PlayerCorner::right);
+    card.setSettings(SystemStatsSettings({SystemMetric::cpu, SystemMetric::memory}, SystemStatsInterval::two));
+    card.setSnapshot(SystemStatsSnapshot(0.5, SystemCapacity(4'000'000'000, 16'000'000'000), std::nullopt,
+                                         std::nullopt, Date{1}, {}));
+
+    const auto& tiles = card.tileElements();
+    ASSERT_EQ(tiles.size(), 2u);
+    for (std::size_t index = 0; index < tiles.size(); ++index) {
+        QAccessibleInterface* element = QAccessible::queryAccessibleInterface(tiles[index]);
+        ASSERT_NE(element, nullptr);
+        EXPECT_EQ(element->text(QAccessible::Name).toStdString(), card.content().tiles[index].title);
+        EXPECT_EQ(element->text(QAccessible::Value).toStdString(), card.content().tiles[index].detail);
+        EXPECT_EQ(element->childCount(), 0);
+        EXPECT_EQ(tiles[index]->geometry(), toQRectF(card.layout().tiles[index].frame()).toAlignedRect());
+        // Clicks and hovers go through to the card, which shows the help text.
+        EXPECT_TRUE(tiles[index]->testAttribute(Qt::WA_TransparentForMouseEvents));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tiles[0])->text(QAccessible::Value).toStdString(),
+              "50% CPU usage across all cores");
+
+    // A new reading updates the value; fewer metrics drop the extra element.
+    card.setSnapshot(SystemStatsSnapshot(0.25, std::nullopt, std::nullopt, std::nullopt, Date{2}, {}));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(tiles[0])->text(QAccessible::Value).toStdString(),
+              "25% CPU usage across all cores");
+    card.setSettings(SystemStatsSettings({SystemMetric::disk}, SystemStatsInterval::two));
+    ASSERT_EQ(card.tileElements().size(), 1u);
+    EXPECT_EQ(card.tileElements()[0]->accessibleName(), "Disk");
+
+    CardButton* options = card.optionsButton();
+    EXPECT_EQ(options->toolTip(), "System Stats options");
+    EXPECT_EQ(options->accessibleName(), "System Stats options");
+    EXPECT_EQ(options->geometry(), toQRectF(card.layout().optionsButtonFrame()).toAlignedRect());
 }

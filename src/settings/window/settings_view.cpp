@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "cards/card_symbols.h"
 #include "platform/color_scheme.h"
 #include "platform/corner_drawing.h"
 #include "settings/settings_appearance.h"
@@ -73,7 +74,7 @@ protected:
         }
         const QColor color = selected_ ? kitColor(SettingsColor::accent) : kitColor(SettingsColor::secondaryText);
         const double left = 12 + (indented_ ? 16 : 0);
-        paintSettingsSymbol(painter, settingsPageSymbol(page_), QRectF(left + 1, (height() - 16) / 2.0, 16, 16), color);
+        paintCardSymbol(painter, settingsPageSymbol(page_), QRectF(left + 1, (height() - 16) / 2.0, 16, 16), color);
         painter.setFont(sizedFont(12, selected_ ? QFont::DemiBold : QFont::Normal));
         painter.setPen(color);
         const QRectF textBox(left + 18 + 8, 0, width() - (left + 26) - 12, height());
