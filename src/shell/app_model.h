@@ -18,6 +18,7 @@
 #include "core/settings_page_id.h"
 #include "input/experimental_app_swipe_monitor.h"
 #include "media/delay_scheduler.h"
+#include "platform/interaction_tracker.h"
 #include "platform/login_item.h"
 #include "platform/screens.h"
 #include "shell/feature_services.h"
@@ -132,6 +133,9 @@ public:
     ReminderListOpenerFeature* reminderListOpener() const { return reminderListOpener_.get(); }
     // Whether the card's service exists in this build (else the card is a placeholder).
     bool hasService(CornerApp app) const;
+    // The menus and popovers holding the corner open; a card's popover
+    // registers here (`interactions().trackPopover(popover)`).
+    CornerInteractionTracker& interactions() { return interactions_; }
 
     // --- Corner state, written by the corner window and the cards.
     bool isPlayerHovered() const { return playerHovered_; }
@@ -259,6 +263,7 @@ private:
     void readLoginState();
 
     AppModelEnvironment environment_;
+    CornerInteractionTracker interactions_;
 
     std::unique_ptr<MediaFeature> media_;
     std::unique_ptr<SmartFocusFeature> smartFocus_;

@@ -136,8 +136,16 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
 
     // Queued, so that placement sees a change once it is fully applied.
     connect(&model_, &AppModel::changed, this, &CornerWindowController::updatePlacement, Qt::QueuedConnection);
-    // Any menu of the app holds the corner open while it is up; the panel's
-    // own enter and leave events back the global pointer up.
+    // Any menu of the app holds the corner open while it is up, and so does
+    // a card's popover, which also keeps the card Smart Focus previews.
+    CornerInteractionTracker& interactions = model_.interactions();
+    interactions.trackMenusOf(qApp);
+    connect(&interactions, &CornerInteractionTracker::interactionBegan, this, &CornerWindowController::refreshHoverNow);
+    connect(&interactions, &CornerInteractionTracker::interactionEnded, this, &CornerWindowController::refreshHoverNow);
+    connect(&interactions, &CornerInteractionTracker::popoverWillShow, this, [this] {
+        if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->keepPresentedApp();
+    });
+    // The panel's own enter and leave events back the global pointer up.
     qApp->installEventFilter(this);
     if (environment_.pointer && environment_.pointer->isAvailable()) {
         connect(environment_.pointer, &GlobalPointerSource::pointerEvent, this,
@@ -234,7 +242,7 @@ bool CornerWindowController::pointerInside(QPoint point) const {
 
 bool CornerWindowController::isBusy() const {
     if (model_.isMediaScrubbing() || model_.isTimerEditing() || model_.cornerDragExpansion()) return true;
-    if (!activeInteractions_.empty()) return true;
+    if (isInteracting()) return true;
     return environment_.pointer && environment_.pointer->isAvailable() && environment_.pointer->anyButtonPressed();
 }
 
@@ -256,6 +264,7 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
 
     const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
     if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
+    if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(isBusy(), inside);
 
     const std::optional<double> deadline = minimization_.deadline;
     if (deadline == scheduledCollapse_) return;
@@ -285,31 +294,11 @@ void CornerWindowController::manualMinimization(bool minimized) {
     minimization_.setManuallyMinimized(minimized);
 }
 
-void CornerWindowController::interactionBegan(QObject* object) {
-    if (!activeInteractions_.insert(object).second) return;
-    connect(object, &QObject::destroyed, this, [this, object] { interactionEnded(object); },
-            Qt::UniqueConnection);
-    refreshHoverNow();
-}
-
-void CornerWindowController::interactionEnded(QObject* object) {
-    if (activeInteractions_.erase(object) == 0) return;
-    refreshHoverNow();
-}
+bool CornerWindowController::isInteracting() const { return model_.interactions().isActive(); }
 
 bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (type != QEvent::Show && type != QEvent::Hide && type != QEvent::Enter && type != QEvent::Leave) return false;
-    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) {
-        refreshHoverNow();
-    } else if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType() &&
-               qobject_cast<QMenu*>(watched)) {
-        if (type == QEvent::Show) {
-            interactionBegan(watched);
-        } else {
-            interactionEnded(watched);
-        }
-    }
+    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) refreshHoverNow();
     return false;
 }
 
@@ -327,8 +316,8 @@ void CornerWindowController::tearDown() {
     qApp->removeEventFilter(this);
     collapse_->stop();
     scheduledCollapse_.reset();
-    for (QObject* object : activeInteractions_) disconnect(object, nullptr, this, nullptr);
-    activeInteractions_.clear();
+    disconnect(&model_.interactions(), nullptr, this, nullptr);
+    model_.interactions().clear();
     view_->cancelGestures();
     hosting_->tearDown();
     scrollHandler_->stop();

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 
 #include <QObject>
 #include <QPoint>
@@ -83,7 +82,7 @@ public:
     std::optional<double> scheduledCollapse() const { return scheduledCollapse_; }
     // Whether clicks pass through the panel to the windows beneath.
     bool ignoresMouse() const { return ignoresMouse_; }
-    bool isInteracting() const { return !activeInteractions_.empty(); }
+    bool isInteracting() const;
     bool isTornDown() const { return tornDown_; }
 
 protected:
@@ -96,8 +95,6 @@ private:
     void setIgnoresMouse(bool ignore);
     void updateShapeMask();
     void manualMinimization(bool minimized);
-    void interactionBegan(QObject* object);
-    void interactionEnded(QObject* object);
 
     AppModel& model_;
     Environment environment_;
@@ -108,7 +105,6 @@ private:
     CornerMinimization minimization_;
     QTimer* collapse_ = nullptr;
     std::optional<double> scheduledCollapse_;
-    std::set<QObject*> activeInteractions_;
     bool ignoresMouse_ = false;
     bool tornDown_ = false;
     bool sticky_ = false;

@@ -75,6 +75,13 @@ public:
     virtual void start(AppModel& model) = 0;
     virtual void userSelected(CornerApp app) = 0;
     virtual void keepPresentedApp() = 0;
+    // From the corner's pointer engine at every evaluation: whether the user
+    // is busy with the corner (pressing, scrubbing, a menu or popover up)
+    // and whether the pointer is over it.
+    virtual void updateInteraction(bool active, bool hovering) {
+        (void)active;
+        (void)hovering;
+    }
     virtual void reconcile() = 0;
     virtual void refreshScheduledEvents() = 0;
     virtual void suspend() = 0;

@@ -29,9 +29,37 @@ const QPoint overCard(1400, 860);
 const QPoint overMark(1430, 890);
 const QPoint away(300, 300);
 
+// What the corner tells Smart Focus.
+class WatchingSmartFocus final : public SmartFocusFeature {
+public:
+    std::optional<CornerApp> presentedApp() const override { return std::nullopt; }
+    void start(AppModel&) override {}
+    void userSelected(CornerApp) override {}
+    void keepPresentedApp() override { ++keeps; }
+    void updateInteraction(bool active, bool hovering) override { interaction = {active, hovering}; }
+    void reconcile() override {}
+    void refreshScheduledEvents() override {}
+    void suspend() override {}
+    void resume() override {}
+    int keeps = 0;
+    std::pair<bool, bool> interaction{false, false};
+};
+
+struct SmartFocusFactory final : AppServiceFactory {
+    WatchingSmartFocus* made = nullptr;
+    std::unique_ptr<SmartFocusFeature> makeSmartFocus() override {
+        auto smartFocus = std::make_unique<WatchingSmartFocus>();
+        made = smartFocus.get();
+        return smartFocus;
+    }
+};
+
 struct ControllerFixture {
-    CornerModelFixture models{{laptopScreen()}};
-    AppModel& model = *models.model;
+    InMemoryKeyValueStore store;
+    SmartFocusFactory factory;
+    std::unique_ptr<AppModel> ownedModel = makeModel();
+    AppModel& model = *ownedModel;
+    WatchingSmartFocus* smartFocus = factory.made;
     FakePointer pointer;
     double uptime = 10;
     QPoint position = away;
@@ -44,6 +72,14 @@ struct ControllerFixture {
         environment.pointerPosition = [this] { return position; };
         controller = std::make_unique<CornerWindowController>(model, std::move(environment));
         controller->view()->setReduceMotion(true);
+    }
+
+    std::unique_ptr<AppModel> makeModel() {
+        ensureViewsApplication();
+        AppModelEnvironment environment;
+        environment.scheduler = std::make_unique<QtDelayScheduler>();
+        environment.screens = [] { return std::vector<ScreenInfo>{laptopScreen()}; };
+        return std::make_unique<AppModel>(store, factory, std::move(environment));
     }
 
     void moveTo(QPoint point) {
@@ -175,6 +211,36 @@ TEST(CornerWindowControllerTest, HeldButtonsAndOpenMenusKeepTheCornerOpen) {
     menu.hide();
     EXPECT_FALSE(f.controller->isInteracting());
     EXPECT_EQ(f.controller->scheduledCollapse(), 30.5);
+
+    // A menu deleted while open ends its interaction too.
+    auto* dropped = new QMenu;
+    dropped->addAction("Item");
+    dropped->popup(QPoint(10, 10));
+    ASSERT_TRUE(waitFor([&] { return f.controller->isInteracting(); }));
+    EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
+    f.uptime = 40;
+    delete dropped;
+    EXPECT_FALSE(f.controller->isInteracting());
+    EXPECT_EQ(f.controller->scheduledCollapse(), 40.5);
+}
+
+TEST(CornerWindowControllerTest, APopoverKeepsThePreviewedCardAndTellsSmartFocusWhileItIsUp) {
+    ControllerFixture f;
+    QWidget popover(nullptr, Qt::Popup);
+    popover.resize(40, 40);
+    f.model.interactions().trackPopover(&popover);
+    f.moveTo(overCard);
+    ASSERT_NE(f.smartFocus, nullptr);
+    EXPECT_EQ(f.smartFocus->keeps, 0);
+    EXPECT_EQ(f.smartFocus->interaction, std::make_pair(false, true));
+
+    popover.show();
+    ASSERT_TRUE(waitFor([&] { return f.controller->isInteracting(); }));
+    EXPECT_EQ(f.smartFocus->keeps, 1);
+    EXPECT_EQ(f.smartFocus->interaction, std::make_pair(true, true));
+    popover.hide();
+    EXPECT_FALSE(f.controller->isInteracting());
+    EXPECT_EQ(f.smartFocus->interaction, std::make_pair(false, true));
 }
 
 TEST(CornerWindowControllerTest, GripClickMinimisesByHandUntilThePointerHasLeftOnce) {
