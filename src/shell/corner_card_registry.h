@@ -19,6 +19,8 @@ struct CornerCardContext {
     CornerApp app;
     std::function<bool()> dark;
     std::function<void(QMenu&)> fillMenu;
+    // Whether the desktop asks for less motion now; none reads as no.
+    std::function<bool()> reduceMotion = nullptr;
 };
 
 // Which widget draws each card. The root view asks it for the visible card;

@@ -82,6 +82,7 @@ QWidget* makeAIUsageCard(const CornerCardContext& context, QWidget* parent) {
     AppModel& model = context.model;
     card->openSettings = [&model] { model.openSettings(SettingsPageID::aiUsage); };
     card->openURL = AIUsagePageActions::standard().openURL;
+    card->reduceMotion = context.reduceMotion;
     followModel(card, context);
     // The card's own items come first, then the corner's card options.
     card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {

@@ -327,7 +327,8 @@ void PlayerView::rebuildCard(std::optional<CornerApp> app) {
     cardApp_ = app;
     if (!app) return;
     const CornerCardContext context{model_, *app, [this] { return isDark(); },
-                                    [this, app = *app](QMenu& menu) { fillMenu(menu, app); }};
+                                    [this, app = *app](QMenu& menu) { fillMenu(menu, app); },
+                                    [this] { return reduceMotion_; }};
     card_ = cards_.make(context, nullptr);
     const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
     card_->resize(side, side);

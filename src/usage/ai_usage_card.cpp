@@ -138,15 +138,16 @@ void AIUsageCard::serviceChanged() {
     const std::string id = shown ? shown->id.text() : toString(service_.selection().provider);
     if (id != pageID_) {
         pageID_ = id;
+        const bool reduce = reduceMotion && reduceMotion();
         const int direction = service_.browseDirection();
         slideX_ = slideY_ = 0;
-        if (!reduceMotion_ && direction != 0) {
+        if (!reduce && direction != 0) {
             const int d = direction > 0 ? static_cast<int>(slideDistance) : -static_cast<int>(slideDistance);
             (service_.browsingAccounts() ? slideY_ : slideX_) = d;
         }
         transition_->stop();
-        transition_->setDuration(reduceMotion_ ? 120 : (service_.browsingAccounts() ? 320 : 200));
-        transition_->setEasingCurve(reduceMotion_ ? QEasingCurve::OutCubic : QEasingCurve::OutBack);
+        transition_->setDuration(reduce ? 120 : (service_.browsingAccounts() ? 320 : 200));
+        transition_->setEasingCurve(reduce ? QEasingCurve::OutCubic : QEasingCurve::OutBack);
         transition_->start();
     }
     relayout();

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 
+#include <QPoint>
 #include <QString>
 
 #include "cards/corner_card_widget.h"
@@ -29,7 +30,8 @@ public:
     // Opens the AI Usage settings page.
     std::function<void()> openSettings;
     std::function<void(const std::string& url)> openURL;
-    void setReduceMotion(bool reduce) { reduceMotion_ = reduce; }
+    // Whether the desktop asks for less motion; read at each change of the shown account.
+    std::function<bool()> reduceMotion;
 
     // The card's own menu items (provider submenus, refresh, dashboard); the
     // shell's card options follow them.
@@ -47,6 +49,8 @@ public:
     CardButton* providerButton() const { return providerButton_; }
     CardButton* emptyStateButton() const { return emptyButton_; }
     bool timelineRunning() const;
+    // Where the page enters from in the running transition (0, 0 for a fade).
+    QPoint slideOffset() const { return {slideX_, slideY_}; }
 
 protected:
     void relayout() override;
@@ -68,7 +72,6 @@ private:
     QVariantAnimation* transition_;
     std::string pageID_;
     int slideX_ = 0, slideY_ = 0;
-    bool reduceMotion_ = false;
 };
 
 }  // namespace perchlight

@@ -110,3 +110,32 @@ TEST(AIUsageCardLayoutTest, PlacementsMirrorAcrossCornersAndShapes) {
     EXPECT_EQ(aiUsageBadgeCenter("1/2", {PlayerCorner::right, CornerShapeStyle::straight}), (Point{112, 54}));
     EXPECT_EQ(aiUsageBadgeCenter("1/2", {PlayerCorner::left, CornerShapeStyle::rounded}), (Point{100, 42}));
 }
+
+TEST(AIUsageCardTest, BrowsingSlidesThePageUnlessMotionIsReduced) {
+    ServiceRig rig;
+    rig.storeAccounts({ServiceRig::account(AIProvider::claude, "A", "/a"), ServiceRig::account(AIProvider::claude, "B", "/b"),
+                       ServiceRig::account(AIProvider::codex, "C", "/c")});
+    AIUsageService& service = rig.make();
+    AIUsageCard card(service);
+    bool reduce = false;
+    card.reduceMotion = [&] { return reduce; };
+    struct Step {
+        std::function<void()> browse;
+        QPoint from;
+    };
+    const Step steps[] = {
+        {[&] { service.browseProviders(1); }, {40, 0}},     // Codex to Claude: sideways
+        {[&] { service.browseAccounts(1); }, {0, 40}},      // next account: from below
+        {[&] { service.browseAccounts(-1); }, {0, -40}},    // and back: from above
+        {[&] { service.select(service.accounts()[2]); }, {0, 0}},  // a direct choice fades
+    };
+    for (const Step& step : steps) {
+        step.browse();
+        EXPECT_EQ(card.slideOffset(), step.from);
+    }
+    service.browseProviders(1);  // back to Claude
+    ASSERT_EQ(card.slideOffset(), QPoint(40, 0));
+    reduce = true;
+    service.browseAccounts(1);
+    EXPECT_EQ(card.slideOffset(), QPoint(0, 0));
+}
