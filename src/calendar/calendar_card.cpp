@@ -4,10 +4,13 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "calendar/calendar_card_geometry.h"
 #include "calendar/calendar_controller.h"
+#include "calendar/calendar_detail_view.h"
 #include "calendar/calendar_time_texts.h"
 #include "cards/card_button.h"
 #include "cards/card_style.h"
@@ -148,8 +151,46 @@ void CalendarCard::controllerChanged() {
     relayout();
 }
 
-void CalendarCard::presentPopover(const CalendarPopover& popover) { popover_ = popover; }
-void CalendarCard::closePopover() { popover_.reset(); }
+void CalendarCard::presentPopover(const CalendarPopover& popover) {
+    if (popover_ && popover_->id() == popover.id() && popoverWindow_) return;
+    closePopover();
+    popover_ = popover;
+    // A frameless popup: a click elsewhere closes it, like a menu.
+    auto* window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new CalendarDetailView(calendar_, popover, window);
+    view->openMeetingLink = [this](const MeetingLink& link, const std::string& eventID) {
+        if (openMeetingLink) openMeetingLink(link, eventID);
+    };
+    view->onSelect = [this](const CalendarPopover& next) {
+        QTimer::singleShot(0, this, [this, next] { presentPopover(next); });
+    };
+    layout->addWidget(view);
+    popoverWindow_ = window;
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (popoverWindow_ != window) return;
+        popoverWindow_ = nullptr;
+        popover_.reset();
+    });
+    // Below the card's square where the screen has room, else above it.
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    const QSize size = view->size();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    QPoint place(topLeft.x() + (width() - size.width()) / 2, topLeft.y() + height());
+    if (screen.isValid()) {
+        if (place.y() + size.height() > screen.bottom()) place.setY(topLeft.y() - size.height());
+        place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
+    }
+    window->move(place);
+    window->show();
+}
+
+void CalendarCard::closePopover() {
+    popover_.reset();
+    if (QWidget* window = std::exchange(popoverWindow_, nullptr)) window->close();
+}
 
 CalendarStatusInputs CalendarCard::statusInputs() const {
     const CalendarAgenda& agenda = calendar_.agenda();

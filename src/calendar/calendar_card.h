@@ -37,6 +37,8 @@ public:
     std::function<void()> openCalendarSettings;
 
     const std::optional<CalendarPopover>& popover() const { return popover_; }
+    // The open popover's window (its content is a `CalendarDetailView`).
+    QWidget* popoverWindow() const { return popoverWindow_; }
     void presentPopover(const CalendarPopover& popover);
     void closePopover();
 
@@ -91,6 +93,7 @@ private:
     CardButton* menu_;
     QTimer* timeline_;
     std::optional<CalendarPopover> popover_;
+    QWidget* popoverWindow_ = nullptr;
     std::optional<std::string> shownSelection_;
     int shownAuthorization_ = -1;
 };

@@ -130,6 +130,8 @@ std::string CalendarTimeTexts::dayLabel(Date date, Date now) const {
     return monthDayText(date);
 }
 
+std::string CalendarTimeTexts::fullDateText(Date date) const { return Formatters::format(formatters_->fullDate, date); }
+
 std::string CalendarTimeTexts::monthDayText(Date date) const { return Formatters::format(formatters_->dayLabel, date); }
 
 std::string CalendarTimeTexts::relativeTimeText(const CalendarEvent& event, Date now) const {

@@ -29,6 +29,8 @@ public:
 
     // The abbreviated month and day ("Dec 16", "16 Dec", "16. Dez.").
     std::string monthDayText(Date date) const;
+    // The complete date without time ("Tuesday, December 16, 2025").
+    std::string fullDateText(Date date) const;
     // "Today", "Tomorrow", else the abbreviated month and day.
     std::string dayLabel(Date date, Date now) const;
     // "All day", "Ended", "In 5 min", "In 1h 30m", "Ends in 26h 0m", or the

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "calendar/calendar_card.h"
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_detail_view.h"
+#include "calendar_fixtures.h"
+#include "clock_scheduler.h"
+#include "fake_calendar.h"
+#include "widgets_application.h"
+
+using namespace perchlight;
+using namespace perchlight::testing;
+
+namespace {
+
+Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
+
+struct DetailFixture : ::testing::Test {
+    FakeCalendarStore* store = nullptr;
+    ClockScheduler scheduler;
+    std::unique_ptr<CalendarController> controller;
+
+    void SetUp() override {
+        ensureWidgetsApplication();
+        auto fakeStore = std::make_unique<FakeCalendarStore>();
+        store = fakeStore.get();
+        store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1}};
+        CalendarSettings settings;
+        settings.calendarIDs = {"work"};
+        controller = std::make_unique<CalendarController>(
+            std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
+            CalendarController::Environment{[] { return today(8); }, [] { return UserCalendar("Europe/Berlin"); },
+                                            &scheduler, 12});
+        controller->setEnabled(true);
+    }
+
+    void load(std::vector<CalendarEvent> events) {
+        store->contents.events = std::move(events);
+        controller->refresh();
+        while (store->resolveFetch()) {
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(DetailFixture, HeightFollowsContentWithinBounds) {
+    load({});
+    CalendarDetailView missing(*controller, CalendarPopover::details("gone"));
+    EXPECT_EQ(missing.texts(), QStringList{"This event is no longer available."});
+    EXPECT_EQ(missing.popoverSize(), (CalendarPopoverSize{80, false}));
+
+    CalendarEvent long_ = timedEvent("long", today(9), today(10));
+    long_.notes = std::string(60, 'x') + std::string(40, '\n');
+    load({long_});
+    CalendarDetailView tall(*controller, CalendarPopover::details("long"));
+    EXPECT_EQ(tall.popoverSize().height, 430);
+    EXPECT_TRUE(tall.popoverSize().scrolls);
+    EXPECT_EQ(tall.height(), 430);
+}
+
+TEST_F(DetailFixture, DetailsShowPlainTextOnly) {
+    CalendarEvent bare = timedEvent("bare", today(9), today(10), "elsewhere");
+    CalendarEvent full = timedEvent("full", today(11), today(12));
+    full.notes = "<b>x</b> https://zoom.us/j/5";
+    full.organizer = "Ada";
+    full.attendees = {"Ada", "Grace"};
+    full.timeZoneID = "Asia/Tokyo";
+    CalendarSettings both = controller->settings();
+    both.calendarIDs.insert("elsewhere");  // selected, but not among the store's calendars
+    controller->configure(both);
+    load({bare, full});
+    CalendarDetailView plain(*controller, CalendarPopover::details("bare"));
+    EXPECT_EQ(plain.texts().size(), 2);  // title and time only
+
+    CalendarDetailView view(*controller, CalendarPopover::details("full"));
+    const QStringList texts = view.texts();
+    EXPECT_TRUE(texts.contains("<b>x</b> https://zoom.us/j/5"));
+    EXPECT_TRUE(texts.contains("Organizer: Ada"));
+    EXPECT_TRUE(texts.contains("Attendees: Ada, Grace"));
+    EXPECT_TRUE(texts.contains("Event time zone: Asia/Tokyo. Times above use this computer\u2019s time zone."));
+    EXPECT_TRUE(texts.contains("\u25CF Work \u00B7 Google"));
+    EXPECT_TRUE(texts.contains("Join Zoom\nhttps://zoom.us/j/5"));
+    for (QLabel* label : view.findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_FALSE(label->openExternalLinks());
+    }
+}
+
+TEST_F(DetailFixture, OverlapAndAllDayRows) {
+    CalendarEvent holiday = timedEvent("holiday", today(0), today(24));
+    holiday.isAllDay = true;
+    load({timedEvent("a", today(9), today(10)), timedEvent("b", today(9).adding(3600 - 620), today(11)), holiday});
+    CalendarDetailView overlaps(*controller, CalendarPopover::overlaps("a"));
+    ASSERT_EQ(overlaps.texts().size(), 2);
+    EXPECT_TRUE(overlaps.texts()[1].endsWith(" \u00B7 11 min"));
+    overlaps.findChildren<QPushButton*>().front()->click();
+    EXPECT_EQ(controller->agenda().selectedID, "b");
+
+    CalendarDetailView allDay(*controller, CalendarPopover::allDay(today(0)));
+    EXPECT_EQ(allDay.texts()[1], QStringLiteral("Tuesday, December 16, 2025"));
+    std::optional<CalendarPopover> replaced;
+    allDay.onSelect = [&](const CalendarPopover& next) { replaced = next; };
+    allDay.findChildren<QPushButton*>().front()->click();  // another event: selects it
+    EXPECT_EQ(controller->agenda().selectedID, "holiday");
+    EXPECT_FALSE(replaced);
+    CalendarDetailView again(*controller, CalendarPopover::allDay(today(0)));
+    again.onSelect = [&](const CalendarPopover& next) { replaced = next; };
+    again.findChildren<QPushButton*>().front()->click();  // the selected one: its details
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(replaced->id(), "details-holiday");
+}
+
+TEST_F(DetailFixture, CardKeepsTheSamePopoverAndReplacesAnother) {
+    load({timedEvent("a", today(9), today(10))});
+    CalendarCard card(*controller);
+    card.presentPopover(CalendarPopover::details("a"));
+    QWidget* first = card.popoverWindow();
+    ASSERT_NE(first, nullptr);
+    card.presentPopover(CalendarPopover::details("a"));
+    EXPECT_EQ(card.popoverWindow(), first);
+    card.presentPopover(CalendarPopover::links("a"));
+    EXPECT_NE(card.popoverWindow(), nullptr);
+    EXPECT_EQ(card.popover()->id(), "links-a");
+    card.closePopover();
+    EXPECT_EQ(card.popoverWindow(), nullptr);
+}
