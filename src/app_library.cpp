@@ -1,4 +1,4 @@
-#include "shell/application_entry.h"
+#include "application_entry.h"
 
 // The one symbol the entry looks up after loading this library.
 extern "C" __attribute__((visibility("default"))) int perchlight_run_app(int argc, char** argv) {

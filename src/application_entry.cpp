@@ -1,4 +1,4 @@
-#include "shell/application_entry.h"
+#include "application_entry.h"
 
 #include <csignal>
 #include <cstdlib>
