@@ -36,7 +36,7 @@ ShortcutRecorderButton::ShortcutRecorderButton(QWidget* parent) : QPushButton(pa
     setAccessibleName("App-switch shortcut");
     setFocusPolicy(Qt::StrongFocus);
     QFont buttonFont = font();
-    buttonFont.setPointSize(12);
+    buttonFont.setPixelSize(12);  // a layout point is a device-independent pixel, not a typographic point
     buttonFont.setWeight(QFont::Medium);
     setFont(buttonFont);
     connect(this, &QPushButton::clicked, this, &ShortcutRecorderButton::toggleRecording);

@@ -384,7 +384,8 @@ void AppsSettingsView::refresh() {
     const T::FavoritesNote note = T::favoritesNote(favorites, model_.effectiveApps().enabled);
     favoritesNote_->setText(note.text);
     QFont font = favoritesNote_->font();
-    font.setPointSizeF(note.pointSize);
+    // Layout points are device-independent pixels, as every other text of the window.
+    font.setPixelSize(qRound(note.pointSize));
     favoritesNote_->setFont(font);
 
     swipe_->setChecked(preferences.experimentalAppSwipe());

@@ -102,7 +102,11 @@ TEST(MediaCardRenderingTest, PlayerCardWithFeedbackErrorAndChromeButton) {
         values.canCloseChromeTab = true;
         values.tint = QColor(60, 120, 200);
         card.setValues(values);
-        renderOnDesktop(card, variantName("player-feedback-chrome", corner, CornerShapeStyle::straight, false));
+        expectDrawnInsideOutlineOnly(
+            renderOnDesktop(card, variantName("player-feedback-chrome", corner, CornerShapeStyle::straight, false)),
+            corner, CornerShapeStyle::straight);
+        EXPECT_TRUE(card.showsFeedback());
+        EXPECT_TRUE(card.findChild<QWidget*>(QStringLiteral("closeTabButton"))->isVisibleTo(&card));
 
         values.feedback.reset();
         values.canCloseChromeTab = false;
@@ -111,7 +115,11 @@ TEST(MediaCardRenderingTest, PlayerCardWithFeedbackErrorAndChromeButton) {
         values.shapeStyle = CornerShapeStyle::rounded;
         values.dark = true;
         card.setValues(values);
-        renderOnDesktop(card, variantName("player-error-live", corner, CornerShapeStyle::rounded, true));
+        expectDrawnInsideOutlineOnly(
+            renderOnDesktop(card, variantName("player-error-live", corner, CornerShapeStyle::rounded, true)), corner,
+            CornerShapeStyle::rounded);
+        EXPECT_TRUE(card.findChild<QWidget*>(QStringLiteral("errorButton"))->isVisibleTo(&card));
+        EXPECT_FALSE(card.findChild<QWidget*>(QStringLiteral("closeTabButton"))->isVisibleTo(&card));
     }
 }
 
