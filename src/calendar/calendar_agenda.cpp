@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <string_view>
 #include <unordered_set>
 
 namespace perchlight {
@@ -18,24 +19,27 @@ bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
 void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
                             const UserCalendar& calendar) {
     const DateInterval range = interval(settings, now, calendar);
-    std::vector<CalendarEvent> kept;
-    std::unordered_set<std::string> seen;
+    // Ordered by pointer so that each event is copied once per list.
+    std::vector<const CalendarEvent*> kept;
+    kept.reserve(snapshot.events.size());
+    std::unordered_set<std::string_view> seen;
     for (const CalendarEvent& event : snapshot.events) {
         if (!settings.calendarIDs.contains(event.calendarID)) continue;
         if (event.isCancelled || event.isDeclined) continue;
         if (event.end < event.start || !touches(event, range)) continue;
         if (!seen.insert(event.id).second) continue;
-        kept.push_back(event);
+        kept.push_back(&event);
     }
-    std::sort(kept.begin(), kept.end(), isInTimeOrder);
+    std::sort(kept.begin(), kept.end(),
+              [](const CalendarEvent* a, const CalendarEvent* b) { return isInTimeOrder(*a, *b); });
 
     events.clear();
     allDay.clear();
-    for (CalendarEvent& event : kept) {
-        if (!event.isAllDay) {
-            events.push_back(std::move(event));
+    for (const CalendarEvent* event : kept) {
+        if (!event->isAllDay) {
+            events.push_back(*event);
         } else if (settings.showAllDay) {
-            allDay.push_back(std::move(event));
+            allDay.push_back(*event);
         }
     }
 
@@ -46,11 +50,19 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
         bool timed;
         const CalendarEvent* event;
     };
+    // Every kept event's day lies within the range: find it among the
+    // range's day starts rather than asking the calendar once per event.
+    std::vector<Date> dayStarts;
+    for (int day = 0; day < days(settings.lookAhead); ++day) dayStarts.push_back(calendar.startOfDay(range.start, day));
+    const auto dayOf = [&](Date time) {
+        const auto next = std::upper_bound(dayStarts.begin(), dayStarts.end(), time);
+        return next == dayStarts.begin() ? dayStarts.front() : *(next - 1);
+    };
     std::vector<Keyed> keyed;
     keyed.reserve(events.size() + allDay.size());
     for (const auto* list : {&events, &allDay}) {
         for (const CalendarEvent& event : *list) {
-            keyed.push_back({calendar.startOfDay(std::max(event.start, range.start)), !event.isAllDay, &event});
+            keyed.push_back({dayOf(std::max(event.start, range.start)), !event.isAllDay, &event});
         }
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

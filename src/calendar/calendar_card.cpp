@@ -184,6 +184,7 @@ void CalendarCard::presentPopover(const CalendarPopover& popover) {
         place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
     }
     window->move(place);
+    if (popoverWillShow) popoverWillShow(window);
     window->show();
 }
 

@@ -35,6 +35,9 @@ public:
     // Bound by the shell: the app model's join and the Calendar settings page.
     std::function<void(const MeetingLink& link, const std::string& eventID)> openMeetingLink;
     std::function<void()> openCalendarSettings;
+    // Called with each popover window before it shows, so the corner counts
+    // it as an interaction (it stays open, Smart Focus keeps its card).
+    std::function<void(QWidget* window)> popoverWillShow;
 
     const std::optional<CalendarPopover>& popover() const { return popover_; }
     // The open popover's window (its content is a `CalendarDetailView`).

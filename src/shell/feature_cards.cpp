@@ -101,6 +101,7 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
         model.openMeetingLink(link, eventID);
     };
     card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
+    card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
         card->fillOwnMenu(menu);
