@@ -165,6 +165,13 @@ void AIUsageCard::relayout() {
     emptyButton_->setHelp(qt(shown.error ? *shown.error : cardHint(shown)));
     emptyButton_->setAccessibleName(qt(cardHeadline(shown)));
     providerButton_->setAccessibleName(providerText());
+    // The usage edge reads as its window's share, cut to a whole percent.
+    const auto shownWindows = windows();
+    setAccessibleDescription(shownWindows.empty()
+                                 ? QString()
+                                 : qt(shownWindows.front().title + " usage, " +
+                                      std::to_string(static_cast<long long>(shownWindows.front().usedPercent)) +
+                                      " percent used"));
     // The options button ends the status row at the edge away from the screen side.
     const Rect row = aiUsageCardPart(AIUsageCardPart::statusRow, layout).frame(18);
     const double x = layout.corner == PlayerCorner::right ? row.x : row.x + row.width - 20;

@@ -59,6 +59,7 @@ TEST(AIUsageCardTest, WindowsEdgeAndStatus) {
     ASSERT_TRUE(card.edgeFraction());
     EXPECT_DOUBLE_EQ(*card.edgeFraction(), 0.425);
     EXPECT_EQ(card.edgeOpacity(), 0.9);
+    EXPECT_EQ(card.accessibleDescription(), QStringLiteral("5h usage, 42 percent used"));  // cut, not rounded
     EXPECT_EQ(card.statusText(), QStringLiteral("Pro"));
     EXPECT_EQ(card.accountText(), QStringLiteral("Home \u00b7 1/2"));
     EXPECT_TRUE(card.emptyStateButton()->isHidden());
