@@ -2,11 +2,14 @@
 
 #include <QMenu>
 
+#include "agents/agents_card.h"
+#include "agents/agents_service.h"
 #include "calendar/calendar_card.h"
 #include "calendar/calendar_controller.h"
 #include "shell/app_model.h"
 #include "shell/corner_card_registry.h"
 #include "shell/feature_services.h"
+#include "shell/agents_service_feature.h"
 #include "shell/linux_app_services.h"
 #include "shell/media_card_host.h"
 #include "systemstats/system_stats_card.h"
@@ -92,6 +95,20 @@ QWidget* makeAIUsageCard(const CornerCardContext& context, QWidget* parent) {
     return card;
 }
 
+QWidget* makeAgentsCard(const CornerCardContext& context, QWidget* parent) {
+    AgentsService* service = AgentsServiceFeature::of(context.model.agents());
+    if (!service) return nullptr;
+    auto* card = new AgentsCard(*service, parent);
+    AppModel& model = context.model;
+    card->openSettings = [&model] { model.openSettings(SettingsPageID::agents); };
+    followModel(card, context);
+    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
+        card->fillOwnMenu(menu);
+        if (fill) fill(menu);
+    });
+    return card;
+}
+
 QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
     CalendarController* calendar = context.model.calendar() ? context.model.calendar()->controller() : nullptr;
     if (!calendar) return nullptr;
@@ -121,6 +138,7 @@ void addFeatureCards(CornerCardRegistry& registry) {
     registry.add(CornerApp::timer, makeTimerCard);
     registry.add(CornerApp::aiUsage, makeAIUsageCard);
     registry.add(CornerApp::calendar, makeCalendarCard);
+    registry.add(CornerApp::agents, makeAgentsCard);
 }
 
 }  // namespace perchlight

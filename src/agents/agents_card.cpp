@@ -1,0 +1,253 @@
+#include "agents/agents_card.h"
+
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+#include "agents/agents_card_texts.h"
+#include "agents/agents_service.h"
+#include "cards/card_button.h"
+#include "cards/card_geometry.h"
+#include "cards/card_style.h"
+#include "platform/corner_drawing.h"
+
+namespace perchlight {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
+
+constexpr int edgeLightInterval = 100;  // ms: at most ten redraws a second
+
+}  // namespace
+
+AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
+    : CornerCardWidget(QColor(), false, parent),
+      service_(service),
+      peekButton_(new CardButton(this)),
+      mainButton_(new CardButton(this)),
+      machineButton_(new CardButton(this)),
+      menuButton_(makeMenuButton(QStringLiteral("Agents options"))),
+      edgeTimer_(new QTimer(this)) {
+    setAccessibleName(QStringLiteral("Agents"));
+    peekButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(secondary());
+        drawTextBlock(painter, QRectF(button.rect()), peekText(), cardFont(9, QFont::Normal, CardFontDesign::monospaced),
+                      nearSide(corner()) | Qt::AlignTop, 3);
+    });
+    mainButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(primary());
+        drawTextLine(painter, QRectF(button.rect()), qt(AgentsCardTexts::mainButtonText(shownAgent())),
+                     cardFont(10, QFont::Medium), Qt::AlignCenter);
+    });
+    machineButton_->setPainter([this](QPainter& painter, const CardButton& button) {
+        painter.setPen(secondary());
+        drawTextLine(painter, QRectF(button.rect()), machineText(), cardFont(9, QFont::Medium),
+                     Qt::AlignLeft | Qt::AlignVCenter);
+    });
+    const auto conversation = [this] {
+        if (openConversation) openConversation();
+    };
+    connect(peekButton_, &QAbstractButton::clicked, this, conversation);
+    connect(mainButton_, &QAbstractButton::clicked, this, [this, conversation] {
+        if (showsAgent())
+            conversation();
+        else if (openSettings)
+            openSettings();
+    });
+
+    edgeTimer_->setInterval(edgeLightInterval);
+    // Only the band along the inner edge changes between ticks.
+    connect(edgeTimer_, &QTimer::timeout, this, [this] { update(edgeBand().toAlignedRect()); });
+    connect(&service_, &AgentsService::changed, this, &AgentsCard::serviceChanged);
+    relayout();
+}
+
+void AgentsCard::setReduceMotion(bool reduce) {
+    reduceMotion_ = reduce;
+    updateEdgeLight();
+    update();
+}
+
+const KestrixAgent* AgentsCard::shownAgent() const { return service_.isConnected() ? service_.selected() : nullptr; }
+bool AgentsCard::showsAgent() const { return shownAgent() != nullptr; }
+
+QString AgentsCard::indexText() const {
+    return qt(AgentsCardTexts::indexText(service_.selectedIndex(), service_.agents().size()));
+}
+QString AgentsCard::spaceText() const {
+    const KestrixAgent* agent = shownAgent();
+    return agent && agent->workspaceName ? qt(AgentsCardTexts::shown(*agent->workspaceName)) : QString();
+}
+QString AgentsCard::nameText() const {
+    const KestrixAgent* agent = shownAgent();
+    return agent ? qt(AgentsCardTexts::shown(agent->displayName())) : QString();
+}
+QString AgentsCard::stateText() const {
+    const KestrixAgent* agent = shownAgent();
+    return agent ? qt(title(agent->state)) : QString();
+}
+QString AgentsCard::peekText() const {
+    const std::string excerpt = service_.excerpt();
+    return qt(excerpt.empty() ? std::string(AgentsCardTexts::waitingForOutput) : excerpt);
+}
+QString AgentsCard::emptyTitleText() const {
+    return qt(AgentsCardTexts::emptyTitle(service_.isLoading(), service_.isConnected()));
+}
+QString AgentsCard::emptySubtitleText() const { return qt(AgentsCardTexts::emptySubtitle(service_.isConnected())); }
+QString AgentsCard::machineText() const {
+    const KestrixAgent* agent = shownAgent();
+    return agent ? qt(AgentsCardTexts::shown(agent->machineName)) : QString();
+}
+
+bool AgentsCard::edgeLightRunning() const { return edgeTimer_->isActive(); }
+
+void AgentsCard::serviceChanged() {
+    relayout();
+    update();
+}
+
+void AgentsCard::updateEdgeLight() {
+    const KestrixAgent* agent = shownAgent();
+    const bool moving = isVisible() && !reduceMotion_ && agent && agent->state == KestrixState::working;
+    if (moving && !edgeTimer_->isActive()) edgeTimer_->start();
+    if (!moving) edgeTimer_->stop();
+}
+
+void AgentsCard::showEvent(QShowEvent* event) {
+    CornerCardWidget::showEvent(event);
+    updateEdgeLight();
+}
+
+void AgentsCard::hideEvent(QHideEvent* event) {
+    CornerCardWidget::hideEvent(event);
+    edgeTimer_->stop();
+}
+
+// A label's box of a width whose centre the corner places at (width, y).
+QRectF AgentsCard::labelBox(double width, double y, double height) const {
+    const Point centre = cornerLabelCenter(cornerLayout(), width, y);
+    return {centre.x - width / 2, centre.y - height / 2, width, height};
+}
+
+QRectF AgentsCard::edgeBand() const {
+    // The inner edge runs across the whole square; its stroke is 2 points.
+    const double side = cornerPanelSize(shapeStyle()).width;
+    const QPainterPath edge = CornerProgressEdge{corner(), shapeStyle(), 0}.path(QRectF(0, 0, side, side));
+    return edge.boundingRect().adjusted(-3, -3, 3, 3);
+}
+
+void AgentsCard::relayout() {
+    const bool agent = showsAgent();
+    peekButton_->setVisible(agent);
+    machineButton_->setVisible(agent);
+    if (agent) {
+        peekButton_->setGeometry(labelBox(132, 175, 34).toAlignedRect());
+        const KestrixAgent* shown = shownAgent();
+        peekButton_->setHelp(qt("View recent output from " + AgentsCardTexts::shown(shown->displayName())));
+        machineButton_->setHelp(machineText());
+        machineButton_->setAccessibleName(QStringLiteral("Machine: ") + machineText());
+    }
+    // The bottom row: the main button, the machine, then the menu at the far end.
+    const double rowWidth = cornerContentWidth(shapeStyle());
+    const QRectF row = labelBox(rowWidth, 204, 18);
+    const double mainWidth = 40;
+    const double machineWidth = rowWidth - mainWidth - 20 - 16;
+    const bool right = corner() == PlayerCorner::right;
+    QRectF mainBox(row.left(), row.top(), mainWidth, row.height());
+    QRectF machineBox(row.left() + mainWidth + 8, row.top(), machineWidth, row.height());
+    QRectF menuBox(row.right() - 20, row.top(), 20, row.height());
+    if (right) {
+        // Mirrored: the menu sits at the row's start, away from the screen edge.
+        menuBox.moveLeft(row.left());
+        machineBox.moveLeft(row.left() + 20 + 8);
+        mainBox.moveLeft(row.right() - mainWidth);
+    }
+    mainButton_->setGeometry(mainBox.toAlignedRect());
+    machineButton_->setGeometry(machineBox.toAlignedRect());
+    menuButton_->setGeometry(menuBox.toAlignedRect());
+    for (CardButton* button : {peekButton_, mainButton_, machineButton_, menuButton_}) button->setDark(isDark());
+    updateEdgeLight();
+}
+
+void AgentsCard::paintContent(QPainter& painter) {
+    const double side = cornerPanelSize(shapeStyle()).width;
+    const QRectF square(0, 0, side, side);
+    const Qt::Alignment near = nearSide(corner());
+    const KestrixAgent* agent = shownAgent();
+
+    // The edge light.
+    const CornerProgressEdge edge{corner(), shapeStyle(), 0};
+    painter.strokePath(edge.path(square), QPen(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    if (agent && agent->state == KestrixState::working) {
+        const double phase = AgentsCardTexts::edgeLightPhase(Date::now());
+        const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reduceMotion_);
+        QColor blue(0, 122, 255);
+        blue.setAlphaF(0.75f);
+        painter.strokePath(edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
+    } else if (agent && agent->state == KestrixState::blocked) {
+        painter.strokePath(edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap));
+    }
+
+    if (!agent) {
+        const QRectF box = labelBox(126, 163, 44);
+        painter.setPen(primary());
+        const QFont titleFont = cardFont(13, QFont::Medium);
+        const QFont subtitleFont = cardFont(10, QFont::Normal);
+        drawTextLine(painter, QRectF(box.left(), box.top(), box.width(), 16), emptyTitleText(), titleFont,
+                     near | Qt::AlignVCenter);
+        painter.setPen(secondary());
+        drawTextBlock(painter, QRectF(box.left(), box.top() + 22, box.width(), 26), emptySubtitleText(), subtitleFont,
+                      near | Qt::AlignTop, 2);
+        return;
+    }
+
+    // The index in a faint capsule, on the near side.
+    const QString index = indexText();
+    const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+    const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(index) + 10;
+    const double indexY = cornerLabelWidth(index.toStdString(), cornerLayout());
+    const QRectF frame(8, indexY - 7, side - 16, 14);
+    const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(), indexWidth, 14);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(primary(0.06));
+    painter.drawRoundedRect(capsule, 7, 7);
+    painter.setPen(primary());
+    drawTextLine(painter, capsule, index, indexFont, Qt::AlignCenter);
+
+    if (!spaceText().isEmpty()) {
+        painter.setPen(secondary());
+        drawTextLine(painter, labelBox(70, 100, 12), spaceText(), cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+    }
+    painter.setPen(primary());
+    const QFont nameFont = cardFont(13, QFont::DemiBold);
+    const QRectF nameBox = labelBox(94, 126, 17);
+    const QString name = QFontMetricsF(nameFont).elidedText(nameText(), Qt::ElideMiddle, nameBox.width());
+    drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
+    drawTextLine(painter, labelBox(120, 151, 12), stateText(), cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+}
+
+void AgentsCard::fillOwnMenu(QMenu& menu) {
+    if (!showsAgent()) return;
+    menu.addAction(QStringLiteral("View output\u2026"), this, [this] {
+        if (openConversation) openConversation();
+    });
+    if (service_.agents().size() >= 2) {
+        QMenu* switcher = menu.addMenu(QStringLiteral("Switch agent"));
+        for (const KestrixAgent& agent : service_.agents()) {
+            QAction* entry = switcher->addAction(qt(AgentsCardTexts::switchAgentEntry(agent)));
+            entry->setCheckable(true);
+            entry->setChecked(service_.selectedID() == agent.id());
+            const std::string id = agent.id();
+            connect(entry, &QAction::triggered, this, [this, id] {
+                for (const KestrixAgent& listed : service_.agents())
+                    if (listed.id() == id) return service_.select(listed, true);
+            });
+        }
+    }
+    menu.addSeparator();
+}
+
+}  // namespace perchlight

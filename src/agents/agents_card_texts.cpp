@@ -1,0 +1,43 @@
+#include "agents/agents_card_texts.h"
+
+#include <cmath>
+
+#include "agents/kestrix_text.h"
+
+namespace perchlight::AgentsCardTexts {
+
+std::string indexText(std::size_t selectedIndex, std::size_t count) {
+    return std::to_string(selectedIndex + 1) + "/" + std::to_string(count);
+}
+
+std::string emptyTitle(bool isLoading, bool isConnected) {
+    if (isLoading) return "Connecting\u2026";
+    return isConnected ? "No agents" : "Connect Kestrix";
+}
+
+std::string emptySubtitle(bool isConnected) {
+    return isConnected ? "Start an agent in Kestrix." : "Choose a session in Settings.";
+}
+
+std::string mainButtonText(const KestrixAgent* selected) {
+    return selected && selected->state == KestrixState::blocked ? "Review" : "View";
+}
+
+std::string shown(const std::string& value) { return KestrixText::clean(value); }
+
+std::string switchAgentEntry(const KestrixAgent& agent) {
+    return shown(agent.displayName()) + " \u00B7 " + shown(agent.machineName) + " \u00B7 " + shown(agent.project());
+}
+
+double edgeLightPhase(Date date) {
+    double phase = std::fmod(date.sinceReference, edgeLightPeriod);
+    if (phase < 0) phase += edgeLightPeriod;
+    return phase / edgeLightPeriod;
+}
+
+std::pair<double, double> edgeLightPart(double phase, bool reduceMotion) {
+    if (reduceMotion) return {0, 1};
+    return {0.75 * phase, 0.75 * phase + 0.25};
+}
+
+}  // namespace perchlight::AgentsCardTexts
