@@ -159,8 +159,12 @@ void AIUsageSettingsView::syncRows(AIProvider provider) {
         for (std::size_t i = 0; i < listed.size(); ++i) card.rows[i]->setAccount(listed[i]);
         return;
     }
+    // Later, not now: the change may come from a row's own menu, still on the stack.
     while (QLayoutItem* item = card.accounts->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
         delete item;
     }
     card.rows.clear();

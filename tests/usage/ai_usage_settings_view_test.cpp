@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QTest>
 
 #include "ai_usage_service_support.h"
@@ -220,4 +222,22 @@ TEST(AIUsageSettingsViewTest, AccountRowStates) {
     page.rig.settle();
     EXPECT_TRUE(row->lines().contains(QStringLiteral("Sign in to this account to read its usage.")));
     EXPECT_FALSE(row->lines().contains(QStringLiteral("43% used")));
+}
+
+TEST(AIUsageSettingsViewTest, DisconnectingFromTheRowsMenuRemovesTheRowSafely) {
+    PageRig page;
+    const auto account = ServiceRig::account(AIProvider::codex, "Work", "/home/u/.codex");
+    page.rig.storeAccounts({account});
+    AIUsageService& service = page.rig.make();
+    AIUsageSettingsView view(service, page.actions());
+    view.show();
+    ASSERT_EQ(view.rows(AIProvider::codex).size(), 1u);
+    QPointer<AIUsageAccountRow> row(view.rows(AIProvider::codex)[0]);
+    QAction* disconnect = row->menuButton()->menu()->actions().back();
+    ASSERT_EQ(disconnect->text(), QStringLiteral("Disconnect account"));
+    disconnect->trigger();  // the row's own action removes the row
+    EXPECT_TRUE(service.accounts().empty());
+    EXPECT_TRUE(view.rows(AIProvider::codex).empty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(row);
 }
