@@ -1,5 +1,7 @@
 #include <QVBoxLayout>
 
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_settings_view.h"
 #include "settings/settings_kit.h"
 #include "settings/window/app_enable_settings_view.h"
 #include "settings/window/settings_view.h"
@@ -54,6 +56,18 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
                                                  });
         QObject::connect(&preferences, &Preferences::systemStatsChanged, view, &SystemStatsSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::systemStats);
+    };
+    pages[SettingsPageID::calendar] = [](AppModel& model) -> QWidget* {
+        CalendarController* calendar = model.calendar() ? model.calendar()->controller() : nullptr;
+        if (!calendar) return nullptr;
+        Preferences& preferences = model.preferences();
+        auto* view = new CalendarSettingsView(
+            *calendar, [&preferences] { return preferences.calendar(); },
+            [&preferences](const CalendarSettings& settings) { preferences.setCalendar(settings); },
+            [&model] { return model.preferences().apps().isEnabled(CornerApp::calendar); });
+        QObject::connect(&preferences, &Preferences::calendarChanged, view, &CalendarSettingsView::refresh);
+        QObject::connect(&preferences, &Preferences::appsChanged, view, &CalendarSettingsView::refresh);
+        return withEnableCard(view, model, CornerApp::calendar);
     };
     pages[SettingsPageID::apps] = [](AppModel& model) -> QWidget* { return new AppsSettingsView(model); };
     pages[SettingsPageID::pomodoro] = [](AppModel& model) -> QWidget* {

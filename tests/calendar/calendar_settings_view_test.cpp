@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QPushButton>
+
+#include "calendar/calendar_controller.h"
+#include "calendar/calendar_settings_view.h"
+#include "clock_scheduler.h"
+#include "fake_calendar.h"
+#include "settings/settings_kit.h"
+#include "widgets_application.h"
+
+using namespace perchlight;
+using namespace perchlight::testing;
+
+namespace {
+
+struct PageFixture : ::testing::Test {
+    FakeCalendarStore* store = nullptr;
+    ClockScheduler scheduler;
+    std::unique_ptr<CalendarController> controller;
+    CalendarSettings stored;
+    int writes = 0;
+    bool cardEnabled = true;
+    std::unique_ptr<CalendarSettingsView> page;
+
+    void build(CalendarAuthorization access) {
+        ensureWidgetsApplication();
+        page.reset();
+        auto fakeStore = std::make_unique<FakeCalendarStore>();
+        store = fakeStore.get();
+        store->access = access;
+        store->contents.calendars = {{"g1", "Team", "Google", 0, 0, 1},
+                                     {"l1", "Home", "On This Computer", 1, 0, 0},
+                                     {"i1", "Family", "iCloud", 0, 1, 0}};
+        stored.calendarIDs = {"gone"};
+        controller = std::make_unique<CalendarController>(
+            std::move(fakeStore), stored, std::make_unique<NoMeetingIntelligence>(),
+            CalendarController::Environment{[] { return Date{787600000}; }, [] { return UserCalendar("UTC"); },
+                                            &scheduler, 12});
+        controller->setEnabled(true);
+        while (store->resolveFetch()) {
+        }
+        page = std::make_unique<CalendarSettingsView>(
+            *controller, [this] { return stored; },
+            [this](const CalendarSettings& settings) {
+                stored = settings;
+                ++writes;
+            },
+            [this] { return cardEnabled; });
+    }
+};
+
+}  // namespace
+
+TEST(CalendarAccountGroupsTest, PlainTextOrder) {
+    const auto groups = calendarAccountGroups({{"a", "A", "iCloud", 0, 0, 0},
+                                               {"b", "B", "Google", 0, 0, 0},
+                                               {"c", "C", "On This Computer", 0, 0, 0},
+                                               {"d", "D", "Google", 0, 0, 0}});
+    ASSERT_EQ(groups.size(), 3u);
+    EXPECT_EQ(groups[0].first, "Google");
+    EXPECT_EQ(groups[0].second.size(), 2u);
+    EXPECT_EQ(groups[1].first, "On This Computer");
+    EXPECT_EQ(groups[2].first, "iCloud");
+}
+
+TEST_F(PageFixture, PerAccessState) {
+    build(CalendarAuthorization::notDetermined);
+    ASSERT_NE(page->connectButton(), nullptr);
+    EXPECT_EQ(page->connectButton()->text(), QStringLiteral("Connect your calendar folder"));
+    EXPECT_EQ(page->calendarSwitch("g1"), nullptr);
+    page->connectButton()->click();
+    EXPECT_EQ(store->accessRequestCount, 1);
+    page->refresh();
+    EXPECT_EQ(page->connectButton()->text(), QStringLiteral("Connecting\u2026"));
+    EXPECT_FALSE(page->connectButton()->isEnabled());
+
+    cardEnabled = false;
+    build(CalendarAuthorization::notDetermined);
+    EXPECT_EQ(page->connectButton(), nullptr);
+    EXPECT_NE(page->lookAheadPicker(), nullptr);
+
+    cardEnabled = true;
+    build(CalendarAuthorization::authorized);
+    EXPECT_TRUE(page->texts().contains(QStringLiteral("\u2713 Connected to your calendar folder")));
+    EXPECT_TRUE(page->texts().contains(
+        QStringLiteral("Some saved calendars are unavailable. Their selections will be restored if they return.")));
+    EXPECT_TRUE(page->texts().contains(
+        QStringLiteral("Smart detection isn\u2019t available on Linux. Standard meeting links still work.")));
+}
+
+TEST_F(PageFixture, ChangesStoreOneFieldAtOnce) {
+    build(CalendarAuthorization::authorized);
+    SettingsToggle* team = page->calendarSwitch("g1");
+    ASSERT_NE(team, nullptr);
+    EXPECT_EQ(team->accessibleName(), QStringLiteral("Show Team from Google"));
+    EXPECT_FALSE(team->isChecked());
+    team->click();
+    EXPECT_EQ(stored.calendarIDs, (std::set<std::string>{"g1", "gone"}));
+    EXPECT_EQ(controller->settings(), stored);
+
+    page->refresh();
+    page->lookAheadPicker()->activated(0);
+    EXPECT_EQ(stored.lookAhead, CalendarLookAhead::today);
+    page->allDaySwitch()->click();
+    EXPECT_FALSE(stored.showAllDay);
+    page->smartLinksSwitch()->click();
+    EXPECT_FALSE(stored.smartMeetingLinks);
+    EXPECT_EQ(writes, 4);
+    EXPECT_EQ(stored.calendarIDs, (std::set<std::string>{"g1", "gone"}));
+}
