@@ -53,6 +53,18 @@ AppleEventDescriptor AppleEventDescriptor::record(FourCharCode recordType) {
     return d;
 }
 
+AppleEventDescriptor AppleEventDescriptor::absoluteOrdinal(FourCharCode code) {
+    AppleEventDescriptor d(Kind::absoluteOrdinal);
+    d.code_ = code;
+    return d;
+}
+
+AppleEventDescriptor AppleEventDescriptor::list(std::vector<AppleEventDescriptor> items) {
+    AppleEventDescriptor d(Kind::list);
+    d.items_ = std::move(items);
+    return d;
+}
+
 std::optional<std::string> AppleEventDescriptor::stringValue() const {
     if (kind_ != Kind::text) return std::nullopt;
     return text_;
@@ -94,13 +106,33 @@ const AppleEventDescriptor* AppleEventDescriptor::find(FourCharCode keyword) con
     return nullptr;
 }
 
-AppleEventDescriptor propertySpecifier(FourCharCode property, const AppleEventDescriptor* container) {
+namespace {
+
+AppleEventDescriptor objectSpecifier(FourCharCode wanted, FourCharCode form, AppleEventDescriptor key,
+                                     const AppleEventDescriptor* container) {
     AppleEventDescriptor specifier = AppleEventDescriptor::record(fourCharCode("obj "));
-    specifier.set(fourCharCode("want"), AppleEventDescriptor::typeCode(fourCharCode("prop")));
-    specifier.set(fourCharCode("form"), AppleEventDescriptor::enumerated(fourCharCode("prop")));
-    specifier.set(fourCharCode("seld"), AppleEventDescriptor::typeCode(property));
+    specifier.set(fourCharCode("want"), AppleEventDescriptor::typeCode(wanted));
+    specifier.set(fourCharCode("form"), AppleEventDescriptor::enumerated(form));
+    specifier.set(fourCharCode("seld"), std::move(key));
     specifier.set(fourCharCode("from"), container ? *container : AppleEventDescriptor::null());
     return specifier;
+}
+
+}  // namespace
+
+AppleEventDescriptor propertySpecifier(FourCharCode property, const AppleEventDescriptor* container) {
+    return objectSpecifier(fourCharCode("prop"), fourCharCode("prop"), AppleEventDescriptor::typeCode(property),
+                           container);
+}
+
+AppleEventDescriptor everyElementSpecifier(FourCharCode elementClass, const AppleEventDescriptor* container) {
+    return objectSpecifier(elementClass, fourCharCode("indx"), AppleEventDescriptor::absoluteOrdinal(fourCharCode("all ")),
+                           container);
+}
+
+AppleEventDescriptor elementByIDSpecifier(FourCharCode elementClass, const std::string& id,
+                                          const AppleEventDescriptor* container) {
+    return objectSpecifier(elementClass, fourCharCode("ID  "), AppleEventDescriptor::text(id), container);
 }
 
 std::optional<PlayerAutomationError> replyError(const AppleEventDescriptor& reply) {

@@ -21,7 +21,7 @@ FourCharCode fourCharCode(std::string_view text);
 // 'obj '). Our own model of the descriptors that Music and Spotify exchange.
 class AppleEventDescriptor {
 public:
-    enum class Kind { null, boolean, int32, real, text, typeCode, enumerated, record };
+    enum class Kind { null, boolean, int32, real, text, typeCode, enumerated, absoluteOrdinal, record, list };
 
     static AppleEventDescriptor null() { return AppleEventDescriptor(Kind::null); }
     static AppleEventDescriptor boolean(bool value);
@@ -31,10 +31,13 @@ public:
     static AppleEventDescriptor typeCode(FourCharCode code);
     static AppleEventDescriptor enumerated(FourCharCode code);
     static AppleEventDescriptor record(FourCharCode recordType = fourCharCode("reco"));
+    // An 'abso' value, such as 'all ' (every element).
+    static AppleEventDescriptor absoluteOrdinal(FourCharCode code);
+    static AppleEventDescriptor list(std::vector<AppleEventDescriptor> items = {});
 
     Kind kind() const { return kind_; }
     FourCharCode recordType() const { return code_; }  // with `record`
-    FourCharCode code() const { return code_; }        // with `typeCode`, `enumerated`
+    FourCharCode code() const { return code_; }        // with `typeCode`, `enumerated`, `absoluteOrdinal`
 
     // Plain readings; none when the value is of another kind.
     std::optional<std::string> stringValue() const;
@@ -46,6 +49,9 @@ public:
     AppleEventDescriptor& set(FourCharCode keyword, AppleEventDescriptor value);
     const AppleEventDescriptor* find(FourCharCode keyword) const;
     const std::vector<std::pair<FourCharCode, AppleEventDescriptor>>& parameters() const { return parameters_; }
+
+    // Items of a list; empty for any other kind.
+    const std::vector<AppleEventDescriptor>& items() const { return items_; }
 
     friend bool operator==(const AppleEventDescriptor&, const AppleEventDescriptor&) = default;
 
@@ -59,6 +65,7 @@ private:
     std::string text_;
     FourCharCode code_ = 0;
     std::vector<std::pair<FourCharCode, AppleEventDescriptor>> parameters_;
+    std::vector<AppleEventDescriptor> items_;
 };
 
 // An event addressed to one process, with its keyword parameters.
@@ -79,6 +86,12 @@ inline const FourCharCode dataKeyword = fourCharCode("data");
 // The object specifier of one property, of the application itself when
 // there is no container.
 AppleEventDescriptor propertySpecifier(FourCharCode property, const AppleEventDescriptor* container = nullptr);
+
+// Every element of a class in the container (the application when none).
+AppleEventDescriptor everyElementSpecifier(FourCharCode elementClass, const AppleEventDescriptor* container = nullptr);
+// The element of a class whose `id` is the given text.
+AppleEventDescriptor elementByIDSpecifier(FourCharCode elementClass, const std::string& id,
+                                          const AppleEventDescriptor* container = nullptr);
 
 // The failure a reply reports through its error number; none for success.
 std::optional<PlayerAutomationError> replyError(const AppleEventDescriptor& reply);

@@ -10,6 +10,8 @@ namespace perchlight {
 class AppleEventTransport {
 public:
     virtual ~AppleEventTransport() = default;
+    // Whether this system delivers Apple events at all.
+    virtual bool isAvailable() const { return true; }
     // Succeeds when the target runs and may be sent events (asking the user
     // when that is not decided yet).
     virtual void authorize(const ApplicationTarget& target) = 0;
@@ -21,6 +23,7 @@ public:
 // that take them, so every target counts as not running.
 class SystemAppleEventTransport final : public AppleEventTransport {
 public:
+    bool isAvailable() const override { return false; }
     void authorize(const ApplicationTarget& target) override;
     AppleEventDescriptor send(const AppleEvent& event, const ApplicationTarget& target) override;
 };
