@@ -90,6 +90,7 @@ int runPerchlight(int argc, char** argv) {
     };
     environment.sleepNotifier = &sleepWatcher;
     environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    environment.desktopPrefersDark = [&colorScheme] { return colorScheme.prefersDark(); };
     environment.quit = [] { QCoreApplication::quit(); };
 
     AppDelegate delegate(std::move(environment));

@@ -1,5 +1,9 @@
 #include "shell/app_delegate.h"
 
+#include "automation/chrome_tab_window.h"
+#include "settings/settings_appearance.h"
+#include "settings/window/settings_page_texts.h"
+
 #include <algorithm>
 
 #include <QAction>
@@ -71,6 +75,20 @@ AppDelegate::AppDelegate(AppDelegateEnvironment environment, QObject* parent)
 AppDelegate::~AppDelegate() {
     delete statusMenu_;
     delete settingsWindow_.data();
+    delete chromeTabsWindow_.data();
+}
+
+void AppDelegate::showChromeTabs() {
+    ChromeTabsFeature* tabs = model_ ? model_->chromeTabs() : nullptr;
+    if (!tabs || !tabs->model()) return;
+    auto* window = qobject_cast<ChromeTabWindow*>(chromeTabsWindow_.data());
+    if (!window) {
+        window = new ChromeTabWindow(*tabs->model());
+        chromeTabsWindow_ = window;
+    }
+    const bool desktopDark = environment_.desktopPrefersDark && environment_.desktopPrefersDark();
+    SettingsAppearance::instance().setDark(settingsWindowIsDark(model_->preferences().appearance(), desktopDark));
+    window->present();
 }
 
 void AppDelegate::launch() {
@@ -83,6 +101,9 @@ void AppDelegate::launch() {
     QPointer<AppDelegate> self(this);
     model_->showSettings = [self] {
         if (self) self->showSettings();
+    };
+    model_->showChromeTabsWindow = [self] {
+        if (self) self->showChromeTabs();
     };
 
     installStatusItem();

@@ -45,6 +45,8 @@ struct AppDelegateEnvironment {
     SleepNotifier* sleepNotifier = nullptr;
     // Whether the desktop shows tray icons.
     std::function<bool()> trayAvailable;
+    // Whether the desktop's colour scheme is dark (for windows following "System").
+    std::function<bool()> desktopPrefersDark;
     // Whether to show the tray icon itself (off in tests).
     bool showsTrayIcon = true;
     // Quits the application.
@@ -89,6 +91,8 @@ public:
     void openPreferences() { showSettings(); }
 
     void showSettings();
+    // The Chrome tab picker, built on first use.
+    void showChromeTabs();
     // A second launch asked us to reopen.
     void reopen() { showSettings(); }
     void screenParametersChanged();
@@ -115,6 +119,7 @@ private:
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<CornerWindow> corner_;
     QPointer<QWidget> settingsWindow_;
+    QPointer<QWidget> chromeTabsWindow_;
     QSystemTrayIcon* statusItem_ = nullptr;
     QMenu* statusMenu_ = nullptr;
     QAction* switchAppAction_ = nullptr;

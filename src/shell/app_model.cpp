@@ -162,7 +162,9 @@ void AppModel::wirePipelines() {
     if (reminders_ || calendar_) {
         if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
             connect(application, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-                if (state == Qt::ApplicationActive) postToMain(this, [this] { refreshRemindersAndCalendar(); });
+                if (state != Qt::ApplicationActive) return;
+                if (pictureInPicture_) pictureInPicture_->refreshAccess();
+                postToMain(this, [this] { refreshRemindersAndCalendar(); });
             });
         }
         refreshTimer_ = new QTimer(this);
@@ -614,6 +616,13 @@ bool AppModel::canCloseChromeTab() const {
     return snapshot && chromeTabs_->supports(*snapshot);
 }
 
+void AppModel::showChromeTabs() {
+    if (!canCloseChromeTab()) return;
+    if (pictureInPicture_) pictureInPicture_->reset();
+    chromeTabs_->present(*currentSnapshot());
+    if (showChromeTabsWindow) showChromeTabsWindow();
+}
+
 bool AppModel::canOpenPictureInPicture() const {
     if (!pictureInPicture_ || visibleApp() != CornerApp::media) return false;
     const auto snapshot = currentSnapshot();
@@ -645,6 +654,30 @@ void AppModel::openMeetingLink(const MeetingLink& link, const std::string& event
     });
 }
 
+void AppModel::openPictureInPicture() {
+    if (!canOpenPictureInPicture() || pictureInPicture_->isBusy()) return;
+    if (chromeTabs_) chromeTabs_->reset();
+    if (!pictureInPicture_->refreshAccess()) {
+        // Without the permission the Media page explains how to grant it.
+        openSettings(SettingsPageID::players);
+        return;
+    }
+    showFeedback(QStringLiteral("Opening Picture in Picture…"));
+    QPointer<AppModel> owner(this);
+    pictureInPicture_->open(*currentSnapshot(), [owner](bool succeeded) {
+        if (owner) owner->pictureInPictureFinished(succeeded);
+    });
+}
+
+void AppModel::pictureInPictureFinished(bool succeeded) {
+    if (succeeded) {
+        showFeedback(QStringLiteral("Picture in Picture"));
+        return;
+    }
+    showFeedback(QStringLiteral("See Players settings"));
+    openSettings(SettingsPageID::players);
+}
+
 void AppModel::openPlayerApp() {
     const std::optional<PlaybackSnapshot> snapshot = currentSnapshot();
     if (!snapshot) return;
@@ -673,6 +706,9 @@ void AppModel::systemWillSleep() {
     if (timer_) timer_->systemWillSleep();
     if (systemStats_) systemStats_->setSuspended(true);
     if (calendar_) calendar_->setSuspended(true);
+    // A browser run would act on whatever the screen shows after the wake.
+    if (chromeTabs_) chromeTabs_->reset();
+    if (pictureInPicture_) pictureInPicture_->reset();
 }
 
 void AppModel::prepareForTermination() {

@@ -42,8 +42,8 @@ public:
 
     virtual std::unique_ptr<MediaFeature> makeMedia() { return nullptr; }
     virtual std::unique_ptr<SmartFocusFeature> makeSmartFocus() { return nullptr; }
-    virtual std::unique_ptr<BrowserOperationFeature> makeChromeTabs() { return nullptr; }
-    virtual std::unique_ptr<BrowserOperationFeature> makePictureInPicture() { return nullptr; }
+    virtual std::unique_ptr<ChromeTabsFeature> makeChromeTabs() { return nullptr; }
+    virtual std::unique_ptr<PictureInPictureFeature> makePictureInPicture() { return nullptr; }
     virtual std::unique_ptr<ExperimentalAppSwipeMonitor> makeExperimentalAppSwipe();
     virtual std::unique_ptr<ReminderListOpenerFeature> makeReminderListOpener() { return nullptr; }
     // The services below are built once the preferences exist.
@@ -119,8 +119,8 @@ public:
     const Preferences& preferences() const { return *preferences_; }
     MediaFeature* media() const { return media_.get(); }
     SmartFocusFeature* smartFocus() const { return smartFocus_.get(); }
-    BrowserOperationFeature* chromeTabs() const { return chromeTabs_.get(); }
-    BrowserOperationFeature* browserPictureInPicture() const { return pictureInPicture_.get(); }
+    ChromeTabsFeature* chromeTabs() const { return chromeTabs_.get(); }
+    PictureInPictureFeature* browserPictureInPicture() const { return pictureInPicture_.get(); }
     ExperimentalAppSwipeMonitor* experimentalAppSwipe() const { return experimentalAppSwipe_.get(); }
     UpdateService* updates() const { return updates_.get(); }
     PomodoroFeature* pomodoro() const { return pomodoro_.get(); }
@@ -220,7 +220,11 @@ public:
     void seekTo(double position, const PlaybackSnapshot& scrubbed);
     void perform(const PlayerGestureAction& action);
     bool canCloseChromeTab() const;
+    // Lists the playing Chrome process's tabs and opens the picker window.
+    void showChromeTabs();
     bool canOpenPictureInPicture() const;
+    void openPictureInPicture();
+    void pictureInPictureFinished(bool succeeded);
     void openPlayerApp();
     // The Calendar card's join: checks the link with the calendar, opens it
     // while the card still shows, and tells Smart Focus once it opened.
@@ -267,8 +271,8 @@ private:
 
     std::unique_ptr<MediaFeature> media_;
     std::unique_ptr<SmartFocusFeature> smartFocus_;
-    std::unique_ptr<BrowserOperationFeature> chromeTabs_;
-    std::unique_ptr<BrowserOperationFeature> pictureInPicture_;
+    std::unique_ptr<ChromeTabsFeature> chromeTabs_;
+    std::unique_ptr<PictureInPictureFeature> pictureInPicture_;
     std::unique_ptr<ExperimentalAppSwipeMonitor> experimentalAppSwipe_;
     std::unique_ptr<ReminderListOpenerFeature> reminderListOpener_;
     std::unique_ptr<Preferences> preferences_;

@@ -178,6 +178,35 @@ public:
     virtual bool supports(const PlaybackSnapshot& snapshot) const = 0;
 };
 
+class ChromeTabCloseModel;
+
+// The Chrome tab picker.
+class ChromeTabsFeature : public BrowserOperationFeature {
+    Q_OBJECT
+public:
+    using BrowserOperationFeature::BrowserOperationFeature;
+
+    // Lists the tabs of the item's Chrome process for the picker.
+    virtual void present(const PlaybackSnapshot& snapshot) = 0;
+    // The picker's model, for its window; none behind a test fake.
+    virtual ChromeTabCloseModel* model() { return nullptr; }
+};
+
+// Picture in picture in the browser that plays the item.
+class PictureInPictureFeature : public BrowserOperationFeature {
+    Q_OBJECT
+public:
+    using BrowserOperationFeature::BrowserOperationFeature;
+
+    virtual bool isBusy() const = 0;
+    // The sentence of the last failure.
+    virtual std::optional<std::string> error() const = 0;
+    // Reads the accessibility trust again and answers it.
+    virtual bool refreshAccess() = 0;
+    // The completion gets whether the window opened (or was open already).
+    virtual void open(const PlaybackSnapshot& snapshot, std::function<void(bool)> completion) = 0;
+};
+
 // Opens the selected reminder list in the reminders app.
 class ReminderListOpenerFeature : public FeatureService {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "agents/kestrix_terminal.h"
 #include "platform/top_level_windows.h"
 #include "shell/agents_service_feature.h"
+#include "shell/browser_operation_features.h"
 
 #include "media/now_playing_service.h"
 #include "platform/executor.h"
@@ -168,6 +169,15 @@ std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAgents(Preference
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {
     return std::make_unique<CountdownServiceFeature>(preferences.store());
+}
+
+// --- Browser operations: offered nowhere on Linux, which has neither Apple
+// events nor an accessibility service that presses other apps' controls.
+
+std::unique_ptr<ChromeTabsFeature> LinuxAppServiceFactory::makeChromeTabs() { return ChromeTabsModelFeature::system(); }
+
+std::unique_ptr<PictureInPictureFeature> LinuxAppServiceFactory::makePictureInPicture() {
+    return PictureInPictureModelFeature::system();
 }
 
 }  // namespace perchlight

@@ -34,6 +34,10 @@ PlayerCardValues playerCardValues(const AppModel& model, bool dark) {
         }
         values.commandsBusy = media->commandPending();
     }
+    if (PictureInPictureFeature* pip = model.browserPictureInPicture()) {
+        if (!values.commandError && pip->error()) values.commandError = QString::fromStdString(*pip->error());
+        values.pictureInPictureBusy = pip->isBusy();
+    }
     values.source = model.playerName();
     values.corner = model.effectiveCorner();
     values.shapeStyle = model.effectiveCornerShape();
@@ -66,7 +70,10 @@ PlayerCardActions playerCardActions(AppModel& model) {
         if (owner && owner->isMediaScrubbing() != scrubbing) owner->setMediaScrubbing(scrubbing);
     };
     actions.onCloseChromeTab = [owner] {
-        if (owner && owner->canCloseChromeTab() && owner->showChromeTabsWindow) owner->showChromeTabsWindow();
+        if (owner) owner->showChromeTabs();
+    };
+    actions.onPictureInPicture = [owner] {
+        if (owner) owner->openPictureInPicture();
     };
     actions.onControlHelp = [owner] {
         if (owner) owner->openSettings(SettingsPageID::players);

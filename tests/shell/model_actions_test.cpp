@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "model_fakes.h"
+#include "shell/linux_app_services.h"
 
 namespace perchlight::testing {
 namespace {
@@ -231,6 +232,63 @@ TEST(BrowserOperations, OfferedOnlyOnTheShownMediaCardWithASupportedPlayer) {
     model.selectApp(App::pomodoro, true);
     EXPECT_FALSE(model.canCloseChromeTab());
     EXPECT_FALSE(model.canOpenPictureInPicture());
+}
+
+TEST(BrowserOperations, ThePickerPresentsForTheItemAfterPictureInPictureIsReset) {
+    MediaFixture fixture;
+    AppModel& model = fixture.start(snapshotOf("Song", true));
+    int windows = 0;
+    model.showChromeTabsWindow = [&windows] { ++windows; };
+    model.showChromeTabs();
+    EXPECT_EQ(windows, 0) << "not offered for this player";
+    fixture.factory.chromeTabs->supported = true;
+    fixture.log.clear();
+    model.showChromeTabs();
+    EXPECT_EQ(fixture.log.only({"chromeTabs.present", "pictureInPicture.reset"}),
+              (std::vector<std::string>{"pictureInPicture.reset", "chromeTabs.present(Song)"}));
+    EXPECT_EQ(windows, 1);
+}
+
+TEST(BrowserOperations, PictureInPictureFeedbackAndTheMediaPage) {
+    MediaFixture fixture;
+    AppModel& model = fixture.start(snapshotOf("Song", true));
+    int settingsShown = 0;
+    model.showSettings = [&settingsShown] { ++settingsShown; };
+    FakePictureInPicture& pip = *fixture.factory.pictureInPicture;
+    pip.supported = true;
+
+    pip.trusted = false;  // the Media page explains the permission
+    model.openPictureInPicture();
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(model.page(), SettingsPageID::players);
+    EXPECT_FALSE(pip.completion);
+
+    pip.trusted = true;
+    model.openPictureInPicture();
+    EXPECT_EQ(feedback(model), QStringLiteral("Opening Picture in Picture…"));
+    ASSERT_TRUE(pip.completion);
+    pip.completion(true);
+    EXPECT_EQ(feedback(model), QStringLiteral("Picture in Picture"));
+    pip.completion(false);
+    EXPECT_EQ(feedback(model), QStringLiteral("See Players settings"));
+    EXPECT_EQ(settingsShown, 2);
+
+    pip.completion = nullptr;
+    pip.busy = true;
+    model.openPictureInPicture();
+    EXPECT_FALSE(pip.completion) << "a running request is not started twice";
+}
+
+TEST(BrowserOperations, LinuxOffersNeitherControl) {
+    LinuxAppServiceFactory linux;
+    auto tabs = linux.makeChromeTabs();
+    auto pip = linux.makePictureInPicture();
+    PlaybackSnapshot chrome = snapshotOf("Song", true, 812, std::string("com.google.Chrome"));
+    EXPECT_FALSE(tabs->supports(chrome));
+    EXPECT_FALSE(pip->supports(chrome));
+    PlaybackSnapshot chromium = snapshotOf("Song", true, 812, std::string("chromium"));
+    EXPECT_FALSE(tabs->supports(chromium));
+    EXPECT_FALSE(pip->supports(chromium));
 }
 
 TEST(PlayerPosition, CountAndIndexFollowTheCollection) {

@@ -179,9 +179,11 @@ private:
     std::string name_;
 };
 
-class FakeBrowserOperation final : public BrowserOperationFeature {
+// Either browser operation, recording what the model asks of it.
+template <typename Feature>
+class FakeBrowserOperationOf : public Feature {
 public:
-    FakeBrowserOperation(CallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
+    FakeBrowserOperationOf(CallLog& log, std::string name) : log_(log), name_(std::move(name)) {}
     bool supported = false;
     void reset() override { log_.add(name_ + ".reset"); }
     void update(const std::optional<PlaybackSnapshot>& snapshot) override {
@@ -189,9 +191,33 @@ public:
     }
     bool supports(const PlaybackSnapshot&) const override { return supported; }
 
-private:
+protected:
     CallLog& log_;
     std::string name_;
+};
+
+class FakeChromeTabs final : public FakeBrowserOperationOf<ChromeTabsFeature> {
+public:
+    using FakeBrowserOperationOf::FakeBrowserOperationOf;
+    void present(const PlaybackSnapshot& snapshot) override {
+        log_.add(name_ + ".present(" + snapshot.title.value_or("?") + ")");
+    }
+};
+
+class FakePictureInPicture final : public FakeBrowserOperationOf<PictureInPictureFeature> {
+public:
+    using FakeBrowserOperationOf::FakeBrowserOperationOf;
+    bool busy = false;
+    bool trusted = true;
+    std::optional<std::string> failure;
+    std::function<void(bool)> completion;
+    bool isBusy() const override { return busy; }
+    std::optional<std::string> error() const override { return failure; }
+    bool refreshAccess() override { return trusted; }
+    void open(const PlaybackSnapshot& snapshot, std::function<void(bool)> done) override {
+        log_.add(name_ + ".open(" + snapshot.title.value_or("?") + ")");
+        completion = std::move(done);
+    }
 };
 
 class FakeListOpener final : public ReminderListOpenerFeature {
@@ -227,8 +253,8 @@ public:
 
     FakeMedia* media = nullptr;
     FakeSmartFocus* smartFocus = nullptr;
-    FakeBrowserOperation* chromeTabs = nullptr;
-    FakeBrowserOperation* pictureInPicture = nullptr;
+    FakeChromeTabs* chromeTabs = nullptr;
+    FakePictureInPicture* pictureInPicture = nullptr;
     FakePomodoro* pomodoro = nullptr;
     FakeCountdown* timer = nullptr;
     FakeSystemStats* systemStats = nullptr;
@@ -244,17 +270,17 @@ public:
         log_.add("make.smartFocus");
         return keep(withSmartFocus, smartFocus, log_);
     }
-    std::unique_ptr<BrowserOperationFeature> makeChromeTabs() override {
+    std::unique_ptr<ChromeTabsFeature> makeChromeTabs() override {
         log_.add("make.chromeTabs");
         if (!withBrowser) return nullptr;
-        auto made = std::make_unique<FakeBrowserOperation>(log_, "chromeTabs");
+        auto made = std::make_unique<FakeChromeTabs>(log_, "chromeTabs");
         chromeTabs = made.get();
         return made;
     }
-    std::unique_ptr<BrowserOperationFeature> makePictureInPicture() override {
+    std::unique_ptr<PictureInPictureFeature> makePictureInPicture() override {
         log_.add("make.pictureInPicture");
         if (!withBrowser) return nullptr;
-        auto made = std::make_unique<FakeBrowserOperation>(log_, "pictureInPicture");
+        auto made = std::make_unique<FakePictureInPicture>(log_, "pictureInPicture");
         pictureInPicture = made.get();
         return made;
     }

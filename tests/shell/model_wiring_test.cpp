@@ -214,7 +214,8 @@ TEST(Sequences, WakeSleepAndQuitRunInOrder) {
     model.systemWillSleep();
     EXPECT_EQ(fixture.log.calls,
               (std::vector<std::string>{"smartFocus.suspend", "pomodoro.systemWillSleep", "timer.systemWillSleep",
-                                        "systemStats.setSuspended(true)", "calendar.setSuspended(true)"}));
+                                        "systemStats.setSuspended(true)", "calendar.setSuspended(true)",
+                                        "chromeTabs.reset", "pictureInPicture.reset"}));
     fixture.log.clear();
 
     model.systemDidWake();
