@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include <QRegion>
+
 #include "core/corner_geometry.h"
 #include "core/geometry.h"
 
@@ -16,5 +18,11 @@ namespace perchlight {
 // minimised mark at 0, the whole figure at 1).
 std::optional<Point> cornerPointInPanel(Point panelPoint, PlayerCorner corner, CornerShapeStyle style,
                                         double expansion);
+
+// The panel pixels that take the pointer: those `cornerPointInPanel` places
+// on the figure drawn at `expansion` (a drag's preview, the minimised mark,
+// the stored size), so the region holds the mark and the resize grip. The
+// app badge laid across the edge takes no input and is not part of it.
+QRegion cornerInputRegion(PlayerCorner corner, CornerShapeStyle style, double expansion);
 
 }  // namespace perchlight

@@ -1,7 +1,6 @@
 #include "platform/global_pointer.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 #include <QSocketNotifier>
 
 #include <X11/Xlib.h>
@@ -24,13 +23,6 @@ X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent
         return;
     }
     root_ = DefaultRootWindow(display);
-    unsigned char maskBits[XIMaskLen(XI_LASTEVENT)] = {};
-    XIEventMask mask{XIAllMasterDevices, sizeof maskBits, maskBits};
-    XISetMask(maskBits, XI_RawMotion);
-    XISetMask(maskBits, XI_RawButtonPress);
-    XISetMask(maskBits, XI_RawButtonRelease);
-    XISelectEvents(display, root_, &mask, 1);
-    XFlush(display);
     display_ = display;
     notifier_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
@@ -40,38 +32,49 @@ X11GlobalPointer::~X11GlobalPointer() {
     if (display_) XCloseDisplay(asDisplay(display_));
 }
 
-bool X11GlobalPointer::queryPointer(QPoint& position, unsigned& mask) const {
-    Window rootReturn = 0, child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    if (!XQueryPointer(asDisplay(display_), root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
-    // X reports device pixels; Qt places windows in device-independent ones.
-    const qreal ratio = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->devicePixelRatio() : 1.0;
-    position = QPoint(qRound(rootX / ratio), qRound(rootY / ratio));
-    return true;
-}
-
 bool X11GlobalPointer::anyButtonPressed() const {
     if (!display_) return false;
-    QPoint position;
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned mask = 0;
-    return queryPointer(position, mask) && (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    if (!XQueryPointer(asDisplay(display_), root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
+
+void X11GlobalPointer::selectReleases(bool on) {
+    Display* display = asDisplay(display_);
+    unsigned char maskBits[XIMaskLen(XI_LASTEVENT)] = {};
+    if (on) XISetMask(maskBits, XI_RawButtonRelease);
+    XIEventMask mask{XIAllMasterDevices, sizeof maskBits, maskBits};
+    XISelectEvents(display, root_, &mask, 1);
+    XFlush(display);
+}
+
+void X11GlobalPointer::watchForRelease() {
+    if (!display_ || watching_) return;
+    watching_ = true;
+    selectReleases(true);
+    // Released between the caller's query and the selection: no event would
+    // come, so look once more, after the caller's evaluation has finished.
+    QMetaObject::invokeMethod(this, &X11GlobalPointer::readEvents, Qt::QueuedConnection);
+}
+
+void X11GlobalPointer::stopWatching() {
+    if (!display_ || !watching_) return;
+    watching_ = false;
+    selectReleases(false);
 }
 
 void X11GlobalPointer::readEvents() {
     Display* display = asDisplay(display_);
-    bool sawPointerEvent = false;
     while (XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
-        if (event.xcookie.type == GenericEvent && event.xcookie.extension == xiOpcode_) {
-            sawPointerEvent = true;  // one refresh per batch is enough
-        }
     }
-    if (!sawPointerEvent) return;
-    QPoint position;
-    unsigned mask = 0;
-    if (queryPointer(position, mask)) emit pointerEvent(position);
+    if (!watching_ || anyButtonPressed()) return;
+    stopWatching();
+    emit buttonsReleased();
 }
 
 }  // namespace perchlight

@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QObject>
-#include <QPoint>
 
 class QSocketNotifier;
 
 namespace perchlight {
 
-// Pointer moves and button changes anywhere on the screen, event-driven.
+// The state of the pointer's buttons anywhere on the screen. Nothing is
+// read while nothing is asked: the corner learns where the pointer is from
+// its own window's enter and leave events, and asks here only when it needs
+// to know whether a button is held outside it and when that ends.
 class GlobalPointerSource : public QObject {
     Q_OBJECT
 public:
@@ -15,16 +17,21 @@ public:
     virtual bool isAvailable() const = 0;
     // Whether any mouse button is held right now.
     virtual bool anyButtonPressed() const = 0;
+    // Reports `buttonsReleased` once, as soon as no button is held any more;
+    // until then button releases anywhere are read (and nothing else).
+    virtual void watchForRelease() = 0;
+    // Stops a watch that has not ended yet.
+    virtual void stopWatching() = 0;
+    virtual bool isWatching() const = 0;
 
 signals:
-    // Screen position in Qt's top-left coordinates (device-independent pixels).
-    void pointerEvent(QPoint position);
+    void buttonsReleased();
 };
 
-// X11 XInput2 raw motion and button events on the root window, read on our
-// own display connection through a socket notifier: no polling timer. Under
-// Wayland without XWayland it is unavailable and the panel's own enter/leave
-// events drive hovering.
+// X11: a pointer query for the button mask and, while a watch runs, XInput2
+// raw button-release events on the root window, read on our own display
+// connection through a socket notifier (no polling, no motion events).
+// Unavailable off X11.
 class X11GlobalPointer final : public GlobalPointerSource {
     Q_OBJECT
 public:
@@ -32,14 +39,18 @@ public:
     ~X11GlobalPointer() override;
     bool isAvailable() const override { return display_ != nullptr; }
     bool anyButtonPressed() const override;
+    void watchForRelease() override;
+    void stopWatching() override;
+    bool isWatching() const override { return watching_; }
 
 private:
     void readEvents();
-    bool queryPointer(QPoint& position, unsigned& mask) const;
+    void selectReleases(bool on);
 
     void* display_ = nullptr;  // Display*, kept opaque so X headers stay here
     unsigned long root_ = 0;
     int xiOpcode_ = 0;
+    bool watching_ = false;
     QSocketNotifier* notifier_ = nullptr;
 };
 

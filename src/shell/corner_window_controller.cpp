@@ -17,8 +17,10 @@
 
 #include "calendar/calendar_controller.h"
 #include "core/corner_geometry.h"
+#include "input/corner_pointer.h"
 #include "platform/corner_drawing.h"
 #include "platform/global_pointer.h"
+#include "platform/x11_input_shape.h"
 #include "platform/motion_preference.h"
 #include "platform/x11_window_hints.h"
 #include "shell/app_model.h"
@@ -145,11 +147,12 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
     connect(&interactions, &CornerInteractionTracker::popoverWillShow, this, [this] {
         if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->keepPresentedApp();
     });
-    // The panel's own enter and leave events back the global pointer up.
+    // The panel's enter and leave events, and releases of a press that
+    // began on it, drive the pointer engine.
     qApp->installEventFilter(this);
-    if (environment_.pointer && environment_.pointer->isAvailable()) {
-        connect(environment_.pointer, &GlobalPointerSource::pointerEvent, this,
-                [this](QPoint position) { refreshHover(position, environment_.uptime()); });
+    if (environment_.pointer) {
+        connect(environment_.pointer, &GlobalPointerSource::buttonsReleased, this,
+                &CornerWindowController::refreshHoverNow);
     }
     updatePlacement();
 }
@@ -177,8 +180,10 @@ void CornerWindowController::updatePlacement() {
                 makeStickyOnAllDesktops(panel_->windowHandle());
                 sticky_ = true;
             }
+            updateInputShape();  // mapped already taking clicks only on the figure
             panel_->show();
         }
+        updateInputShape();
         updateShapeMask();
         refreshHoverNow();
         return;
@@ -226,24 +231,38 @@ void CornerWindowController::updateShapeMask() {
     }
 }
 
+// The figure as drawn now (the minimised mark, a drag's preview) takes the
+// clicks; the app badge lying across the edge takes none. A press that
+// began on the figure keeps the pointer grabbed, so scrubbing and resize
+// drags go on outside it.
+void CornerWindowController::updateInputShape() {
+    QWindow* window = panel_->windowHandle();
+    const QRegion region =
+        cornerInputRegion(model_.effectiveCorner(), model_.effectiveCornerShape(), model_.cornerExpansion());
+    const WId id = window ? window->winId() : 0;
+    if (region == inputRegion_ && id == shapedWindow_) return;
+    inputRegion_ = region;
+    shapedWindow_ = setInputShape(window, region) ? id : 0;
+}
+
 void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
 
 bool CornerWindowController::pointerInside(QPoint point) const {
     if (!panel_->isVisible()) return false;
-    const CornerShapeStyle shape = model_.effectiveCornerShape();
-    const double side = CornerGeometry::side(shape);
-    const QPoint origin = panel_->geometry().topLeft();
-    const Point inSquare{point.x() - origin.x() - CornerGeometry::panelMargin,
-                         point.y() - origin.y() - CornerGeometry::panelMargin};
-    const PlayerCorner corner = model_.effectiveCorner();
-    const Rect visible = CornerMinimization::rect({0, 0, side, side}, corner, model_.cornerExpansion());
-    return CornerGeometry::contains(inSquare, visible, corner, shape);
+    const QPoint inPanel = point - panel_->geometry().topLeft();
+    return cornerPointInPanel({double(inPanel.x()), double(inPanel.y())}, model_.effectiveCorner(),
+                              model_.effectiveCornerShape(), model_.cornerExpansion())
+        .has_value();
 }
 
-bool CornerWindowController::isBusy() const {
+bool CornerWindowController::isBusy(bool inside, bool* buttonHeldOutside) const {
+    if (buttonHeldOutside) *buttonHeldOutside = false;
     if (model_.isMediaScrubbing() || model_.isTimerEditing() || model_.cornerDragExpansion()) return true;
     if (isInteracting()) return true;
-    return environment_.pointer && environment_.pointer->isAvailable() && environment_.pointer->anyButtonPressed();
+    const bool held =
+        environment_.pointer && environment_.pointer->isAvailable() && environment_.pointer->anyButtonPressed();
+    if (buttonHeldOutside) *buttonHeldOutside = held && !inside;
+    return held;
 }
 
 void CornerWindowController::refreshHover(QPoint point, double uptime) {
@@ -251,20 +270,24 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
     const bool visible = panel_->isVisible();
     bool inside = pointerInside(point);
     const bool resizing = model_.cornerDragExpansion().has_value();
-    minimization_.update(model_.preferences().minimizeWhenIdle(), visible, inside, isBusy(), resizing, uptime);
+    bool buttonHeldOutside = false;
+    const bool busy = isBusy(inside, &buttonHeldOutside);
+    minimization_.update(model_.preferences().minimizeWhenIdle(), visible, inside, busy, resizing, uptime);
     if (model_.isCornerMinimized() != minimization_.isMinimized) {
         hosting_->resetTouchTracking();
         model_.setCornerMinimized(minimization_.isMinimized);
+        if (visible) updateInputShape();
     }
     // The visible square follows the new minimised state.
     inside = pointerInside(point);
+    // A release outside the figure crosses nothing the panel would see.
+    if (buttonHeldOutside && !environment_.pointer->isWatching()) environment_.pointer->watchForRelease();
 
-    setIgnoresMouse(!inside && !model_.isMediaScrubbing() && !resizing);
     hosting_->setPointerInside(inside);
 
     const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
     if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
-    if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(isBusy(), inside);
+    if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(isBusy(inside), inside);
 
     const std::optional<double> deadline = minimization_.deadline;
     if (deadline == scheduledCollapse_) return;
@@ -274,16 +297,6 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
         const double delay = std::max(*deadline - uptime, 0.0);
         collapse_->start(static_cast<int>(std::ceil(delay * 1000)));
     }
-}
-
-void CornerWindowController::setIgnoresMouse(bool ignore) {
-    const bool pointerKnown = environment_.pointer && environment_.pointer->isAvailable();
-    // Without global pointer events the panel could never take clicks back
-    // once transparent, so it keeps taking them.
-    if (!pointerKnown) ignore = false;
-    if (ignore == ignoresMouse_) return;
-    ignoresMouse_ = ignore;
-    if (QWindow* window = panel_->windowHandle()) window->setFlag(Qt::WindowTransparentForInput, ignore);
 }
 
 void CornerWindowController::manualMinimization(bool minimized) {
@@ -298,7 +311,13 @@ bool CornerWindowController::isInteracting() const { return model_.interactions(
 
 bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) refreshHoverNow();
+    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) {
+        refreshHoverNow();
+    } else if (type == QEvent::MouseButtonRelease && watched->isWidgetType() &&
+               static_cast<QWidget*>(watched)->window() == panel_) {
+        // A drag that began on the corner may end anywhere.
+        refreshHoverNow();
+    }
     return false;
 }
 
@@ -311,7 +330,10 @@ void CornerWindowController::prepareForSleep() {
 void CornerWindowController::tearDown() {
     if (tornDown_) return;
     model_.onManualCornerMinimization = nullptr;
-    if (environment_.pointer) disconnect(environment_.pointer, nullptr, this, nullptr);
+    if (environment_.pointer) {
+        disconnect(environment_.pointer, nullptr, this, nullptr);
+        environment_.pointer->stopWatching();
+    }
     disconnect(&model_, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     collapse_->stop();

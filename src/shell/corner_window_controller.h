@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <qwindowdefs.h>
 
 #include "core/clock.h"
 #include "core/corner_minimization.h"
@@ -29,23 +30,24 @@ class PlayerScrollHandler;
 class TrackpadContactReader;
 
 // Owns the floating corner panel: keeps it in the chosen bottom corner of
-// the chosen screen and runs the pointer engine, which decides from every
-// pointer event anywhere on the screen whether the pointer is over the
-// corner figure, whether the panel takes clicks or lets them through to the
-// windows beneath, whether the corner is hovered and when it minimises.
+// the chosen screen and runs the pointer engine, which decides whether the
+// pointer is over the corner figure, whether the corner is hovered and when
+// it minimises.
 //
 // The panel is a frameless tool window that stays on top, on every desktop,
-// never takes focus and is translucent. Outside the figure it is made
-// transparent for input (Qt::WindowTransparentForInput on its QWindow), so
-// clicks reach the windows beneath; the global pointer's XInput2 events
-// decide, with the panel's own enter and leave events as a fallback.
+// never takes focus and is translucent. Its X input shape is the figure as
+// drawn now, so clicks elsewhere reach the windows beneath without this
+// app seeing them, and the panel's own enter and leave events tell the
+// engine when the pointer crosses the figure. Nothing reaches the app while
+// the pointer moves elsewhere; only while a button is held outside the
+// figure does it listen for that button's release.
 class CornerWindowController final : public QObject {
     Q_OBJECT
 
 public:
     struct Environment {
-        // Pointer moves and buttons anywhere; none or unavailable: the panel's
-        // own enter/leave events drive hovering and it always takes clicks.
+        // The buttons held anywhere; none or unavailable: a button held
+        // outside the figure does not keep the corner open.
         GlobalPointerSource* pointer = nullptr;
         UptimeClock uptime;
         std::function<QPoint()> pointerPosition;  // Qt screen coordinates
@@ -80,8 +82,9 @@ public:
     const CornerMinimization& minimization() const { return minimization_; }
     // The uptime instant the pending re-check is scheduled for.
     std::optional<double> scheduledCollapse() const { return scheduledCollapse_; }
-    // Whether clicks pass through the panel to the windows beneath.
-    bool ignoresMouse() const { return ignoresMouse_; }
+    // The panel pixels that take clicks now; the rest pass through to the
+    // windows beneath (on X11; elsewhere the whole panel takes them).
+    const QRegion& inputRegion() const { return inputRegion_; }
     bool isInteracting() const;
     bool isTornDown() const { return tornDown_; }
 
@@ -91,8 +94,8 @@ protected:
 private:
     void refreshHoverNow();
     bool pointerInside(QPoint point) const;
-    bool isBusy() const;
-    void setIgnoresMouse(bool ignore);
+    bool isBusy(bool inside, bool* buttonHeldOutside = nullptr) const;
+    void updateInputShape();
     void updateShapeMask();
     void manualMinimization(bool minimized);
 
@@ -105,7 +108,8 @@ private:
     CornerMinimization minimization_;
     QTimer* collapse_ = nullptr;
     std::optional<double> scheduledCollapse_;
-    bool ignoresMouse_ = false;
+    QRegion inputRegion_;
+    WId shapedWindow_ = 0;
     bool tornDown_ = false;
     bool sticky_ = false;
     QRegion shapeMask_;

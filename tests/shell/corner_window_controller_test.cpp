@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QWidget>
 #include <QWindow>
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "corner_views_support.h"
+#include "input/corner_pointer.h"
 #include "platform/global_pointer.h"
 #include "shell/corner_resize_view.h"
 #include "shell/corner_window_controller.h"
@@ -20,8 +22,17 @@ class FakePointer final : public GlobalPointerSource {
 public:
     bool isAvailable() const override { return true; }
     bool anyButtonPressed() const override { return pressed; }
-    void moveTo(QPoint point) { emit pointerEvent(point); }
+    void watchForRelease() override { watching = true; }
+    void stopWatching() override { watching = false; }
+    bool isWatching() const override { return watching; }
+    void release() {
+        pressed = false;
+        if (!watching) return;
+        watching = false;
+        emit buttonsReleased();
+    }
     bool pressed = false;
+    bool watching = false;
 };
 
 // Inside the right-hand straight corner of the laptop screen, and well away from it.
@@ -82,9 +93,17 @@ struct ControllerFixture {
         return std::make_unique<AppModel>(store, factory, std::move(environment));
     }
 
+    // The panel hears of the pointer only when it crosses the input region.
     void moveTo(QPoint point) {
         position = point;
-        pointer.moveTo(point);
+        QWidget* panel = controller->panel();
+        if (controller->inputRegion().contains(point - panel->geometry().topLeft())) {
+            QEnterEvent enter{QPointF(), QPointF(), QPointF(point)};
+            QCoreApplication::sendEvent(panel, &enter);
+        } else {
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(panel, &leave);
+        }
     }
     // Lets queued placements run.
     static void settle() {
@@ -141,24 +160,30 @@ TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollows
     EXPECT_FALSE(panel->isVisible());
 }
 
-TEST(CornerWindowControllerTest, ClicksPassThroughOutsideTheFigure) {
+TEST(CornerWindowControllerTest, OnlyTheFigureAsDrawnTakesClicks) {
     ControllerFixture f;
+    const auto figure = [&](double expansion) {
+        return cornerInputRegion(PlayerCorner::right, CornerShapeStyle::straight, expansion);
+    };
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
     f.moveTo(overCard);
-    EXPECT_FALSE(f.controller->ignoresMouse());
+    EXPECT_EQ(f.controller->inputRegion(), figure(1));
     EXPECT_TRUE(f.model.isPlayerHovered());
-    EXPECT_FALSE(f.controller->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
 
     // The transparent half of the panel, beside the hypotenuse.
     f.moveTo(QPoint(1230, 690));
-    EXPECT_TRUE(f.controller->ignoresMouse());
     EXPECT_FALSE(f.model.isPlayerHovered());
-    EXPECT_TRUE(f.controller->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
+    f.uptime = 11;
+    ASSERT_TRUE(waitFor([&] { return f.model.isCornerMinimized(); }));
+    EXPECT_EQ(f.controller->inputRegion(), figure(0));
 
-    // A resize drag keeps the clicks even outside.
+    // A resize drag's preview takes the clicks at its size.
     f.model.setCornerDragExpansion(0.5);
-    f.moveTo(away);
-    EXPECT_FALSE(f.controller->ignoresMouse());
+    f.settle();
+    EXPECT_EQ(f.controller->inputRegion(), figure(0.5));
     EXPECT_TRUE(f.model.isPlayerHovered());
+    EXPECT_FALSE(f.controller->panel()->windowHandle()->flags().testFlag(Qt::WindowTransparentForInput));
 }
 
 TEST(CornerWindowControllerTest, IdleCornerMinimisesHalfASecondAfterThePointerLeaves) {
@@ -189,17 +214,36 @@ TEST(CornerWindowControllerTest, IdleCornerMinimisesHalfASecondAfterThePointerLe
     EXPECT_FALSE(f.model.isCornerMinimized());
 }
 
-TEST(CornerWindowControllerTest, HeldButtonsAndOpenMenusKeepTheCornerOpen) {
+TEST(CornerWindowControllerTest, AButtonHeldOutsideKeepsTheCornerOpenUntilItsRelease) {
     ControllerFixture f;
     f.model.preferences().setMinimizeWhenIdle(true);
     f.settle();
+    f.moveTo(overCard);
+    f.uptime = 10;
+    f.moveTo(away);
+    EXPECT_EQ(f.controller->scheduledCollapse(), 10.5);
+    EXPECT_FALSE(f.pointer.watching);
+
+    // Pressed outside after leaving: the deadline's re-check finds it held.
     f.pointer.pressed = true;
-    f.moveTo(away);
-    f.uptime = 20;
-    f.moveTo(away);
+    f.uptime = 10.5;
+    ASSERT_TRUE(waitFor([&] { return f.pointer.watching; }));
     EXPECT_FALSE(f.model.isCornerMinimized());
     EXPECT_FALSE(f.controller->scheduledCollapse().has_value());
 
+    f.uptime = 14;
+    f.pointer.release();
+    EXPECT_FALSE(f.model.isCornerMinimized());
+    EXPECT_EQ(f.controller->scheduledCollapse(), 14.5);
+    f.uptime = 14.5;
+    ASSERT_TRUE(waitFor([&] { return f.model.isCornerMinimized(); }));
+    EXPECT_FALSE(f.pointer.watching);
+}
+
+TEST(CornerWindowControllerTest, OpenMenusKeepTheCornerOpen) {
+    ControllerFixture f;
+    f.model.preferences().setMinimizeWhenIdle(true);
+    f.settle();
     f.pointer.pressed = false;
     QMenu menu;
     menu.addAction("Item");
