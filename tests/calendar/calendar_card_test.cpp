@@ -6,8 +6,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar_fixtures.h"
 #include "cards/card_button.h"
-#include "clock_scheduler.h"
-#include "fake_calendar.h"
+#include "calendar_rig.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
@@ -18,10 +17,9 @@ namespace {
 Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
 
 struct CardFixture : ::testing::Test {
-    FakeCalendarStore* store = nullptr;
-    ClockScheduler scheduler;
-    Date now = today(8);
-    std::unique_ptr<CalendarController> controller;
+    CalendarRig rig;
+    FakeCalendarStore*& store = rig.store;
+    std::unique_ptr<CalendarController>& controller = rig.controller;
     std::unique_ptr<CalendarCard> card;
     int settingsOpened = 0;
     std::vector<std::string> joined;
@@ -33,28 +31,13 @@ struct CardFixture : ::testing::Test {
 
     void build(CalendarAuthorization access, std::set<std::string> calendars = {"work"}) {
         card.reset();
-        auto fakeStore = std::make_unique<FakeCalendarStore>();
-        store = fakeStore.get();
-        store->access = access;
-        store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1}};
-        CalendarSettings settings;
-        settings.calendarIDs = std::move(calendars);
-        controller = std::make_unique<CalendarController>(
-            std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
-            CalendarController::Environment{[this] { return now; }, [] { return UserCalendar("Europe/Berlin"); },
-                                            &scheduler, 12});
-        controller->setEnabled(true);
+        rig.build(access, std::move(calendars));
         card = std::make_unique<CalendarCard>(*controller);
         card->openCalendarSettings = [this] { ++settingsOpened; };
         card->openMeetingLink = [this](const MeetingLink&, const std::string& id) { joined.push_back(id); };
     }
 
-    void load(std::vector<CalendarEvent> events) {
-        store->contents.events = std::move(events);
-        controller->refresh();
-        while (store->resolveFetch()) {
-        }
-    }
+    void load(std::vector<CalendarEvent> events) { rig.load(std::move(events)); }
 };
 
 CalendarEvent event(std::string id, double from, double to, std::string notes = {}) {

@@ -7,8 +7,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_detail_view.h"
 #include "calendar_fixtures.h"
-#include "clock_scheduler.h"
-#include "fake_calendar.h"
+#include "calendar_rig.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
@@ -19,30 +18,15 @@ namespace {
 Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
 
 struct DetailFixture : ::testing::Test {
-    FakeCalendarStore* store = nullptr;
-    ClockScheduler scheduler;
-    std::unique_ptr<CalendarController> controller;
+    CalendarRig rig;
+    FakeCalendarStore*& store = rig.store;
+    std::unique_ptr<CalendarController>& controller = rig.controller;
 
     void SetUp() override {
         ensureWidgetsApplication();
-        auto fakeStore = std::make_unique<FakeCalendarStore>();
-        store = fakeStore.get();
-        store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1}};
-        CalendarSettings settings;
-        settings.calendarIDs = {"work"};
-        controller = std::make_unique<CalendarController>(
-            std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
-            CalendarController::Environment{[] { return today(8); }, [] { return UserCalendar("Europe/Berlin"); },
-                                            &scheduler, 12});
-        controller->setEnabled(true);
+        rig.build(CalendarAuthorization::authorized, {"work"});
     }
-
-    void load(std::vector<CalendarEvent> events) {
-        store->contents.events = std::move(events);
-        controller->refresh();
-        while (store->resolveFetch()) {
-        }
-    }
+    void load(std::vector<CalendarEvent> events) { rig.load(std::move(events)); }
 };
 
 }  // namespace
