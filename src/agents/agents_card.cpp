@@ -2,8 +2,15 @@
 
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
+#include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
+#include "agents/agent_conversation.h"
+#include "agents/agent_conversation_view.h"
 #include "agents/agents_card_texts.h"
 #include "agents/agents_service.h"
 #include "cards/card_button.h"
@@ -47,9 +54,7 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
         drawTextLine(painter, QRectF(button.rect()), machineText(), cardFont(9, QFont::Medium),
                      Qt::AlignLeft | Qt::AlignVCenter);
     });
-    const auto conversation = [this] {
-        if (openConversation) openConversation();
-    };
+    const auto conversation = [this] { presentConversation(); };
     connect(peekButton_, &QAbstractButton::clicked, this, conversation);
     connect(mainButton_, &QAbstractButton::clicked, this, [this, conversation] {
         if (showsAgent())
@@ -62,6 +67,8 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     // Only the band along the inner edge changes between ticks.
     connect(edgeTimer_, &QTimer::timeout, this, [this] { update(edgeBand().toAlignedRect()); });
     connect(&service_, &AgentsService::changed, this, &AgentsCard::serviceChanged);
+    // A new connection context makes the open conversation void.
+    connect(&service_, &AgentsService::contextChanged, this, &AgentsCard::closeConversation);
     relayout();
 }
 
@@ -229,11 +236,45 @@ void AgentsCard::paintContent(QPainter& painter) {
     drawTextLine(painter, labelBox(120, 151, 12), stateText(), cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
 }
 
+void AgentsCard::presentConversation() {
+    std::unique_ptr<AgentConversation> conversation = service_.conversation();
+    if (!conversation) return;
+    closeConversation();
+    // A frameless popup: it takes the keyboard for its editor, and Escape or
+    // a click elsewhere closes it.
+    auto* window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput(), window);
+    layout->addWidget(view);
+    window->resize(AgentConversationView::preferredWidth, AgentConversationView::preferredHeight);
+    conversationWindow_ = window;
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (conversationWindow_ == window) conversationWindow_ = nullptr;
+    });
+    // Beside the card, toward the screen's middle, inside its available area.
+    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    const QSize size = window->size();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    QPoint place = corner() == PlayerCorner::right ? QPoint(topLeft.x() - size.width(), topLeft.y() + height() - size.height())
+                                                   : QPoint(topLeft.x() + width(), topLeft.y() + height() - size.height());
+    if (screen.isValid()) {
+        place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
+        place.setY(std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height())));
+    }
+    window->move(place);
+    if (popoverWillShow) popoverWillShow(window);
+    window->show();
+}
+
+void AgentsCard::closeConversation() {
+    if (QWidget* window = std::exchange(conversationWindow_, nullptr)) window->close();
+}
+
 void AgentsCard::fillOwnMenu(QMenu& menu) {
     if (!showsAgent()) return;
-    menu.addAction(QStringLiteral("View output\u2026"), this, [this] {
-        if (openConversation) openConversation();
-    });
+    menu.addAction(QStringLiteral("View output\u2026"), this, [this] { presentConversation(); });
     if (service_.agents().size() >= 2) {
         QMenu* switcher = menu.addMenu(QStringLiteral("Switch agent"));
         for (const KestrixAgent& agent : service_.agents()) {

@@ -25,9 +25,13 @@ class AgentsCard final : public CornerCardWidget {
 public:
     explicit AgentsCard(AgentsService& service, QWidget* parent = nullptr);
 
-    // Opens the selected agent's conversation; set by the shell.
-    std::function<void()> openConversation;
     std::function<void()> openSettings;
+    // Told before the conversation popover shows (the corner stays open while it is up).
+    std::function<void(QWidget* window)> popoverWillShow;
+    // Opens the selected agent's conversation in a popover beside the card.
+    void presentConversation();
+    void closeConversation();
+    QWidget* conversationWindow() const { return conversationWindow_; }
     void setReduceMotion(bool reduce);
 
     // "View output…" and "Switch agent"; the corner's options follow them.
@@ -66,6 +70,7 @@ private:
     CardButton* machineButton_;
     CardButton* menuButton_;
     QTimer* edgeTimer_;
+    QWidget* conversationWindow_ = nullptr;
     bool reduceMotion_ = false;
 };
 

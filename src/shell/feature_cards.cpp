@@ -101,6 +101,7 @@ QWidget* makeAgentsCard(const CornerCardContext& context, QWidget* parent) {
     auto* card = new AgentsCard(*service, parent);
     AppModel& model = context.model;
     card->openSettings = [&model] { model.openSettings(SettingsPageID::agents); };
+    card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
         card->fillOwnMenu(menu);

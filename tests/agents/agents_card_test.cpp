@@ -1,7 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPointer>
 
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "agents/agent_conversation.h"
+#include "agents/agent_conversation_view.h"
 #include "agents/agents_card.h"
 #include "agents/agents_card_texts.h"
 #include "agents_fakes.h"
@@ -94,10 +102,19 @@ TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorkin
     EXPECT_EQ(card.stateText(), "Needs input");
     EXPECT_FALSE(card.edgeLightRunning());
 
-    bool opened = false;
-    card.openConversation = [&] { opened = true; };
+    QWidget* shownPopover = nullptr;
+    card.popoverWillShow = [&](QWidget* window) { shownPopover = window; };
     card.mainButton()->click();
-    EXPECT_TRUE(opened);
+    ASSERT_TRUE(card.conversationWindow());
+    EXPECT_EQ(shownPopover, card.conversationWindow());
+    // A new connection context closes it.
+    QPointer<QWidget> popover = card.conversationWindow();
+    service.setEndpoint("/tmp/elsewhere.sock");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(card.conversationWindow());
+    EXPECT_FALSE(popover);
+    service.setEndpoint("/run/kestrix.sock");
+    h.settle();
 
     QMenu menu;
     card.fillOwnMenu(menu);
@@ -106,9 +123,56 @@ TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorkin
     QMenu* switcher = menu.actions()[1]->menu();
     ASSERT_TRUE(switcher);
     ASSERT_EQ(switcher->actions().size(), 2);
-    EXPECT_TRUE(switcher->actions()[1]->isChecked());
-    switcher->actions()[0]->trigger();
-    EXPECT_EQ(service.selectedID(), "p1:T-p1");
+    EXPECT_TRUE(switcher->actions()[0]->isChecked());  // the new session starts at its first agent
+    switcher->actions()[1]->trigger();
+    EXPECT_EQ(service.selectedID(), "p2:T-p2");
     card.hide();
     EXPECT_FALSE(card.edgeLightRunning());
+}
+
+TEST(AgentConversationViewTest, SendsOnlyRealTextAndKeepsOrFollowsTheReadingPlace) {
+    AgentsHarness h;
+    h.local->panes = {{"p1"}};
+    std::string longScreen;
+    for (int i = 0; i < 200; ++i) longScreen += "line " + std::to_string(i) + "\n";
+    longScreen += "\xE2\x80\xBA\n\n? for shortcuts";
+    h.local->panes[0].screen = longScreen;
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+
+    for (bool follows : {true, false}) {
+        AgentConversationView view(service.conversation(), follows);
+        view.show();
+        h.settle();
+        QScrollBar* bar = view.output()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        bar->setValue(10);
+        h.local->panes[0].screen = "more\n" + h.local->panes[0].screen;
+        h.up += 5;
+        view.conversation().refresh(false);
+        h.settle();
+        EXPECT_EQ(bar->value(), follows ? bar->maximum() : 10) << follows;
+        EXPECT_TRUE(view.refreshLoopRunning());
+        view.hide();
+        EXPECT_FALSE(view.refreshLoopRunning());
+        h.local->panes[0].screen = longScreen;
+    }
+
+    AgentConversationView view(service.conversation(), true);
+    view.show();
+    h.settle();
+    view.editor()->setPlainText(QStringLiteral("  \n\t"));
+    EXPECT_FALSE(view.sendButton()->isEnabled());
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
+    QCoreApplication::sendEvent(view.editor(), &press);
+    h.settle();
+    EXPECT_EQ(h.local->count("agent.prompt"), 0);
+    view.editor()->setPlainText(QStringLiteral("Continue"));
+    EXPECT_TRUE(view.sendButton()->isEnabled());
+    QCoreApplication::sendEvent(view.editor(), &press);
+    h.settle();
+    EXPECT_EQ(h.local->prompts, (std::vector<std::string>{"Continue"}));
+    EXPECT_EQ(view.statusText(), "Sent to Kestrix.");
+    EXPECT_EQ(view.editor()->toPlainText(), "");
 }
