@@ -140,7 +140,10 @@ void CalendarSettingsView::refresh() {
                                         12));
         }
         for (const auto& [account, sources] : calendarAccountGroups(calendars)) {
-            rows.push_back(settingsLabel(qt(account), 11, QFont::DemiBold));
+            // Account and calendar names come from the store: never rich text.
+            QLabel* accountTitle = settingsLabel(qt(account), 11, QFont::DemiBold);
+            accountTitle->setTextFormat(Qt::PlainText);
+            rows.push_back(accountTitle);
             for (const CalendarSource& source : sources) {
                 auto* dot = new QLabel(QStringLiteral("\u25CF"));
                 dot->setStyleSheet(QStringLiteral("color: %1").arg(QColor::fromRgbF(source.red, source.green, source.blue).name()));

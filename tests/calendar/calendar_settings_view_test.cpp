@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 
 #include "calendar/calendar_controller.h"
@@ -86,6 +87,11 @@ TEST_F(PageFixture, PerAccessState) {
     EXPECT_TRUE(page->texts().contains(QStringLiteral("\u2713 Connected to your calendar folder")));
     EXPECT_TRUE(page->texts().contains(
         QStringLiteral("Some saved calendars are unavailable. Their selections will be restored if they return.")));
+    for (QLabel* label : page->findChildren<QLabel*>()) {
+        if (label->text() == QStringLiteral("Google") || label->text() == QStringLiteral("Team")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
     EXPECT_TRUE(page->texts().contains(
         QStringLiteral("Smart detection isn\u2019t available on Linux. Standard meeting links still work.")));
 }
