@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cards/card_style.h"
 #include "cards/card_symbols.h"
 #include "platform/corner_drawing.h"
 
@@ -18,11 +19,6 @@ QColor tintColor(const MinimizedCornerStatus& status, bool dark) {
     if (status.tint == MarkTint::primary) return primaryLabel(dark);
     if (status.tint == MarkTint::custom) return toQColor(status.customTint);
     return toQColor(markTintColor(status.tint));
-}
-
-QColor withOpacity(QColor color, double opacity) {
-    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-    return color;
 }
 
 }  // namespace
@@ -91,10 +87,10 @@ void MinimizedCornerView::paintMark(QPainter& painter, const QRectF& rect, const
     painter.fillRect(rect, QColor::fromRgbF(static_cast<float>(grey), static_cast<float>(grey),
                                             static_cast<float>(grey)));
     const QColor tint = tintColor(status, appearance.dark);
-    painter.fillRect(rect, withOpacity(tint, 0.08));
+    painter.fillRect(rect, fadedColor(tint, 0.08));
 
     const CornerProgressEdge edge{appearance.corner, appearance.shape, 0};
-    QPen track(withOpacity(primaryLabel(appearance.dark), 0.14 / 0.85), 1.5, Qt::SolidLine, Qt::FlatCap);
+    QPen track(fadedColor(primaryLabel(appearance.dark), 0.14 / 0.85), 1.5, Qt::SolidLine, Qt::FlatCap);
     painter.strokePath(edge.path(rect), track);
     if (!status.progressHidden) {
         const QColor line = appearance.app == CornerApp::pomodoro ? QColor(Qt::white) : tint;

@@ -2,10 +2,8 @@
 
 #include <functional>
 
-#include <QWidget>
-
+#include "cards/corner_card_widget.h"
 #include "core/corner_app.h"
-#include "core/corner_geometry.h"
 
 class QMenu;
 
@@ -15,9 +13,8 @@ class AppModel;
 
 // The card of a feature this build does not have yet: its symbol and name
 // over the shared backdrop, with the shared context menu.
-class PlaceholderCard final : public QWidget {
+class PlaceholderCard final : public CornerCardWidget {
     Q_OBJECT
-
 public:
     PlaceholderCard(AppModel& model, CornerApp app, std::function<bool()> dark,
                     std::function<void(QMenu&)> fillMenu, QWidget* parent = nullptr);
@@ -25,14 +22,11 @@ public:
     CornerApp app() const { return app_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    void relayout() override {}
+    void paintContent(QPainter& painter) override;
 
 private:
-    AppModel& model_;
     CornerApp app_;
-    std::function<bool()> dark_;
-    std::function<void(QMenu&)> fillMenu_;
 };
 
 }  // namespace perchlight
