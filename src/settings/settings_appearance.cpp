@@ -2,6 +2,15 @@
 
 namespace perchlight {
 
+bool settingsWindowIsDark(AppearanceMode mode, bool desktopPrefersDark) {
+    switch (mode) {
+    case AppearanceMode::dark: return true;
+    case AppearanceMode::light: return false;
+    case AppearanceMode::system: break;
+    }
+    return desktopPrefersDark;
+}
+
 SettingsAppearance& SettingsAppearance::instance() {
     static SettingsAppearance appearance;
     return appearance;

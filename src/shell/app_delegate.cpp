@@ -2,7 +2,6 @@
 
 #include "automation/chrome_tab_window.h"
 #include "settings/settings_appearance.h"
-#include "settings/window/settings_page_texts.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "settings/settings_appearance.h"
 #include "settings/window/settings_page_texts.h"
 
 using namespace perchlight;

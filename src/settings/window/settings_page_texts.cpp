@@ -4,15 +4,6 @@
 
 namespace perchlight {
 
-bool settingsWindowIsDark(AppearanceMode mode, bool desktopPrefersDark) {
-    switch (mode) {
-    case AppearanceMode::dark: return true;
-    case AppearanceMode::light: return false;
-    case AppearanceMode::system: break;
-    }
-    return desktopPrefersDark;
-}
-
 QString sidebarVersionText(const std::optional<QString>& shortVersion) {
     return QStringLiteral("Version ") + (shortVersion ? *shortVersion : QStringLiteral("\u2014"));
 }

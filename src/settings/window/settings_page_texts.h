@@ -11,17 +11,13 @@
 #include "media/media_connection.h"
 #include "platform/screens.h"
 
-// What the settings window's own pages compute: their changing texts, the
-// display choices and the window's dark or light choice. The widgets only
-// show these.
+// What the settings window's own pages compute: their changing texts and the
+// display choices (the window's dark or light choice is the kit's
+// `settingsWindowIsDark`). The widgets only show these.
 
 namespace perchlight {
 
 // --- Window
-
-// Dark when the Appearance choice says so, or when it follows the desktop
-// and the desktop prefers dark.
-bool settingsWindowIsDark(AppearanceMode mode, bool desktopPrefersDark);
 
 // "Version 1.4", or "Version —" without a version.
 QString sidebarVersionText(const std::optional<QString>& shortVersion);
