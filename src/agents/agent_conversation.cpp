@@ -104,15 +104,20 @@ void AgentConversation::finishAction() {
     });
 }
 
-void AgentConversation::send() {
-    if (!canReply() || !observation_ || !service_) return;
-    const KestrixObservation answered = *observation_;
-    const std::string text = draft_;
+// A send or focus starts: reads in flight become stale, the last outcome goes.
+void AgentConversation::beginAction() {
     ++readGeneration_;
     isBusy_ = true;
     error_.reset();
     notice_.reset();
     emit changed();
+}
+
+void AgentConversation::send() {
+    if (!canReply() || !observation_ || !service_) return;
+    const KestrixObservation answered = *observation_;
+    const std::string text = draft_;
+    beginAction();
 
     QPointer<AgentConversation> self(this);
     // A reply that went through has reached the agent: its success stands even
@@ -146,11 +151,7 @@ void AgentConversation::send() {
 
 void AgentConversation::focus() {
     if (!valid_ || isBusy_ || !service_) return;
-    ++readGeneration_;
-    isBusy_ = true;
-    error_.reset();
-    notice_.reset();
-    emit changed();
+    beginAction();
 
     QPointer<AgentConversation> self(this);
     const KestrixAgent target = agent_;

@@ -63,6 +63,7 @@ private:
     void acceptRead(KestrixObservation read, std::int64_t generation);
     void readFailed(std::exception_ptr error, std::int64_t generation);
     bool contextCurrent() const;
+    void beginAction();
     void finishAction();
 
     Uuid id_ = Uuid::random();

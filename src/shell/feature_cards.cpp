@@ -42,6 +42,15 @@ void followModel(CornerCardWidget* card, const CornerCardContext& context) {
     card->setMenuFiller(context.fillMenu);
 }
 
+// The card's own menu items come first, then the corner's card options.
+template <typename Card>
+void ownItemsFirst(Card* card, const CornerCardContext& context) {
+    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
+        card->fillOwnMenu(menu);
+        if (fill) fill(menu);
+    });
+}
+
 QWidget* makeSystemStatsCard(const CornerCardContext& context, QWidget* parent) {
     SystemStatsFeature* feature = context.model.systemStats();
     SystemStatsMonitor* monitor = feature ? feature->service() : nullptr;
@@ -88,10 +97,7 @@ QWidget* makeAIUsageCard(const CornerCardContext& context, QWidget* parent) {
     card->reduceMotion = context.reduceMotion;
     followModel(card, context);
     // The card's own items come first, then the corner's card options.
-    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
-        card->fillOwnMenu(menu);
-        if (fill) fill(menu);
-    });
+    ownItemsFirst(card, context);
     return card;
 }
 
@@ -103,10 +109,7 @@ QWidget* makeAgentsCard(const CornerCardContext& context, QWidget* parent) {
     card->openSettings = [&model] { model.openSettings(SettingsPageID::agents); };
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
-    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
-        card->fillOwnMenu(menu);
-        if (fill) fill(menu);
-    });
+    ownItemsFirst(card, context);
     return card;
 }
 
@@ -121,10 +124,7 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
     card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
-    card->setMenuFiller([card, fill = context.fillMenu](QMenu& menu) {
-        card->fillOwnMenu(menu);
-        if (fill) fill(menu);
-    });
+    ownItemsFirst(card, context);
     return card;
 }
 

@@ -11,26 +11,17 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <nlohmann/json.hpp>
 
 #include "agents/agents_service.h"
 #include "platform/key_value_store.h"
+#include "widgets_application.h"
 
 namespace perchlight::testing {
 
 inline const std::string emptyCodexPrompt = "All tests pass.\n\xE2\x80\xBA\n\n? for shortcuts";
-
-// One application for the whole test binary: queued calls, timers and the
-// card's widgets need it.
-inline void ensureAgentsApplication() {
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "test_agents";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
 
 // One pane of the fake destination.
 struct FakePane {
@@ -144,7 +135,7 @@ struct AgentsHarness {
     std::unique_ptr<AgentsService> service;
 
     AgentsService& make(bool withRemote = true) {
-        ensureAgentsApplication();
+        ensureWidgetsApplication();
         AgentsService::Environment environment;
         environment.transport = local;
         if (withRemote) environment.remote = remote;
