@@ -1,5 +1,8 @@
 #include "shell/corner_options_menu.h"
 
+#include "shell/smart_focus_feature.h"
+#include "shell/smart_focus_menu.h"
+
 #include <QApplication>
 #include <QKeySequence>
 #include <QMenu>
@@ -40,6 +43,12 @@ CornerOptionsMenuItems CornerOptionsMenuItems::forApp(AppModel& model, CornerApp
         if (weak) weak->preferences().setMinimizeWhenIdle(!weak->preferences().minimizeWhenIdle());
     };
     items.onQuit = [] { QApplication::quit(); };
+    items.smartFocusItems = [weak](QMenu& menu) {
+        if (!weak) return;
+        auto* feature = dynamic_cast<SmartFocusCoordinatorFeature*>(weak->smartFocus());
+        if (feature && feature->coordinator())
+            addSmartFocusItems(menu, *feature->coordinator(), weak->preferences().smartFocus());
+    };
     return items;
 }
 

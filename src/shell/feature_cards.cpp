@@ -107,8 +107,6 @@ QWidget* makeAgentsCard(const CornerCardContext& context, QWidget* parent) {
     auto* card = new AgentsCard(*service, parent);
     AppModel& model = context.model;
     card->openSettings = [&model] { model.openSettings(SettingsPageID::agents); };
-    // Read when the card is made: the corner makes it anew each time it shows.
-    if (context.reduceMotion) card->setReduceMotion(context.reduceMotion());
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     ownItemsFirst(card, context);

@@ -8,6 +8,7 @@
 #include "platform/top_level_windows.h"
 #include "shell/agents_service_feature.h"
 #include "shell/browser_operation_features.h"
+#include "shell/smart_focus_feature.h"
 
 #include "media/now_playing_service.h"
 #include "platform/executor.h"
@@ -169,6 +170,10 @@ std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAgents(Preference
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {
     return std::make_unique<CountdownServiceFeature>(preferences.store());
+}
+
+std::unique_ptr<SmartFocusFeature> LinuxAppServiceFactory::makeSmartFocus() {
+    return std::make_unique<SmartFocusCoordinatorFeature>();
 }
 
 // --- Browser operations: offered nowhere on Linux, which has neither Apple

@@ -122,6 +122,7 @@ public:
     std::unique_ptr<CountdownFeature> makeTimer(Preferences& preferences) override;
     std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences& preferences) override;
     std::unique_ptr<SwitchableFeature> makeAgents(Preferences& preferences) override;
+    std::unique_ptr<SmartFocusFeature> makeSmartFocus() override;
     std::unique_ptr<ChromeTabsFeature> makeChromeTabs() override;
     std::unique_ptr<PictureInPictureFeature> makePictureInPicture() override;
 };

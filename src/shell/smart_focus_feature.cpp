@@ -1,0 +1,207 @@
+#include "shell/smart_focus_feature.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QWindow>
+
+#include "calendar/calendar_controller.h"
+#include "core/clock.h"
+#include "media/now_playing_service.h"
+#include "platform/main_thread.h"
+#include "shell/app_model.h"
+#include "shell/calendar_controller_feature.h"
+#include "shell/preferences.h"
+#include "smartfocus/smart_focus_coordinator.h"
+#include "timers/countdown_timer_service.h"
+#include "timers/pomodoro_service.h"
+
+namespace perchlight {
+
+namespace {
+
+CalendarController* calendarOf(const AppModel& model) {
+    return model.calendar() ? model.calendar()->controller() : nullptr;
+}
+
+SmartFocusCountdown countdownOf(const CountdownTimerState& state) {
+    SmartFocusCountdown countdown;
+    switch (state.runState) {
+    case CountdownRunState::ready: countdown.runState = SmartFocusCountdown::RunState::ready; break;
+    case CountdownRunState::running: countdown.runState = SmartFocusCountdown::RunState::running; break;
+    case CountdownRunState::paused: countdown.runState = SmartFocusCountdown::RunState::paused; break;
+    case CountdownRunState::completed: countdown.runState = SmartFocusCountdown::RunState::completed; break;
+    }
+    countdown.deadline = state.deadline;
+    countdown.completedAt = state.completedAt;
+    if (state.settings.warningMinutes) countdown.warningMinutes = static_cast<int>(*state.settings.warningMinutes);
+    countdown.activityID = state.activityID;
+    return countdown;
+}
+
+// Another window of ours (settings, the tab picker, a sheet) holds the
+// keyboard while the app is active; the corner itself never takes focus.
+bool otherOwnWindowIsKey() {
+    if (QGuiApplication::applicationState() != Qt::ApplicationActive) return false;
+    const QWindow* window = QGuiApplication::focusWindow();
+    return window && window->isVisible() && !(window->flags() & Qt::WindowDoesNotAcceptFocus);
+}
+
+SmartFocusHost hostFor(AppModel& model) {
+    QPointer<AppModel> owner(&model);
+    SmartFocusHost host;
+    host.settings = [owner] { return owner ? owner->preferences().smartFocus() : SmartFocusSettings{}; };
+    host.storeSettings = [owner](const SmartFocusSettings& settings) {
+        if (owner) owner->preferences().setSmartFocus(settings);
+    };
+    host.enabledApps = [owner] { return owner ? owner->effectiveApps().enabled : std::set<CornerApp>{}; };
+    host.visibleApp = [owner] { return owner ? owner->visibleApp() : std::nullopt; };
+    host.cornerShown = [owner] { return owner && owner->preferences().showPlayer(); };
+    host.cornerMinimized = [owner] { return owner && owner->isCornerMinimized(); };
+    host.userBusy = [owner] {
+        if (!owner) return false;
+        return owner->isMediaScrubbing() || owner->isTimerEditing() || owner->cornerDragExpansion().has_value() ||
+               otherOwnWindowIsKey();
+    };
+    host.currentTarget = [owner]() -> std::optional<SmartFocusTarget> {
+        if (!owner || !owner->visibleApp()) return std::nullopt;
+        const CornerApp app = *owner->visibleApp();
+        SmartFocusTarget target{app, std::nullopt};
+        if (app == CornerApp::media) {
+            if (const auto snapshot = owner->currentSnapshot()) target.itemID = snapshot->playerID();
+        } else if (app == CornerApp::calendar) {
+            if (CalendarController* calendar = calendarOf(*owner)) target.itemID = calendar->agenda().selectedID;
+        }
+        return target;
+    };
+    host.keepApp = [owner](CornerApp app) {
+        if (owner) owner->preferences().updateApps([app](CornerApps& apps) { apps.select(app); });
+    };
+    host.openApp = [owner](CornerApp app) {
+        if (owner) owner->selectApp(app, true);
+    };
+    host.mediaPlayers = [owner] {
+        return owner && owner->media() ? owner->media()->players().players : std::vector<PlaybackSnapshot>{};
+    };
+    host.setMediaFollowsActivePlayer = [owner](bool follows) {
+        if (owner && owner->media() && owner->media()->service())
+            owner->media()->service()->setFollowsActivePlayer(follows);
+    };
+    host.pomodoroPhase = [owner]() -> std::optional<std::string> {
+        if (!owner || !owner->pomodoro() || !owner->pomodoro()->service()) return std::nullopt;
+        return toString(owner->pomodoro()->service()->state().phase);
+    };
+    host.scheduledSources = [owner] {
+        SmartFocusScheduledSources sources;
+        if (!owner) return sources;
+        if (owner->timer() && owner->timer()->service())
+            sources.countdown = countdownOf(owner->timer()->service()->state());
+        if (CalendarController* calendar = calendarOf(*owner)) {
+            sources.calendarAuthorized = calendar->authorization() == CalendarAuthorization::authorized;
+            sources.calendarEvents = smartFocusCalendarEvents(calendar->snapshot());
+            sources.calendarIDs = calendar->settings().calendarIDs;
+        }
+        return sources;
+    };
+    host.beginPreview = [owner](const SmartFocusTarget& target) {
+        if (!owner || !target.itemID) return;
+        if (target.app == CornerApp::media && owner->media() && owner->media()->service())
+            owner->media()->service()->beginFocusPreview(*target.itemID);
+        if (target.app == CornerApp::calendar)
+            if (CalendarController* calendar = calendarOf(*owner)) calendar->beginFocusPreview(*target.itemID);
+    };
+    host.endPreview = [owner](CornerApp app, bool adopting) {
+        if (!owner) return;
+        if (app == CornerApp::media && owner->media() && owner->media()->service())
+            owner->media()->service()->endFocusPreview(adopting);
+        if (app == CornerApp::calendar)
+            if (CalendarController* calendar = calendarOf(*owner)) calendar->endFocusPreview(adopting);
+    };
+    return host;
+}
+
+}  // namespace
+
+SmartFocusCoordinatorFeature::SmartFocusCoordinatorFeature() = default;
+SmartFocusCoordinatorFeature::~SmartFocusCoordinatorFeature() = default;
+
+std::optional<CornerApp> SmartFocusCoordinatorFeature::presentedApp() const {
+    if (!coordinator_ || !coordinator_->presentation()) return std::nullopt;
+    return coordinator_->presentation()->event.target().app;
+}
+
+void SmartFocusCoordinatorFeature::start(AppModel& model) {
+    const UptimeClock uptime = systemUptimeClock();
+    coordinator_ = std::make_unique<SmartFocusCoordinator>(hostFor(model), &model.preferences().store(), uptime,
+                                                           [] { return Date::now(); });
+    SmartFocusCoordinator* c = coordinator_.get();
+    connect(c, &SmartFocusCoordinator::presentationChanged, this, &FeatureService::changed);
+    connect(c, &SmartFocusCoordinator::indicatorsChanged, this, &FeatureService::changed);
+
+    if (MediaFeature* media = model.media(); media && media->service()) {
+        NowPlayingService* service = media->service();
+        QPointer<SmartFocusCoordinator> weak(c);
+        service->setOnPlaybackEvent([weak](const PlayerEvent& event) {
+            if (weak) weak->handlePlaybackEvent(event);
+        });
+        connect(service, &NowPlayingService::connectionChanged, c, [c, service] {
+            if (service->connection().state != MediaConnection::State::connected) c->mediaConnectionLost();
+        });
+    }
+    if (PomodoroFeature* pomodoro = model.pomodoro(); pomodoro && pomodoro->service()) {
+        QPointer<SmartFocusCoordinator> weak(c);
+        pomodoro->service()->onCompletion = [weak](const PomodoroCompletion& completion, Date deadline) {
+            if (weak) weak->pomodoroCompleted(toString(completion.finished), toString(completion.next), deadline);
+        };
+        connect(pomodoro, &FeatureService::changed, c, &SmartFocusCoordinator::reconcile);
+    }
+    if (CountdownFeature* timer = model.timer())
+        connect(timer, &FeatureService::changed, c, &SmartFocusCoordinator::refreshScheduledEvents);
+    if (CalendarController* calendar = calendarOf(model)) {
+        connect(calendar, &CalendarController::snapshotChanged, c, &SmartFocusCoordinator::refreshScheduledEvents);
+        QPointer<SmartFocusCoordinator> weak(c);
+        calendar->onMeetingOpenRequested = [weak, calendar](const std::string& eventID) {
+            if (!weak) return;
+            if (const CalendarEvent* event = calendar->event(eventID)) weak->meetingOpened(smartFocusCalendarEvent(*event));
+        };
+        calendar->onInteraction = [weak] {
+            if (weak) weak->keepPresentedApp();
+        };
+    }
+    Preferences& preferences = model.preferences();
+    connect(&preferences, &Preferences::smartFocusChanged, c, [c] { postToMain(c, [c] { c->settingsChanged(); }); });
+    connect(&preferences, &Preferences::appsChanged, c, [c] { postToMain(c, [c] { c->refreshScheduledEvents(); }); });
+    connect(&preferences, &Preferences::showPlayerChanged, c, [c] { postToMain(c, [c] { c->reconcile(); }); });
+    connect(&model, &AppModel::cornerStateChanged, c, [c] { postToMain(c, [c] { c->reconcile(); }); });
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::focusWindowChanged, c, [c] { postToMain(c, [c] { c->reconcile(); }); });
+        connect(application, &QGuiApplication::applicationStateChanged, c,
+                [c] { postToMain(c, [c] { c->reconcile(); }); });
+    }
+    // The first delivery sets the baselines a main-loop turn later, as a
+    // subscription to a published value would.
+    postToMain(c, [c] { c->settingsChanged(); });
+}
+
+void SmartFocusCoordinatorFeature::userSelected(CornerApp app) {
+    if (coordinator_) coordinator_->userSelected(app);
+}
+void SmartFocusCoordinatorFeature::keepPresentedApp() {
+    if (coordinator_) coordinator_->keepPresentedApp();
+}
+void SmartFocusCoordinatorFeature::updateInteraction(bool active, bool hovering) {
+    if (coordinator_) coordinator_->updateInteraction(active, hovering);
+}
+void SmartFocusCoordinatorFeature::reconcile() {
+    if (coordinator_) coordinator_->reconcile();
+}
+void SmartFocusCoordinatorFeature::refreshScheduledEvents() {
+    if (coordinator_) coordinator_->refreshScheduledEvents();
+}
+void SmartFocusCoordinatorFeature::suspend() {
+    if (coordinator_) coordinator_->suspend();
+}
+void SmartFocusCoordinatorFeature::resume() {
+    if (coordinator_) coordinator_->resume();
+}
+
+}  // namespace perchlight
