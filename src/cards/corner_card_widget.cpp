@@ -1,4 +1,5 @@
 #include "cards/corner_card_widget.h"
+#include "cards/corner_menu.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -77,7 +78,7 @@ CardButton* CornerCardWidget::makeMenuButton(const QString& help) {
     button->setHelp(help);
     button->setDark(dark_);
     connect(button, &QAbstractButton::clicked, this,
-            [this, button] { showMenu(button->mapToGlobal(QPoint(0, button->height()))); });
+            [this, button] { showMenu(globalRect(button, button->rect())); });
     return button;
 }
 
@@ -85,10 +86,8 @@ QColor CornerCardWidget::primary(double opacity) const { return cardPrimary(dark
 
 QColor CornerCardWidget::secondary() const { return cardSecondary(dark_); }
 
-void CornerCardWidget::showMenu(QPoint globalPosition) {
-    QMenu menu(this);
-    fillMenu(menu);
-    if (!menu.isEmpty()) menu.exec(globalPosition);
+void CornerCardWidget::showMenu(QRect anchor) {
+    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), anchor);
 }
 
 void CornerCardWidget::contextMenuEvent(QContextMenuEvent* event) {
@@ -96,7 +95,7 @@ void CornerCardWidget::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    showMenu(event->globalPos());
+    showMenu(QRect(event->globalPos(), QSize()));
 }
 
 void CornerCardWidget::mousePressEvent(QMouseEvent* event) {

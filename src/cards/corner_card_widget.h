@@ -66,7 +66,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    void showMenu(QPoint globalPosition);
+    void showMenu(QRect anchor);
     void applyGeometry();
 
     QColor tint_;

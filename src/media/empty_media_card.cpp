@@ -1,4 +1,5 @@
 #include "media/empty_media_card.h"
+#include "cards/corner_menu.h"
 
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -38,7 +39,7 @@ EmptyMediaCard::EmptyMediaCard(QWidget* parent) : QWidget(parent) {
     });
     connect(options_, &QAbstractButton::pressed, this, [this] {
         options_->setDown(false);
-        showMenu(options_->mapToGlobal(QPoint(0, options_->height())));
+        showMenu(globalRect(options_, options_->rect()));
     });
     relayout();
 }
@@ -76,10 +77,8 @@ void EmptyMediaCard::fillMenu(QMenu& menu) const {
     if (menuFiller_) menuFiller_(menu);
 }
 
-void EmptyMediaCard::showMenu(QPoint globalPosition) {
-    QMenu menu(this);
-    fillMenu(menu);
-    if (!menu.isEmpty()) menu.exec(globalPosition);
+void EmptyMediaCard::showMenu(QRect anchor) {
+    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), anchor);
 }
 
 void EmptyMediaCard::contextMenuEvent(QContextMenuEvent* event) {
@@ -88,7 +87,7 @@ void EmptyMediaCard::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    showMenu(event->globalPos());
+    showMenu(QRect(event->globalPos(), QSize()));
 }
 
 void EmptyMediaCard::mousePressEvent(QMouseEvent* event) {

@@ -40,7 +40,7 @@ protected:
 
 private:
     void relayout();
-    void showMenu(QPoint globalPosition);
+    void showMenu(QRect anchor);
 
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle shape_ = CornerShapeStyle::straight;

@@ -1,4 +1,5 @@
 #include "media/player_card.h"
+#include "cards/corner_menu.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -409,10 +410,8 @@ void PlayerCard::fillMenu(QMenu& menu) const {
 }
 
 void PlayerCard::showOptionsMenu() {
-    QMenu menu(this);
-    fillMenu(menu);
     options_->setDown(false);
-    if (!menu.isEmpty()) menu.exec(options_->mapToGlobal(QPoint(0, options_->height())));
+    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), globalRect(options_, options_->rect()));
 }
 
 void PlayerCard::contextMenuEvent(QContextMenuEvent* event) {
@@ -422,9 +421,7 @@ void PlayerCard::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    QMenu menu(this);
-    fillMenu(menu);
-    if (!menu.isEmpty()) menu.exec(event->globalPos());
+    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), QRect(event->globalPos(), QSize()));
 }
 
 void PlayerCard::mousePressEvent(QMouseEvent* event) {

@@ -121,9 +121,8 @@ void AppDelegate::launch() {
         store.setValue(hasLaunchedKey, true);
         showSettings();
     }
-    // Without a tray there is no other way in than the settings window.
-    const bool hasTray = environment_.trayAvailable ? environment_.trayAvailable() : false;
-    if (!hasTray) showSettings();
+    // Without a tray the corner's own menu is the way in; opening the
+    // settings window at every launch would show it at every login.
 }
 
 // --- Tray icon and its menu

@@ -1,4 +1,5 @@
 #include "shell/minimized_corner_view.h"
+#include "cards/corner_menu.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -117,10 +118,7 @@ void MinimizedCornerView::paintEvent(QPaintEvent*) {
 }
 
 void MinimizedCornerView::contextMenuEvent(QContextMenuEvent* event) {
-    if (!menuFiller_) return;
-    QMenu menu(this);
-    menuFiller_(menu);
-    if (!menu.isEmpty()) menu.exec(event->globalPos());
+    popupCornerMenu(newCornerMenu(this, menuFiller_), QRect(event->globalPos(), QSize()));
 }
 
 }  // namespace perchlight

@@ -1,4 +1,5 @@
 #include "shell/player_view.h"
+#include "cards/corner_menu.h"
 
 #include <QContextMenuEvent>
 #include <QEasingCurve>
@@ -266,8 +267,10 @@ void PlayerView::refresh() {
     badge_->resize(static_cast<int>(side), static_cast<int>(side));
     badge_->setAppearance(corner, shape, dark);
     const bool presenting = model_.smartFocus() && model_.smartFocus()->presentedApp().has_value();
+    // A minimised corner shows only its mark: the badge would stick out of it.
     const bool badgeShown = showsAppBadge(model_.preferences().showPlayer(), model_.appSwitchBadge(), visible,
-                                          presenting);
+                                          presenting) &&
+                            !model_.isCornerMinimized();
     badge_->setApp(badgeShown ? model_.appSwitchBadge() : std::nullopt, reduceMotion_);
 
     // A resize drag follows the pointer without lag; everything else eases.
@@ -416,9 +419,8 @@ void PlayerView::contextMenuEvent(QContextMenuEvent* event) {
     // The grip passes right clicks on; they open the visible card's menu.
     const auto app = model_.visibleApp();
     if (!app) return;
-    QMenu menu(this);
-    fillMenu(menu, *app);
-    menu.exec(event->globalPos());
+    popupCornerMenu(newCornerMenu(this, [this, app = *app](QMenu& menu) { fillMenu(menu, app); }),
+                    QRect(event->globalPos(), QSize()));
 }
 
 }  // namespace perchlight

@@ -166,12 +166,12 @@ TEST(AppDelegate, FirstLaunchOpensSettingsOnce) {
     EXPECT_EQ(second.delegate->settingsWindow(), nullptr);
 }
 
-TEST(AppDelegate, WithoutATraySettingsOpenAtLaunch) {
+TEST(AppDelegate, WithoutATraySettingsOpenOnlyAtTheFirstLaunch) {
     DelegateFixture fixture;
     fixture.store.setValue("hasLaunched", true);
     fixture.trayAvailable = false;
     fixture.launch();
-    EXPECT_NE(fixture.delegate->settingsWindow(), nullptr);
+    EXPECT_EQ(fixture.delegate->settingsWindow(), nullptr);
 }
 
 TEST(AppDelegate, SettingsWindowVisibilityFollowsTheWindow) {

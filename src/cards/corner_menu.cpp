@@ -1,0 +1,68 @@
+#include "cards/corner_menu.h"
+
+#include <algorithm>
+
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+namespace perchlight {
+
+QMenu* newCornerMenu(QWidget* owner, const std::function<void(QMenu&)>& fill) {
+    // Without a parent: a popup of a widget inside a graphics scene would be
+    // drawn in the scene too, cut to the card, instead of on the screen.
+    auto* menu = new QMenu;
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (owner) QObject::connect(owner, &QObject::destroyed, menu, &QObject::deleteLater);
+    if (fill) fill(*menu);
+    if (menu->isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
+}
+
+QPoint cornerMenuPosition(QRect anchor, QSize size, QRect screen) {
+    // An empty anchor is a clicked point.
+    QPoint position(anchor.left(), anchor.top() + std::max(anchor.height(), 0));
+    if (position.y() + size.height() > screen.bottom() + 1) position.setY(anchor.top() - size.height());
+    position.setY(std::max(position.y(), screen.top()));
+    if (position.x() + size.width() > screen.right() + 1) position.setX(screen.right() + 1 - size.width());
+    position.setX(std::max(position.x(), screen.left()));
+    return position;
+}
+
+void popupCornerMenu(QMenu* menu, QRect anchor) {
+    if (!menu) return;
+    QScreen* screen = QGuiApplication::screenAt(anchor.topLeft());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), menu->sizeHint());
+    menu->popup(cornerMenuPosition(anchor, menu->sizeHint(), area));
+}
+
+QRect globalRect(const QWidget* widget, QRect local) {
+    if (!widget) return {};
+    QPolygonF shape{QRectF(local)};
+    const QWidget* current = widget;
+    // Through every scene the widget is drawn in, out to a real window.
+    for (int depth = 0; depth < 8; ++depth) {
+        const QWidget* window = current->window();
+        shape = QPolygonF(shape.translated(QPointF(current->mapTo(window, QPoint(0, 0)))));
+        QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
+        if (!proxy || !proxy->scene()) {
+            const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+            return shape.translated(QPointF(origin)).boundingRect().toAlignedRect();
+        }
+        const QList<QGraphicsView*> views = proxy->scene()->views();
+        const auto view = std::find_if(views.begin(), views.end(), [](QGraphicsView* v) { return v->isVisible(); });
+        if (view == views.end()) break;
+        shape = QPolygonF((*view)->mapFromScene(proxy->mapToScene(shape)));
+        current = (*view)->viewport();
+    }
+    return local.translated(widget->mapToGlobal(QPoint(0, 0)));
+}
+
+}  // namespace perchlight

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QMenu;
+class QWidget;
+
+namespace perchlight {
+
+// The corner's menus (a card's context menu, its "…" button, the minimised
+// mark's menu). They open as windows of their own on the corner's screen,
+// never inside the graphics scene that draws the cards, do not block, and
+// delete themselves once closed. While one is open it holds the corner open
+// (every QMenu of the app joins the corner's interaction tracking).
+
+// A new menu that goes away with `owner` or once closed, filled by
+// `fill`; null when `fill` adds nothing.
+QMenu* newCornerMenu(QWidget* owner, const std::function<void(QMenu&)>& fill);
+
+// Opens the menu under `anchor` (global: a button's rectangle, or an empty
+// rectangle at a clicked point), or above it where the screen ends below:
+// the corner sits on the screen's bottom edge.
+void popupCornerMenu(QMenu* menu, QRect anchor);
+
+// Where a menu of `size` opens for a button covering `anchor` on a screen
+// area: under the button's left edge, above it when it would pass the
+// bottom, moved left when it would pass the right edge; all in one
+// coordinate space.
+QPoint cornerMenuPosition(QRect anchor, QSize size, QRect screen);
+
+// A rectangle of a widget in global coordinates, also for a widget drawn in
+// a graphics scene (whose own mapToGlobal knows nothing of the scene's view).
+QRect globalRect(const QWidget* widget, QRect local);
+
+}  // namespace perchlight
