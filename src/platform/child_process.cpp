@@ -281,7 +281,14 @@ void ChildProcess::stop(double graceSeconds) {
         const auto start = std::chrono::steady_clock::now();
         while (groupHasLiveMembers() && secondsSince(start) < graceSeconds)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (groupHasLiveMembers()) ::kill(-pid_, SIGKILL);
+        if (groupHasLiveMembers()) {
+            ::kill(-pid_, SIGKILL);
+            // A killed process ends as soon as the kernel gets to it; wait
+            // for that, so that nothing of the group is left when stop returns.
+            const auto killed = std::chrono::steady_clock::now();
+            while (processGroupHasMembers(pid_, pid_) && secondsSince(killed) < 1.0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     }
     if (!reaped_) {
         int status = 0;
