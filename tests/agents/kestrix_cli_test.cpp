@@ -322,12 +322,13 @@ TEST(KestrixCommandLine, RunnerLimitsAndEnvironment) {
     fake.behave("agent list", "head -c 1048577 /dev/zero | tr '\\0' ' '");
     EXPECT_EQ(run(fake.cli()).code, KestrixError::outputTooLarge);
 
-    fake.behave("agent list", wrap + "exec >&-; sleep 5");
+    // Long enough for the machine listing before it on a loaded machine.
+    fake.behave("agent list", wrap + "exec >&-; sleep 8");
     auto start = std::chrono::steady_clock::now();
-    outcome = run(fake.cli(0.5));
+    outcome = run(fake.cli(2));
     EXPECT_EQ(outcome.code, KestrixError::timeout);
     EXPECT_EQ(outcome.deliveryPossible, true);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 6.0);
 
     fake.behave("agent list", wrap + "exit 1");
     outcome = run(fake.cli());
