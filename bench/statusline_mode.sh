@@ -87,7 +87,7 @@ mode_ms="$(PATH=/nonexistent "$work/launcher" "$runs" "$work/status.json" "$perc
 echo "status line printed:        $line"
 echo "do-nothing program:         $nothing_ms ms (median of $runs)"
 echo "perchlight status-line run: $mode_ms ms (median of $runs)"
-awk -v a="$mode_ms" -v b="$nothing_ms" 'BEGIN { printf "ratio:                      %.2fx (goal: within 2x)\n", a / b }'
+awk -v a="$mode_ms" -v b="$nothing_ms" 'BEGIN { printf "ratio:                      %.2fx (goal: within 1.5x)\n", a / b }'
 if [ -n "$qt_free" ]; then
   touch "$bridge/$id.refresh"
   free_ms="$(PATH=/nonexistent "$work/launcher" "$runs" "$work/status.json" "$qt_free" --claude-statusline "$id" "$bridge")"
