@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "cards/card_button.h"
@@ -107,9 +108,8 @@ void CornerCardWidget::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
 }
 
-void CornerCardWidget::paintEvent(QPaintEvent*) {
+void CornerCardWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const double side = CornerGeometry::side(layout_.shape);
     const QRectF square(0, 0, side, side);
 
@@ -119,7 +119,8 @@ void CornerCardWidget::paintEvent(QPaintEvent*) {
     background.tint = tint_;
     background.artworkTint = washesWithTint_;
     background.dark = dark_;
-    backdrop_.paint(painter, background, devicePixelRatioF());
+    backdrop_.paint(painter, event->rect(), background, devicePixelRatioF());
+    painter.setRenderHint(QPainter::Antialiasing);
 
     painter.save();
     painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square));

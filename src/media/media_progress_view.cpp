@@ -142,7 +142,7 @@ double MediaProgressView::accessibleValue() const {
 void MediaProgressView::setDark(bool dark) {
     if (dark == dark_) return;
     dark_ = dark;
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::setValues(const Values& values) {
@@ -156,6 +156,7 @@ void MediaProgressView::setValues(const Values& values) {
     const bool shapeChanged = values.corner != values_.corner || values.style != values_.style ||
                               values.bottomClearance != values_.bottomClearance ||
                               isMediaProgressSeekable(values.snapshot, values.enabled) != isSeekable();
+    const MediaProgressLook before = look();
     values_ = values;
     if (shapeChanged) refreshInputShape();
 
@@ -172,6 +173,39 @@ void MediaProgressView::setValues(const Values& values) {
     }
     setToolTip(QString::fromUtf8(isSeekable() ? MediaCardText::progressSeekable : MediaCardText::progressUnavailable));
     announceValue();
+    if (shapeChanged) {
+        repaintAll();
+    } else {
+        updateChange(before, look());
+    }
+}
+
+void MediaProgressView::updateChange(const MediaProgressLook& before, const MediaProgressLook& after) {
+    if (before == after) return;
+    MediaProgressLook moved = before;
+    moved.played = after.played;
+    moved.knobAt = after.knobAt;
+    if (!(moved == after) || !before.played || !after.played) {
+        repaintAll();
+        return;
+    }
+    if (wholeRepaintPending_) return;
+    // Playing only moves the end of the played part (and the knob with it):
+    // repaint just the stretch of the edge between the two ends. The timed
+    // update then stays small instead of stroking the whole edge again.
+    const MediaProgressSpan used = span();
+    const double from = used.trackFraction(std::min(*before.played, *after.played));
+    const double through = used.trackFraction(std::max(*before.played, *after.played));
+    const CornerProgressEdge edge{values_.corner, values_.style, mediaProgressOutset};
+    const double margin = std::max(after.lineWidth, 2 * after.knobRadius.value_or(0)) + 4;  // caps, knob, shadow
+    changedStretch_ = changedStretch_ ? std::pair{std::min(changedStretch_->first, from), std::max(changedStretch_->second, through)}
+                                      : std::pair{from, through};
+    update(edge.path(rect(), from, through).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+}
+
+void MediaProgressView::repaintAll() {
+    wholeRepaintPending_ = true;
+    changedStretch_.reset();
     update();
 }
 
@@ -210,14 +244,14 @@ void MediaProgressView::updateHover(QPointF point) {
     if (hovering == hovering_) return;
     hovering_ = hovering;
     if (!drag_) setCursorForState();
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::clearHover() {
     if (!hovering_) return;
     hovering_ = false;
     if (!drag_) setCursorForState();
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::setCursorForState() {
@@ -245,7 +279,7 @@ void MediaProgressView::updateDrag(QPointF point) {
     drag_->position = *position;
     sendPreview(*position);
     announceValue();
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::mousePressEvent(QMouseEvent* event) {
@@ -327,7 +361,7 @@ void MediaProgressView::keyPressEvent(QKeyEvent* event) {
 void MediaProgressView::focusOutEvent(QFocusEvent* event) {
     cancelInteraction();
     QWidget::focusOutEvent(event);
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::hideEvent(QHideEvent* event) {
@@ -352,7 +386,7 @@ void MediaProgressView::cancelInteraction() {
     sendPreview(std::nullopt);
     setCursorForState();
     announceValue();
-    update();
+    repaintAll();
 }
 
 void MediaProgressView::checkVisibility() {
@@ -396,12 +430,27 @@ void MediaProgressView::paintEvent(QPaintEvent*) {
     const CornerProgressEdge edge{values_.corner, values_.style, mediaProgressOutset};
     const QRectF area = rect();
 
+    // After a timed move of the played end only a short stretch around it is
+    // stroked: an antialiased stroke of the whole edge is enough spans for the
+    // raster engine to wake its thread pool. The stretch runs well past the
+    // repainted area, so its round caps stay outside it.
+    double from = used.start;
+    double through = used.end;
+    if (changedStretch_ && !wholeRepaintPending_) {
+        const double reach = 4 * (shown.lineWidth + 2 * shown.knobRadius.value_or(0) + 4) / std::max(1, width() + height());
+        from = std::max(used.start, changedStretch_->first - reach);
+        through = std::min(used.end, changedStretch_->second + reach);
+    }
+    wholeRepaintPending_ = false;
+    changedStretch_.reset();
+
     QPen pen(labelColor(dark_, shown.trackOpacity), shown.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.strokePath(edge.path(area, used.start, used.end), pen);
+    painter.strokePath(edge.path(area, from, through), pen);
 
     if (shown.played) {
         pen.setColor(labelColor(dark_, shown.playedOpacity));
-        painter.strokePath(edge.path(area, used.start, used.trackFraction(*shown.played)), pen);
+        const double playedEnd = used.trackFraction(*shown.played);
+        if (playedEnd > from) painter.strokePath(edge.path(area, from, std::min(through, playedEnd)), pen);
     }
     if (shown.knobRadius && shown.knobAt) {
         const auto centre = CornerGeometry::progressPoint(used.trackFraction(*shown.knobAt), bounds(),

@@ -82,6 +82,8 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void updateChange(const MediaProgressLook& before, const MediaProgressLook& after);
+    void repaintAll();
     struct Drag {
         PlaybackSnapshot track;
         double position = 0;
@@ -107,6 +109,10 @@ private:
     QTimer* visibilityTimer_ = nullptr;
     bool monitoring_ = false;
     WallClock clock_;
+    // What the next paint must cover: everything, or the stretch of the edge
+    // (track fractions) where the played part's end moved.
+    bool wholeRepaintPending_ = true;
+    std::optional<std::pair<double, double>> changedStretch_;
 };
 
 }  // namespace perchlight

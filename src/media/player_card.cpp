@@ -6,6 +6,7 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "cards/card_symbols.h"
 #include "media/media_card_texts.h"
 #include "media/media_progress_view.h"
+#include "cards/card_backdrop.h"
 #include "platform/corner_drawing.h"
 #include "platform/player_background.h"
 
@@ -234,8 +236,27 @@ void PlayerCard::setClock(WallClock clock) {
     update();
 }
 
+namespace {
+
+// Players report their position again and again while they play; such a
+// report changes only the time label and the progress line.
+bool onlyPositionMoved(const PlayerCardValues& before, const PlayerCardValues& after) {
+    PlayerCardValues moved = before;
+    moved.snapshot.elapsedTimeMicros = after.snapshot.elapsedTimeMicros;
+    moved.snapshot.timestampEpochMicros = after.snapshot.timestampEpochMicros;
+    moved.snapshot.durationMicros = after.snapshot.durationMicros;  // streams revise it as they go
+    return moved == after;
+}
+
+}  // namespace
+
 void PlayerCard::setValues(const PlayerCardValues& values) {
     if (values == values_ && timeline_->isActive()) return;
+    if (timeline_->isActive() && onlyPositionMoved(values_, values)) {
+        values_ = values;
+        tick();
+        return;
+    }
     const QString oldIdentity = identity();
     const bool snapshotChanged = !(values.snapshot == values_.snapshot);
     values_ = values;
@@ -293,8 +314,11 @@ void PlayerCard::refreshTimers() {
 void PlayerCard::tick() {
     date_ = clock_();
     refreshProgress();
+    const QRect before = timeLabelArea();
     relayout();  // the time label's width follows its text
-    update(toQRectF(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+    // Only the label: the buttons beside it are filled circles and symbols,
+    // whose antialiased fills the raster engine would hand to its pool.
+    update(QRegion(before) | timeLabelArea());
 }
 
 QSizeF PlayerCard::trailingSize() const {
@@ -374,8 +398,14 @@ void PlayerCard::previewChanged(std::optional<double> position) {
     const bool wasScrubbing = scrubPosition_.has_value();
     scrubPosition_ = position;
     if (wasScrubbing != position.has_value() && actions_.onScrubbing) actions_.onScrubbing(position.has_value());
+    const QRect before = timeLabelArea();
     relayout();
-    update(toQRectF(row_.trailing).toAlignedRect().adjusted(-40, -2, 40, 2));
+    update(QRegion(before) | timeLabelArea());
+}
+
+QRect PlayerCard::timeLabelArea() const {
+    // The label is drawn two points taller than its box.
+    return toQRectF(row_.trailing).toAlignedRect().adjusted(-1, -3, 1, 3);
 }
 
 QString PlayerCard::timeText() const { return qText(playerCardTimeText(values_.snapshot, scrubPosition_, date_)); }
@@ -490,24 +520,10 @@ void PlayerCard::paintSubtitleLine(QPainter& painter, bool feedback, const QStri
     painter.restore();
 }
 
-const QPixmap& PlayerCard::backdrop() {
-    const int key = static_cast<int>(values_.corner) | static_cast<int>(values_.shapeStyle) << 1 |
-                    int(values_.artworkTint) << 2 | int(values_.dark) << 3;
-    const qreal ratio = devicePixelRatioF();
-    if (!backdrop_.isNull() && key == backdropKey_ && values_.artwork.cacheKey() == backdropArtwork_ &&
-        values_.tint == backdropTint_ && backdrop_.devicePixelRatio() == ratio)
-        return backdrop_;
-    backdropKey_ = key;
-    backdropArtwork_ = values_.artwork.cacheKey();
-    backdropTint_ = values_.tint;
-    const QRectF square(0, 0, layout_.side, layout_.side);
-    backdrop_ = QPixmap((square.size() * ratio).toSize());
-    backdrop_.setDevicePixelRatio(ratio);
-    backdrop_.fill(Qt::transparent);
-    QPainter painter(&backdrop_);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.setClipPath(CornerShape{values_.corner, values_.shapeStyle}.path(square));
+void PlayerCard::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    // The cached backdrop is already cut to the figure: only the part that
+    // changed is copied, without a clip path.
     PlayerBackground background;
     background.corner = values_.corner;
     background.tint = values_.tint;
@@ -515,23 +531,19 @@ const QPixmap& PlayerCard::backdrop() {
     background.artwork = values_.artwork;
     background.artworkTint = values_.artworkTint;
     background.dark = values_.dark;
-    background.paint(painter, square);
-    return backdrop_;
-}
-
-void PlayerCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
+    // The placeholder note is as still as the backdrop and goes into its
+    // picture: filling the large symbol on every redraw is what woke the pool.
+    BackdropOverlay placeholder;
+    if (layout_.placeholder) {
+        const QPointF center = toQRectF(*layout_.placeholder).center();
+        placeholder.key = qHashMulti(0, center.x(), center.y());
+        placeholder.paint = [center, dark = values_.dark](QPainter& backdrop) {
+            paintCardSymbol(backdrop, CardSymbol::musicNote, center, playerPlaceholderSize, cardPrimary(dark, 0.25), 0.8);
+        };
+    }
+    backdrop_.paint(painter, event->rect(), background, devicePixelRatioF(), true, placeholder);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF square(0, 0, layout_.side, layout_.side);
-    painter.setClipPath(CornerShape{values_.corner, values_.shapeStyle}.path(square));
-
-    painter.drawPixmap(0, 0, backdrop());
-
-    if (layout_.placeholder) {
-        paintCardSymbol(painter, CardSymbol::musicNote, toQRectF(*layout_.placeholder).center(), playerPlaceholderSize,
-                        cardPrimary(values_.dark, 0.25), 0.8);
-    }
 
     if (previousLine_) paintSubtitleLine(painter, previousLine_->feedback, previousLine_->text, 1 - lineProgress_);
     paintSubtitleLine(painter, line_.feedback, line_.text, previousLine_ ? lineProgress_ : 1);

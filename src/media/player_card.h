@@ -13,6 +13,7 @@
 #include "core/corner_geometry.h"
 #include "core/playback_snapshot.h"
 #include "media/player_card_layout.h"
+#include "cards/card_backdrop.h"
 
 class QMenu;
 class QTimer;
@@ -113,8 +114,8 @@ private:
     void showOptionsMenu();
     void paintSubtitleLine(QPainter& painter, bool feedback, const QString& text, double opacity);
     QSizeF trailingSize() const;
+    QRect timeLabelArea() const;
     QString identity() const;
-    const QPixmap& backdrop();
 
     PlayerCardValues values_;
     PlayerCardActions actions_;
@@ -148,10 +149,7 @@ private:
     };
     // The backdrop (artwork, gradients, outline) changes rarely; it is drawn
     // once into a picture and reused for every redraw of the time and bars.
-    QPixmap backdrop_;
-    qint64 backdropArtwork_ = 0;
-    QColor backdropTint_;
-    int backdropKey_ = -1;
+    CardBackdrop backdrop_;
     LineContent line_;
     std::optional<LineContent> previousLine_;
     double lineProgress_ = 1;

@@ -48,21 +48,25 @@ void PomodoroSessionProgress::setState(const PomodoroState& state) {
 }
 
 void PomodoroSessionProgress::setCorner(PlayerCorner corner) {
+    if (corner_ == corner) return;
     corner_ = corner;
     update();
 }
 
 void PomodoroSessionProgress::setFrame(const QRectF& frame) {
+    if (frame_ == frame) return;
     frame_ = frame;
     update();
 }
 
 void PomodoroSessionProgress::setShapeStyle(CornerShapeStyle style) {
+    if (style_ == style) return;
     style_ = style;
     update();
 }
 
 void PomodoroSessionProgress::setDark(bool dark) {
+    if (dark_ == dark) return;
     dark_ = dark;
     update();
 }

@@ -36,21 +36,25 @@ TimerSessionProgress::TimerSessionProgress(CountdownTimerService& timer, QWidget
 }
 
 void TimerSessionProgress::setCorner(PlayerCorner corner) {
+    if (corner_ == corner) return;
     corner_ = corner;
     update();
 }
 
 void TimerSessionProgress::setFrame(const QRectF& frame) {
+    if (frame_ == frame) return;
     frame_ = frame;
     update();
 }
 
 void TimerSessionProgress::setShapeStyle(CornerShapeStyle style) {
+    if (style_ == style) return;
     style_ = style;
     update();
 }
 
 void TimerSessionProgress::setAlongsidePomodoro(bool alongside) {
+    if (alongsidePomodoro_ == alongside) return;
     alongsidePomodoro_ = alongside;
     update();
 }

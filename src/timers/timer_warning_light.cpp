@@ -137,16 +137,19 @@ TimerWarningLight::TimerWarningLight(CountdownTimerService& timer, WallClock now
 }
 
 void TimerWarningLight::setCorner(PlayerCorner corner) {
+    if (corner_ == corner) return;
     corner_ = corner;
     update();
 }
 
 void TimerWarningLight::setShapeStyle(CornerShapeStyle style) {
+    if (style_ == style) return;
     style_ = style;
     update();
 }
 
 void TimerWarningLight::setFrame(const QRectF& frame) {
+    if (frame_ == frame) return;
     frame_ = frame;
     update();
 }
@@ -154,6 +157,7 @@ void TimerWarningLight::setFrame(const QRectF& frame) {
 QRectF TimerWarningLight::cornerFrame() const { return frame_.isEmpty() ? QRectF(rect()) : frame_; }
 
 void TimerWarningLight::setMinimized(bool minimized) {
+    if (minimized_ == minimized) return;
     minimized_ = minimized;
     update();
 }

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Wake-ups a second of the built app and its Now Playing adapter together
+# (context switches of all their threads), on a throwaway desktop with the
+# media card shown and the corner expanded: at rest with no player, with a
+# playing player and with a paused one. Run it before and after a change.
+#
+#   bench/wakeups.sh [--app build/src/perchlight] [--window 20] [--settle 4]
+#
+# Needs: Xvfb, xwininfo, dbus-daemon; for the player phases mpv with its
+# MPRIS script (packages mpv, mpv-mpris) and playerctl; without them only
+# the rest phase is measured.
+set -euo pipefail
+
+app=build/src/perchlight
+window=20
+settle=4
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --app) app="$2"; shift 2 ;;
+    --window) window="$2"; shift 2 ;;
+    --settle) settle="$2"; shift 2 ;;
+    *) echo "usage: $0 [--app PATH] [--window SECONDS] [--settle SECONDS]" >&2; exit 2 ;;
+  esac
+done
+[[ -x "$app" ]] || { echo "no app at $app (build it first)" >&2; exit 1; }
+
+source "$(dirname "$0")/desktop_session.sh"
+session_start
+session_write_settings media
+session_start_app "$app"
+[[ -n "$(session_wait_for_corner)" ]] || echo "warning: the corner was not seen within 5 s" >&2
+
+# Prints the wake-ups a second of the app's process tree over the window.
+measure() {
+  sleep "$settle"
+  session_app_alive
+  local tree
+  tree=$(process_tree "$app_pid")
+  # shellcheck disable=SC2086
+  switches $tree >"$work/before"
+  sleep "$window"
+  session_app_alive
+  tree=$(process_tree "$app_pid")
+  # shellcheck disable=SC2086
+  switches $tree >"$work/after"
+  local voluntary involuntary
+  read -r voluntary involuntary < <(switch_delta "$work/before" "$work/after")
+  awk -v v="$voluntary" -v n="$involuntary" -v w="$window" -v p="$(wc -w <<<"$tree")" \
+    'BEGIN {printf "%6.2f a second (%d voluntary, %d involuntary; %d processes)\n", (v + n) / w, v, n, p}'
+}
+
+printf 'at rest, no player:   %s\n' "$(measure)"
+
+mpris=/etc/mpv/scripts/mpris.so
+if ! command -v mpv >/dev/null || [[ ! -f $mpris ]] || ! command -v playerctl >/dev/null; then
+  echo "playing, paused:      not measured (needs mpv, mpv-mpris and playerctl)"
+  exit 0
+fi
+mpv --no-config --script="$mpris" --no-video --ao=null --loop=inf --force-media-title="Bench Tone" \
+  "av://lavfi:sine=frequency=440:duration=600" >/dev/null 2>&1 &
+session_track $!
+for _ in $(seq 100); do playerctl -p mpv status >/dev/null 2>&1 && break; sleep 0.1; done
+printf 'playing:              %s\n' "$(measure)"
+playerctl -p mpv pause
+printf 'paused:               %s\n' "$(measure)"
