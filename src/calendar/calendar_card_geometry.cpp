@@ -12,7 +12,7 @@ struct RowSpec {
     double centerY;
 };
 
-RowSpec spec(CalendarCardRow row) {
+RowSpec rowSpecOf(CalendarCardRow row) {
     switch (row) {
     case CalendarCardRow::nowButton: return {std::nullopt, 18, 54};
     case CalendarCardRow::dayLabel: return {76, 0, 80};
@@ -40,7 +40,7 @@ double calendarRowWidth(double y, CornerShapeStyle shape) {
 }
 
 CalendarRowFrame calendarRowFrame(CalendarCardRow row, CornerLayout layout) {
-    const RowSpec rowSpec = spec(row);
+    const RowSpec rowSpec = rowSpecOf(row);
     double width = rowSpec.fixedWidth;
     if (rowSpec.measuredAt) {
         width = calendarRowWidth(*rowSpec.measuredAt, layout.shape);
