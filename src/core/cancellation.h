@@ -13,6 +13,9 @@ public:
 
     void cancel() const { state_->store(true, std::memory_order_release); }
     bool isCancelled() const { return state_->load(std::memory_order_acquire); }
+    // Whether both are copies of one token: an operation's answer counts only
+    // while its token is still the current one.
+    bool sameAs(const CancellationToken& other) const { return state_ == other.state_; }
 
 private:
     std::shared_ptr<std::atomic<bool>> state_;

@@ -1,0 +1,325 @@
+#include "reminders/reminders_controller.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPointer>
+
+namespace perchlight {
+
+namespace {
+
+constexpr const char* connectFailedText = "Reminders couldn\u2019t be connected. Please try again.";
+
+}  // namespace
+
+RemindersController::RemindersController(std::shared_ptr<RemindersStore> store,
+                                         std::optional<std::string> selectedListID, QObject* parent)
+    : QObject(parent),
+      store_(std::move(store)),
+      authorization_(store_->authorization()),
+      collection_(selectedListID),
+      preferredListID_(std::move(selectedListID)) {}
+
+RemindersController::~RemindersController() {
+    // Whatever is still running answers into the void; the store may still
+    // save a completion whose token is not cancelled, so cancel them.
+    if (completionToken_) completionToken_->cancel();
+    if (creationToken_) creationToken_->cancel();
+}
+
+void RemindersController::interacted() {
+    if (onInteraction) onInteraction();
+}
+
+void RemindersController::publishOpenItems(bool resetViewport) {
+    openItems_ = collection_.open();
+    viewport_.update(static_cast<int>(openItems_.size()), std::nullopt, resetViewport);
+}
+
+void RemindersController::rememberSelectedList() {
+    // A preview's list is not the user's choice.
+    if (focusPreview_) return;
+    preferredListID_ = collection_.selectedID();
+    if (onSelectedListChange) onSelectedListChange(preferredListID_);
+}
+
+void RemindersController::resetContents() {
+    collection_ = ReminderCollection(preferredListID_);
+    openItems_.clear();
+    viewport_.update(0, std::nullopt, true);
+    emit collectionChanged();
+}
+
+// Voids every answer still on its way and drops the contents.
+void RemindersController::stopWork() {
+    ++generation_;
+    store_->cancelFetch();
+    cancelPendingCompletion();
+    if (creationToken_) creationToken_->cancel();
+    resetContents();
+}
+
+void RemindersController::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (enabled) {
+        refresh();
+        return;
+    }
+    stopWork();
+    isLoading_ = false;
+    isConnecting_ = false;
+    errorMessage_.reset();
+    emit changed();
+}
+
+void RemindersController::refresh() {
+    if (!enabled_ || isConnecting_) return;
+    const ReminderAuthorization before = authorization_;
+    authorization_ = store_->authorization();
+    if (authorization_ != before) emit collectionChanged();
+    if (authorization_ != ReminderAuthorization::authorized) {
+        stopWork();
+        isLoading_ = false;
+        emit changed();
+        return;
+    }
+    const std::uint64_t generation = ++generation_;
+    isLoading_ = true;
+    emit changed();
+    QPointer<RemindersController> self(this);
+    store_->fetch([self, generation](ReminderResult<ReminderSnapshot> result) {
+        if (self) self->fetchFinished(generation, result);
+    });
+}
+
+void RemindersController::fetchFinished(std::uint64_t generation, const ReminderResult<ReminderSnapshot>& result) {
+    // The answer of a superseded or abandoned fetch is dropped.
+    if (!enabled_ || generation != generation_) return;
+    if (!result.ok()) {
+        isLoading_ = false;
+        if (store_->authorization() != ReminderAuthorization::authorized) {
+            refresh();
+            return;
+        }
+        if (!result.failure().is(ReminderError::cancelled)) {
+            const ReminderFailure& failure = result.failure();
+            errorMessage_ = failure.error ? failure.description : reminderErrorDescription(ReminderError::unavailable);
+        }
+        emit changed();
+        return;
+    }
+    if (store_->authorization() != ReminderAuthorization::authorized) {
+        refresh();
+        return;
+    }
+    const std::optional<std::string> before = collection_.selectedID();
+    collection_.update(result.value());
+    publishOpenItems(collection_.selectedID() != before);
+    rememberSelectedList();
+    isLoading_ = false;
+    errorMessage_.reset();
+    emit collectionChanged();
+    emit changed();
+}
+
+void RemindersController::connect() {
+    if (!enabled_ || isConnecting_) return;
+    if (store_->authorization() != ReminderAuthorization::notDetermined) {
+        refresh();
+        return;
+    }
+    isConnecting_ = true;
+    errorMessage_.reset();
+    emit changed();
+    const std::uint64_t generation = generation_;
+    QPointer<RemindersController> self(this);
+    store_->requestAccess([self, generation](ReminderResult<ReminderAuthorization> result) {
+        if (!self || !self->enabled_ || self->generation_ != generation) return;
+        self->isConnecting_ = false;
+        if (result.ok()) {
+            self->authorization_ = result.value();
+            emit self->collectionChanged();
+            self->refresh();
+        } else {
+            self->authorization_ = self->store_->authorization();
+            self->errorMessage_ = connectFailedText;
+            emit self->collectionChanged();
+        }
+        emit self->changed();
+    });
+}
+
+void RemindersController::browse(int step) {
+    interacted();
+    if (!enabled_) return;
+    if (!collection_.cycle(step)) return;
+    cancelPendingCompletion();
+    browseDirection_ = step <= 0 ? -1 : 1;
+    errorMessage_.reset();
+    publishOpenItems(true);
+    rememberSelectedList();
+    emit collectionChanged();
+    emit changed();
+}
+
+void RemindersController::selectList(const std::string& listID, bool userInitiated) {
+    if (userInitiated) interacted();
+    if (!enabled_) return;
+    if (!collection_.select(listID)) return;
+    cancelPendingCompletion();
+    browseDirection_ = 0;
+    errorMessage_.reset();
+    publishOpenItems(true);
+    rememberSelectedList();
+    emit collectionChanged();
+    emit changed();
+}
+
+void RemindersController::scroll(double distance) {
+    interacted();
+    const ReminderViewport before = viewport_;
+    viewport_.scroll(distance);
+    if (viewport_ != before) emit changed();
+}
+
+void RemindersController::showSoonest() {
+    interacted();
+    const ReminderViewport before = viewport_;
+    viewport_.showSoonest();
+    if (viewport_ != before) emit changed();
+}
+
+void RemindersController::setViewportHeight(double height) {
+    if (!std::isfinite(height) || std::max(height, 1.0) == viewport_.height) return;
+    viewport_.update(static_cast<int>(openItems_.size()), height, false);
+    emit changed();
+}
+
+void RemindersController::complete(const ReminderItem& item) {
+    interacted();
+    if (!enabled_ || authorization_ != ReminderAuthorization::authorized || pendingCompletionID_) return;
+    const ReminderList* list = collection_.selected();
+    if (!list || item.listID != list->id || !list->isWritable) return;
+    // A reminder that changed since its row was drawn is not completed.
+    if (std::find(openItems_.begin(), openItems_.end(), item) == openItems_.end()) return;
+
+    const ReminderCancellation token;
+    completionToken_ = token;
+    pendingCompletionID_ = item.id;
+    errorMessage_.reset();
+    emit changed();
+    QPointer<RemindersController> self(this);
+    store_->complete(item, token, [self, item, token](ReminderOutcome outcome) {
+        if (self) self->completionFinished(item, token, outcome);
+    });
+}
+
+void RemindersController::completionFinished(const ReminderItem& item, const ReminderCancellation& token,
+                                             const ReminderOutcome& outcome) {
+    if (!enabled_ || token.isCancelled() || !completionToken_ || !completionToken_->sameAs(token)) return;
+    pendingCompletionID_.reset();
+    completionToken_.reset();
+    if (!outcome) {
+        collection_.markCompleted(item.id);
+        publishOpenItems(false);
+        emit collectionChanged();
+        emit changed();
+        emit completed(item);
+        refresh();
+        return;
+    }
+    if (store_->authorization() == ReminderAuthorization::authorized) {
+        errorMessage_ = outcome->error ? outcome->description : reminderErrorDescription(ReminderError::saveFailed);
+        emit changed();
+    } else {
+        emit changed();
+        refresh();
+    }
+}
+
+void RemindersController::cancelPendingCompletion() {
+    if (!completionToken_ && !pendingCompletionID_) return;
+    if (completionToken_) completionToken_->cancel();
+    completionToken_.reset();
+    pendingCompletionID_.reset();
+    emit changed();
+}
+
+bool RemindersController::canCreate(const std::string& listID) const {
+    if (!enabled_ || authorization_ != ReminderAuthorization::authorized || isCreating()) return false;
+    const ReminderList* list = collection_.list(listID);
+    return list && list->isWritable;
+}
+
+void RemindersController::create(const ReminderDraft& draft, const std::string& listID, CreateReply reply) {
+    const auto refuse = [&reply](ReminderError error) {
+        if (reply) reply(ReminderResult<ReminderItem>(error));
+    };
+    if (draft.title.empty()) return refuse(ReminderError::emptyTitle);
+    if (!enabled_ || authorization_ != ReminderAuthorization::authorized) return refuse(ReminderError::accessDenied);
+    if (isCreating()) return refuse(ReminderError::busy);
+    const ReminderList* list = collection_.list(listID);
+    if (!list) return refuse(ReminderError::listUnavailable);
+    if (!list->isWritable) return refuse(ReminderError::readOnly);
+
+    const ReminderCancellation token;
+    creationToken_ = token;
+    emit changed();
+    QPointer<RemindersController> self(this);
+    store_->create(draft, listID, token, [self, token, reply](ReminderResult<ReminderItem> result) {
+        if (self) {
+            if (result.ok()) {
+                if (self->enabled_) self->refresh();
+            } else if (self->enabled_ && self->store_->authorization() != ReminderAuthorization::authorized) {
+                self->refresh();
+            }
+            self->finishCreation(token);
+        }
+        if (reply) reply(result);
+    });
+}
+
+void RemindersController::finishCreation(const ReminderCancellation& token) {
+    if (!creationToken_ || !creationToken_->sameAs(token)) return;
+    creationToken_.reset();
+    emit changed();
+}
+
+void RemindersController::beginFocusPreview(const std::string& reminderID) {
+    const auto& items = collection_.items();
+    const auto found = std::find_if(items.begin(), items.end(), [&](const ReminderItem& item) {
+        return item.id == reminderID && !item.isCompleted;
+    });
+    if (found == items.end()) return;
+    const ReminderItem item = *found;
+    focusPreview_ = FocusPreview{collection_.selectedID(), viewport_};
+    selectList(item.listID, false);
+    const auto row = std::find_if(openItems_.begin(), openItems_.end(),
+                                  [&](const ReminderItem& open) { return open.id == reminderID; });
+    if (row == openItems_.end()) return;
+    const double top = ReminderViewport::rowHeight * static_cast<double>(row - openItems_.begin());
+    viewport_.offset = std::clamp(top, 0.0, viewport_.maximumOffset());
+    emit changed();
+}
+
+void RemindersController::endFocusPreview(bool adopting) {
+    if (!focusPreview_) return;
+    const FocusPreview saved = *focusPreview_;
+    if (adopting) {
+        focusPreview_.reset();
+        preferredListID_ = collection_.selectedID();
+        if (onSelectedListChange) onSelectedListChange(preferredListID_);
+        return;
+    }
+    if (saved.listID && collection_.list(*saved.listID)) {
+        selectList(*saved.listID, false);
+        viewport_ = saved.viewport;
+        viewport_.update(static_cast<int>(openItems_.size()), std::nullopt, false);
+        emit changed();
+    }
+    focusPreview_.reset();
+}
+
+}  // namespace perchlight
