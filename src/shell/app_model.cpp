@@ -14,6 +14,7 @@
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
 #include "platform/main_thread.h"
+#include "reminders/reminders_controller.h"
 #include "settings/update_service.h"
 
 namespace perchlight {
@@ -41,6 +42,10 @@ std::optional<std::string> applicationIDOf(const PlaybackSnapshot& snapshot) {
 }
 
 }  // namespace
+
+std::optional<std::string> storedSelectedReminderList(const KeyValueStore& store) {
+    return store.stringValue(selectedReminderListKey);
+}
 
 std::unique_ptr<ExperimentalAppSwipeMonitor> AppServiceFactory::makeExperimentalAppSwipe() {
     return std::make_unique<ExperimentalAppSwipeMonitor>();
@@ -172,6 +177,7 @@ void AppModel::wirePipelines() {
         connect(refreshTimer_, &QTimer::timeout, this, &AppModel::refreshRemindersAndCalendar);
         refreshTimer_->start();
     }
+    if (reminders_) connect(reminders_.get(), &RemindersFeature::storeChanged, this, &AppModel::calendarStoreDidChange);
 
     if (media_) {
         connect(media_.get(), &MediaFeature::snapshotChanged, this, [this] {
@@ -187,6 +193,36 @@ void AppModel::wirePipelines() {
 void AppModel::refreshRemindersAndCalendar() {
     if (reminders_) reminders_->refresh();
     if (calendar_) calendar_->refresh();
+}
+
+void AppModel::calendarStoreDidChange() {
+    if (storeChangeRefresh_) environment_.scheduler->cancel(*storeChangeRefresh_);
+    storeChangeRefresh_ = environment_.scheduler->schedule(storeChangeDelay, [this] {
+        storeChangeRefresh_.reset();
+        refreshRemindersAndCalendar();
+    });
+}
+
+void AppModel::clockDidChange() {
+    postToMain(this, [this] { refreshRemindersAndCalendar(); });
+}
+
+void AppModel::openSelectedReminderList() {
+    RemindersController* controller = reminders_ ? reminders_->controller() : nullptr;
+    if (!controller || !reminderListOpener_) return;
+    const ReminderList* list = controller->collection().selected();
+    if (!list) return;
+    reminderListOpener_->open(*list, controller->collection().lists());
+}
+
+void AppModel::newReminderInSelectedList() {
+    RemindersController* controller = reminders_ ? reminders_->controller() : nullptr;
+    if (!controller) return;
+    const ReminderList* list = controller->collection().selected();
+    if (!list || !controller->canCreate(list->id)) return;
+    // A copy: the window outlives the collection's next rebuild.
+    const ReminderList chosen = *list;
+    if (showNewReminder) showNewReminder(chosen);
 }
 
 bool AppModel::hasService(CornerApp app) const {

@@ -32,6 +32,9 @@ namespace perchlight {
 class KeyValueStore;
 struct MeetingLink;
 
+// The reminder list chosen last time ("reminders.selectedList"), if any.
+std::optional<std::string> storedSelectedReminderList(const KeyValueStore& store);
+
 // Builds the feature services, one call each, in the order the model needs
 // them. A call that returns none leaves that service absent: its card shows a
 // placeholder and the model skips it everywhere. A feature joins the app by
@@ -200,6 +203,24 @@ public:
     bool forwardsChanges(CornerApp app) const;
     void storeSelectedReminderList(const std::optional<std::string>& listID);
 
+    // --- Reminders and calendar.
+    // Shows the selected list in the app that opens lists; nothing without one.
+    void openSelectedReminderList();
+    // Opens the new-reminder window on the selected list when it takes new reminders.
+    void newReminderInSelectedList();
+    // Bound by the application delegate: opens the new-reminder window.
+    std::function<void(const ReminderList&)> showNewReminder;
+    // Bound with the reminder store: the calendar folder in the desktop's file
+    // manager, and the settings page where the folder is chosen.
+    std::function<void()> openRemindersApp;
+    std::function<void()> openRemindersPrivacySettings;
+    // The calendar store's files changed: reminders and calendar refresh
+    // once the changes have paused for `storeChangeDelay`.
+    void calendarStoreDidChange();
+    // The local day or the time zone changed: reminders and calendar refresh.
+    void clockDidChange();
+    static constexpr double storeChangeDelay = 0.25;
+
     // --- Switching cards. Every switch ends in `selectApp`.
     void selectApp(CornerApp app, bool showsBadge);
     void selectNextApp();
@@ -300,6 +321,7 @@ private:
 
     std::optional<DelayScheduler::Token> feedbackDismissal_;
     std::optional<DelayScheduler::Token> badgeDismissal_;
+    std::optional<DelayScheduler::Token> storeChangeRefresh_;
     QTimer* refreshTimer_ = nullptr;
 };
 

@@ -23,6 +23,7 @@
 #include "platform/x11_input_shape.h"
 #include "platform/motion_preference.h"
 #include "platform/x11_window_hints.h"
+#include "reminders/reminders_controller.h"
 #include "shell/app_model.h"
 #include "shell/corner_app_badge.h"
 #include "shell/corner_app_badge_layout.h"
@@ -81,6 +82,11 @@ MinimizedStatusProviders standardMarkProviders(AppModel& model) {
         if (!calendar) return unavailableMarkStatus(unavailableMarkText(CornerApp::calendar));
         // Against the calendar's own clock, as the card reads it.
         return calendarMarkStatus(*calendar);
+    });
+    providers.set(CornerApp::reminders, [&model](Date) {
+        RemindersController* controller = model.reminders() ? model.reminders()->controller() : nullptr;
+        if (!controller) return unavailableMarkStatus(unavailableMarkText(CornerApp::reminders));
+        return remindersMarkStatus(controller->authorization(), controller->collection(), controller->errorMessage());
     });
     providers.set(CornerApp::systemStats, [&model](Date) {
         SystemStatsMonitor* monitor = model.systemStats() ? model.systemStats()->service() : nullptr;

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QObject>
 
@@ -19,6 +20,9 @@ class PomodoroService;
 class CountdownTimerService;
 class SystemStatsMonitor;
 class CalendarController;
+class RemindersController;
+class ReminderListOpenModel;
+struct ReminderList;
 
 // What the shell needs of each feature service, one small interface per
 // service. The app model drives a service only through its interface, so a
@@ -153,6 +157,13 @@ public:
     virtual void setEnabled(bool enabled) = 0;
     virtual void refresh() = 0;
     virtual void cancelPendingCompletion() = 0;
+    // The feature's model, for the card, the page and Smart Focus; none
+    // behind a test fake.
+    virtual RemindersController* controller() const { return nullptr; }
+
+signals:
+    // The reminder store's files changed; the model refreshes after a pause.
+    void storeChanged();
 };
 
 // A card's service that the shell only switches on and off (AI usage, agents).
@@ -214,6 +225,8 @@ public:
     using FeatureService::FeatureService;
 
     virtual void cancel() = 0;
+    virtual void open(const ReminderList& list, const std::vector<ReminderList>& lists) = 0;
+    virtual ReminderListOpenModel* model() const { return nullptr; }
 };
 
 }  // namespace perchlight

@@ -5,6 +5,7 @@
 
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_time_texts.h"
+#include "reminders/reminder_collection.h"
 #include "systemstats/system_stats_records.h"
 #include "systemstats/system_stats_texts.h"
 #include "timers/countdown_timer_state.h"
@@ -104,6 +105,21 @@ MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional
                   " percent used.";
     // The reading goes stale and its windows reset with the clock alone.
     status.changesWithTime = true;
+    return status;
+}
+
+MinimizedCornerStatus remindersMarkStatus(ReminderAuthorization authorization, const ReminderCollection& collection,
+                                          const std::optional<std::string>& errorMessage) {
+    const ReminderList* list = collection.selected();
+    if (authorization != ReminderAuthorization::authorized || !list || errorMessage)
+        return unavailableMarkStatus(unavailableMarkText(CornerApp::reminders));
+    MinimizedCornerStatus status;
+    status.progress = clampedFraction(collection.progress());
+    status.progressHidden = false;
+    status.tint = MarkTint::custom;
+    status.customTint = {list->color.red, list->color.green, list->color.blue, 1};
+    status.text = list->title + ". " + std::to_string(collection.completedCount()) + " of " +
+                  std::to_string(collection.totalCount()) + " complete.";
     return status;
 }
 

@@ -18,6 +18,8 @@ struct PomodoroState;
 struct CountdownTimerState;
 struct SystemStatsSnapshot;
 class CalendarController;
+class ReminderCollection;
+enum class ReminderAuthorization;
 
 // The colours of the minimised mark. `primary` is the label colour of the
 // scheme; the others are fixed.
@@ -55,6 +57,10 @@ MinimizedCornerStatus timerMarkStatus(const CountdownTimerState& state, Date dat
 MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional<AIUsageSnapshot>& snapshot, Date date);
 // The selected event: where now falls in its strip, its title and how soon.
 MinimizedCornerStatus calendarMarkStatus(const CalendarController& calendar);
+// The selected list's progress in its own colour, while access holds and no
+// error shows.
+MinimizedCornerStatus remindersMarkStatus(ReminderAuthorization authorization, const ReminderCollection& collection,
+                                          const std::optional<std::string>& errorMessage);
 MinimizedCornerStatus systemStatsMarkStatus(const SystemStatsSettings& settings, const SystemStatsSnapshot& snapshot);
 
 // The mark's accessibility label and hint.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "reminders/reminder_collection.h"
 #include "shell/minimized_corner_status.h"
 #include "systemstats/system_stats_records.h"
 #include "timers/countdown_timer_state.h"
@@ -134,4 +135,26 @@ TEST(MinimizedCornerStatusTest, AIUsageShowsTheFirstCurrentWindowOfAFreshReading
         EXPECT_EQ(status.progressHidden, c.text == unavailable);
         EXPECT_EQ(status.tint, c.text == unavailable ? MarkTint::primary : MarkTint::blue);
     }
+}
+
+TEST(MinimizedCornerStatusTest, RemindersShowTheSelectedListsProgress) {
+    ReminderCollection collection;
+    collection.update({{ReminderList::make("l", "Errands", ReminderColor::make(0.1, 0.2, 0.3), true)},
+                       {ReminderItem::make("a", "l", "Milk", std::nullopt, true, std::nullopt, std::nullopt),
+                        ReminderItem::make("b", "l", "Bread", std::nullopt, false, std::nullopt, std::nullopt),
+                        ReminderItem::make("c", "l", "Eggs", std::nullopt, false, std::nullopt, std::nullopt),
+                        ReminderItem::make("d", "l", "Tea", std::nullopt, true, std::nullopt, std::nullopt)},
+                       std::nullopt});
+    const auto status = remindersMarkStatus(ReminderAuthorization::authorized, collection, std::nullopt);
+    EXPECT_EQ(status.text, "Errands. 2 of 4 complete.");
+    EXPECT_EQ(status.progress, 0.5);
+    EXPECT_FALSE(status.progressHidden);
+    EXPECT_EQ(status.tint, MarkTint::custom);
+    EXPECT_EQ(status.customTint, (RgbaColor{0.1, 0.2, 0.3, 1}));
+
+    const std::string unavailable = "Reminders unavailable.";
+    EXPECT_EQ(remindersMarkStatus(ReminderAuthorization::denied, collection, std::nullopt).text, unavailable);
+    EXPECT_EQ(remindersMarkStatus(ReminderAuthorization::authorized, collection, std::string("x")).text, unavailable);
+    EXPECT_EQ(remindersMarkStatus(ReminderAuthorization::authorized, ReminderCollection(), std::nullopt).text,
+              unavailable);
 }

@@ -13,6 +13,7 @@
 #include "clock_scheduler.h"
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
+#include "reminders/reminder_records.h"
 #include "shell/app_model.h"
 
 namespace perchlight::testing {
@@ -224,6 +225,9 @@ class FakeListOpener final : public ReminderListOpenerFeature {
 public:
     explicit FakeListOpener(CallLog& log) : log_(log) {}
     void cancel() override { log_.add("reminderListOpener.cancel"); }
+    void open(const ReminderList& list, const std::vector<ReminderList>& lists) override {
+        log_.add("reminderListOpener.open(" + list.id + " of " + std::to_string(lists.size()) + ")");
+    }
 
 private:
     CallLog& log_;
@@ -261,6 +265,9 @@ public:
     FakeCalendar* calendar = nullptr;
     FakeReminders* reminders = nullptr;
     std::function<void(std::optional<std::string>)> storeSelectedList;
+    // Replaces the fake reminders with a real feature (built from the stored-list callback).
+    std::function<std::unique_ptr<RemindersFeature>(std::function<void(std::optional<std::string>)>)>
+        makeRealReminders;
 
     std::unique_ptr<MediaFeature> makeMedia() override {
         log_.add("make.media");
@@ -333,6 +340,7 @@ public:
     std::unique_ptr<RemindersFeature> makeReminders(Preferences&,
                                                     std::function<void(std::optional<std::string>)> store) override {
         log_.add("make.reminders");
+        if (makeRealReminders) return makeRealReminders(std::move(store));
         storeSelectedList = std::move(store);
         return keep(withReminders, reminders, log_);
     }
