@@ -59,26 +59,6 @@ PlaybackSnapshot chromeItem(std::optional<std::string> title = "Song Title",
     return item;
 }
 
-template <typename Run>
-std::optional<Kind> chromeFailure(Run run) {
-    try {
-        run();
-    } catch (const ChromePictureInPictureFailure& failure) {
-        return failure.error().kind;
-    }
-    return std::nullopt;
-}
-
-template <typename Run>
-std::optional<PlayerAutomationError::Kind> automationFailure(Run run) {
-    try {
-        run();
-    } catch (const PlayerAutomationFailure& failure) {
-        return failure.error().kind;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 TEST(ChromePictureInPictureTest, OpensThePanelPressesTheEntrysButtonAndConfirms) {
@@ -111,12 +91,12 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         FakeChrome chrome;  // two tabs playing the same video
         chrome.openPanel();
         chrome.panel->add(element("AXGroup", "Song Title")->add(element("AXButton", "Enter picture-in-picture")));
-        EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::ambiguous);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::ambiguous);
     }
     {
         FakeChrome chrome;  // the entry does not show the artist
         chrome.openPanel();
-        EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }), Kind::noMatchingVideo);
         EXPECT_EQ(chrome.open(chromeItem("Song Title", std::nullopt)), ChromePictureInPictureResult::opened);
     }
     {
@@ -125,28 +105,28 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         chrome.entry->set("AXTitle", std::string("  Song\n Title "));
         EXPECT_EQ(chrome.open(chromeItem()), ChromePictureInPictureResult::opened);
         chrome.entry->set("AXTitle", std::string("song title"));
-        EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
     }
     {
         FakeChrome chrome;  // a disabled button is no offer
         chrome.openPanel();
         chrome.pipButton->set("AXEnabled", false);
-        EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
     }
 }
 
 TEST(ChromePictureInPictureTest, RefusesItemsItCannotWorkOn) {
     FakeChrome chrome;
     EXPECT_FALSE(ChromePictureInPictureController::supports(chromeItem("   ")));
-    EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem("   ")); }), Kind::noMatchingVideo);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("   ")); }), Kind::noMatchingVideo);
     PlaybackSnapshot firefox = chromeItem();
     firefox.bundleIdentifier = "org.mozilla.firefox";
-    EXPECT_EQ(automationFailure([&] { chrome.open(firefox); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(firefox); }), PlayerAutomationError::Kind::notRunning);
     chrome.platform.trusted = false;
-    EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::accessibilityRequired);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::accessibilityRequired);
     chrome.platform.trusted = true;
     chrome.browserWindow->children.clear();  // no panel, no toolbar button
-    EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::controlsUnavailable);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::controlsUnavailable);
 }
 
 TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
@@ -154,7 +134,7 @@ TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
         FakeChrome chrome;  // Chrome never shows the window
         chrome.openPanel();
         chrome.pressOpensPictureInPicture = false;
-        EXPECT_EQ(chromeFailure([&] { chrome.open(chromeItem()); }), Kind::unconfirmed);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::unconfirmed);
         EXPECT_EQ(chrome.platform.waits.size(), 12u);
     }
     {
@@ -176,14 +156,14 @@ TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
         chrome.pressOpensPictureInPicture = false;
         AutomationCancellation token;
         chrome.platform.onWait = [&] { token.cancel(); };
-        EXPECT_EQ(automationFailure([&] { chrome.open(chromeItem(), token); }), PlayerAutomationError::Kind::cancelled);
+        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem(), token); }), PlayerAutomationError::Kind::cancelled);
     }
     {
         FakeChrome chrome;  // the deadline passes while confirming
         chrome.openPanel();
         chrome.pressOpensPictureInPicture = false;
         chrome.platform.onWait = [&] { chrome.platform.now += 3; };
-        EXPECT_EQ(automationFailure([&] { chrome.open(chromeItem()); }), PlayerAutomationError::Kind::timedOut);
+        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem()); }), PlayerAutomationError::Kind::timedOut);
     }
 }
 
@@ -213,7 +193,7 @@ TEST(ChromePictureInPictureTest, SnapshotsAreBoundedInDepthAndSize) {
         }
         for (int i = 0; i < c.extraElements; ++i) chrome.app->add(element("AXStaticText"));
         SystemChromePictureInPictureTransport transport(chrome.platform);
-        const auto failure = chromeFailure([&] { transport.snapshot(chromePID, {}); });
+        const auto failure = failureKind<ChromePictureInPictureFailure>([&] { transport.snapshot(chromePID, {}); });
         EXPECT_EQ(failure.has_value(), c.fails) << c.name;
         if (c.fails) {
             EXPECT_EQ(failure, Kind::controlsUnavailable) << c.name;
@@ -246,10 +226,10 @@ TEST(ChromePictureInPictureTest, PressChecksTheLiveElementIsStillTheSameEnabledB
     auto roots = transport.snapshot(chromePID, {});
     const ChromeMediaNode button = ChromePictureInPictureController::pictureInPictureButton(roots, chromeItem());
     chrome.pipButton->set("AXEnabled", false);
-    EXPECT_EQ(chromeFailure([&] { transport.press(button, chromePID, {}); }), Kind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), Kind::changed);
     chrome.pipButton->set("AXEnabled", true);
     chrome.pipButton->set("AXTitle", std::string("Mute"));
-    EXPECT_EQ(chromeFailure([&] { transport.press(button, chromePID, {}); }), Kind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), Kind::changed);
     chrome.platform.apps.front().bundleIdentifier = "org.other.app";  // the process id was reused
-    EXPECT_EQ(automationFailure([&] { transport.press(button, chromePID, {}); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { transport.press(button, chromePID, {}); }), PlayerAutomationError::Kind::notRunning);
 }

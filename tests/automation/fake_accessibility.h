@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <map>
 #include <memory>
 #include <set>
@@ -144,5 +146,16 @@ public:
     int mainThreadHops = 0;
     std::function<void()> onClick;
 };
+
+// The kind of the failure a run threw, or none when it threw nothing of that type.
+template <typename Failure, typename Run>
+auto failureKind(Run run) -> std::optional<decltype(std::declval<Failure>().error().kind)> {
+    try {
+        run();
+    } catch (const Failure& failure) {
+        return failure.error().kind;
+    }
+    return std::nullopt;
+}
 
 }  // namespace perchlight::testing

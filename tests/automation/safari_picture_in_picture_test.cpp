@@ -82,26 +82,6 @@ PlaybackSnapshot safariItem(std::string title = "Song Title") {
     return item;
 }
 
-template <typename Run>
-std::optional<Kind> safariFailure(Run run) {
-    try {
-        run();
-    } catch (const SafariPictureInPictureFailure& failure) {
-        return failure.error().kind;
-    }
-    return std::nullopt;
-}
-
-template <typename Run>
-std::optional<PlayerAutomationError::Kind> automationFailure(Run run) {
-    try {
-        run();
-    } catch (const PlayerAutomationFailure& failure) {
-        return failure.error().kind;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 TEST(SafariPictureInPictureTest, ChoosesTheMenuItemAndConfirmsByReopeningTheMenu) {
@@ -131,33 +111,33 @@ TEST(SafariPictureInPictureTest, SupportsSafariAndItsWebProcessesOnly) {
 TEST(SafariPictureInPictureTest, TabsMatchByTitleOrTitleAndYouTube) {
     {
         FakeSafari safari;  // merely containing the title is no match
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem("Song")); }), Kind::noMatchingTab);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem("Song")); }), Kind::noMatchingTab);
     }
     {
         FakeSafari safari;  // the same video in two windows
         auto second = identified("AXWindow", "SafariWindow?2");
         second->add(identified("AXRadioButton", "TabBarTab?9")->set("AXTitle", std::string("Song Title")));
         safari.app->add(second);
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::ambiguous);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::ambiguous);
     }
 }
 
 TEST(SafariPictureInPictureTest, TargetNeedsExactlyOneSafari) {
     FakeSafari safari;
     safari.platform.apps.push_back({402, "com.apple.Safari", false, false});
-    EXPECT_EQ(automationFailure([&] { safari.open(safariItem()); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem()); }), PlayerAutomationError::Kind::notRunning);
 }
 
 TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // no indicator
         safari.window->children.pop_back();
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unavailable);
     }
     {
         FakeSafari safari;  // two indicators
         safari.window->add(identified("AXButton", "UnifiedField._audioIndicator"));
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unavailable);
     }
     {
         FakeSafari safari;  // already in picture in picture: the opened menu is closed again
@@ -169,7 +149,7 @@ TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // Safari never confirms
         safari.choosingOpensPictureInPicture = false;
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::unconfirmed);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unconfirmed);
         EXPECT_FALSE(safari.menuOpen());
     }
 }
@@ -195,14 +175,14 @@ TEST(SafariPictureInPictureTest, WithoutAMenuActionTheIndicatorIsRightClickedOnl
         FakeSafari safari;  // something else covers the button
         setUp(safari, 20);
         safari.platform.hit = element("AXButton", "Other");
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::changed);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::changed);
         EXPECT_TRUE(safari.platform.clicks.empty());
     }
     {
         FakeSafari safari;  // no usable frame
         setUp(safari, 100);
         safari.platform.hit = safari.indicator;
-        EXPECT_EQ(safariFailure([&] { safari.open(safariItem()); }), Kind::controlsUnavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::controlsUnavailable);
     }
 }
 
@@ -214,7 +194,7 @@ TEST(SafariPictureInPictureTest, CancellingAfterTheMenuWasSeenClosesIt) {
     safari.platform.onMainThreadHop = [&] {
         if (safari.platform.mainThreadHops == 4) token.cancel();
     };
-    EXPECT_EQ(automationFailure([&] { safari.open(safariItem(), token); }), PlayerAutomationError::Kind::cancelled);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem(), token); }), PlayerAutomationError::Kind::cancelled);
     EXPECT_FALSE(safari.menuOpen());
     EXPECT_EQ(safari.menu->performed, std::vector<std::string>{"AXCancel"});
     EXPECT_FALSE(safari.pictureInPicture);
