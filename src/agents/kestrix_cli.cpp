@@ -10,7 +10,7 @@
 
 #include "agents/kestrix_endpoint.h"
 #include "core/outside_json.h"
-#include "agents/unicode_text.h"
+#include "core/unicode_text.h"
 #include "platform/child_process.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 #include "agents/kestrix_error.h"
 
-#include "agents/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace perchlight {
 

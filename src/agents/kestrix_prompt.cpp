@@ -11,7 +11,7 @@
 
 #include "agents/kestrix_error.h"
 #include "agents/kestrix_text.h"
-#include "agents/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace perchlight::KestrixPrompt {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "agents/unicode_text.h"
+#include "core/unicode_text.h"
 
 namespace perchlight::KestrixText {
 

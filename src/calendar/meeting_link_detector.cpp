@@ -16,7 +16,7 @@ namespace {
 
 bool isControlOrFormatText(const QString& text) {
     for (const char32_t codePoint : text.toUcs4()) {
-        if (isControlOrFormat(codePoint)) return true;
+        if (unicode::isControlOrFormat(codePoint)) return true;
     }
     return false;
 }
@@ -38,7 +38,7 @@ bool startsWithAny(const QString& path, std::initializer_list<const char*> prefi
 }
 
 bool isURLTerminator(char32_t c) {
-    return c == '<' || c == '>' || c == '"' || isControlOrFormat(c) || QChar::isSpace(c);
+    return c == '<' || c == '>' || c == '"' || unicode::isControlOrFormat(c) || QChar::isSpace(c);
 }
 
 bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || c == '_'; }

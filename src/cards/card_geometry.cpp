@@ -14,7 +14,7 @@ Size cornerPanelSize(CornerShapeStyle shape) {
 double cornerContentWidth(CornerShapeStyle shape) { return shape == CornerShapeStyle::rounded ? 176 : 164; }
 
 double cornerLabelWidth(std::string_view text, CornerLayout layout) {
-    const double characters = static_cast<double>(graphemeCount(text));
+    const double characters = static_cast<double>(unicode::graphemeCount(text));
     const double width = std::max(5 * characters + 38, 54.0);
     return layout.shape == CornerShapeStyle::rounded ? width - 12 : width;
 }

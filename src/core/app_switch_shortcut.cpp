@@ -35,7 +35,7 @@ const std::u32string commandReserved = U"qwhm,zxcva\t ";
 }  // namespace
 
 AppSwitchShortcut::AppSwitchShortcut(std::string keyText, Modifiers keyModifiers) : modifiers(keyModifiers) {
-    key = keyText == encodeUtf8(std::u32string(1, backTab)) ? std::string("\t") : lowercased(keyText);
+    key = keyText == unicode::encode(std::u32string(1, backTab)) ? std::string("\t") : unicode::lower(keyText);
 }
 
 AppSwitchShortcut AppSwitchShortcut::stored(std::string key, Modifiers modifiers) {
@@ -48,14 +48,14 @@ AppSwitchShortcut AppSwitchShortcut::stored(std::string key, Modifiers modifiers
 AppSwitchShortcut AppSwitchShortcut::standard() { return stored("\t", Modifiers::control() | Modifiers::option()); }
 
 std::optional<std::string> AppSwitchShortcut::validationMessage() const {
-    if (graphemeCount(key) != 1 || modifiers.rawValue < 0 || modifiers.rawValue > 15) {
+    if (unicode::graphemeCount(key) != 1 || modifiers.rawValue < 0 || modifiers.rawValue > 15) {
         return "Choose a single key with modifiers.";
     }
     const Modifiers essential = modifiers & (Modifiers::control() | Modifiers::option() | Modifiers::command());
     if (essential.isEmpty()) return "Include Control, Option, or Command.";
 
-    const std::u32string points = decodeUtf8(key);
-    const bool hasControl = std::any_of(points.begin(), points.end(), isControlOrFormat);
+    const std::u32string points = unicode::decode(key);
+    const bool hasControl = std::any_of(points.begin(), points.end(), unicode::isControlOrFormat);
     const bool allowedControl = points.size() == 1 && (points[0] == tab || points[0] == returnKey ||
                                                        points[0] == deleteKey || points[0] == backspace);
     if (hasControl && !allowedControl) return "That key cannot be used as a shortcut.";
@@ -74,7 +74,7 @@ std::string AppSwitchShortcut::displayName() const {
     if (modifiers.contains(Modifiers::shift())) text += "⇧";
     if (modifiers.contains(Modifiers::command())) text += "⌘";
 
-    const std::u32string points = decodeUtf8(key);
+    const std::u32string points = unicode::decode(key);
     if (!points.empty() && points[0] >= firstFunctionKey && points[0] <= lastFunctionKey) {
         return text + "F" + std::to_string(points[0] - (firstFunctionKey - 1));
     }
@@ -83,7 +83,7 @@ std::string AppSwitchShortcut::displayName() const {
             if (points[0] == code) return text + shown;
         }
     }
-    return text + uppercased(key);
+    return text + unicode::upper(key);
 }
 
 void to_json(nlohmann::json& json, Modifiers modifiers) { json = modifiers.rawValue; }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/unicode_text.h"
+
 namespace perchlight {
 
 namespace {
@@ -13,30 +15,6 @@ namespace {
 constexpr std::int64_t largestControllableProcess = 2147483647;
 
 bool finite(const std::optional<double>& value) { return value && std::isfinite(*value); }
-
-// Decodes one UTF-8 code point starting at `i`; returns its length (1 for a
-// malformed byte, which then counts as no white space).
-std::size_t codePointAt(std::string_view text, std::size_t i, char32_t& codePoint) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    std::size_t length = 1;
-    if (byte < 0x80) { codePoint = byte; return 1; }
-    if ((byte & 0xE0) == 0xC0) { codePoint = byte & 0x1F; length = 2; }
-    else if ((byte & 0xF0) == 0xE0) { codePoint = byte & 0x0F; length = 3; }
-    else if ((byte & 0xF8) == 0xF0) { codePoint = byte & 0x07; length = 4; }
-    else { codePoint = 0xFFFD; return 1; }
-    if (i + length > text.size()) { codePoint = 0xFFFD; return 1; }
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) { codePoint = 0xFFFD; return 1; }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    return length;
-}
-
-bool isUnicodeWhitespace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
-}
 
 [[noreturn]] void wrongType(const nlohmann::json& value, const char* key, const char* expected) {
     throw nlohmann::json::type_error::create(302, std::string("\"") + key + "\" must be " + expected, &value);
@@ -124,26 +102,6 @@ std::optional<ScriptablePlayer> scriptablePlayerFromBundleIdentifier(std::string
     return std::nullopt;
 }
 
-std::string_view trimUnicodeWhitespace(std::string_view text) {
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = codePointAt(text, begin, c);
-        if (!isUnicodeWhitespace(c)) break;
-        begin += length;
-    }
-    // Scan forwards so that multi-byte sequences are decoded from their start.
-    std::size_t end = begin;
-    std::size_t i = begin;
-    while (i < text.size()) {
-        char32_t c = 0;
-        const std::size_t length = codePointAt(text, i, c);
-        i += length;
-        if (!isUnicodeWhitespace(c)) end = i;
-    }
-    return text.substr(begin, end - begin);
-}
-
 PlaybackSnapshot PlaybackSnapshot::sample(std::optional<std::string> title, std::optional<std::string> artist,
                                           std::optional<std::string> album,
                                           std::optional<std::string> bundleIdentifier, bool playing,
@@ -163,7 +121,7 @@ PlaybackSnapshot PlaybackSnapshot::sample(std::optional<std::string> title, std:
 
 bool PlaybackSnapshot::hasMedia() const {
     if (processIdentifier) return true;
-    return title && !trimUnicodeWhitespace(*title).empty();
+    return title && !unicode::trimmedWhiteSpace(*title).empty();
 }
 
 std::optional<double> PlaybackSnapshot::duration() const {

@@ -100,7 +100,4 @@ void from_json(const nlohmann::json& json, PlaybackSnapshot& snapshot);
 // A JSON whole number: an integer, or a number without fraction within range.
 std::optional<std::int64_t> jsonWholeNumber(const nlohmann::json& value);
 
-// Removes leading and trailing Unicode white space and line breaks from UTF-8 text.
-std::string_view trimUnicodeWhitespace(std::string_view text);
-
 }  // namespace perchlight

@@ -1,197 +1,186 @@
 #include "core/unicode_text.h"
 
-namespace perchlight {
+#include <cstdint>
+#include <memory>
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+namespace perchlight::unicode {
 
 namespace {
 
 constexpr char32_t replacement = 0xFFFD;
 
-bool inRange(char32_t c, char32_t low, char32_t high) { return c >= low && c <= high; }
-bool isEven(char32_t c) { return c % 2 == 0; }
+// A code point from ICU's decoders, or U+FFFD where they report ill-formed text.
+char32_t decoded(UChar32 c) { return c < 0 ? replacement : static_cast<char32_t>(c); }
 
-// Simple one-to-one mappings; the one-to-many cases are handled by the callers.
-char32_t lowerOf(char32_t c) {
-    if (inRange(c, U'A', U'Z')) return c + 32;
-    if (inRange(c, 0xC0, 0xDE) && c != 0xD7) return c + 32;
-    if ((inRange(c, 0x100, 0x12F) || inRange(c, 0x132, 0x137) || inRange(c, 0x14A, 0x177)) && isEven(c)) return c + 1;
-    if ((inRange(c, 0x139, 0x148) || inRange(c, 0x179, 0x17E)) && !isEven(c)) return c + 1;
-    if (c == 0x178) return 0xFF;
-    if (c == 0x386) return 0x3AC;
-    if (inRange(c, 0x388, 0x38A)) return c + 37;
-    if (c == 0x38C) return 0x3CC;
-    if (inRange(c, 0x38E, 0x38F)) return c + 63;
-    if ((inRange(c, 0x391, 0x3A1) || inRange(c, 0x3A3, 0x3AB))) return c + 32;
-    if (inRange(c, 0x400, 0x40F)) return c + 80;
-    if (inRange(c, 0x410, 0x42F)) return c + 32;
-    if ((inRange(c, 0x460, 0x481) || inRange(c, 0x48A, 0x4BF) || inRange(c, 0x4D0, 0x52F)) && isEven(c)) return c + 1;
-    if (c == 0x4C0) return 0x4CF;
-    if (inRange(c, 0x4C1, 0x4CE) && !isEven(c)) return c + 1;
-    if (inRange(c, 0x531, 0x556)) return c + 48;
-    if ((inRange(c, 0x1E00, 0x1E95) || inRange(c, 0x1EA0, 0x1EFF)) && isEven(c)) return c + 1;
-    if (c == 0x1E9E) return 0xDF;
-    if (inRange(c, 0xFF21, 0xFF3A)) return c + 32;
-    return c;
+icu::UnicodeString utf16(std::string_view utf8) {
+    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
 }
 
-char32_t upperOf(char32_t c) {
-    if (inRange(c, U'a', U'z')) return c - 32;
-    if (inRange(c, 0xE0, 0xFE) && c != 0xF7) return c - 32;
-    if (c == 0xB5) return 0x39C;
-    if (c == 0xFF) return 0x178;
-    if ((inRange(c, 0x101, 0x12F) || inRange(c, 0x133, 0x137) || inRange(c, 0x14B, 0x177)) && !isEven(c)) return c - 1;
-    if ((inRange(c, 0x13A, 0x148) || inRange(c, 0x17A, 0x17E)) && isEven(c)) return c - 1;
-    if (c == 0x131) return U'I';
-    if (c == 0x17F) return U'S';
-    if (c == 0x3AC) return 0x386;
-    if (inRange(c, 0x3AD, 0x3AF)) return c - 37;
-    if (c == 0x3CC) return 0x38C;
-    if (inRange(c, 0x3CD, 0x3CE)) return c - 63;
-    if (c == 0x3C2) return 0x3A3;
-    if ((inRange(c, 0x3B1, 0x3C1) || inRange(c, 0x3C3, 0x3CB))) return c - 32;
-    if (inRange(c, 0x430, 0x44F)) return c - 32;
-    if (inRange(c, 0x450, 0x45F)) return c - 80;
-    if ((inRange(c, 0x461, 0x481) || inRange(c, 0x48B, 0x4BF) || inRange(c, 0x4D1, 0x52F)) && !isEven(c)) return c - 1;
-    if (c == 0x4CF) return 0x4C0;
-    if (inRange(c, 0x4C2, 0x4CE) && isEven(c)) return c - 1;
-    if (inRange(c, 0x561, 0x586)) return c - 48;
-    if ((inRange(c, 0x1E01, 0x1E95) || inRange(c, 0x1EA1, 0x1EFF)) && !isEven(c)) return c - 1;
-    if (inRange(c, 0xFF41, 0xFF5A)) return c - 32;
-    return c;
+std::string utf8(const icu::UnicodeString& text) {
+    std::string out;
+    text.toUTF8String(out);
+    return out;
 }
 
-bool isExtending(char32_t c) {
-    return inRange(c, 0x300, 0x36F) || inRange(c, 0x483, 0x489) || inRange(c, 0x591, 0x5BD) ||
-           inRange(c, 0x610, 0x61A) || inRange(c, 0x64B, 0x65F) || inRange(c, 0x900, 0x903) ||
-           inRange(c, 0x93A, 0x94F) || inRange(c, 0xE31, 0xE31) || inRange(c, 0xE34, 0xE3A) ||
-           inRange(c, 0xE47, 0xE4E) || inRange(c, 0x1AB0, 0x1AFF) || inRange(c, 0x1DC0, 0x1DFF) ||
-           inRange(c, 0x200C, 0x200D) || inRange(c, 0x20D0, 0x20FF) || inRange(c, 0x3099, 0x309A) ||
-           inRange(c, 0xFE00, 0xFE0F) || inRange(c, 0xFE20, 0xFE2F) || inRange(c, 0x1F3FB, 0x1F3FF) ||
-           inRange(c, 0xE0020, 0xE007F) || inRange(c, 0xE0100, 0xE01EF);
+// Creating a break iterator loads rules; one per thread is reused.
+icu::BreakIterator* characterBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> created(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        return U_SUCCESS(status) ? std::move(created) : nullptr;
+    }();
+    return iterator.get();
 }
 
-bool isRegionalIndicator(char32_t c) { return inRange(c, 0x1F1E6, 0x1F1FF); }
-
-bool isControl(char32_t c) { return c < 0x20 || inRange(c, 0x7F, 0x9F); }
+// Calls `boundary(offset)` for every grapheme boundary after the start of
+// the UTF-8 text (offsets in bytes); stops when it returns false.
+template <typename Visit>
+void visitGraphemeEnds(std::string_view text, Visit boundary) {
+    if (text.empty()) return;
+    icu::BreakIterator* breaks = characterBreaks();
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (breaks == nullptr || U_FAILURE(status)) {
+        utext_close(utext);
+        boundary(static_cast<int64_t>(text.size()));  // whole text as one, rather than nothing
+        return;
+    }
+    breaks->setText(utext, status);
+    breaks->first();
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next()) {
+        if (!boundary(static_cast<int64_t>(end))) break;
+    }
+    // The iterator keeps a shallow copy of the text; leave it on nothing.
+    static const icu::UnicodeString nothing;
+    breaks->setText(nothing);
+    utext_close(utext);
+}
 
 }  // namespace
 
-std::u32string decodeUtf8(std::string_view text) {
-    std::u32string result;
-    result.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int length = 0;
-        char32_t c = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            result.push_back(lead);
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, c = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, c = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, c = lead & 0x07, minimum = 0x10000;
-        } else {
-            result.push_back(replacement);
-            ++i;
-            continue;
-        }
-        int read = 1;
-        for (; read < length && i + read < text.size(); ++read) {
-            const auto next = static_cast<unsigned char>(text[i + read]);
-            if ((next & 0xC0) != 0x80) break;
-            c = (c << 6) | (next & 0x3F);
-        }
-        if (read != length || c < minimum || c > 0x10FFFF || inRange(c, 0xD800, 0xDFFF)) {
-            result.push_back(replacement);
-            i += read;
-            continue;
-        }
-        result.push_back(c);
-        i += length;
+std::u32string decode(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+    const int64_t length = static_cast<int64_t>(utf8.size());
+    for (int64_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        out.push_back(decoded(c));
     }
-    return result;
+    return out;
 }
 
-std::string encodeUtf8(std::u32string_view text) {
-    std::string result;
+std::string encode(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
     for (char32_t c : text) {
-        if (c > 0x10FFFF || inRange(c, 0xD800, 0xDFFF)) c = replacement;
-        if (c < 0x80) {
-            result.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            result.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            result.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            result.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            result.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = replacement;
+        char bytes[U8_MAX_LENGTH];
+        int32_t length = 0;
+        U8_APPEND_UNSAFE(bytes, length, static_cast<UChar32>(c));
+        out.append(bytes, static_cast<std::size_t>(length));
     }
-    return result;
+    return out;
 }
 
-std::string lowercased(std::string_view text) {
-    std::u32string result;
-    for (const char32_t c : decodeUtf8(text)) {
-        if (c == 0x130) {
-            result += U"i\u0307";
-        } else {
-            result.push_back(lowerOf(c));
-        }
+bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const int64_t length = static_cast<int64_t>(text.size());
+    for (int64_t i = 0; i < length;) {
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
     }
-    return encodeUtf8(result);
-}
-
-std::string uppercased(std::string_view text) {
-    std::u32string result;
-    for (const char32_t c : decodeUtf8(text)) {
-        if (c == 0xDF) {
-            result += U"SS";
-        } else {
-            result.push_back(upperOf(c));
-        }
-    }
-    return encodeUtf8(result);
-}
-
-std::size_t graphemeCount(std::string_view text) {
-    const std::u32string points = decodeUtf8(text);
-    std::size_t count = 0;
-    bool afterJoiner = false;
-    bool openFlag = false;  // a regional indicator waiting for its partner
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const char32_t c = points[i];
-        const char32_t previous = i > 0 ? points[i - 1] : 0;
-        bool joins = false;
-        if (i > 0 && !isControl(previous) && !isControl(c)) {
-            if (isExtending(c) || afterJoiner) joins = true;
-            if (isRegionalIndicator(c) && openFlag) joins = true;
-        }
-        if (i > 0 && previous == U'\r' && c == U'\n') joins = true;
-        if (!joins) ++count;
-        afterJoiner = c == 0x200D;
-        openFlag = isRegionalIndicator(c) && !(joins && openFlag);
-    }
-    return count;
+    return true;
 }
 
 bool isControlOrFormat(char32_t c) {
-    if (isControl(c)) return true;
-    return c == 0xAD || inRange(c, 0x600, 0x605) || c == 0x61C || c == 0x6DD || c == 0x70F ||
-           inRange(c, 0x890, 0x891) || c == 0x8E2 || c == 0x180E || inRange(c, 0x200B, 0x200F) ||
-           inRange(c, 0x202A, 0x202E) || inRange(c, 0x2060, 0x2064) || inRange(c, 0x2066, 0x206F) ||
-           c == 0xFEFF || inRange(c, 0xFFF9, 0xFFFB) || c == 0x110BD || c == 0x110CD ||
-           inRange(c, 0x13430, 0x1343F) || inRange(c, 0x1BCA0, 0x1BCA3) || inRange(c, 0x1D173, 0x1D17A) ||
-           c == 0xE0001 || inRange(c, 0xE0020, 0xE007F);
+    const auto type = u_charType(static_cast<UChar32>(c));
+    return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-}  // namespace perchlight
+bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool isHorizontalSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool isLetterOrNumber(char32_t c) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;
+}
+
+std::string upper(std::string_view text) { return utf8(utf16(text).toUpper(icu::Locale::getRoot())); }
+
+std::string lower(std::string_view text) { return utf8(utf16(text).toLower(icu::Locale::getRoot())); }
+
+std::string_view trimmedWhiteSpace(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int64_t begin = 0;
+    int64_t end = static_cast<int64_t>(text.size());
+    while (begin < end) {
+        int64_t next = begin;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, end, c);
+        if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) break;
+        begin = next;
+    }
+    while (end > begin) {
+        // The last code point starts at most three continuation bytes back.
+        int64_t start = end - 1;
+        while (start > begin && end - start < U8_MAX_LENGTH && U8_IS_TRAIL(bytes[start])) --start;
+        int64_t next = start;
+        UChar32 c = 0;
+        U8_NEXT(bytes, next, end, c);
+        if (c < 0 || next != end || !isWhiteSpace(static_cast<char32_t>(c))) break;
+        end = start;
+    }
+    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+std::vector<std::u32string> graphemes(std::u32string_view text) {
+    std::vector<std::u32string> out;
+    const std::string bytes = encode(text);
+    int64_t start = 0;
+    visitGraphemeEnds(bytes, [&](int64_t end) {
+        out.push_back(decode(std::string_view(bytes).substr(static_cast<std::size_t>(start),
+                                                            static_cast<std::size_t>(end - start))));
+        start = end;
+        return true;
+    });
+    return out;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    visitGraphemeEnds(text, [&](int64_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string prefixGraphemes(std::string_view text, std::size_t count) {
+    // Fewer bytes than the limit cannot hold more characters than the limit.
+    if (text.size() <= count) return std::string(text);
+    std::size_t seen = 0;
+    int64_t cut = static_cast<int64_t>(text.size());
+    if (count == 0) return std::string();
+    visitGraphemeEnds(text, [&](int64_t end) {
+        if (++seen < count) return true;
+        cut = end;
+        return false;
+    });
+    return std::string(text.substr(0, static_cast<std::size_t>(cut)));
+}
+
+}  // namespace perchlight::unicode

@@ -62,16 +62,16 @@ bool isModifierOnlyKey(int qtKey) {
 
 std::optional<std::string> storedKeyForQtKey(int qtKey) {
     for (const auto& [key, code] : namedKeys) {
-        if (key == qtKey) return encodeUtf8(std::u32string(1, code));
+        if (key == qtKey) return unicode::encode(std::u32string(1, code));
     }
     if (qtKey >= Qt::Key_F1 && qtKey < Qt::Key_F1 + functionKeyCount) {
-        return encodeUtf8(std::u32string(1, firstFunctionKey + static_cast<char32_t>(qtKey - Qt::Key_F1)));
+        return unicode::encode(std::u32string(1, firstFunctionKey + static_cast<char32_t>(qtKey - Qt::Key_F1)));
     }
     // Below 0x01000000 Qt's key codes are the characters themselves.
     if (qtKey >= 0x20 && qtKey < 0x01000000 && qtKey != Qt::Key_unknown) {
         const auto code = static_cast<char32_t>(qtKey);
         if (code >= 0xD800 && code <= 0xDFFF) return std::nullopt;
-        return encodeUtf8(std::u32string(1, code));
+        return unicode::encode(std::u32string(1, code));
     }
     return std::nullopt;
 }
@@ -83,7 +83,7 @@ std::optional<AppSwitchShortcut> shortcutFromKeyPress(int qtKey, Qt::KeyboardMod
 }
 
 QKeySequence keySequenceFor(const AppSwitchShortcut& shortcut) {
-    const std::u32string points = decodeUtf8(shortcut.key);
+    const std::u32string points = unicode::decode(shortcut.key);
     if (points.size() != 1) return {};
     const char32_t code = points[0];
 
@@ -103,7 +103,7 @@ QKeySequence keySequenceFor(const AppSwitchShortcut& shortcut) {
     if (qtKey == 0) {
         if (code < 0x20 || (code >= 0xF700 && code <= 0xF8FF)) return {};
         // Qt names letters by their upper-case form.
-        const QString upper = QString::fromStdString(uppercased(shortcut.key));
+        const QString upper = QString::fromStdString(unicode::upper(shortcut.key));
         const auto ucs4 = upper.toUcs4();
         qtKey = ucs4.size() == 1 ? static_cast<int>(ucs4[0]) : static_cast<int>(code);
     }

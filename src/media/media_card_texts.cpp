@@ -41,7 +41,7 @@ std::string playerBadgeAccessibilityLabel(int playerIndex, int playerCount) {
 
 std::string playerSourceLabel(std::string_view source) {
     if (source == "Google Chrome") return "CHROME";
-    return uppercased(source);
+    return unicode::upper(source);
 }
 
 std::string openSourceText(std::string_view source) { return "Open " + std::string(source); }

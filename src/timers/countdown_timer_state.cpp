@@ -8,7 +8,7 @@
 
 #include "timers/time_text.h"
 #include "timers/record_reading.h"
-#include "timers/white_space.h"
+#include "core/unicode_text.h"
 
 namespace perchlight {
 
@@ -30,7 +30,7 @@ void CountdownTimerSettings::normalize() {
 }
 
 std::optional<std::int64_t> parseTypedInteger(const std::string& typed) {
-    const std::string_view text = trimmingWhiteSpace(typed);
+    const std::string_view text = unicode::trimmedWhiteSpace(typed);
     std::size_t begin = 0;
     const std::size_t end = text.size();
     if (begin == end) return std::nullopt;

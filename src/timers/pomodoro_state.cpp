@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "timers/record_reading.h"
-#include "timers/text_prefix.h"
+#include "core/unicode_text.h"
 
 namespace perchlight {
 
@@ -61,7 +61,7 @@ PomodoroSettings PomodoroSettings::validated() const {
     copy.shortBreakMinutes = std::clamp<std::int64_t>(shortBreakMinutes, 1, 60);
     copy.longBreakMinutes = std::clamp<std::int64_t>(longBreakMinutes, 1, 90);
     copy.sessionsPerCycle = std::clamp<std::int64_t>(sessionsPerCycle, 1, 8);
-    copy.task = graphemePrefix(task, taskCharacterLimit);
+    copy.task = unicode::prefixGraphemes(task, taskCharacterLimit);
     return copy;
 }
 

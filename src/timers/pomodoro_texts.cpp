@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "timers/white_space.h"
+#include "core/unicode_text.h"
 
 namespace perchlight {
 
@@ -15,7 +15,7 @@ long long wholePercent(double fraction) {
     return std::isfinite(percent) ? static_cast<long long>(percent) : 0;
 }
 
-bool isBlank(const std::string& text) { return trimmingWhiteSpace(text).empty(); }
+bool isBlank(const std::string& text) { return unicode::trimmedWhiteSpace(text).empty(); }
 
 }  // namespace
 

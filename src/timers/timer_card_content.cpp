@@ -21,7 +21,7 @@ bool timerShowsMinutesEditor(const CountdownTimerState& state) { return state.ru
 
 double timerCountdownFontSize(const CountdownTimerState& state) { return state.settings.minutes >= 100 ? 28 : 32; }
 
-double timerMinuteFieldFontSize(const std::string& typed) { return graphemeCount(typed) < 3 ? 30 : 26; }
+double timerMinuteFieldFontSize(const std::string& typed) { return unicode::graphemeCount(typed) < 3 ? 30 : 26; }
 
 TimerStartPauseLook timerStartPauseLook(const CountdownTimerState& state) {
     switch (state.runState) {

@@ -8,24 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/playback_snapshot.h"
 #include "core/unicode_text.h"
 #include "media/delay_scheduler.h"
 #include "platform/executor.h"
 #include "platform/key_value_store.h"
 
 namespace perchlight {
-
-namespace {
-
-// Interim until the shared Unicode module lands: trims and keeps whole code points.
-std::string graphemePrefix(std::string_view text, std::size_t count) {
-    std::u32string points = decodeUtf8(text);
-    if (points.size() > count) points.resize(count);
-    return encodeUtf8(points);
-}
-
-}  // namespace
 
 std::string failureSentence(const std::exception_ptr& error) {
     try {
@@ -226,7 +214,7 @@ void AIUsageService::browseAccounts(int step) {
 void AIUsageService::rename(const AIUsageAccount& account, const std::string& label) {
     const auto found = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& a) { return a.id == account.id; });
     if (found == accounts_.end()) return;
-    const std::string trimmed = graphemePrefix(trimUnicodeWhitespace(label), labelLimit);
+    const std::string trimmed = unicode::prefixGraphemes(unicode::trimmedWhiteSpace(label), labelLimit);
     if (trimmed.empty()) return;
     found->label = trimmed;
     persist();

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <charconv>
 
-#include "core/playback_snapshot.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {
@@ -32,10 +31,10 @@ std::string compactDuration(double seconds) {
 std::string capitalizedPlan(const std::string& plan) {
     std::string result;
     bool wordStart = true;
-    for (const char32_t c : decodeUtf8(plan)) {
+    for (const char32_t c : unicode::decode(plan)) {
         const std::u32string one(1, c);
         const bool space = c == U' ' || c == U'\t' || c == U'\n' || c == U'-' || c == U'_';
-        result += wordStart ? uppercased(encodeUtf8(one)) : lowercased(encodeUtf8(one));
+        result += wordStart ? unicode::upper(unicode::encode(one)) : unicode::lower(unicode::encode(one));
         wordStart = space;
     }
     return result;
@@ -98,11 +97,11 @@ std::string cliStatus(const std::optional<UsageCLI>& installed, bool didDetect) 
 }
 
 bool canConnect(const std::string& label, const std::string& directory) {
-    return !trimUnicodeWhitespace(label).empty() && (directory.starts_with("/") || directory.starts_with("~/"));
+    return !unicode::trimmedWhiteSpace(label).empty() && (directory.starts_with("/") || directory.starts_with("~/"));
 }
 
 std::string suggestedFolder(AIProvider provider, const std::string& home, const Uuid& random) {
-    const std::string name = ".perchlight-" + toString(provider) + "-" + lowercased(random.text().substr(0, 6));
+    const std::string name = ".perchlight-" + toString(provider) + "-" + unicode::lower(random.text().substr(0, 6));
     return (home.ends_with("/") ? home : home + "/") + name;
 }
 

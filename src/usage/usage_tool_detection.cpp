@@ -1,9 +1,4 @@
-// Tool detection lives apart from the rest of the tool toolkit because it
-// counts characters with Qt; the status-line mode never reaches this file.
-#include <QString>
-#include <QStringDecoder>
-#include <QTextBoundaryFinder>
-
+#include "core/unicode_text.h"
 #include "usage/cli_process.h"
 #include "usage/usage_tools.h"
 
@@ -12,20 +7,8 @@ namespace perchlight {
 namespace {
 
 std::string versionText(const std::string& output) {
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString decoded = decoder(QByteArrayView(output.data(), static_cast<qsizetype>(output.size())));
-    if (decoder.hasError()) return "Installed";
-    const QString trimmed = decoded.trimmed();
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    int characters = 0;
-    qsizetype end = trimmed.size();
-    while (finder.toNextBoundary() >= 0) {
-        if (++characters == 80) {
-            end = finder.position();
-            break;
-        }
-    }
-    return trimmed.left(end).toStdString();
+    if (!unicode::isValidUtf8(output)) return "Installed";
+    return unicode::prefixGraphemes(unicode::trimmedWhiteSpace(output), 80);
 }
 
 }  // namespace

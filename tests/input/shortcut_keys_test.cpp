@@ -9,7 +9,7 @@ using Modifiers = AppSwitchShortcut::Modifiers;
 
 namespace {
 
-std::string character(char32_t code) { return encodeUtf8(std::u32string(1, code)); }
+std::string character(char32_t code) { return unicode::encode(std::u32string(1, code)); }
 
 }  // namespace
 
