@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "platform/user_notifying.h"
-#include "timers/day_calendar.h"
+#include "core/day_calendar.h"
 #include "timers/pomodoro_state.h"
 
 class QTimer;
@@ -42,7 +42,7 @@ public:
     };
 
     PomodoroService(KeyValueStore& defaults, bool isPreview, Outputs outputs, WallClock now = systemWallClock(),
-                    DayCalendar calendar = systemDayCalendar(), QObject* parent = nullptr);
+                    DayCalendar calendar = DayCalendar::system(), QObject* parent = nullptr);
     ~PomodoroService() override;
 
     const PomodoroState& state() const { return state_; }

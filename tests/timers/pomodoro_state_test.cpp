@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "timers/day_calendar.h"
+#include "core/day_calendar.h"
 #include "timers/pomodoro_state.h"
 
 using namespace perchlight;
@@ -34,34 +34,6 @@ std::optional<PomodoroCompletion> runPhase(PomodoroState& state, Date& date, boo
 }
 
 }  // namespace
-
-TEST(DayCalendarTest, KeysAreGregorianInTheGivenTimeZone) {
-    struct Case {
-        Date date;
-        long long offset;
-        std::string key;
-    };
-    const std::vector<Case> cases = {
-        {Date{0}, 0, "2001-01-01"},
-        {utc(2024, 2, 29, 12), 0, "2024-02-29"},
-        {utc(2024, 2, 29, 23, 30), 3600, "2024-03-01"},       // already tomorrow one hour east
-        {utc(2024, 3, 1, 0, 30), -3600, "2024-02-29"},       // still yesterday one hour west
-        {utc(1999, 12, 31, 23, 59, 59), 0, "1999-12-31"},     // before the reference date
-        {utc(2100, 3, 1), 0, "2100-03-01"},                   // 2100 is no leap year
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(dayKey(c.date, DayCalendar::fixedOffset(c.offset)), c.key) << c.date.sinceReference;
-    }
-}
-
-TEST(DayCalendarTest, KeyTextOrderIsDateOrderAcrossYearsAndEras) {
-    // Text in an era calendar (Reiwa 7 vs Heisei 31) would sort wrongly; the
-    // Gregorian keys sort chronologically, which the history pruning relies on.
-    std::vector<Date> dates = {utc(1989, 1, 7), utc(1989, 1, 8), utc(2019, 4, 30), utc(2019, 5, 1), utc(2025, 1, 1)};
-    for (std::size_t i = 1; i < dates.size(); ++i) {
-        EXPECT_LT(dayKey(dates[i - 1], kUtc), dayKey(dates[i], kUtc));
-    }
-}
 
 TEST(PomodoroSettingsTest, ValidatedBringsEveryNumberIntoRangeAndCutsTheTask) {
     struct Case {

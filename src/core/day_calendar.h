@@ -1,0 +1,81 @@
+#pragma once
+
+#include <compare>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/date.h"
+
+namespace perchlight {
+
+// A day of the Gregorian calendar, whatever calendar the user reads dates in.
+struct CivilDay {
+    long long year = 0;
+    int month = 0;
+    int day = 0;
+
+    friend auto operator<=>(const CivilDay&, const CivilDay&) = default;
+};
+
+// `days` days after (or before) the given day.
+CivilDay addingDays(CivilDay day, long long days);
+
+// The app's one source of local days: which day an instant falls on, where a
+// day starts and ends, and day arithmetic, all on ICU's zone rules, so that
+// days keep their real length across daylight-saving changes (23 and 25
+// hours) and where midnight itself is skipped (America/Santiago's first
+// daylight-saving day starts at 01:00). Copies are cheap and share the zone.
+class DayCalendar {
+public:
+    // The zone in force at each question: follows `refreshZoneInForce`.
+    static DayCalendar system();
+    // A zone by its IANA id ("Europe/Berlin"); an id the zone rules do not
+    // know reads as UTC, and `zoneId()` then says "Etc/Unknown".
+    static DayCalendar inZone(std::string_view zoneId);
+    static DayCalendar utc();
+    static DayCalendar fixedOffset(long long secondsEastOfUtc);
+
+    std::string zoneId() const;
+    // Seconds east of UTC in force at the instant (daylight saving included).
+    long long utcOffsetSeconds(Date date) const;
+
+    CivilDay civilDay(Date date) const;
+    // The first instant of the day: its midnight, or the first time after a
+    // skipped midnight; the earlier of two midnights when clocks go back.
+    Date startOfDay(CivilDay day) const;
+    Date startOfDay(Date date) const { return startOfDay(civilDay(date)); }
+    // The first instant of the following day; the day is [start, end).
+    Date endOfDay(Date date) const;
+    // The next local midnight strictly after `date` (the same as endOfDay).
+    Date nextMidnight(Date date) const { return endOfDay(date); }
+    // The same wall-clock time `days` days later (earlier when negative); a
+    // time that does not exist on that day moves forward by the gap.
+    Date addingDays(Date date, long long days) const;
+    // Seconds from the start of the day to the start of the next.
+    double dayLength(CivilDay day) const;
+
+    struct Zone;  // ICU's zone rules, kept out of this header
+
+private:
+    explicit DayCalendar(std::shared_ptr<const Zone> zone) : zone_(std::move(zone)) {}
+    std::shared_ptr<const Zone> zone() const;
+
+    std::shared_ptr<const Zone> zone_;  // null: the zone in force
+};
+
+// Free forms kept for callers that pass the calendar along.
+inline CivilDay civilDay(Date date, const DayCalendar& calendar) { return calendar.civilDay(date); }
+// "YYYY-MM-DD" of the instant's civil day.
+std::string dayKey(Date date, const DayCalendar& calendar);
+
+// The IANA id of the zone in force: `TZ` when it names a zone ("Europe/Berlin",
+// ":Europe/Berlin", a path under zoneinfo; empty means UTC, as for the C
+// library), else the system's (`/etc/localtime`).
+std::string zoneIdInForce();
+
+// Re-reads the zone in force into the C library (`tzset`), ICU's default
+// zone and `DayCalendar::system()`; true when the zone changed.
+bool refreshZoneInForce();
+
+}  // namespace perchlight

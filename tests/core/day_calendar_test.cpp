@@ -1,0 +1,165 @@
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/day_calendar.h"
+
+using namespace perchlight;
+
+namespace {
+
+Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
+    const double days = DayCalendar::utc().startOfDay(CivilDay{year, month, day}).unixSeconds() / 86400.0;
+    return Date::fromUnix(days * 86400.0 + hour * 3600.0 + minute * 60.0 + second);
+}
+
+const DayCalendar kUtc = DayCalendar::utc();
+
+// Sets TZ for one test and puts the previous value and zone back afterwards.
+class ZoneEnvironment {
+public:
+    explicit ZoneEnvironment(std::optional<std::string> value) {
+        if (const char* old = std::getenv("TZ")) previous_ = old;
+        set(value);
+    }
+    ~ZoneEnvironment() { set(previous_); }
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv("TZ", value->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        refreshZoneInForce();
+    }
+
+private:
+    std::optional<std::string> previous_;
+};
+
+}  // namespace
+
+TEST(DayCalendarTest, KeysAreGregorianInTheGivenTimeZone) {
+    struct Case {
+        Date date;
+        long long offset;
+        std::string key;
+    };
+    const std::vector<Case> cases = {
+        {Date{0}, 0, "2001-01-01"},
+        {utc(2024, 2, 29, 12), 0, "2024-02-29"},
+        {utc(2024, 2, 29, 23, 30), 3600, "2024-03-01"},       // already tomorrow one hour east
+        {utc(2024, 3, 1, 0, 30), -3600, "2024-02-29"},       // still yesterday one hour west
+        {utc(1999, 12, 31, 23, 59, 59), 0, "1999-12-31"},     // before the reference date
+        {utc(2100, 3, 1), 0, "2100-03-01"},                   // 2100 is no leap year
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dayKey(c.date, DayCalendar::fixedOffset(c.offset)), c.key) << c.date.sinceReference;
+    }
+    EXPECT_EQ(dayKey(utc(2024, 3, 30, 23, 30), DayCalendar::inZone("Europe/Berlin")), "2024-03-31");
+}
+
+TEST(DayCalendarTest, KeyTextOrderIsDateOrderAcrossYearsAndEras) {
+    // Text in an era calendar (Reiwa 7 vs Heisei 31) would sort wrongly; the
+    // Gregorian keys sort chronologically, which the history pruning relies on.
+    std::vector<Date> dates = {utc(1989, 1, 7), utc(1989, 1, 8), utc(2019, 4, 30), utc(2019, 5, 1), utc(2025, 1, 1)};
+    for (std::size_t i = 1; i < dates.size(); ++i) {
+        EXPECT_LT(dayKey(dates[i - 1], kUtc), dayKey(dates[i], kUtc));
+    }
+}
+
+TEST(DayCalendarTest, DaysAcrossDaylightSavingChanges) {
+    struct Case {
+        const char* zone;
+        CivilDay day;
+        Date start;         // the day's first instant, in UTC
+        double hours;       // its length
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", {2024, 3, 30}, utc(2024, 3, 29, 23), 24},
+        {"Europe/Berlin", {2024, 3, 31}, utc(2024, 3, 30, 23), 23},   // 02:00 skipped
+        {"Europe/Berlin", {2024, 10, 27}, utc(2024, 10, 26, 22), 25},  // 02:00–03:00 twice
+        {"Europe/Berlin", {2024, 10, 28}, utc(2024, 10, 27, 23), 24},
+        // Santiago changes at midnight: on the first summer day 00:00 does not
+        // exist and the day starts at 01:00; the last winter-bound day runs to
+        // a second 23:00 and is 25 hours long.
+        {"America/Santiago", {2024, 9, 7}, utc(2024, 9, 7, 4), 24},
+        {"America/Santiago", {2024, 9, 8}, utc(2024, 9, 8, 4), 23},
+        {"America/Santiago", {2024, 4, 6}, utc(2024, 4, 6, 3), 25},
+        {"America/Santiago", {2024, 4, 7}, utc(2024, 4, 7, 4), 24},
+        {"UTC", {2024, 2, 29}, utc(2024, 2, 29), 24},
+    };
+    for (const auto& c : cases) {
+        const DayCalendar calendar = DayCalendar::inZone(c.zone);
+        const std::string name = std::string(c.zone) + " " + std::to_string(c.day.month) + "/" + std::to_string(c.day.day);
+        EXPECT_EQ(calendar.startOfDay(c.day), c.start) << name;
+        EXPECT_EQ(calendar.dayLength(c.day), c.hours * 3600) << name;
+        EXPECT_EQ(calendar.civilDay(c.start), c.day) << name;
+        EXPECT_EQ(calendar.civilDay(c.start.adding(-1)), addingDays(c.day, -1)) << name;
+        // From anywhere in the day, its start and the next midnight.
+        for (const double into : {0.0, 1.0, c.hours * 3600 / 2, c.hours * 3600 - 0.001}) {
+            const Date inside = c.start.adding(into);
+            EXPECT_EQ(calendar.startOfDay(inside), c.start) << name << " +" << into;
+            EXPECT_EQ(calendar.nextMidnight(inside), c.start.adding(c.hours * 3600)) << name << " +" << into;
+        }
+    }
+}
+
+TEST(DayCalendarTest, AddingDaysKeepsTheWallClockTime) {
+    const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
+    struct Case {
+        Date from;
+        long long days;
+        Date expected;
+    };
+    const Case cases[] = {
+        {utc(2024, 3, 30, 11), 1, utc(2024, 3, 31, 10)},     // noon to noon: 23 hours
+        {utc(2024, 3, 31, 10), -1, utc(2024, 3, 30, 11)},
+        {utc(2024, 10, 26, 10), 1, utc(2024, 10, 27, 11)},   // 25 hours
+        {utc(2024, 3, 30, 1, 30), 1, utc(2024, 3, 31, 1, 30)},  // 02:30 does not exist: 03:30
+        {utc(2024, 1, 31, 12), 30, utc(2024, 3, 1, 12)},     // leap February
+        {utc(2024, 6, 1, 8), 0, utc(2024, 6, 1, 8)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(berlin.addingDays(c.from, c.days), c.expected) << c.from.sinceReference;
+    EXPECT_EQ(addingDays(CivilDay{2023, 12, 31}, 1), (CivilDay{2024, 1, 1}));
+    EXPECT_EQ(addingDays(CivilDay{2024, 3, 1}, -1), (CivilDay{2024, 2, 29}));
+}
+
+TEST(DayCalendarTest, ZonesByIdAndOffset) {
+    EXPECT_EQ(DayCalendar::inZone("Europe/Berlin").zoneId(), "Europe/Berlin");
+    EXPECT_EQ(DayCalendar::inZone("Europe/Berlin").utcOffsetSeconds(utc(2024, 7, 1)), 7200);
+    EXPECT_EQ(DayCalendar::inZone("Nowhere/Special").zoneId(), "Etc/Unknown");
+    EXPECT_EQ(DayCalendar::inZone("Nowhere/Special").utcOffsetSeconds(utc(2024, 7, 1)), 0);
+    EXPECT_EQ(DayCalendar::fixedOffset(-5 * 3600 - 1800).utcOffsetSeconds(utc(2024, 7, 1)), -5 * 3600 - 1800);
+    EXPECT_EQ(kUtc.civilDay(Date{std::nan("")}), CivilDay{});
+}
+
+TEST(DayCalendarTest, ZoneInForceFollowsTz) {
+    ZoneEnvironment environment("America/Santiago");
+    EXPECT_EQ(zoneIdInForce(), "America/Santiago");
+    EXPECT_EQ(DayCalendar::system().zoneId(), "America/Santiago");
+
+    struct Case {
+        std::string tz;
+        std::string id;
+    };
+    const Case cases[] = {
+        {":Europe/Berlin", "Europe/Berlin"},
+        {"/usr/share/zoneinfo/Asia/Tokyo", "Asia/Tokyo"},
+        {"", "UTC"},  // as the C library reads an empty TZ
+    };
+    for (const auto& c : cases) {
+        environment.set(c.tz);
+        EXPECT_EQ(zoneIdInForce(), c.id) << c.tz;
+        EXPECT_EQ(DayCalendar::system().zoneId(), c.id) << c.tz;
+    }
+    environment.set("Europe/Berlin");
+    EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 3600);
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    EXPECT_TRUE(refreshZoneInForce());
+    EXPECT_FALSE(refreshZoneInForce());
+    EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 9 * 3600);
+}
