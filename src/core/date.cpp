@@ -27,7 +27,11 @@ std::string shortestDoubleText(double value) {
 }
 
 std::string secondsText(double seconds) {
-    std::string text = shortestDoubleText(seconds);
+    // Plain decimal notation, never an exponent: identifiers built from
+    // instants must read the same whatever their magnitude.
+    char buffer[512];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    std::string text(buffer, result.ptr);
     const bool whole = std::isfinite(seconds) && text.find_first_of(".eEn") == std::string::npos;
     if (whole) text += ".0";
     return text;
