@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "agents/kestrix_prompt.h"
+#include "core/json_numbers.h"
 #include "core/outside_json.h"
 #include "core/uuid.h"
 
@@ -107,9 +108,9 @@ KestrixServer KestrixClient::server(const KestrixCancellation& cancellation) con
     KestrixServer server;
     request("ping", json::object(), false, cancellation, [&](const json& result) {
         server.version = stringValue(resultMember(result, "version"));
-        const json& protocol = resultMember(result, "protocol");
-        if (!protocol.is_number_integer()) throw Unreadable{};
-        server.protocolVersion = protocol.get<std::int64_t>();
+        const auto protocol = jsonWholeNumber(resultMember(result, "protocol"));
+        if (!protocol) throw Unreadable{};
+        server.protocolVersion = *protocol;
     });
     if (server.protocolVersion <= newestIncompatibleProtocol) throw KestrixError(KestrixError::incompatible);
     return server;

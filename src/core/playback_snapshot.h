@@ -97,7 +97,5 @@ struct PlaybackSnapshot {
 void to_json(nlohmann::json& json, const PlaybackSnapshot& snapshot);
 void from_json(const nlohmann::json& json, PlaybackSnapshot& snapshot);
 
-// A JSON whole number: an integer, or a number without fraction within range.
-std::optional<std::int64_t> jsonWholeNumber(const nlohmann::json& value);
 
 }  // namespace perchlight

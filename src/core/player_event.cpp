@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_numbers.h"
 #include "core/outside_json.h"
 
 namespace perchlight {

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_numbers.h"
+
 namespace perchlight {
 
 namespace {
@@ -97,8 +99,10 @@ void from_json(const nlohmann::json& json, SystemStatsSettings& settings) {
     SystemStatsInterval interval = SystemStatsInterval::two;
     const auto storedInterval = json.find("interval");
     if (storedInterval != json.end() && !storedInterval->is_null()) {
-        if (!storedInterval->is_number_integer()) throw nlohmann::json::type_error::create(302, "interval must be an integer", &json);
-        interval = systemStatsIntervalFromSeconds(storedInterval->get<long long>()).value_or(SystemStatsInterval::two);
+        // A whole number, also when written with a fraction part ("2.0").
+        const auto seconds = jsonWholeNumber(*storedInterval);
+        if (!seconds) throw nlohmann::json::type_error::create(302, "interval must be a whole number", &json);
+        interval = systemStatsIntervalFromSeconds(*seconds).value_or(SystemStatsInterval::two);
     }
 
     settings = SystemStatsSettings(std::move(metrics), interval);

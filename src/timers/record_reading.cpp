@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/json_numbers.h"
+
 namespace perchlight::record {
 
 namespace {
@@ -14,22 +16,7 @@ const nlohmann::json* member(const nlohmann::json& object, const char* key) {
 
 }  // namespace
 
-std::optional<std::int64_t> integerValue(const nlohmann::json& value) {
-    if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
-        return static_cast<std::int64_t>(u);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        // Integral numbers written with a fraction part ("25.0") still count.
-        const double d = value.get<double>();
-        if (!std::isfinite(d) || d != std::floor(d) || d < -9.2233720368547758e18 || d >= 9.2233720368547758e18)
-            return std::nullopt;
-        return static_cast<std::int64_t>(d);
-    }
-    return std::nullopt;
-}
+std::optional<std::int64_t> integerValue(const nlohmann::json& value) { return jsonWholeNumber(value); }
 
 std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key) {
     const auto* value = member(object, key);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_numbers.h"
 #include "usage/usage_decoding.h"
 
 namespace perchlight {
@@ -164,7 +165,7 @@ std::string CLIProcess::response(long long id) {
             continue;  // not JSON, too deep, or an array
         }
         const auto found = message.find("id");
-        const bool matches = found != message.end() && found->is_number_integer() && found->get<long long>() == id;
+        const bool matches = found != message.end() && jsonWholeNumber(*found) == id;
         if (!matches) continue;
         if (message.contains("error")) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
         const auto result = message.find("result");

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/json_numbers.h"
+
 namespace perchlight::usage_json {
 
 // Strict member access for the area's records and decoders: a Boolean is never
@@ -27,18 +29,7 @@ inline std::optional<double> number(const nlohmann::json* value) {
 
 inline std::optional<long long> wholeNumber(const nlohmann::json* value) {
     if (!value) return std::nullopt;
-    if (value->is_number_integer()) return value->get<long long>();
-    if (value->is_number_unsigned()) {
-        const auto unsignedValue = value->get<unsigned long long>();
-        if (unsignedValue > static_cast<unsigned long long>(LLONG_MAX)) return std::nullopt;
-        return static_cast<long long>(unsignedValue);
-    }
-    if (value->is_number_float()) {
-        const double number = value->get<double>();
-        if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e18) return std::nullopt;
-        return static_cast<long long>(number);
-    }
-    return std::nullopt;
+    return jsonWholeNumber(*value);
 }
 
 inline std::optional<std::string> string(const nlohmann::json* value) {

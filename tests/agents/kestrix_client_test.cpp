@@ -147,6 +147,11 @@ TEST_F(KestrixClientTest, ProtocolVersionGate) {
             EXPECT_EQ(server, (KestrixServer{"0.9.1", c.protocol}));
         }
     }
+    // A whole number written with a fraction part counts; a fraction does not.
+    transport->expect("ping", result({{"version", "0.9.1"}, {"protocol", 22.0}}));
+    EXPECT_EQ(client().server(cancellation), (KestrixServer{"0.9.1", 22}));
+    transport->expect("ping", result({{"version", "0.9.1"}, {"protocol", 22.5}}));
+    EXPECT_EQ(errorOf([&] { client().server(cancellation); }), KestrixError::malformedResponse);
 }
 
 TEST_F(KestrixClientTest, ReplyFailuresMapByWhetherTheRequestChangesState) {

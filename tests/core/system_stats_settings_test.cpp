@@ -83,6 +83,8 @@ TEST(SystemStatsSettingsTest, ReadsLenientlyButRejectsWrongTypes) {
         {R"({"metrics":[]})", {SystemMetric::cpu}, SystemStatsInterval::two},
         {R"({"metrics":["gpu","disk"],"interval":7})", {SystemMetric::disk}, SystemStatsInterval::two},
         {R"({"metrics":["cpu"],"interval":60})", {SystemMetric::cpu}, SystemStatsInterval::sixty},
+        {R"({"metrics":["cpu","disk"],"interval":2.0})", {SystemMetric::cpu, SystemMetric::disk}, SystemStatsInterval::two},
+        {R"({"metrics":["cpu"],"interval":30.0})", {SystemMetric::cpu}, SystemStatsInterval::thirty},
         {R"({"metrics":["gpu"],"interval":1,"extra":true})", {SystemMetric::cpu}, SystemStatsInterval::one},
     };
     for (const auto& c : readable) {
@@ -91,7 +93,8 @@ TEST(SystemStatsSettingsTest, ReadsLenientlyButRejectsWrongTypes) {
         EXPECT_EQ(settings.interval(), c.interval) << c.json;
     }
     for (const char* unreadable : {R"("cpu")", R"([])", R"({"metrics":"cpu"})", R"({"metrics":[1]})",
-                                   R"({"interval":"2"})", R"({"interval":2.5})"}) {
+                                   R"({"interval":"2"})", R"({"interval":2.5})",
+                                   R"({"interval":true})"}) {
         EXPECT_THROW((void)nlohmann::json::parse(unreadable).get<SystemStatsSettings>(), nlohmann::json::exception)
             << unreadable;
     }

@@ -142,9 +142,10 @@ TEST(UsageToolsTest, DetectGivesInstalledForAHangingTool) {
 TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
     FakeTools tools;
     auto process = started(tools, json::array({
-        {{"write", "log line\n{\"method\":\"note\"}\n{\"id\":\"1\",\"result\":{}}\n{\"id\":1,\"res"}},
+        {{"write", "log line\n{\"method\":\"note\"}\n{\"id\":\"1\",\"result\":{}}\n{\"id\":1.5,\"result\":{}}\n{\"id\":1,\"res"}},
         {{"sleep", 0.15}},
-        {{"write", "ult\":{\"a\":1}}\n{\"id\":2,\"result\":[1]}\n"}},
+        // A whole number written with a fraction part is still the id.
+        {{"write", "ult\":{\"a\":1}}\n{\"id\":2.0,\"result\":[1]}\n"}},
         {{"sleep", 5}},
     }));
     EXPECT_EQ(process->response(1), R"({"a":1})");
