@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/unicode_text.h"
 #include "usage/usage_json.h"
 
 namespace perchlight {
@@ -77,39 +78,12 @@ std::string standardizedPath(const std::string& path, const std::string& home) {
     return result.empty() ? "/" : result;
 }
 
-namespace {
-
-std::string trimmed(const std::string& text) {
-    // White space and line breaks, the ASCII ones and the Unicode line and
-    // paragraph separators and no-break space that users paste by accident.
-    static const std::vector<std::string> spaces{" ", "\t", "\n", "\r", "\v", "\f", "\xC2\x85", "\xC2\xA0",
-                                                 "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE3\x80\x80"};
-    std::size_t begin = 0, end = text.size();
-    bool changed = true;
-    while (changed && begin < end) {
-        changed = false;
-        for (const auto& space : spaces) {
-            if (text.compare(begin, space.size(), space) == 0 && begin + space.size() <= end) {
-                begin += space.size();
-                changed = true;
-            }
-            if (end >= begin + space.size() && text.compare(end - space.size(), space.size(), space) == 0) {
-                end -= space.size();
-                changed = true;
-            }
-        }
-    }
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 AIUsageAccount AIUsageAccount::make(Uuid id, AIProvider provider, const std::string& label, const std::string& directory,
                                     std::optional<bool> usesDefaultConfiguration, const std::string& home) {
     AIUsageAccount account;
     account.id = id;
     account.provider = provider;
-    account.label = trimmed(label);
+    account.label = std::string(unicode::trimmedWhiteSpace(label));
     account.directory = standardizedPath(directory, home);
     const std::string defaultPath = standardizedPath(home + "/" + defaultFolder(provider), home);
     account.usesDefaultConfiguration = usesDefaultConfiguration.value_or(account.directory == defaultPath);

@@ -76,6 +76,12 @@ TEST(UsageRecordsTest, AccountNormalisesLabelAndFolder) {
     const std::string home = "/home/someone";
     const auto work = AIUsageAccount::make(idA, AIProvider::codex, "  Work\n", "~/.codex/", std::nullopt, home);
     EXPECT_EQ(work.label, "Work");
+    // Every Unicode space and line break goes, also the rarer space separators.
+    for (const char* space : {"\u1680", "\u2000", "\u2005", "\u200A", "\u202F", "\u205F", "\u3000", "\u2028", "\u00A0"}) {
+        const std::string padded = std::string(space) + "Work " + space;
+        EXPECT_EQ(AIUsageAccount::make(idA, AIProvider::codex, padded, "~/.codex", std::nullopt, home).label, "Work")
+            << padded;
+    }
     EXPECT_EQ(work.directory, "/home/someone/.codex");
     EXPECT_TRUE(work.usesDefaultConfiguration);
     EXPECT_FALSE(AIUsageAccount::make(idA, AIProvider::codex, "W", "~/.codex/", false, home).usesDefaultConfiguration);
