@@ -161,6 +161,9 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
     request.readChunk = 8192;
     request.stopGraceSeconds = 0.2;
     request.cancellation = cancellation;
+    // A cancelled run stops within about 50 ms.
+    request.waitSliceSeconds = 0.05;
+    request.exitCheckSeconds = 0.01;
 
     ProcessResult result = runProcess(request);
     switch (result.outcome) {

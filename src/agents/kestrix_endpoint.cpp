@@ -16,8 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string parentFolder(const std::string& path) {
-    return fs::path(path).parent_path().string();
+// The path without its last component: "/a/b/" and "/a/b" both give "/a".
+std::string parentFolder(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 bool exists(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/child_process.h"
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -303,12 +304,13 @@ ProcessResult runProcess(const ProcessRequest& request) {
     ProcessResult result;
     SpawnOptions options = request.spawn;
     options.pipeStandardInput = options.pipeStandardInput || request.standardInput.has_value();
+    // The deadline includes the time the start itself takes.
+    const auto start = std::chrono::steady_clock::now();
     auto child = ChildProcess::spawn(options, &result.startError);
     if (!child) {
         result.outcome = ProcessResult::Outcome::failedToStart;
         return result;
     }
-    const auto start = std::chrono::steady_clock::now();
     if (request.standardInput) {
         // A child that exits without reading gives EPIPE (SIGPIPE is ignored
         // process-wide); its output still counts.
@@ -325,7 +327,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
         if (request.cancellation.isCancelled()) return finish(ProcessResult::Outcome::cancelled);
         const double left = request.timeoutSeconds - secondsSince(start);
         if (left <= 0) return finish(ProcessResult::Outcome::timedOut);
-        const int slice = static_cast<int>(std::min(left, 0.1) * 1000) + 1;
+        const int slice = static_cast<int>(std::ceil(std::min(left, request.waitSliceSeconds) * 1000));
         const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr,
                                           slice, request.readChunk);
         if (read == ChildProcess::ReadResult::error) break;
@@ -338,7 +340,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     while (!child->tryWait()) {
         if (request.cancellation.isCancelled()) return finish(ProcessResult::Outcome::cancelled);
         if (secondsSince(start) >= request.timeoutSeconds) return finish(ProcessResult::Outcome::timedOut);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::duration<double>(request.exitCheckSeconds));
     }
     const int status = *child->tryWait();
     // Whatever the leader left behind in its group ends with the run.

@@ -83,11 +83,15 @@ bool processGroupHasMembers(pid_t group, pid_t except = -1);
 struct ProcessRequest {
     SpawnOptions spawn;
     std::optional<std::string> standardInput;  // written then closed
-    double timeoutSeconds = 10;
+    double timeoutSeconds = 10;  // counted from just before the start
     double stopGraceSeconds = 1.0;  // between SIGTERM and SIGKILL to the group
     std::size_t outputLimit = 4 * 1024 * 1024;  // bytes of standard output
     std::size_t readChunk = ChildProcess::defaultReadChunk;
     CancellationToken cancellation;
+    // How long one wait for output may last (a cancellation is seen within
+    // it), and the pause between exit checks once the output has ended.
+    double waitSliceSeconds = 0.1;
+    double exitCheckSeconds = 0.005;
 };
 
 struct ProcessResult {
