@@ -6,6 +6,18 @@
 
 namespace perchlight {
 
+namespace {
+
+// The text between "//" and the path, query or fragment.
+std::string_view authorityOf(std::string_view address) {
+    const auto start = address.find("//");
+    if (start == std::string_view::npos) return {};
+    const std::string_view rest = address.substr(start + 2);
+    return rest.substr(0, rest.find_first_of("/?#"));
+}
+
+}  // namespace
+
 bool UpdateConfiguration::isConfigured() const {
     const QUrl url(QString::fromStdString(feedURL), QUrl::StrictMode);
     if (feedURL.empty() || !url.isValid()) return false;
@@ -13,7 +25,11 @@ bool UpdateConfiguration::isConfigured() const {
     // QUrl lower-cases schemes; the address must say "https" as written.
     if (feedURL.rfind("https:", 0) != 0) return false;
     if (url.host().isEmpty()) return false;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || feedURL.find('@') != std::string::npos) return false;
+    // A user name or password part, even an empty one ("https://@host/"),
+    // sits before an "@" in the authority; an "@" in the path is just a name.
+    const std::string_view authority = authorityOf(feedURL);
+    if (!url.userName().isEmpty() || !url.password().isEmpty() || authority.find('@') != std::string_view::npos)
+        return false;
     if (feedURL.find("$(") != std::string::npos) return false;
     const auto key = base64Decode(publicKey);
     return key && key->size() == 32;
