@@ -14,12 +14,12 @@ namespace {
 struct Vocabulary {
     FourCharCode transportClass;
     FourCharCode trackIdentity;
-    double durationUnit;  // seconds per unit of 'pDur'
+    double unitsPerSecond;  // of 'pDur'; divided, so whole milliseconds give the nearest seconds
 };
 
 Vocabulary vocabulary(ScriptablePlayer player) {
     if (player == ScriptablePlayer::music) return {fourCharCode("hook"), fourCharCode("pPIS"), 1.0};
-    return {fourCharCode("spfy"), fourCharCode("ID  "), 0.001};
+    return {fourCharCode("spfy"), fourCharCode("ID  "), 1000.0};
 }
 
 FourCharCode transportEvent(MediaCommand command) {
@@ -112,7 +112,7 @@ std::optional<double> ApplicationPlayerController::perform(const ApplicationPlay
         normalizedTrackText(name) != normalizedTrackText(snapshot.title.value_or("")) ||
         normalizedTrackText(artist) != normalizedTrackText(snapshot.artist.value_or("")))
         throwAutomationError(PlayerAutomationError::Kind::trackChanged);
-    const double duration = run.getDouble(propertySpecifier(fourCharCode("pDur"), &track)) * words.durationUnit;
+    const double duration = run.getDouble(propertySpecifier(fourCharCode("pDur"), &track)) / words.unitsPerSecond;
     const AppleEventDescriptor positionSpecifier = propertySpecifier(fourCharCode("pPos"));
     const double position = run.getDouble(positionSpecifier);
     if (!std::isfinite(duration) || duration <= 0 || !std::isfinite(position) || position < 0)

@@ -155,6 +155,12 @@ TEST_F(ControllerTest, SeeksReadTheTrackThenSetAClampedPosition) {
     EXPECT_EQ(run(ApplicationPlayerAction::seekTo(500), item("com.spotify.client")), 200);
     EXPECT_EQ(sentPosition(), 200);
 
+    // Divided, not multiplied by 0.001 (200.00300000000001): the seek target is the exact duration.
+    transport->sent.clear();
+    transport->answer("pDur", {T::real(200003)});
+    EXPECT_EQ(run(ApplicationPlayerAction::seekTo(500), item("com.spotify.client")), 200.003);
+    EXPECT_EQ(sentPosition(), 200.003);
+
     transport->sent.clear();
     transport->answer("pPos", {T::int32(150)});
     EXPECT_EQ(run(ApplicationPlayerAction::seek(10), item("com.spotify.client")), 160)
