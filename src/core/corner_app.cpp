@@ -16,12 +16,12 @@ struct CornerAppInfo {
 constexpr std::array<CornerAppInfo, 8> infos{{
     {"media", "Media", "waveform", "Music and browser playback."},
     {"pomodoro", "Pomodoro", "timer", "Focus and break timers."},
-    {"reminders", "Reminders", "checklist", "Lists and tasks from Apple Reminders."},
+    {"reminders", "Reminders", "checklist", "Lists and tasks from your calendar folder."},
     {"aiUsage", "AI Usage", "chart.bar", "Codex and Claude account usage."},
     {"agents", "Agents", "terminal", "Agent status and replies through Kestrix."},
     {"systemStats", "System Stats", "gauge.with.dots.needle.50percent",
      "CPU, memory, disk space, and network activity."},
-    {"calendar", "Calendar", "calendar", "Apple Calendar events, overlaps, and meeting links."},
+    {"calendar", "Calendar", "calendar", "Calendar events, overlaps, and meeting links."},
     {"timer", "Timer", "stopwatch", "A kitchen timer with a silent warning light."},
 }};
 
