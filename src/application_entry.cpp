@@ -1,6 +1,7 @@
 #include "application_entry.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -56,11 +57,25 @@ void preferX11() {
 
 }  // namespace
 
+std::optional<std::string> missingGraphicalSession(const std::function<const char*(const char*)>& variable) {
+    const auto isSet = [&](const char* name) {
+        const char* value = variable(name);
+        return value != nullptr && *value != '\0';
+    };
+    if (isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM")) return std::nullopt;
+    return "Perchlight needs a graphical session: neither DISPLAY nor WAYLAND_DISPLAY is set.";
+}
+
 int runPerchlight(int argc, char** argv) {
     // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0) return runClaudeStatusLineMode(argc, argv);
 
+    // Without a display Qt would abort with a core dump and an advice to reinstall.
+    if (const auto message = missingGraphicalSession([](const char* name) { return std::getenv(name); })) {
+        std::fprintf(stderr, "%s\n", message->c_str());
+        return 1;
+    }
     preferX11();
     QApplication app(argc, argv);
     app.setApplicationName("Perchlight");
