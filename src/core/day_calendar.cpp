@@ -131,6 +131,8 @@ Date instantOfLocal(const icu::TimeZone& rules, double localSeconds) {
 
 CivilDay addingDays(CivilDay day, long long days) { return civilFromDays(daysFromCivil(day) + days); }
 
+long long daysBetween(CivilDay from, CivilDay to) { return daysFromCivil(to) - daysFromCivil(from); }
+
 DayCalendar DayCalendar::system() { return DayCalendar(nullptr); }
 
 DayCalendar DayCalendar::inZone(std::string_view id) { return DayCalendar(zoneNamed(id)); }

@@ -20,6 +20,8 @@ struct CivilDay {
 
 // `days` days after (or before) the given day.
 CivilDay addingDays(CivilDay day, long long days);
+// Days from one day to another (negative when `to` comes first).
+long long daysBetween(CivilDay from, CivilDay to);
 
 // The app's one source of local days: which day an instant falls on, where a
 // day starts and ends, and day arithmetic, all on ICU's zone rules, so that

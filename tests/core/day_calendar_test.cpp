@@ -126,6 +126,8 @@ TEST(DayCalendarTest, AddingDaysKeepsTheWallClockTime) {
     for (const auto& c : cases) EXPECT_EQ(berlin.addingDays(c.from, c.days), c.expected) << c.from.sinceReference;
     EXPECT_EQ(addingDays(CivilDay{2023, 12, 31}, 1), (CivilDay{2024, 1, 1}));
     EXPECT_EQ(addingDays(CivilDay{2024, 3, 1}, -1), (CivilDay{2024, 2, 29}));
+    EXPECT_EQ(daysBetween(CivilDay{2024, 2, 28}, CivilDay{2024, 3, 1}), 2);
+    EXPECT_EQ(daysBetween(CivilDay{2025, 1, 1}, CivilDay{2024, 1, 1}), -366);
 }
 
 TEST(DayCalendarTest, ZonesByIdAndOffset) {
