@@ -176,6 +176,10 @@ void AppModel::wirePipelines() {
         refreshTimer_->setInterval(static_cast<int>(environment_.refreshInterval * 1000));
         connect(refreshTimer_, &QTimer::timeout, this, &AppModel::refreshRemindersAndCalendar);
         refreshTimer_->start();
+        if (ClockEvents* clock = environment_.clockEvents.get()) {
+            for (const auto change : {&ClockEvents::dayChanged, &ClockEvents::timeZoneChanged, &ClockEvents::clockSet})
+                connect(clock, change, this, &AppModel::refreshRemindersAndCalendar);
+        }
     }
     if (reminders_) connect(reminders_.get(), &RemindersFeature::storeChanged, this, &AppModel::calendarStoreDidChange);
 
@@ -734,6 +738,7 @@ void AppModel::systemDidWake() {
     if (systemStats_) systemStats_->setSuspended(false);
     if (calendar_) calendar_->setSuspended(false);
     if (smartFocus_) smartFocus_->resume();
+    if (environment_.clockEvents) environment_.clockEvents->didWake();
 }
 
 void AppModel::systemWillSleep() {

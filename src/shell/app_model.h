@@ -18,6 +18,7 @@
 #include "core/settings_page_id.h"
 #include "input/experimental_app_swipe_monitor.h"
 #include "media/delay_scheduler.h"
+#include "platform/clock_events.h"
 #include "platform/interaction_tracker.h"
 #include "platform/login_item.h"
 #include "platform/screens.h"
@@ -84,6 +85,9 @@ struct AppModelEnvironment {
     std::function<void(const QUrl& url, std::function<void(bool)> opened)> openURL;
     // Seconds between refreshes of reminders and calendar.
     double refreshInterval = 60;
+    // Day, time-zone and clock changes: reminders and calendar refresh on
+    // them. None leaves only the interval and the app turning active.
+    std::unique_ptr<ClockEvents> clockEvents;
 
     static AppModelEnvironment system();
 };
@@ -133,6 +137,8 @@ public:
     SystemStatsFeature* systemStats() const { return systemStats_.get(); }
     CalendarFeature* calendar() const { return calendar_.get(); }
     RemindersFeature* reminders() const { return reminders_.get(); }
+    // Day, time-zone and clock changes, for whatever shows dated things; may be none.
+    ClockEvents* clockEvents() const { return environment_.clockEvents.get(); }
     ReminderListOpenerFeature* reminderListOpener() const { return reminderListOpener_.get(); }
     // Whether the card's service exists in this build (else the card is a placeholder).
     bool hasService(CornerApp app) const;
@@ -253,7 +259,8 @@ public:
 
     // --- System events, in the order the application delegate needs them.
     // Wake: media reconnects (when enabled), Pomodoro and countdown catch up,
-    // reminders refresh, system stats and calendar resume, Smart Focus resumes.
+    // reminders refresh, system stats and calendar resume, Smart Focus resumes,
+    // and the day is read again.
     void systemDidWake();
     // Sleep: Smart Focus suspends, Pomodoro and countdown prepare, system stats
     // and calendar are suspended.

@@ -11,6 +11,7 @@ AppModelEnvironment AppModelEnvironment::system() {
     environment.scheduler = std::make_unique<QtDelayScheduler>();
     environment.screens = [] { return currentScreens(); };
     environment.loginItem = std::make_unique<XdgAutostartLoginItem>();
+    environment.clockEvents = std::make_unique<ClockEvents>();
     environment.launchApplication = [](const std::string& id) { return launchDesktopEntry(id); };
     environment.applicationName = [](const std::string& id) { return desktopEntryName(id); };
     environment.processName = [](std::int64_t pid) { return runningProcessName(pid); };

@@ -2,7 +2,13 @@
 
 #include <QSignalSpy>
 
+#include <filesystem>
+
+#include "core/day_calendar.h"
+#include "event_loop.h"
 #include "model_fakes.h"
+#include "platform/clock_events.h"
+#include "temporary_folder.h"
 
 namespace perchlight::testing {
 namespace {
@@ -234,6 +240,40 @@ TEST(Sequences, WakeSleepAndQuitRunInOrder) {
                                         "pomodoro.prepareForTermination", "timer.prepareForTermination",
                                         "reminders.setEnabled(false)", "chromeTabs.reset", "pictureInPicture.reset",
                                         "media.stop"}));
+}
+
+TEST(Sequences, DayZoneAndClockChangesRefreshRemindersAndCalendar) {
+    ModelFixture fixture;
+    ensureApplication();
+    TemporaryFolder zoneFolder;
+    Date now = Date::fromUnix(1717236000);  // 2024-06-01 12:00 in Berlin
+    ClockEvents::Options options;
+    options.now = [&now] { return now; };
+    options.calendar = DayCalendar::inZone("Europe/Berlin");
+    options.zoneFolder = QString::fromStdString(zoneFolder.path());
+    options.refreshZone = [] { return true; };
+    options.watchClockSet = false;
+    AppModelEnvironment environment;
+    environment.scheduler = std::make_unique<ClockScheduler>();
+    environment.clockEvents = std::make_unique<ClockEvents>(std::move(options));
+    AppModel model(fixture.store, fixture.factory, std::move(environment));
+    deliverQueued();
+    ASSERT_NE(model.clockEvents(), nullptr);
+
+    const std::vector<std::string> refreshed{"reminders.refresh", "calendar.refresh"};
+    fixture.log.clear();
+    model.clockEvents()->clockWasSet();  // the same day: the clock alone
+    EXPECT_EQ(fixture.log.calls, refreshed);
+
+    fixture.log.clear();
+    now = now.adding(86400);
+    model.clockEvents()->didWake();  // a new day
+    EXPECT_EQ(fixture.log.calls, refreshed);
+
+    fixture.log.clear();
+    std::filesystem::create_symlink("zoneinfo/Asia/Tokyo", std::filesystem::path(zoneFolder.path()) / "localtime");
+    ASSERT_TRUE(spinUntil([&] { return !fixture.log.calls.empty(); }, 2000));
+    EXPECT_EQ(fixture.log.calls, refreshed);
 }
 
 TEST(Sequences, WakeLeavesADisabledMediaCardAlone) {
