@@ -60,7 +60,7 @@ std::string ChromeTab::id() const { return std::to_string(processID) + ":" + win
 
 bool ChromeTab::resembles(std::string_view mediaTitle) const {
     const std::string trimmed = trimmedText(mediaTitle);
-    if (graphemeCount(trimmed) < 4) return false;
+    if (unicode::graphemeCount(trimmed) < 4) return false;
     return containsIgnoringCaseAndDiacritics(title, trimmed);
 }
 
