@@ -178,7 +178,7 @@ void AppModel::wirePipelines() {
         refreshTimer_->start();
         if (ClockEvents* clock = environment_.clockEvents.get()) {
             for (const auto change : {&ClockEvents::dayChanged, &ClockEvents::timeZoneChanged, &ClockEvents::clockSet})
-                connect(clock, change, this, &AppModel::refreshRemindersAndCalendar);
+                connect(clock, change, this, &AppModel::clockDidChange);
         }
     }
     if (reminders_) connect(reminders_.get(), &RemindersFeature::storeChanged, this, &AppModel::calendarStoreDidChange);

@@ -263,11 +263,13 @@ TEST(Sequences, DayZoneAndClockChangesRefreshRemindersAndCalendar) {
     const std::vector<std::string> refreshed{"reminders.refresh", "calendar.refresh"};
     fixture.log.clear();
     model.clockEvents()->clockWasSet();  // the same day: the clock alone
+    deliverQueued();
     EXPECT_EQ(fixture.log.calls, refreshed);
 
     fixture.log.clear();
     now = now.adding(86400);
     model.clockEvents()->didWake();  // a new day
+    deliverQueued();
     EXPECT_EQ(fixture.log.calls, refreshed);
 
     fixture.log.clear();
