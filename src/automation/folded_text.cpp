@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/unicode_text.h"
+
 namespace perchlight {
 
 namespace {
@@ -47,13 +49,6 @@ bool canonicallyEqual(std::string_view a, std::string_view b) {
     return fromUtf8(a).normalized(QString::NormalizationForm_C) == fromUtf8(b).normalized(QString::NormalizationForm_C);
 }
 
-std::string trimmedText(std::string_view text) {
-    // QString::trimmed knows ASCII and Latin-1 space only; isSpace covers Unicode's.
-    const QString string = fromUtf8(text);
-    qsizetype start = 0, end = string.size();
-    while (start < end && string.at(start).isSpace()) ++start;
-    while (end > start && string.at(end - 1).isSpace()) --end;
-    return string.mid(start, end - start).toStdString();
-}
+std::string trimmedText(std::string_view text) { return std::string(unicode::trimmedWhiteSpace(text)); }
 
 }  // namespace perchlight

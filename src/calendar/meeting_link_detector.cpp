@@ -98,7 +98,7 @@ QString characterPrefix(const QString& text, qsizetype count) {
 }
 
 std::string characterPrefix(const std::string& text, qsizetype count) {
-    return characterPrefix(QString::fromStdString(text), count).toStdString();
+    return unicode::prefixGraphemes(text, static_cast<std::size_t>(count));
 }
 
 // A UTF-16 offset moved off the middle of a surrogate pair.

@@ -7,6 +7,8 @@
 #include <QLocale>
 #include <QString>
 
+#include "core/unicode_text.h"
+
 namespace perchlight {
 
 namespace {
@@ -15,7 +17,7 @@ double component(double value, double fallback) {
     return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : fallback;
 }
 
-std::string trimmedText(const std::string& text) { return QString::fromStdString(text).trimmed().toStdString(); }
+std::string trimmedText(const std::string& text) { return std::string(unicode::trimmedWhiteSpace(text)); }
 
 // Both dues absent, or both present and equal in every field.
 bool sameDue(const std::optional<ReminderDue>& a, const std::optional<ReminderDue>& b) { return a == b; }
