@@ -8,7 +8,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace perchlight;
     const Date at = Date::fromUnix(1'800'000'000);
-    const auto [first, second] = fuzz::twoTexts(data, size);
+    const auto texts = fuzz::twoTexts(data, size);
+    const std::string_view first = texts.first;
+    const std::string_view second = texts.second;
     fuzz::refusing([&] { AIUsageDecoding::codex(first, second, at); });
     fuzz::refusing([&] { AIUsageDecoding::claudeIdentity(first); });
     fuzz::refusing([&] { AIUsageDecoding::claude(first, "me@example.com", std::string("max"), at); });
