@@ -59,7 +59,7 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
       timeline_(new QTimer(this)) {
     setAccessibleName(QStringLiteral("Calendar"));
     CardButton::Look nowLook;
-    nowLook.symbol = CardSymbol::restart;
+    nowLook.symbol = CardSymbol::clockArrowCirclepath;
     nowLook.symbolSize = 11;
     nowLook.background = CardButton::Background::circle;
     nowLook.backgroundOpacity = 0.06;
@@ -67,10 +67,19 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
     now_->setHelp(QStringLiteral("Now \u00B7 Next upcoming event"));
     now_->setAccessibleName(QStringLiteral("Go to Now. Next upcoming event"));
     now_->setObjectName(QStringLiteral("calendarNow"));
-    previous_->setText(QStringLiteral("\u2039"));
+    for (CardButton* step : {previous_, next_}) {
+        CardButton::Look look = step->look();
+        look.symbol = step == previous_ ? CardSymbol::chevronLeft : CardSymbol::chevronRight;
+        look.symbolSize = 10;
+        step->setLook(look);
+    }
     previous_->setHelp(QStringLiteral("Previous event"));
-    next_->setText(QStringLiteral("\u203A"));
     next_->setHelp(QStringLiteral("Next event"));
+    CardButton::Look allDayLook = allDay_->look();
+    allDayLook.symbol = CardSymbol::sunMax;
+    allDayLook.symbolSize = 7.5;
+    allDayLook.spacing = 3;
+    allDay_->setLook(allDayLook);
     position_->setHelp(QStringLiteral("Back to now"));
 
     // Invitation text comes from other people: drawn as plain text only.

@@ -206,6 +206,42 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
     case CardSymbol::circle:
         g.circle(0.5, 0.5, 0.3);
         return true;
+    case CardSymbol::clockArrowCirclepath: {
+        // A clock face inside an arc that turns back with an arrowhead.
+        QPainterPath arc;
+        arc.arcMoveTo(QRectF(0.06, 0.06, 0.88, 0.88), 160);
+        arc.arcTo(QRectF(0.06, 0.06, 0.88, 0.88), 160, -300);
+        g.path(arc);
+        QPainterPath head;
+        head.moveTo(0.02, 0.28);
+        head.lineTo(0.09, 0.44);
+        head.lineTo(0.25, 0.36);
+        g.path(head);
+        g.line(0.5, 0.5, 0.5, 0.3);
+        g.line(0.5, 0.5, 0.64, 0.6);
+        return true;
+    }
+    case CardSymbol::sunMax:
+        g.circle(0.5, 0.5, 0.17);
+        for (int i = 0; i < 8; ++i) {
+            const double angle = std::numbers::pi * i / 4;
+            g.line(0.5 + 0.3 * std::cos(angle), 0.5 + 0.3 * std::sin(angle), 0.5 + 0.44 * std::cos(angle),
+                   0.5 + 0.44 * std::sin(angle));
+        }
+        return true;
+    case CardSymbol::rectangleOnRectangle:
+    {
+        // The back rectangle shows only where the front one does not cover it.
+        QPainterPath back;
+        back.moveTo(0.26, 0.34);
+        back.lineTo(0.26, 0.14);
+        back.lineTo(0.94, 0.14);
+        back.lineTo(0.94, 0.66);
+        back.lineTo(0.74, 0.66);
+        g.path(back);
+        g.rect(0.06, 0.34, 0.68, 0.52, 0.08);
+        return true;
+    }
     default:
         return false;
     }

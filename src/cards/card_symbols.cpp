@@ -21,7 +21,7 @@ struct SymbolEntry {
 };
 
 // Every symbol of the set, its name and the box it covers, in enum order.
-constexpr std::array<SymbolEntry, 30> symbolTable{{
+constexpr std::array<SymbolEntry, 35> symbolTable{{
     {CardSymbol::play, "play.fill", {0.8, 0.95}},
     {CardSymbol::pause, "pause.fill", {0.75, 0.95}},
     {CardSymbol::forwardEnd, "forward.end.fill", {1.0, 0.8}},
@@ -52,6 +52,11 @@ constexpr std::array<SymbolEntry, 30> symbolTable{{
     {CardSymbol::gauge, "gauge.with.dots.needle.50percent", {1, 1}},
     {CardSymbol::calendar, "calendar", {1, 1}},
     {CardSymbol::waveform, "waveform", {1, 1}},
+    {CardSymbol::chevronLeft, "chevron.left", {0.36, 0.8}},
+    {CardSymbol::chevronRight, "chevron.right", {0.36, 0.8}},
+    {CardSymbol::clockArrowCirclepath, "clock.arrow.circlepath", {1.1, 1}},
+    {CardSymbol::sunMax, "sun.max", {1, 1}},
+    {CardSymbol::rectangleOnRectangle, "rectangle.on.rectangle", {1.1, 0.9}},
 }};
 
 static_assert(
@@ -256,15 +261,22 @@ void paintCardSymbol(QPainter& painter, CardSymbol symbol, QPointF center, doubl
             if (symbol == CardSymbol::plus) painter.drawLine(QPointF(x, y - half), QPointF(x, y + half));
             break;
         }
-        case CardSymbol::chevronDown: {
+        case CardSymbol::chevronDown:
+        case CardSymbol::chevronLeft:
+        case CardSymbol::chevronRight: {
+            // One open angle, turned to point down, left or right.
             const double half = size * 0.4;
+            const double depth = half * 0.45;
+            const double turn = symbol == CardSymbol::chevronDown ? 0 : symbol == CardSymbol::chevronLeft ? 90 : -90;
+            QTransform rotation;
+            rotation.translate(x, y).rotate(turn);
             QPainterPath path;
-            path.moveTo(x - half, y - half * 0.45);
-            path.lineTo(x, y + half * 0.45);
-            path.lineTo(x + half, y - half * 0.45);
+            path.moveTo(-half, -depth);
+            path.lineTo(0, depth);
+            path.lineTo(half, -depth);
             painter.setPen(roundPen(color, size * 0.16 * weight));
             painter.setBrush(Qt::NoBrush);
-            painter.drawPath(path);
+            painter.drawPath(rotation.map(path));
             break;
         }
         case CardSymbol::restart: paintRestart(painter, center, size, color, weight); break;

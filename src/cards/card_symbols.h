@@ -48,6 +48,12 @@ enum class CardSymbol {
     gauge,
     calendar,
     waveform,
+    // The calendar card's browsing and markers.
+    chevronLeft,
+    chevronRight,
+    clockArrowCirclepath,
+    sunMax,
+    rectangleOnRectangle,
 };
 
 std::optional<CardSymbol> cardSymbolFromName(std::string_view name);
