@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "agents/agent_conversation.h"
+#include "agents/agent_details_view.h"
 #include "agents/agents_card_texts.h"
 #include "agents/kestrix_text.h"
 
@@ -29,7 +30,7 @@ AgentConversationView::AgentConversationView(std::unique_ptr<AgentConversation> 
     : QWidget(parent),
       conversation_(std::move(conversation)),
       followsOutput_(followsOutput),
-      header_(new QLabel(this)),
+      header_(new QLabel),
       output_(new QPlainTextEdit(this)),
       status_(new QLabel(this)),
       editor_(new QPlainTextEdit(this)),
@@ -38,10 +39,12 @@ AgentConversationView::AgentConversationView(std::unique_ptr<AgentConversation> 
       refreshLoop_(new QTimer(this)) {
     resize(preferredWidth, preferredHeight);
     auto* layout = new QVBoxLayout(this);
-    const KestrixAgent& agent = conversation_->agent();
-    header_->setText(qt(AgentsCardTexts::shown(agent.displayName()) + " \u00B7 " +
-                        AgentsCardTexts::shown(agent.machineName)));
+    header_->setTextFormat(Qt::PlainText);
     header_->setWordWrap(true);
+    headerButton_ = new AgentDetailsButton(conversation_->agent(), header_, this);
+    headerButton_->popoverWillShow = [this](QWidget* window) {
+        if (popoverWillShow) popoverWillShow(window);
+    };
     output_->setReadOnly(true);
     output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -54,7 +57,7 @@ AgentConversationView::AgentConversationView(std::unique_ptr<AgentConversation> 
     buttons->addWidget(focus_);
     buttons->addStretch(1);
     buttons->addWidget(send_);
-    layout->addWidget(header_);
+    layout->addWidget(headerButton_);
     layout->addWidget(output_, 1);
     layout->addWidget(status_);
     layout->addWidget(editor_);
@@ -115,8 +118,15 @@ void AgentConversationView::showOutput(const QString& text) {
     bar->setValue(followsOutput_ ? bar->maximum() : std::min(kept, bar->maximum()));
 }
 
+QString AgentConversationView::headerText() const { return header_->text(); }
+
 void AgentConversationView::conversationChanged() {
     const auto& observation = conversation_->observation();
+    // The observed agent is the fresher one; its details are those shown.
+    const KestrixAgent& agent = observation ? observation->agent : conversation_->agent();
+    header_->setText(qt(AgentsCardTexts::shown(agent.displayName()) + " \u00B7 " +
+                        AgentsCardTexts::shown(agent.machineName)));
+    headerButton_->setAgent(agent);
     if (observation) showOutput(qt(KestrixText::clean(observation->output.text)));
     // Both set: the error alone.
     if (conversation_->error())

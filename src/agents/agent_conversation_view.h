@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QWidget>
@@ -12,6 +13,7 @@ class QTimer;
 namespace perchlight {
 
 class AgentConversation;
+class AgentDetailsButton;
 
 // The conversation with one agent: its recent output in a read-only,
 // selectable monospaced area, the notice or error of the last step, a reply
@@ -28,6 +30,10 @@ public:
     ~AgentConversationView() override;
 
     AgentConversation& conversation() const { return *conversation_; }
+    // Told before the header's details popover shows.
+    std::function<void(QWidget* window)> popoverWillShow;
+    AgentDetailsButton* headerButton() const { return headerButton_; }
+    QString headerText() const;
     QPlainTextEdit* output() const { return output_; }
     QPlainTextEdit* editor() const { return editor_; }
     QPushButton* sendButton() const { return send_; }
@@ -47,6 +53,7 @@ private:
     std::unique_ptr<AgentConversation> conversation_;
     bool followsOutput_;
     QLabel* header_;
+    AgentDetailsButton* headerButton_;
     QPlainTextEdit* output_;
     QLabel* status_;
     QPlainTextEdit* editor_;

@@ -2,15 +2,15 @@
 
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 #include "agents/agent_conversation.h"
 #include "agents/agent_conversation_view.h"
+#include "agents/agent_details_view.h"
+#include "agents/agent_popover.h"
 #include "agents/agents_card_texts.h"
 #include "agents/agents_service.h"
 #include "cards/card_button.h"
@@ -36,6 +36,7 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
       peekButton_(new CardButton(this)),
       mainButton_(new CardButton(this)),
       machineButton_(new CardButton(this)),
+      detailsButton_(new CardButton(this)),
       menuButton_(makeMenuButton(QStringLiteral("Agents options"))),
       edgeTimer_(new QTimer(this)) {
     setAccessibleName(QStringLiteral("Agents"));
@@ -54,6 +55,12 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
         drawTextLine(painter, QRectF(button.rect()), machineText(), cardFont(9, QFont::Medium),
                      Qt::AlignLeft | Qt::AlignVCenter);
     });
+    // The space, name and state are drawn with the page; this button only takes their clicks.
+    detailsButton_->setPainter([](QPainter&, const CardButton&) {});
+    detailsButton_->setHelp(QString::fromUtf8(agentDetailsHelp));
+    detailsButton_->setAccessibleDescription(QString::fromUtf8(agentDetailsHint));
+    connect(detailsButton_, &QAbstractButton::clicked, this, [this] { presentDetails(detailsButton_); });
+    connect(machineButton_, &QAbstractButton::clicked, this, [this] { presentDetails(machineButton_); });
     const auto conversation = [this] { presentConversation(); };
     connect(peekButton_, &QAbstractButton::clicked, this, conversation);
     connect(mainButton_, &QAbstractButton::clicked, this, [this, conversation] {
@@ -150,8 +157,11 @@ void AgentsCard::relayout() {
     const bool agent = showsAgent();
     peekButton_->setVisible(agent);
     machineButton_->setVisible(agent);
+    detailsButton_->setVisible(agent);
     if (agent) {
         peekButton_->setGeometry(labelBox(132, 175, 34).toAlignedRect());
+        // From the space's line down to the state's.
+        detailsButton_->setGeometry(labelBox(120, 125, 60).toAlignedRect());
         const KestrixAgent* shown = shownAgent();
         peekButton_->setHelp(qt("View recent output from " + AgentsCardTexts::shown(shown->displayName())));
         machineButton_->setHelp(machineText());
@@ -175,7 +185,7 @@ void AgentsCard::relayout() {
     mainButton_->setGeometry(mainBox.toAlignedRect());
     machineButton_->setGeometry(machineBox.toAlignedRect());
     menuButton_->setGeometry(menuBox.toAlignedRect());
-    for (CardButton* button : {peekButton_, mainButton_, machineButton_, menuButton_}) button->setDark(isDark());
+    for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, menuButton_}) button->setDark(isDark());
     updateEdgeLight();
 }
 
@@ -240,32 +250,29 @@ void AgentsCard::presentConversation() {
     std::unique_ptr<AgentConversation> conversation = service_.conversation();
     if (!conversation) return;
     closeConversation();
-    // A frameless popup: it takes the keyboard for its editor, and Escape or
-    // a click elsewhere closes it.
-    auto* window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput(), window);
-    layout->addWidget(view);
-    window->resize(AgentConversationView::preferredWidth, AgentConversationView::preferredHeight);
+    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput());
+    view->popoverWillShow = popoverWillShow;
+    // Beside the card, toward the screen's middle; it takes the keyboard for its editor.
+    QWidget* window = showAgentPopover(this, view, popoverWillShow);
     conversationWindow_ = window;
     connect(window, &QObject::destroyed, this, [this, window] {
         if (conversationWindow_ == window) conversationWindow_ = nullptr;
     });
-    // Beside the card, toward the screen's middle, inside its available area.
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
-    const QSize size = window->size();
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
-    QPoint place = corner() == PlayerCorner::right ? QPoint(topLeft.x() - size.width(), topLeft.y() + height() - size.height())
-                                                   : QPoint(topLeft.x() + width(), topLeft.y() + height() - size.height());
-    if (screen.isValid()) {
-        place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
-        place.setY(std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height())));
-    }
-    window->move(place);
-    if (popoverWillShow) popoverWillShow(window);
-    window->show();
+}
+
+void AgentsCard::presentDetails(QWidget* anchor) {
+    const KestrixAgent* agent = shownAgent();
+    if (!agent) return;
+    closeDetails();
+    QWidget* window = showAgentDetails(anchor, *agent, popoverWillShow);
+    detailsWindow_ = window;
+    connect(window, &QObject::destroyed, this, [this, window] {
+        if (detailsWindow_ == window) detailsWindow_ = nullptr;
+    });
+}
+
+void AgentsCard::closeDetails() {
+    if (QWidget* window = std::exchange(detailsWindow_, nullptr)) window->close();
 }
 
 void AgentsCard::closeConversation() {

@@ -32,6 +32,10 @@ public:
     void presentConversation();
     void closeConversation();
     QWidget* conversationWindow() const { return conversationWindow_; }
+    // Opens the shown agent's full details beside `anchor` (a label's button).
+    void presentDetails(QWidget* anchor);
+    void closeDetails();
+    QWidget* detailsWindow() const { return detailsWindow_; }
     void setReduceMotion(bool reduce);
 
     // "View output…" and "Switch agent"; the corner's options follow them.
@@ -49,6 +53,8 @@ public:
     QString machineText() const;
     CardButton* mainButton() const { return mainButton_; }
     CardButton* peekButton() const { return peekButton_; }
+    CardButton* detailsButton() const { return detailsButton_; }
+    CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
 
 protected:
@@ -68,9 +74,11 @@ private:
     CardButton* peekButton_;
     CardButton* mainButton_;
     CardButton* machineButton_;
+    CardButton* detailsButton_;
     CardButton* menuButton_;
     QTimer* edgeTimer_;
     QWidget* conversationWindow_ = nullptr;
+    QWidget* detailsWindow_ = nullptr;
     bool reduceMotion_ = false;
 };
 

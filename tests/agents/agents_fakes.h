@@ -32,6 +32,8 @@ struct FakePane {
     std::uint32_t group = 900;
     std::uint32_t shell = 800;
     std::uint64_t sequence = 4;
+    std::optional<std::string> name;   // as a program in the terminal set it
+    std::optional<std::string> title;
 };
 
 class FakeDestination final : public KestrixTransport {
@@ -60,9 +62,12 @@ public:
 
 private:
     static nlohmann::json agentJSON(const FakePane& pane) {
-        return {{"pane_id", pane.pane},      {"terminal_id", "T-" + pane.pane}, {"workspace_id", "ws"},
+        nlohmann::json agent = {{"pane_id", pane.pane},      {"terminal_id", "T-" + pane.pane}, {"workspace_id", "ws"},
                 {"tab_id", "1"},             {"agent", pane.kind},              {"agent_status", pane.state},
                 {"revision", 1},             {"state_change_seq", pane.sequence}, {"interactive_ready", true}};
+        if (pane.name) agent["name"] = *pane.name;
+        if (pane.title) agent["title"] = *pane.title;
+        return agent;
     }
     const FakePane& pane(const std::string& id) const {
         for (const auto& candidate : panes)

@@ -1,0 +1,35 @@
+#include "agents/agent_popover.h"
+
+#include <algorithm>
+
+#include <QScreen>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace perchlight {
+
+QPoint agentPopoverPlace(const QRect& anchor, QSize size, const QRect& available) {
+    const bool towardLeft = available.isValid() && anchor.center().x() > available.center().x();
+    QPoint place(towardLeft ? anchor.left() - size.width() : anchor.right() + 1, anchor.top());
+    if (!available.isValid()) return place;
+    place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    return place;
+}
+
+QWidget* showAgentPopover(QWidget* anchor, QWidget* content, const std::function<void(QWidget*)>& willShow) {
+    auto* window = new QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    window->resize(content->size());
+    const QRect globalAnchor(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
+    const QScreen* screen = anchor->screen();
+    window->move(agentPopoverPlace(globalAnchor, window->size(), screen ? screen->availableGeometry() : QRect()));
+    if (willShow) willShow(window);
+    window->show();
+    return window;
+}
+
+}  // namespace perchlight
