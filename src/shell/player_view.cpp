@@ -1,6 +1,6 @@
 #include "shell/player_view.h"
-#include "cards/corner_menu.h"
 
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QEasingCurve>
 #include <QGraphicsProxyWidget>
@@ -69,6 +69,7 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
     stage_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
     stage_->viewport()->setAutoFillBackground(false);
     stage_->setFocusPolicy(Qt::NoFocus);
+    stage_->viewport()->installEventFilter(this);
 
     mark_ = new MinimizedCornerView;
     mark_->setStatusSource([this](CornerApp app, Date date) { return marks_.status(app, date); });
@@ -415,12 +416,39 @@ void PlayerView::cancelGestures() { grip_->resetGesture(false); }
 
 void PlayerView::fillMenu(QMenu& menu, CornerApp app) { CornerOptionsMenuItems::forApp(model_, app).addTo(menu); }
 
+bool PlayerView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != stage_->viewport() || event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);
+    auto* menuEvent = static_cast<QContextMenuEvent*>(event);
+    openContextMenu(*menuEvent, menuEvent->pos());
+    return true;
+}
+
 void PlayerView::contextMenuEvent(QContextMenuEvent* event) {
-    // The grip passes right clicks on; they open the visible card's menu.
-    const auto app = model_.visibleApp();
-    if (!app) return;
-    popupCornerMenu(newCornerMenu(this, [this, app = *app](QMenu& menu) { fillMenu(menu, app); }),
-                    QRect(event->globalPos(), QSize()));
+    // The grip passes right clicks on to what is drawn beneath it.
+    openContextMenu(*event, stage_->viewport()->mapFrom(this, event->pos()));
+}
+
+// A graphics proxy passes a context-menu event on only while it holds the
+// scene's focus, and a scene has none in a window that never takes focus
+// (the corner panel): hand the event to the widget drawn under the pointer
+// here. The topmost card or mark that takes clicks there gets it first; one
+// that ignores it (a point outside its outline) passes it on.
+void PlayerView::openContextMenu(const QContextMenuEvent& event, QPoint stagePoint) {
+    const QPointF scenePoint = stage_->mapToScene(stagePoint);
+    for (QGraphicsItem* item : stage_->items(stagePoint)) {
+        auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(item);
+        if (!proxy || !proxy->widget() || !proxy->isVisible() || !(proxy->acceptedMouseButtons() & Qt::RightButton)) {
+            continue;
+        }
+        QWidget* widget = proxy->widget();
+        const QPoint local = proxy->mapFromScene(scenePoint).toPoint();
+        QWidget* target = widget->childAt(local);
+        if (!target) target = widget;
+        QContextMenuEvent forwarded(event.reason(), target->mapFrom(widget, local), event.globalPos(),
+                                    event.modifiers());
+        QCoreApplication::sendEvent(target, &forwarded);  // climbs to the card while ignored
+        if (forwarded.isAccepted()) return;
+    }
 }
 
 }  // namespace perchlight

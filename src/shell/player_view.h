@@ -78,6 +78,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildCard(std::optional<CornerApp> app);
@@ -89,6 +90,7 @@ private:
     void animateExpansion(double target);
     void animateOpacity(double target);
     void fillMenu(QMenu& menu, CornerApp app);
+    void openContextMenu(const QContextMenuEvent& event, QPoint stagePoint);
     QRectF squareRect() const;
 
     AppModel& model_;

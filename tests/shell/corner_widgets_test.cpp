@@ -255,3 +255,67 @@ TEST(PlayerViewTest, ShowsThePlaceholderCardOrTheMarkAndTheBadgeOfTheSwitchedCar
     EXPECT_EQ(custom.card()->objectName(), "timer card");
     EXPECT_EQ(custom.card()->size(), QSize(224, 224));
 }
+
+namespace {
+
+// A right click at a point of a top-level window, delivered as the display
+// server's events are.
+void rightClick(QWidget& window, QPoint point) {
+    // Through the window, not the widget: only then does the platform
+    // follow the press with a context-menu event.
+    QTest::mousePress(window.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+    QTest::mouseRelease(window.windowHandle(), Qt::RightButton, Qt::NoModifier, point);
+    QCoreApplication::processEvents();
+}
+
+QMenu* shownMenu() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* menu = qobject_cast<QMenu*>(widget); menu && menu->isVisible()) return menu;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(PlayerViewTest, ARightClickOnTheCardOrTheMarkOpensTheCornersMenuOnScreen) {
+    CornerModelFixture f;
+    AppModel& model = *f.model;
+    // Hosted as the corner panel is: a tool window that never takes focus.
+    QWidget panel(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    auto* view = new PlayerView(model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr, &panel);
+    view->setReduceMotion(true);
+    panel.resize(view->size());
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    // The user works in another window: the panel is never the active one.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    struct Case {
+        const char* name;
+        bool minimized;
+        QPoint point;  // in the panel
+        bool opens;
+    };
+    const Case cases[] = {
+        {"the card, near the screen corner", false, {210, 210}, true},
+        {"the card, by the grip's edge", false, {60, 200}, true},
+        {"the minimised mark", true, {225, 225}, true},
+        {"outside the figure", false, {24, 24}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model.setCornerMinimized(c.minimized);
+        rightClick(panel, c.point);
+        QMenu* menu = shownMenu();
+        ASSERT_EQ(menu != nullptr, c.opens);
+        if (!menu) continue;
+        EXPECT_EQ(menu->graphicsProxyWidget(), nullptr);
+        EXPECT_NE(actionTitled(*menu, "Quit Perchlight"), nullptr);
+        EXPECT_TRUE(menu->screen()->availableGeometry().contains(menu->geometry()));
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+}
