@@ -137,6 +137,7 @@ struct AgentsHarness {
     double up = 1000;
     std::vector<std::int32_t> activations;
     bool activationWorks = true;
+    std::vector<KestrixEndpoint> sessions;  // what discovery finds
     std::unique_ptr<AgentsService> service;
 
     AgentsService& make(bool withRemote = true) {
@@ -153,7 +154,7 @@ struct AgentsHarness {
         auto manual = std::make_unique<ManualExecutor>();
         executor = manual.get();
         environment.executor = std::move(manual);
-        environment.discoverSessions = [] { return std::vector<KestrixEndpoint>{}; };
+        environment.discoverSessions = [this] { return sessions; };
         environment.localName = [] { return std::string("Workstation"); };
         environment.defaultEndpoint = "/run/kestrix.sock";
         service = std::make_unique<AgentsService>(store, std::move(environment));

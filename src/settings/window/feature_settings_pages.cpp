@@ -1,11 +1,14 @@
 #include <QVBoxLayout>
 
+#include "agents/agents_settings_view.h"
+
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_settings_view.h"
 #include "settings/settings_kit.h"
 #include "settings/window/app_enable_settings_view.h"
 #include "settings/window/settings_view.h"
 #include "shell/app_model.h"
+#include "shell/agents_service_feature.h"
 #include "shell/apps_settings_view.h"
 #include "shell/feature_services.h"
 #include "shell/linux_app_services.h"
@@ -91,6 +94,14 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         // The rows' "Show" follows the card's switch.
         QObject::connect(&model.preferences(), &Preferences::appsChanged, view, &AIUsageSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::aiUsage);
+    };
+    pages[SettingsPageID::agents] = [](AppModel& model) -> QWidget* {
+        AgentsService* service = AgentsServiceFeature::of(model.agents());
+        if (!service) return nullptr;
+        AgentsSettingsView::Actions actions;
+        actions.showCard = [&model] { model.selectApp(CornerApp::agents, true); };
+        actions.openURL = AIUsagePageActions::standard().openURL;
+        return withEnableCard(new AgentsSettingsView(*service, std::move(actions)), model, CornerApp::agents);
     };
     return pages;
 }

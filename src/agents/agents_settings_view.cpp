@@ -1,0 +1,330 @@
+#include "agents/agents_settings_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "agents/agent_conversation.h"
+#include "agents/agent_conversation_view.h"
+#include "agents/agent_details_view.h"
+#include "agents/agent_popover.h"
+#include "agents/agents_card_texts.h"
+#include "agents/agents_page_texts.h"
+#include "agents/agents_service.h"
+#include "agents/kestrix_endpoint.h"
+#include "settings/settings_controls.h"
+#include "settings/settings_kit.h"
+#include "settings/settings_symbol.h"
+
+namespace perchlight {
+
+namespace {
+
+QString qt(const std::string& text) { return QString::fromStdString(text); }
+
+// A symbol beside a wrapping line of the service's own words; hidden while empty.
+QWidget* symbolLine(QLabel*& label) {
+    auto* line = new QWidget;
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new SettingsSymbol("exclamationmark.circle", 11, SettingsColor::secondaryText), 0, Qt::AlignTop);
+    label = settingsNote({}, 11);
+    label->setTextFormat(Qt::PlainText);
+    row->addWidget(label, 1);
+    line->setVisible(false);
+    return line;
+}
+
+void showLine(QWidget* line, QLabel* label, const std::optional<std::string>& text) {
+    line->setVisible(text.has_value());
+    label->setText(text ? qt(AgentsCardTexts::shown(*text)) : QString());
+}
+
+SettingsButton* smallButton(const QString& title) {
+    auto* button = new SettingsButton(title);
+    button->setCompact(true);
+    return button;
+}
+
+}  // namespace
+
+AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, QWidget* parent)
+    : QWidget(parent), service_(service), actions_(std::move(actions)) {
+    if (actions_.home.empty()) actions_.home = userHomeFolder();
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage;
+    outer->addWidget(page);
+    page->add(settingsPageTitle(QStringLiteral("Agents")));
+
+    // The window puts the card's enable switch here, under the title.
+    auto* scrolling = new SettingsCard;
+    autoScroll_ = new SettingsToggle;
+    autoScroll_->setAccessibleName(QStringLiteral("Auto-scroll output"));
+    scrolling->addRow(new SettingsRow(QStringLiteral("Auto-scroll output"), {}, autoScroll_), false);
+    connect(autoScroll_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (service_.autoScrollOutput() != on) service_.setAutoScrollOutput(on);
+    });
+    page->add(scrolling);
+    page->add(makeConnectionCard());
+
+    list_ = new QWidget;
+    auto* list = new QVBoxLayout(list_);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(12);
+    rows_ = list;
+    page->add(list_);
+
+    page->add(settingsNote(QStringLiteral("Two fingers: left/right switches agents; up/down scrolls recent output."), 11));
+    page->add(settingsNote(QStringLiteral("Replies use an empty, ready Codex or Claude input prompt. Review approvals "
+                                          "and other questions in Kestrix."),
+                           11));
+    page->add(settingsNote(QStringLiteral("Includes this computer and enabled machines saved in Kestrix. Connect remote "
+                                          "machines in Kestrix to include their agents here. Output stays in memory. "
+                                          "Disabling Agents disconnects it."),
+                           10));
+
+    connect(&service_, &AgentsService::changed, this, &AgentsSettingsView::refresh);
+    // The open conversation belongs to the old connection.
+    connect(&service_, &AgentsService::contextChanged, this, &AgentsSettingsView::closeConversation);
+    refresh();
+}
+
+AgentsSettingsView::~AgentsSettingsView() { closeConversation(); }
+
+QWidget* AgentsSettingsView::makeConnectionCard() {
+    auto* card = new SettingsCard;
+    auto* body = new QWidget;
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(12);
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(settingsLabel(QStringLiteral("Kestrix"), 16, QFont::DemiBold));
+    header->addStretch(1);
+    connection_ = settingsNote({}, 11);
+    header->addWidget(connection_);
+    stack->addLayout(header);
+    version_ = settingsNote({}, 11);
+    version_->setTextFormat(Qt::PlainText);
+    stack->addWidget(version_);
+
+    auto* sessionRow = new QHBoxLayout;
+    sessionRow->addWidget(settingsLabel(QStringLiteral("Session"), 12));
+    sessions_ = new SettingsPicker;
+    sessions_->setAccessibleName(QStringLiteral("Session"));
+    sessionRow->addWidget(sessions_, 1);
+    stack->addLayout(sessionRow);
+    connect(sessions_, &SettingsPicker::valueChosen, this, [this](long long index) {
+        if (index < 0 || static_cast<std::size_t>(index) >= service_.sessions().size()) return;
+        const std::string path = service_.sessions()[static_cast<std::size_t>(index)].path;
+        service_.setEndpoint(path);
+        socketField_->setText(qt(path));
+    });
+
+    auto* controls = new QHBoxLayout;
+    findSessions_ = smallButton(QStringLiteral("Find sessions"));
+    reconnect_ = smallButton(QStringLiteral("Reconnect"));
+    connect(findSessions_, &QPushButton::clicked, this, [this] { service_.discover(); });
+    connect(reconnect_, &QPushButton::clicked, this, [this] { service_.refresh(); });
+    controls->addWidget(findSessions_);
+    controls->addWidget(reconnect_);
+    controls->addStretch(1);
+    auto* install = new QLabel(QStringLiteral("<a href=\"%1\">Install Kestrix</a>").arg(qt(AgentsPageTexts::installURL)));
+    install->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    connect(install, &QLabel::linkActivated, this, [this](const QString& url) {
+        if (actions_.openURL) actions_.openURL(url.toStdString());
+    });
+    controls->addWidget(install);
+    stack->addLayout(controls);
+
+    // "Custom socket", folded at first.
+    customSocket_ = new QToolButton;
+    customSocket_->setText(QStringLiteral("Custom socket"));
+    customSocket_->setCheckable(true);
+    customSocket_->setArrowType(Qt::RightArrow);
+    customSocket_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    customSocket_->setAutoRaise(true);
+    QFont small = customSocket_->font();
+    small.setPointSizeF(11);
+    customSocket_->setFont(small);
+    stack->addWidget(customSocket_, 0, Qt::AlignLeft);
+    customSocketRow_ = new QWidget;
+    auto* socketRow = new QHBoxLayout(customSocketRow_);
+    socketRow->setContentsMargins(0, 8, 0, 0);
+    socketField_ = new QLineEdit;
+    socketField_->setPlaceholderText(QStringLiteral("Socket path"));
+    QFont mono = small;
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFamily(QStringLiteral("monospace"));
+    socketField_->setFont(mono);
+    connect_ = smallButton(QStringLiteral("Connect"));
+    socketRow->addWidget(socketField_, 1);
+    socketRow->addWidget(connect_);
+    customSocketRow_->setVisible(false);
+    stack->addWidget(customSocketRow_);
+    connect(customSocket_, &QToolButton::toggled, this, [this](bool open) {
+        customSocket_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+        customSocketRow_->setVisible(open);
+    });
+    connect(socketField_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { connect_->setEnabled(AgentsPageTexts::canConnect(text.toStdString())); });
+    connect(connect_, &QPushButton::clicked, this, &AgentsSettingsView::connectTypedPath);
+    connect_->setEnabled(false);
+
+    stack->addWidget(errorLine_ = symbolLine(error_));
+    stack->addWidget(remoteErrorLine_ = symbolLine(remoteError_));
+    card->addWidget(body);
+    return card;
+}
+
+void AgentsSettingsView::showEvent(QShowEvent* event) {
+    socketField_->setText(qt(service_.endpoint()));
+    service_.discover();
+    QWidget::showEvent(event);
+}
+
+void AgentsSettingsView::connectTypedPath() {
+    if (!AgentsPageTexts::canConnect(socketField_->text().toStdString())) return;
+    if (const auto path = AgentsPageTexts::socketPathToConnect(socketField_->text().toStdString(), actions_.home))
+        service_.setEndpoint(*path);
+}
+
+void AgentsSettingsView::refresh() {
+    if (autoScroll_->isChecked() != service_.autoScrollOutput()) autoScroll_->setChecked(service_.autoScrollOutput());
+    connection_->setText(service_.isConnected() ? QStringLiteral("Connected") : QStringLiteral("Not connected"));
+    version_->setVisible(service_.serverVersion().has_value());
+    version_->setText(service_.serverVersion() ? qt("Version " + AgentsCardTexts::shown(*service_.serverVersion()))
+                                               : QString());
+    syncSessions();
+    reconnect_->setText(service_.isLoading() ? QStringLiteral("Connecting\u2026") : QStringLiteral("Reconnect"));
+    reconnect_->setEnabled(service_.enabled() && !service_.isLoading());
+    showLine(errorLine_, error_, service_.error());
+    showLine(remoteErrorLine_, remoteError_, service_.remoteError());
+    syncAgents();
+}
+
+void AgentsSettingsView::syncSessions() {
+    const auto& sessions = service_.sessions();
+    bool same = sessions_->count() == static_cast<int>(sessions.size());
+    for (std::size_t i = 0; same && i < sessions.size(); ++i)
+        same = sessions_->itemText(static_cast<int>(i)) == qt(sessions[i].name);
+    if (!same) {
+        const QSignalBlocker blocker(sessions_);
+        sessions_->clear();
+        for (std::size_t i = 0; i < sessions.size(); ++i)
+            sessions_->addEntry(qt(sessions[i].name), static_cast<long long>(i));
+    }
+    long long selected = -1;
+    for (std::size_t i = 0; i < sessions.size(); ++i)
+        if (sessions[i].path == service_.endpoint()) selected = static_cast<long long>(i);
+    sessions_->selectValue(selected);
+}
+
+// Rows are rebuilt only when the listed agents change, so a press in
+// progress survives the service's polls.
+void AgentsSettingsView::syncAgents() {
+    const bool shown = service_.isConnected() && !service_.agents().empty();
+    list_->setVisible(shown);
+    const std::vector<KestrixAgent> agents = shown ? service_.agents() : std::vector<KestrixAgent>{};
+    if (agents == shownAgents_ && (rows_->count() > 0 || agents.empty())) return;
+    shownAgents_ = agents;
+    rowButtons_.clear();
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    if (agents.empty()) return;
+    listHeader_ = settingsSectionHeader(QStringLiteral("Agents"), qt(AgentsPageTexts::availableSubtitle(agents.size())));
+    listHeader_->setProperty("subtitle", qt(AgentsPageTexts::availableSubtitle(agents.size())));
+    rows_->addWidget(listHeader_);
+    for (const KestrixAgent& agent : agents) rows_->addWidget(makeAgentRow(agent));
+}
+
+QWidget* AgentsSettingsView::makeAgentRow(const KestrixAgent& agent) {
+    auto* card = new SettingsCard;
+    auto* body = new QWidget;
+    auto* row = new QHBoxLayout(body);
+    row->setContentsMargins(12, 12, 12, 12);
+
+    auto* labels = new QWidget;
+    auto* stack = new QVBoxLayout(labels);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    QLabel* title = settingsLabel(qt(AgentsPageTexts::rowTitle(agent)), 12, QFont::Medium);
+    QLabel* subtitle = settingsNote(qt(AgentsPageTexts::rowSubtitle(agent)), 11);
+    for (QLabel* label : {title, subtitle}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(false);
+        label->setProperty("fullText", label->text());
+        stack->addWidget(label);
+    }
+    // One line, shortened in the middle to the room the row leaves.
+    title->setMinimumWidth(1);
+    title->setText(title->fontMetrics().elidedText(title->text(), Qt::ElideMiddle, 320));
+    auto* details = new AgentDetailsButton(agent, labels);
+    details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(details, 1);
+
+    SettingsButton* show = smallButton(QStringLiteral("Show"));
+    SettingsButton* view = smallButton(QStringLiteral("View\u2026"));
+    const std::string id = agent.id();
+    connect(show, &QPushButton::clicked, this, [this, agent] {
+        service_.select(agent, true);
+        if (actions_.showCard) actions_.showCard();
+    });
+    connect(view, &QPushButton::clicked, this, [this, agent] { viewConversation(agent); });
+    row->addWidget(show);
+    row->addWidget(view);
+    rowButtons_.emplace_back(show, view);
+    card->addWidget(body);
+    return card;
+}
+
+void AgentsSettingsView::viewConversation(const KestrixAgent& agent) {
+    service_.select(agent, true);
+    std::unique_ptr<AgentConversation> conversation = service_.conversation();
+    if (!conversation) return;
+    closeConversation();
+    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput());
+    conversationWindow_ = showAgentPopover(this, view, nullptr);
+}
+
+void AgentsSettingsView::closeConversation() {
+    if (QWidget* window = conversationWindow_.data()) window->close();
+    conversationWindow_ = nullptr;
+}
+
+QStringList AgentsSettingsView::errorTexts() const {
+    QStringList texts;
+    if (errorLine_->isVisibleTo(const_cast<AgentsSettingsView*>(this))) texts.append(error_->text());
+    if (remoteErrorLine_->isVisibleTo(const_cast<AgentsSettingsView*>(this))) texts.append(remoteError_->text());
+    return texts;
+}
+
+QString AgentsSettingsView::listSubtitle() const {
+    return list_->isVisibleTo(this) && listHeader_ ? listHeader_->property("subtitle").toString() : QString();
+}
+
+QStringList AgentsSettingsView::rowTexts() const {
+    QStringList texts;
+    if (!list_->isVisibleTo(this)) return texts;
+    for (const auto* label : list_->findChildren<QLabel*>())
+        if (label->property("fullText").isValid()) texts.append(label->property("fullText").toString());
+    return texts;
+}
+
+SettingsButton* AgentsSettingsView::showButton(std::size_t row) const {
+    return row < rowButtons_.size() ? rowButtons_[row].first : nullptr;
+}
+SettingsButton* AgentsSettingsView::viewButton(std::size_t row) const {
+    return row < rowButtons_.size() ? rowButtons_[row].second : nullptr;
+}
+
+}  // namespace perchlight
