@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
-#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "cards/card_popover.h"
+#include "cards/corner_menu.h"
 
 namespace perchlight {
 
@@ -18,15 +20,14 @@ QPoint agentPopoverPlace(const QRect& anchor, QSize size, const QRect& available
 }
 
 QWidget* showAgentPopover(QWidget* anchor, QWidget* content, const std::function<void(QWidget*)>& willShow) {
-    auto* window = new QWidget(anchor, Qt::Popup | Qt::FramelessWindowHint);
+    auto* window = newCardPopover<QWidget>(anchor);
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     window->resize(content->size());
-    const QRect globalAnchor(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
-    const QScreen* screen = anchor->screen();
-    window->move(agentPopoverPlace(globalAnchor, window->size(), screen ? screen->availableGeometry() : QRect()));
+    const QRect globalAnchor = globalRect(anchor, anchor->rect());
+    window->move(agentPopoverPlace(globalAnchor, window->size(), cardPopoverScreenArea(globalAnchor)));
     if (willShow) willShow(window);
     window->show();
     return window;

@@ -13,7 +13,9 @@
 #include "calendar/calendar_detail_view.h"
 #include "calendar/calendar_time_texts.h"
 #include "cards/card_button.h"
+#include "cards/card_popover.h"
 #include "cards/card_style.h"
+#include "cards/corner_menu.h"
 #include "platform/corner_drawing.h"
 
 namespace perchlight {
@@ -165,7 +167,7 @@ void CalendarCard::presentPopover(const CalendarPopover& popover) {
     closePopover();
     popover_ = popover;
     // A frameless popup: a click elsewhere closes it, like a menu.
-    auto* window = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
+    auto* window = newCardPopover<QWidget>(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -184,9 +186,10 @@ void CalendarCard::presentPopover(const CalendarPopover& popover) {
         popover_.reset();
     });
     // Below the card's square where the screen has room, else above it.
-    const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+    const QRect card = globalRect(this, rect());
+    const QPoint topLeft = card.topLeft();
     const QSize size = view->size();
-    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const QRect screen = cardPopoverScreenArea(card);
     QPoint place(topLeft.x() + (width() - size.width()) / 2, topLeft.y() + height());
     if (screen.isValid()) {
         if (place.y() + size.height() > screen.bottom()) place.setY(topLeft.y() - size.height());

@@ -10,7 +10,9 @@
 #include <QVBoxLayout>
 
 #include "cards/card_button.h"
+#include "cards/card_popover.h"
 #include "cards/card_style.h"
+#include "cards/corner_menu.h"
 #include "platform/corner_drawing.h"
 #include "settings/settings_kit.h"
 #include "timers/countdown_timer_service.h"
@@ -302,7 +304,7 @@ void TimerCard::toggleWarningOptions() {
         return;
     }
     if (!popover_) {
-        popover_ = new QFrame(this, Qt::Popup);
+        popover_ = newCardPopover<QFrame>(this, Qt::Popup);
         popover_->setAttribute(Qt::WA_NoMouseReplay);  // a press on the button closes it without reopening
         popover_->setObjectName(QStringLiteral("timerWarningPopover"));
         auto* stack = new QVBoxLayout(popover_);
@@ -319,12 +321,12 @@ void TimerCard::toggleWarningOptions() {
     popover_->adjustSize();
 
     // Above the button: the corner sits at the bottom of the screen.
-    const QPoint top = warning_->mapToGlobal(QPoint(warning_->width() / 2, 0));
+    const QRect button = globalRect(warning_, warning_->rect());
+    const QPoint top(button.center().x(), button.top());
     QPoint position(top.x() - popover_->width() / 2, top.y() - popover_->height() - 6);
-    if (const QScreen* screen = warning_->screen()) {
-        const QRect available = screen->availableGeometry();
+    if (const QRect available = cardPopoverScreenArea(button); available.isValid()) {
         position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - popover_->width())));
-        if (position.y() < available.top()) position.setY(warning_->mapToGlobal(QPoint(0, warning_->height() + 6)).y());
+        if (position.y() < available.top()) position.setY(button.bottom() + 1 + 6);
     }
     popover_->move(position);
     popover_->show();
