@@ -51,10 +51,12 @@ FormatPointer styleFormat(icu::DateFormat::EStyle date, icu::DateFormat::EStyle 
 
 struct CalendarTimeTexts::Formatters {
     FormatPointer dayLabel;      // MMMd
+    FormatPointer dayLabelWithYear;  // yMMMd
     FormatPointer compactTime;   // hour, minutes, narrow AM/PM
     FormatPointer fullDate;      // complete date, no time
     FormatPointer abbreviatedDate;
     FormatPointer abbreviatedDateTime;
+    FormatPointer fullDateTime;
     FormatPointer shortTime;
     std::unique_ptr<icu::DateIntervalFormat> interval;
 
@@ -75,12 +77,14 @@ CalendarTimeTexts::CalendarTimeTexts(const std::string& localeName, UserCalendar
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_SUCCESS(status)) {
         formatters_->dayLabel = skeletonFormat(*generator, "MMMd", locale, *zone);
+        formatters_->dayLabelWithYear = skeletonFormat(*generator, "yMMMd", locale, *zone);
         formatters_->compactTime = skeletonFormat(*generator, "jmmaaaaa", locale, *zone);
     }
     using Style = icu::DateFormat::EStyle;
     formatters_->fullDate = styleFormat(Style::kFull, Style::kNone, locale, *zone);
     formatters_->abbreviatedDate = styleFormat(Style::kMedium, Style::kNone, locale, *zone);
     formatters_->abbreviatedDateTime = styleFormat(Style::kMedium, Style::kShort, locale, *zone);
+    formatters_->fullDateTime = styleFormat(Style::kFull, Style::kShort, locale, *zone);
     formatters_->shortTime = styleFormat(Style::kNone, Style::kShort, locale, *zone);
     // The interval form of the locale's short time: its pattern as a skeleton.
     if (auto* simple = dynamic_cast<icu::SimpleDateFormat*>(formatters_->shortTime.get())) {
@@ -185,6 +189,20 @@ std::string CalendarTimeTexts::detailTimeText(const CalendarEvent& event) const 
     const bool sameDay = calendar_.isSameDay(event.start, event.end);
     return Formatters::format(f.abbreviatedDateTime, event.start) + " \u2013 " +
            Formatters::format(sameDay ? f.shortTime : f.abbreviatedDateTime, event.end);
+}
+
+std::string CalendarTimeTexts::monthDayYearText(Date date) const {
+    return Formatters::format(formatters_->dayLabelWithYear, date);
+}
+
+std::string CalendarTimeTexts::abbreviatedDateText(Date date) const {
+    return Formatters::format(formatters_->abbreviatedDate, date);
+}
+
+std::string CalendarTimeTexts::shortTimeText(Date date) const { return Formatters::format(formatters_->shortTime, date); }
+
+std::string CalendarTimeTexts::fullDateTimeText(Date date) const {
+    return Formatters::format(formatters_->fullDateTime, date);
 }
 
 std::string CalendarTimeTexts::dateTimeText(Date date) const {

@@ -42,6 +42,14 @@ public:
     std::string timeRangeText(const CalendarEvent& event) const;
     // The card's line of an all-day event: one day, or first – last day.
     std::string dayRangeText(const CalendarEvent& event) const;
+    // The abbreviated month, day and year ("Jan 3, 2027").
+    std::string monthDayYearText(Date date) const;
+    // The abbreviated date alone ("Dec 16, 2026").
+    std::string abbreviatedDateText(Date date) const;
+    // The short time alone ("1:05 PM").
+    std::string shortTimeText(Date date) const;
+    // The complete date and the short time ("Wednesday, December 16, 2026 at 1:05 PM").
+    std::string fullDateTimeText(Date date) const;
     // One instant as the abbreviated date and the short time ("Dec 16, 2026, 1:05 PM").
     std::string dateTimeText(Date date) const;
     // The full date and time of the details popover and the card's help.

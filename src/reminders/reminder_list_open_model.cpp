@@ -42,6 +42,12 @@ void ReminderListOpenModel::finished(const AutomationCancellation& token, const 
     emit changed();
 }
 
+void ReminderListOpenModel::dismissError() {
+    if (!error_) return;
+    error_.reset();
+    emit changed();
+}
+
 void ReminderListOpenModel::cancel() {
     if (!cancellation_ && !error_) return;
     if (cancellation_) cancellation_->cancel();

@@ -32,6 +32,8 @@ public:
 
     // Does nothing while an attempt runs.
     void open(const ReminderList& list, const std::vector<ReminderList>& lists);
+    // The alert that showed the error was closed.
+    void dismissError();
     // The running attempt stops at its next check and reports nothing.
     void cancel();
 

@@ -12,6 +12,11 @@
 #include "shell/agents_service_feature.h"
 #include "shell/linux_app_services.h"
 #include "shell/media_card_host.h"
+#include "shell/smart_focus_feature.h"
+#include "smartfocus/smart_focus_coordinator.h"
+#include "reminders/reminder_list_open_model.h"
+#include "reminders/reminders_card.h"
+#include "reminders/reminders_controller.h"
 #include "systemstats/system_stats_card.h"
 #include "systemstats/system_stats_monitor.h"
 #include "timers/countdown_timer_service.h"
@@ -128,6 +133,43 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
     return card;
 }
 
+QWidget* makeRemindersCard(const CornerCardContext& context, QWidget* parent) {
+    RemindersController* reminders = context.model.reminders() ? context.model.reminders()->controller() : nullptr;
+    if (!reminders) return nullptr;
+    ReminderListOpenModel* opener =
+        context.model.reminderListOpener() ? context.model.reminderListOpener()->model() : nullptr;
+    auto* card = new RemindersCard(*reminders, opener, systemUptimeClock(), systemWallClock(), parent);
+    AppModel& model = context.model;
+    card->openSelectedList = [&model] { model.openSelectedReminderList(); };
+    card->newReminder = [&model] { model.newReminderInSelectedList(); };
+    card->openSettings = [&model] { model.openSettings(SettingsPageID::reminders); };
+    card->openAccessSettings = [&model] {
+        if (model.openRemindersPrivacySettings) {
+            model.openRemindersPrivacySettings();
+        } else {
+            model.openSettings(SettingsPageID::reminders);
+        }
+    };
+    card->openFolder = [&model] {
+        if (model.openRemindersApp) model.openRemindersApp();
+    };
+    card->canComplete = [&model] {
+        return model.visibleApp() == CornerApp::reminders && model.preferences().showPlayer();
+    };
+    card->highlightedID = [&model]() -> std::optional<std::string> {
+        const auto* feature = dynamic_cast<SmartFocusCoordinatorFeature*>(model.smartFocus());
+        const SmartFocusCoordinator* coordinator = feature ? feature->coordinator() : nullptr;
+        if (!coordinator || !coordinator->presentation()) return std::nullopt;
+        return coordinator->presentation()->event.target().itemID;
+    };
+    card->reduceMotion = context.reduceMotion;
+    followModel(card, context);
+    ownItemsFirst(card, context);
+    // Smart Focus, the corner's visibility and the preview change what the rows allow.
+    QObject::connect(&model, &AppModel::changed, card, &RemindersCard::refresh);
+    return card;
+}
+
 }  // namespace
 
 void addFeatureCards(CornerCardRegistry& registry) {
@@ -140,6 +182,7 @@ void addFeatureCards(CornerCardRegistry& registry) {
     registry.add(CornerApp::aiUsage, makeAIUsageCard);
     registry.add(CornerApp::calendar, makeCalendarCard);
     registry.add(CornerApp::agents, makeAgentsCard);
+    registry.add(CornerApp::reminders, makeRemindersCard);
 }
 
 }  // namespace perchlight

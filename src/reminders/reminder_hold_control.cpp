@@ -1,0 +1,214 @@
+#include "reminders/reminder_hold_control.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace perchlight {
+namespace {
+
+// Reads the hold's state as the control's accessible value.
+class HoldAccessible final : public QAccessibleWidget {
+public:
+    explicit HoldAccessible(ReminderHoldControl* control) : QAccessibleWidget(control, QAccessible::Button) {}
+    QString text(QAccessible::Text kind) const override {
+        const auto* control = static_cast<const ReminderHoldControl*>(widget());
+        if (kind == QAccessible::Value) return control->accessibleValue();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* holdAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("perchlight::ReminderHoldControl") && object && object->isWidgetType()) {
+        return new HoldAccessible(static_cast<ReminderHoldControl*>(object));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+ReminderHoldControl::ReminderHoldControl(UptimeClock uptime, QWidget* parent)
+    : QWidget(parent), uptime_(std::move(uptime)), timer_(new QTimer(this)) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(holdAccessibleFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
+    viewport_.height = 78;
+    timer_->setInterval(tickMilliseconds);
+    timer_->setTimerType(Qt::PreciseTimer);
+    connect(timer_, &QTimer::timeout, this, &ReminderHoldControl::holdTick);
+    setFocusPolicy(Qt::NoFocus);
+    setAccessibleDescription(QString::fromUtf8(helpText));
+    setToolTip(QStringLiteral("Completion unavailable"));
+}
+
+ReminderHoldControl::~ReminderHoldControl() {
+    if (watching_) qApp->removeEventFilter(this);
+}
+
+bool ReminderHoldControl::isTicking() const { return timer_->isActive(); }
+
+void ReminderHoldControl::apply(const ReminderItem& item, const ReminderViewport& viewport, PlayerCorner corner,
+                                bool enabled) {
+    if (item_ != item || !(viewport_ == viewport) || corner_ != corner || !enabled) cancelHold();
+    item_ = item;
+    viewport_ = viewport;
+    corner_ = corner;
+    enabled_ = enabled;
+    setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    setAccessibleName(QStringLiteral("Hold to complete ") + QString::fromStdString(item.title));
+    setEnabled(enabled);
+    setToolTip(enabled ? QStringLiteral("Hold for 2 seconds to complete; release to cancel")
+                       : QStringLiteral("Completion unavailable"));
+}
+
+QString ReminderHoldControl::accessibleValue() const {
+    if (!hold_.startedAt || hold_.isComplete) return QStringLiteral("Hold for 2 seconds");
+    return QString::number(hold_.countdown()) + QStringLiteral(" seconds remaining");
+}
+
+QRect ReminderHoldControl::visibleRect() const {
+    QRect visible = rect();
+    QPoint offset;
+    for (const QWidget* widget = this; widget->parentWidget() && !widget->isWindow(); widget = widget->parentWidget()) {
+        offset -= widget->pos();
+        visible &= widget->parentWidget()->rect().translated(offset);
+    }
+    return visible;
+}
+
+bool ReminderHoldControl::inSameWindow(QObject* receiver) const {
+    if (!receiver->isWidgetType()) return false;
+    const QWidget* target = static_cast<QWidget*>(receiver)->window();
+    const QWidget* own = window();
+    if (target == own) return true;
+    // A card hosted in a graphics scene: the view's window counts as ours.
+    if (QGraphicsProxyWidget* proxy = own->graphicsProxyWidget(); proxy && proxy->scene()) {
+        for (QGraphicsView* view : proxy->scene()->views()) {
+            if (view->window() == target) return true;
+        }
+    }
+    return false;
+}
+
+void ReminderHoldControl::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (!enabled_ || event->button() != Qt::LeftButton) return;
+    if (!visibleRect().contains(event->position().toPoint())) return;
+    setFocus(Qt::MouseFocusReason);
+    beginHold(Input::mouse);
+}
+
+void ReminderHoldControl::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (input_ && !visibleRect().contains(event->position().toPoint())) cancelHold();
+}
+
+void ReminderHoldControl::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    cancelHold();
+}
+
+void ReminderHoldControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) beginHold(Input::keyboard);
+        event->accept();
+    } else if (event->key() == Qt::Key_Escape) {
+        cancelHold();
+        event->accept();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void ReminderHoldControl::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) cancelHold();
+        event->accept();
+    } else {
+        QWidget::keyReleaseEvent(event);
+    }
+}
+
+void ReminderHoldControl::focusOutEvent(QFocusEvent* event) {
+    cancelHold();
+    QWidget::focusOutEvent(event);
+}
+
+void ReminderHoldControl::hideEvent(QHideEvent* event) {
+    cancelHold();
+    QWidget::hideEvent(event);
+}
+
+void ReminderHoldControl::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) cancelHold();
+    QWidget::changeEvent(event);
+}
+
+bool ReminderHoldControl::eventFilter(QObject* watched, QEvent* event) {
+    const bool cancels =
+        event->type() == QEvent::Wheel ||
+        (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton);
+    if (cancels && inSameWindow(watched)) cancelHold();
+    return false;  // the click or the scroll still takes effect
+}
+
+void ReminderHoldControl::beginHold(Input input) {
+    if (!enabled_ || input_ || !isVisible() || !window()->isVisible()) return;
+    input_ = input;
+    hold_.begin(uptime_());
+    publishHold();
+    qApp->installEventFilter(this);
+    watching_ = true;
+    timer_->start();
+}
+
+void ReminderHoldControl::holdTick() {
+    if (!enabled_ || !isVisible() || !window()->isVisible()) {
+        cancelHold();
+        return;
+    }
+    if (!input_) return;
+    if (*input_ == Input::keyboard && !(hasFocus() && window()->isActiveWindow())) {
+        cancelHold();
+        return;
+    }
+    const bool completed = hold_.advance(uptime_());
+    publishHold();
+    if (completed) {
+        timer_->stop();
+        if (onComplete) onComplete();
+    }
+}
+
+void ReminderHoldControl::cancelHold() {
+    timer_->stop();
+    input_.reset();
+    if (watching_) {
+        qApp->removeEventFilter(this);
+        watching_ = false;
+    }
+    if (!hold_.startedAt && !hold_.isComplete) return;
+    hold_.cancel();
+    publishHold();
+}
+
+void ReminderHoldControl::publishHold() {
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, accessibleValue());
+        QAccessible::updateAccessibility(&change);
+    }
+    // After the current event, with the value as it is now.
+    QTimer::singleShot(0, this, [this, value = hold_, report = onChange] {
+        if (report) report(value);
+    });
+}
+
+}  // namespace perchlight

@@ -1,0 +1,151 @@
+#include "reminders/reminders_card.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QTest>
+
+#include "cards/card_button.h"
+#include "cards/card_spinner.h"
+#include "fake_reminders_store.h"
+#include "reminders/reminder_hold_control.h"
+#include "reminders/reminder_rows_view.h"
+#include "reminders/reminders_controller.h"
+#include "reminders_test_support.h"
+#include "widgets_application.h"
+
+using namespace perchlight;
+using namespace reminders_test;
+
+namespace {
+
+ReminderSnapshot snapshot() {
+    ReminderSnapshot s;
+    s.lists = {list("home", "Home"), list("shelf", "Shelf", false), list("work", "Work")};
+    s.items = {item("h1", "home", "Dishes", timedDue(50)), item("h2", "home", "Laundry"),
+               item("h3", "home", "Done", std::nullopt, std::nullopt, true), item("s1", "shelf", "Read")};
+    return s;
+}
+
+class CardRig : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureWidgetsApplication();
+        controller = std::make_unique<RemindersController>(store, std::string("home"));
+        card = std::make_unique<RemindersCard>(*controller, nullptr, [this] { return uptime; },
+                                               [] { return Date{0}; });
+        card->setCorner(PlayerCorner::left);
+        card->canComplete = [this] { return onScreen; };
+        card->openSettings = [this] { ++settingsOpened; };
+        card->openAccessSettings = [this] { ++accessOpened; };
+        card->newReminder = [this] { ++newReminders; };
+        card->show();
+    }
+
+    void load() {
+        controller->setEnabled(true);
+        store->answerFetch(snapshot());
+    }
+
+    std::shared_ptr<FakeRemindersStore> store = std::make_shared<FakeRemindersStore>();
+    std::unique_ptr<RemindersController> controller;
+    std::unique_ptr<RemindersCard> card;
+    double uptime = 10;
+    bool onScreen = true;
+    int settingsOpened = 0;
+    int accessOpened = 0;
+    int newReminders = 0;
+};
+
+}  // namespace
+
+TEST_F(CardRig, ShowsTheListsRowsAtTheBottomAndCompletesByHold) {
+    load();
+    EXPECT_EQ(controller->viewport().height, 88);  // set when the card shows
+    EXPECT_EQ(card->centre(), RemindersCentre::rows);
+    EXPECT_EQ(card->openButton()->text(), "Home");
+    EXPECT_TRUE(card->plusButton()->isVisible());
+    EXPECT_TRUE(card->plusButton()->isEnabled());
+    ASSERT_EQ(card->rowsView()->rows().size(), 2u);
+    ReminderRowWidget* soonest = card->rowsView()->row("h1");
+    ASSERT_TRUE(soonest);
+    EXPECT_EQ(soonest->geometry(), QRect(8, 60, 148, 28));  // the last row: the soonest due
+
+    ReminderHoldControl* hold = soonest->holdControl();
+    QTest::mousePress(hold, Qt::LeftButton, {}, QPoint(10, 14));
+    uptime = 12.1;
+    hold->holdTick();
+    ASSERT_EQ(store->completions.size(), 1u);
+    EXPECT_EQ(store->completions.front().item.id, "h1");
+    // Saving: the row spins and no row takes a hold.
+    EXPECT_TRUE(soonest->isPending());
+    EXPECT_FALSE(card->rowsView()->row("h2")->holdControl()->isHoldEnabled());
+    QTest::mouseRelease(hold, Qt::LeftButton, {}, QPoint(10, 14));
+}
+
+TEST_F(CardRig, RefusesCompletionOffScreenAndOnReadOnlyLists) {
+    load();
+    onScreen = false;
+    card->refresh();
+    EXPECT_FALSE(card->rowsView()->row("h1")->holdControl()->isHoldEnabled());
+
+    onScreen = true;
+    controller->selectList("shelf", true);
+    EXPECT_FALSE(card->plusButton()->isEnabled());
+    EXPECT_EQ(card->plusButton()->toolTip(), "This list is read-only");
+    EXPECT_FALSE(card->rowsView()->row("s1")->holdControl()->isHoldEnabled());
+}
+
+TEST_F(CardRig, MessageStatesOfferTheirOneControl) {
+    store->access = ReminderAuthorization::notDetermined;
+    controller->setEnabled(true);
+    EXPECT_EQ(card->centre(), RemindersCentre::message);
+    EXPECT_EQ(card->messageText(), "Your reminders,\nright here.");
+    EXPECT_TRUE(card->messageButton()->isVisible());
+    EXPECT_EQ(card->messageButton()->text(), "Connect Reminders");
+    EXPECT_EQ(card->openButton()->text(), "Reminders");
+    EXPECT_FALSE(card->openButton()->isEnabled());
+    EXPECT_FALSE(card->plusButton()->isVisible());
+    EXPECT_EQ(card->listColor(), QColor::fromRgbF(0.3, 0.5, 0.8));
+
+    card->messageButton()->click();  // connect
+    EXPECT_EQ(card->messageText(), "Waiting for access\u2026");
+    EXPECT_TRUE(card->messageSpinner()->isVisible());
+    EXPECT_FALSE(card->messageButton()->isVisible());
+    store->access = ReminderAuthorization::denied;
+    store->answerAccess(ReminderAuthorization::denied);
+    EXPECT_EQ(card->messageText(), "Allow access to\nsee your reminders.");
+    EXPECT_EQ(card->messageButton()->text(), "Reminders settings");
+    card->messageButton()->click();
+    EXPECT_EQ(accessOpened, 1);
+}
+
+TEST_F(CardRig, BarShowsLoadingThenTheErrorThatOpensSettings) {
+    controller->setEnabled(true);
+    EXPECT_TRUE(card->barSpinner()->isVisible());
+    EXPECT_EQ(card->centre(), RemindersCentre::message);
+    EXPECT_EQ(card->messageText(), "Loading your reminders\u2026");
+    EXPECT_FALSE(card->messageButton()->isVisible());
+    store->answerFetch(ReminderError::timedOut);
+    EXPECT_FALSE(card->barSpinner()->isVisible());
+    ASSERT_TRUE(card->warningButton()->isVisible());
+    EXPECT_EQ(card->warningButton()->toolTip().toStdString(), reminderErrorDescription(ReminderError::timedOut));
+    card->warningButton()->click();
+    EXPECT_EQ(settingsOpened, 1);
+    EXPECT_EQ(card->messageButton()->text(), "Try again");
+}
+
+TEST_F(CardRig, OptionsMenuActsThroughTheController) {
+    load();
+    QMenu menu;
+    card->fillOwnMenu(menu);
+    QStringList titles;
+    for (QAction* action : menu.actions()) titles << action->text();
+    EXPECT_EQ(titles, (QStringList{"New reminder\u2026", "Open this list", "", "Switch list", "Next list",
+                                   "Previous list", "", "Show soonest due", "", "Refresh reminders",
+                                   "Open Calendar Folder", ""}));
+    menu.actions()[4]->trigger();  // next list
+    EXPECT_EQ(controller->collection().selectedID(), "shelf");
+    menu.actions()[0]->trigger();
+    EXPECT_EQ(newReminders, 1);
+}
