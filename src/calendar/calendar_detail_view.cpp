@@ -4,7 +4,10 @@
 #include <cmath>
 
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -22,6 +25,32 @@ QString linkTitle(const MeetingLink& link) {
     return link.provider ? QStringLiteral("Join ") + qt(*link.provider) : QStringLiteral("Open ") + qt(link.host());
 }
 
+// Puts a 7-point dot in the calendar's colour before a line of text.
+void addCalendarDot(QLabel* line, const QColor& color) {
+    QWidget* body = line->parentWidget();
+    auto* row = new QWidget(body);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const qreal ratio = body->devicePixelRatioF();
+    QPixmap dot(QSize(7, 7) * ratio);
+    dot.setDevicePixelRatio(ratio);
+    dot.fill(Qt::transparent);
+    QPainter painter(&dot);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, 7, 7));
+    painter.end();
+    auto* mark = new QLabel(row);
+    mark->setTextFormat(Qt::PlainText);
+    mark->setPixmap(dot);
+    mark->setFixedSize(7, 7);
+    static_cast<QBoxLayout*>(body->layout())->replaceWidget(line, row);
+    layout->addWidget(mark);
+    layout->addWidget(line, 1);
+}
+
 }  // namespace
 
 CalendarDetailView::CalendarDetailView(CalendarController& calendar, CalendarPopover content, QWidget* parent)
@@ -36,7 +65,7 @@ CalendarDetailView::CalendarDetailView(CalendarController& calendar, CalendarPop
     rebuild();
 }
 
-void CalendarDetailView::addText(const QString& text, double size, bool bold, bool secondary) {
+QLabel* CalendarDetailView::addText(const QString& text, double size, bool bold, bool secondary) {
     auto* label = new QLabel(body_);
     // Never rich text: notes and titles come from other people.
     label->setTextFormat(Qt::PlainText);
@@ -50,6 +79,7 @@ void CalendarDetailView::addText(const QString& text, double size, bool bold, bo
     label->setFont(font);
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     layout_->addWidget(label);
+    return label;
 }
 
 void CalendarDetailView::addLinks(const CalendarEvent& event) {
@@ -84,8 +114,9 @@ void CalendarDetailView::rebuild() {
         addText(qt(event->title), 13, true);
         addText(qt(texts.detailTimeText(*event)), 11);
         if (const CalendarSource* source = calendar_.source(*event)) {
-            addText(QStringLiteral("\u25CF ") + qt(source->title) + QStringLiteral(" \u00B7 ") + qt(source->account), 10,
-                    false, true);
+            QLabel* name = addText(qt(source->title) + QStringLiteral(" \u00B7 ") + qt(source->account), 10, false, true);
+            addCalendarDot(name, QColor::fromRgbF(static_cast<float>(source->red), static_cast<float>(source->green),
+                                                  static_cast<float>(source->blue)));
         }
         if (!event->location.empty()) addText(qt(event->location), 11);
         if (!event->organizer.empty()) addText(QStringLiteral("Organizer: ") + qt(event->organizer), 11);
@@ -170,7 +201,10 @@ QStringList CalendarDetailView::texts() const {
     for (int i = 0; i < layout_->count(); ++i) {
         QWidget* widget = layout_->itemAt(i)->widget();
         if (auto* label = qobject_cast<QLabel*>(widget)) shown << label->text();
-        if (auto* button = qobject_cast<QPushButton*>(widget)) shown << button->text();
+        else if (auto* button = qobject_cast<QPushButton*>(widget)) shown << button->text();
+        else if (widget)  // a row: a dot and its line
+            for (QLabel* part : widget->findChildren<QLabel*>())
+                if (!part->text().isEmpty()) shown << part->text();
     }
     return shown;
 }

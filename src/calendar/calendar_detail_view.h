@@ -11,6 +11,8 @@
 class QScrollArea;
 class QVBoxLayout;
 
+class QLabel;
+
 namespace perchlight {
 
 class CalendarController;
@@ -38,7 +40,7 @@ public:
 
 private:
     void rebuild();
-    void addText(const QString& text, double size, bool bold = false, bool secondary = false);
+    QLabel* addText(const QString& text, double size, bool bold = false, bool secondary = false);
     void addLinks(const CalendarEvent& event);
 
     CalendarController& calendar_;

@@ -66,7 +66,7 @@ TEST_F(DetailFixture, DetailsShowPlainTextOnly) {
     EXPECT_TRUE(texts.contains("Organizer: Ada"));
     EXPECT_TRUE(texts.contains("Attendees: Ada, Grace"));
     EXPECT_TRUE(texts.contains("Event time zone: Asia/Tokyo. Times above use this computer\u2019s time zone."));
-    EXPECT_TRUE(texts.contains("\u25CF Work \u00B7 Google"));
+    EXPECT_TRUE(texts.contains("Work \u00B7 Google"));  // after a dot in the calendar's colour
     EXPECT_TRUE(texts.contains("Join Zoom\nhttps://zoom.us/j/5"));
     for (QLabel* label : view.findChildren<QLabel*>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
