@@ -21,6 +21,7 @@
 #include "platform/clock_events.h"
 #include "platform/interaction_tracker.h"
 #include "platform/login_item.h"
+#include "platform/login_session.h"
 #include "platform/screens.h"
 #include "shell/feature_services.h"
 #include "settings/update_service.h"
@@ -88,6 +89,9 @@ struct AppModelEnvironment {
     // Day, time-zone and clock changes: reminders and calendar refresh on
     // them. None leaves only the interval and the app turning active.
     std::unique_ptr<ClockEvents> clockEvents;
+    // Whether this login session holds the seat: Smart Focus sleeps while
+    // another session is active. None leaves it always awake.
+    std::unique_ptr<LoginSession> loginSession;
 
     static AppModelEnvironment system();
 };
@@ -139,6 +143,8 @@ public:
     RemindersFeature* reminders() const { return reminders_.get(); }
     // Day, time-zone and clock changes, for whatever shows dated things; may be none.
     ClockEvents* clockEvents() const { return environment_.clockEvents.get(); }
+    // The login session's active flag; may be none.
+    LoginSession* loginSession() const { return environment_.loginSession.get(); }
     ReminderListOpenerFeature* reminderListOpener() const { return reminderListOpener_.get(); }
     // Whether the card's service exists in this build (else the card is a placeholder).
     bool hasService(CornerApp app) const;

@@ -12,6 +12,7 @@ AppModelEnvironment AppModelEnvironment::system() {
     environment.screens = [] { return currentScreens(); };
     environment.loginItem = std::make_unique<XdgAutostartLoginItem>();
     environment.clockEvents = std::make_unique<ClockEvents>();
+    environment.loginSession = std::make_unique<LogindLoginSession>();
     environment.launchApplication = [](const std::string& id) { return launchDesktopEntry(id); };
     environment.applicationName = [](const std::string& id) { return desktopEntryName(id); };
     environment.processName = [](std::int64_t pid) { return runningProcessName(pid); };

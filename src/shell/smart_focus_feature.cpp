@@ -4,14 +4,20 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "agents/agents_service.h"
 #include "calendar/calendar_controller.h"
 #include "core/clock.h"
 #include "media/now_playing_service.h"
+#include "platform/clock_events.h"
+#include "platform/login_session.h"
 #include "platform/main_thread.h"
+#include "reminders/reminders_controller.h"
+#include "shell/agents_service_feature.h"
 #include "shell/app_model.h"
 #include "shell/calendar_controller_feature.h"
 #include "shell/preferences.h"
 #include "smartfocus/smart_focus_coordinator.h"
+#include "smartfocus/smart_focus_reminders.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
 
@@ -22,6 +28,12 @@ namespace {
 CalendarController* calendarOf(const AppModel& model) {
     return model.calendar() ? model.calendar()->controller() : nullptr;
 }
+
+RemindersController* remindersOf(const AppModel& model) {
+    return model.reminders() ? model.reminders()->controller() : nullptr;
+}
+
+AgentsService* agentsOf(const AppModel& model) { return AgentsServiceFeature::of(model.agents()); }
 
 SmartFocusCountdown countdownOf(const CountdownTimerState& state) {
     SmartFocusCountdown countdown;
@@ -59,8 +71,10 @@ SmartFocusHost hostFor(AppModel& model) {
     host.cornerMinimized = [owner] { return owner && owner->isCornerMinimized(); };
     host.userBusy = [owner] {
         if (!owner) return false;
+        const RemindersController* reminders = remindersOf(*owner);
+        const bool savingCompletion = reminders && reminders->pendingCompletionID();
         return owner->isMediaScrubbing() || owner->isTimerEditing() || owner->cornerDragExpansion().has_value() ||
-               otherOwnWindowIsKey();
+               savingCompletion || otherOwnWindowIsKey();
     };
     host.currentTarget = [owner]() -> std::optional<SmartFocusTarget> {
         if (!owner || !owner->visibleApp()) return std::nullopt;
@@ -70,6 +84,8 @@ SmartFocusHost hostFor(AppModel& model) {
             if (const auto snapshot = owner->currentSnapshot()) target.itemID = snapshot->playerID();
         } else if (app == CornerApp::calendar) {
             if (CalendarController* calendar = calendarOf(*owner)) target.itemID = calendar->agenda().selectedID;
+        } else if (app == CornerApp::agents) {
+            if (AgentsService* agents = agentsOf(*owner)) target.itemID = agents->selectedID();
         }
         return target;
     };
@@ -90,6 +106,14 @@ SmartFocusHost hostFor(AppModel& model) {
         if (!owner || !owner->pomodoro() || !owner->pomodoro()->service()) return std::nullopt;
         return toString(owner->pomodoro()->service()->state().phase);
     };
+    host.agents = [owner] {
+        AgentsService* agents = owner ? agentsOf(*owner) : nullptr;
+        return agents ? smartFocusAgents(*agents) : std::vector<SmartFocusAgent>{};
+    };
+    host.agentsContext = [owner] {
+        AgentsService* agents = owner ? agentsOf(*owner) : nullptr;
+        return agents ? agents->contextID().text() : std::string();
+    };
     host.scheduledSources = [owner] {
         SmartFocusScheduledSources sources;
         if (!owner) return sources;
@@ -100,6 +124,8 @@ SmartFocusHost hostFor(AppModel& model) {
             sources.calendarEvents = smartFocusCalendarEvents(calendar->snapshot());
             sources.calendarIDs = calendar->settings().calendarIDs;
         }
+        if (RemindersController* reminders = remindersOf(*owner))
+            readReminders(sources, reminders->authorization(), reminders->collection().items());
         return sources;
     };
     host.beginPreview = [owner](const SmartFocusTarget& target) {
@@ -108,6 +134,10 @@ SmartFocusHost hostFor(AppModel& model) {
             owner->media()->service()->beginFocusPreview(*target.itemID);
         if (target.app == CornerApp::calendar)
             if (CalendarController* calendar = calendarOf(*owner)) calendar->beginFocusPreview(*target.itemID);
+        if (target.app == CornerApp::agents)
+            if (AgentsService* agents = agentsOf(*owner)) agents->beginFocusPreview(*target.itemID);
+        if (target.app == CornerApp::reminders)
+            if (RemindersController* reminders = remindersOf(*owner)) reminders->beginFocusPreview(*target.itemID);
     };
     host.endPreview = [owner](CornerApp app, bool adopting) {
         if (!owner) return;
@@ -115,6 +145,10 @@ SmartFocusHost hostFor(AppModel& model) {
             owner->media()->service()->endFocusPreview(adopting);
         if (app == CornerApp::calendar)
             if (CalendarController* calendar = calendarOf(*owner)) calendar->endFocusPreview(adopting);
+        if (app == CornerApp::agents)
+            if (AgentsService* agents = agentsOf(*owner)) agents->endFocusPreview(adopting);
+        if (app == CornerApp::reminders)
+            if (RemindersController* reminders = remindersOf(*owner)) reminders->endFocusPreview(adopting);
     };
     return host;
 }
@@ -136,10 +170,14 @@ void SmartFocusCoordinatorFeature::start(AppModel& model) {
     SmartFocusCoordinator* c = coordinator_.get();
     connect(c, &SmartFocusCoordinator::presentationChanged, this, &FeatureService::changed);
     connect(c, &SmartFocusCoordinator::indicatorsChanged, this, &FeatureService::changed);
+    QPointer<SmartFocusCoordinator> weak(c);
+    // Any action of the user on a card keeps the card a preview shows.
+    const auto keep = [weak] {
+        if (weak) weak->keepPresentedApp();
+    };
 
     if (MediaFeature* media = model.media(); media && media->service()) {
         NowPlayingService* service = media->service();
-        QPointer<SmartFocusCoordinator> weak(c);
         service->setOnPlaybackEvent([weak](const PlayerEvent& event) {
             if (weak) weak->handlePlaybackEvent(event);
         });
@@ -147,25 +185,44 @@ void SmartFocusCoordinatorFeature::start(AppModel& model) {
             if (service->connection().state != MediaConnection::State::connected) c->mediaConnectionLost();
         });
     }
+    if (AgentsService* agents = agentsOf(model)) {
+        agents->onInteraction = keep;
+        const auto deliver = [c, agents] {
+            postToMain(c, [c, agents] { c->agentsChanged(agents->isConnected(), agents->connectedSources()); });
+        };
+        connect(agents, &AgentsService::agentsChanged, c, deliver);
+        connect(agents, &AgentsService::contextChanged, c, deliver);
+        // The connected flag counts only when it flips.
+        connect(agents, &AgentsService::changed, c, [deliver, agents, connected = agents->isConnected()]() mutable {
+            if (agents->isConnected() == connected) return;
+            connected = agents->isConnected();
+            deliver();
+        });
+        deliver();
+    }
     if (PomodoroFeature* pomodoro = model.pomodoro(); pomodoro && pomodoro->service()) {
-        QPointer<SmartFocusCoordinator> weak(c);
         pomodoro->service()->onCompletion = [weak](const PomodoroCompletion& completion, Date deadline) {
             if (weak) weak->pomodoroCompleted(toString(completion.finished), toString(completion.next), deadline);
         };
+        pomodoro->service()->onInteraction = keep;
         connect(pomodoro, &FeatureService::changed, c, &SmartFocusCoordinator::reconcile);
     }
-    if (CountdownFeature* timer = model.timer())
+    if (CountdownFeature* timer = model.timer()) {
+        if (timer->service()) timer->service()->onInteraction = keep;
         connect(timer, &FeatureService::changed, c, &SmartFocusCoordinator::refreshScheduledEvents);
+    }
     if (CalendarController* calendar = calendarOf(model)) {
         connect(calendar, &CalendarController::snapshotChanged, c, &SmartFocusCoordinator::refreshScheduledEvents);
-        QPointer<SmartFocusCoordinator> weak(c);
         calendar->onMeetingOpenRequested = [weak, calendar](const std::string& eventID) {
             if (!weak) return;
             if (const CalendarEvent* event = calendar->event(eventID)) weak->meetingOpened(smartFocusCalendarEvent(*event));
         };
-        calendar->onInteraction = [weak] {
-            if (weak) weak->keepPresentedApp();
-        };
+        calendar->onInteraction = keep;
+    }
+    if (RemindersController* reminders = remindersOf(model)) {
+        reminders->onInteraction = keep;
+        connect(reminders, &RemindersController::collectionChanged, c,
+                [c] { postToMain(c, [c] { c->refreshScheduledEvents(); }); });
     }
     Preferences& preferences = model.preferences();
     connect(&preferences, &Preferences::smartFocusChanged, c, [c] { postToMain(c, [c] { c->settingsChanged(); }); });
@@ -176,6 +233,16 @@ void SmartFocusCoordinatorFeature::start(AppModel& model) {
         connect(application, &QGuiApplication::focusWindowChanged, c, [c] { postToMain(c, [c] { c->reconcile(); }); });
         connect(application, &QGuiApplication::applicationStateChanged, c,
                 [c] { postToMain(c, [c] { c->reconcile(); }); });
+    }
+    // Timed events follow the wall clock: a new day, zone or set clock moves them.
+    if (ClockEvents* clock = model.clockEvents()) {
+        for (const auto change : {&ClockEvents::dayChanged, &ClockEvents::timeZoneChanged, &ClockEvents::clockSet})
+            connect(clock, change, c, [c] { postToMain(c, [c] { c->refreshScheduledEvents(); }); });
+    }
+    // Nothing previews while another user's session holds the seat.
+    if (LoginSession* session = model.loginSession()) {
+        connect(session, &LoginSession::resignedActive, c, &SmartFocusCoordinator::suspend);
+        connect(session, &LoginSession::becameActive, c, &SmartFocusCoordinator::resume);
     }
     // The first delivery sets the baselines a main-loop turn later, as a
     // subscription to a published value would.

@@ -1,0 +1,118 @@
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QThread>
+
+#include "platform/login_session.h"
+#include "event_loop.h"
+#include "private_session_bus.h"
+
+using namespace perchlight;
+
+namespace {
+const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_37");
+}
+
+// Stand-ins for logind's manager and one session. They answer from their own
+// thread, since the watcher asks logind with blocking calls.
+class FakeLoginManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
+    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+};
+
+class FakeLoginSession : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+    Q_PROPERTY(bool Active READ active)
+public:
+    bool active() const { return active_; }
+    std::atomic<bool> active_ = true;
+};
+
+namespace {
+
+class LogindLoginSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureCoreApplication();
+        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+        client = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "session-client"));
+        ASSERT_TRUE(client->isConnected());
+    }
+    void TearDown() override {
+        client.reset();
+        if (thread.isRunning()) {
+            thread.quit();
+            thread.wait();
+        }
+        QDBusConnection::disconnectFromBus("session-client");
+        QDBusConnection::disconnectFromBus("session-logind");
+    }
+
+    void startLogind() {
+        manager.moveToThread(&thread);
+        session.moveToThread(&thread);
+        thread.start();
+        QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "session-logind");
+        ASSERT_TRUE(server.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(server.registerObject(sessionPath, &session, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(server.registerService("org.freedesktop.login1"));
+    }
+
+    void announce(const QString& interface, const QVariantMap& changed, const QStringList& invalidated = {}) {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(sessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
+        signal << interface << changed << invalidated;
+        QDBusConnection(QStringLiteral("session-logind")).send(signal);
+    }
+
+    PrivateSessionBus bus;
+    std::unique_ptr<QDBusConnection> client;
+    FakeLoginManager manager;
+    FakeLoginSession session;
+    QThread thread;
+};
+
+}  // namespace
+
+TEST_F(LogindLoginSessionTest, ReportsEachChangeOfTheSessionsActiveFlagOnce) {
+    startLogind();
+    LogindLoginSession watcher(*client);
+    EXPECT_EQ(watcher.sessionPath(), sessionPath);
+    EXPECT_EQ(watcher.isActive(), true);
+
+    std::vector<std::string> reports;
+    QObject::connect(&watcher, &LoginSession::becameActive, [&] { reports.push_back("active"); });
+    QObject::connect(&watcher, &LoginSession::resignedActive, [&] { reports.push_back("resigned"); });
+    const QString sessionInterface = "org.freedesktop.login1.Session";
+    announce(sessionInterface, {{"Active", false}});
+    announce(sessionInterface, {{"Active", false}});                // no change
+    announce("org.freedesktop.login1.Seat", {{"Active", true}});   // another object's flag
+    announce(sessionInterface, {{"IdleHint", true}});               // another property
+    announce(sessionInterface, {{"Active", true}});
+    ASSERT_TRUE(spinUntil([&] { return reports.size() == 2; }));
+    // An invalidated flag is read back from logind.
+    session.active_ = false;
+    announce(sessionInterface, {}, {"Active"});
+    ASSERT_TRUE(spinUntil([&] { return reports.size() == 3; }));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(reports, (std::vector<std::string>{"resigned", "active", "resigned"}));
+}
+
+TEST_F(LogindLoginSessionTest, WithoutLogindNothingIsFoundOrReported) {
+    LogindLoginSession watcher(*client);
+    EXPECT_TRUE(watcher.sessionPath().isEmpty());
+    EXPECT_FALSE(watcher.isActive());
+}
+
+#include "login_session_test.moc"
