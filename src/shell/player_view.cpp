@@ -15,6 +15,9 @@
 #include "shell/corner_options_menu.h"
 #include "shell/corner_resize_view.h"
 #include "shell/minimized_corner_view.h"
+#include "shell/smart_focus_feature.h"
+#include "shell/smart_focus_overlay.h"
+#include "smartfocus/smart_focus_coordinator.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
 #include "timers/pomodoro_session_progress.h"
@@ -161,7 +164,7 @@ void PlayerView::resizeEvent(QResizeEvent*) {
 // lie just outside the outline and the light rises out of it. None takes
 // clicks. From the back: the light, the Pomodoro's segments (part of the card
 // stack, so the app badge laid across the edge covers them), the card stack,
-// the countdown's line, the grip.
+// the countdown's line, the grip, the Smart Focus bar.
 void PlayerView::createOverlays() {
     if (CountdownFeature* timer = model_.timer(); timer && timer->service()) {
         warningLight_ = new TimerWarningLight(*timer->service(), systemWallClock(), this);
@@ -175,6 +178,11 @@ void PlayerView::createOverlays() {
         pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock(), this);
         pomodoroProgress_->hide();
         pomodoroProgress_->stackUnder(stage_);
+    }
+    if (auto* focus = dynamic_cast<SmartFocusCoordinatorFeature*>(model_.smartFocus()); focus && focus->coordinator()) {
+        smartFocus_ = focus->coordinator();
+        smartFocusOverlay_ = new SmartFocusOverlay([c = smartFocus_] { return c->uptime(); }, this);
+        smartFocusOverlay_->hide();
     }
 }
 
@@ -208,6 +216,14 @@ void PlayerView::configureOverlays() {
         timerProgress_->setVisible(shown);
         warningLight_->setVisible(shown);
     }
+    if (smartFocusOverlay_) {
+        smartFocusOverlay_->setPresentation(smartFocus_->presentation());
+        smartFocusOverlay_->setCorner(corner);
+        smartFocusOverlay_->setMinimized(model_.isCornerMinimized());
+        smartFocusOverlay_->setReduceMotion(reduceMotion_);
+        smartFocusOverlay_->setDark(isDark());
+        smartFocusOverlay_->setVisible(cardShown && smartFocusOverlay_->isDrawing());
+    }
 }
 
 QRectF PlayerView::overlayFrame() const {
@@ -219,9 +235,11 @@ QRectF PlayerView::overlayFrame() const {
 
 void PlayerView::placeOverlays() {
     const QRectF frame = overlayFrame();
-    for (QWidget* overlay : std::initializer_list<QWidget*>{warningLight_, timerProgress_, pomodoroProgress_}) {
+    for (QWidget* overlay :
+         std::initializer_list<QWidget*>{warningLight_, timerProgress_, pomodoroProgress_, smartFocusOverlay_}) {
         if (overlay && overlay->geometry() != rect()) overlay->setGeometry(rect());
     }
+    if (smartFocusOverlay_) smartFocusOverlay_->setFrame(frame);
     if (warningLight_) warningLight_->setFrame(frame);
     if (timerProgress_) timerProgress_->setFrame(frame);
     if (pomodoroProgress_) {

@@ -23,14 +23,16 @@ class CornerResizeView;
 class DesktopColorScheme;
 class MinimizedCornerView;
 class PomodoroSessionProgress;
+class SmartFocusCoordinator;
+class SmartFocusOverlay;
 class TimerSessionProgress;
 class TimerWarningLight;
 
 // The corner panel's only content: the card of the visible app (scaled with
 // the corner's expansion and shown at the idle opacity), the minimised mark,
 // the app badge and the resize grip with the card's context menu, and over
-// whichever card shows, the timers' progress along the edge and the
-// countdown's warning light behind it. It keeps no state of its own beyond
+// whichever card shows, the timers' progress along the edge, the
+// countdown's warning light behind it and the Smart Focus countdown bar. It keeps no state of its own beyond
 // the animations; every change of the model redraws it.
 class PlayerView final : public QWidget {
     Q_OBJECT
@@ -57,6 +59,7 @@ public:
     PomodoroSessionProgress* pomodoroProgress() const { return pomodoroProgress_; }
     TimerSessionProgress* timerProgress() const { return timerProgress_; }
     TimerWarningLight* warningLight() const { return warningLight_; }
+    SmartFocusOverlay* smartFocusOverlay() const { return smartFocusOverlay_; }
     // The square the overlays are framed to: the corner's visible side,
     // anchored at the screen corner, in this view's coordinates.
     QRectF overlayFrame() const;
@@ -112,6 +115,8 @@ private:
     PomodoroSessionProgress* pomodoroProgress_ = nullptr;
     TimerSessionProgress* timerProgress_ = nullptr;
     TimerWarningLight* warningLight_ = nullptr;
+    SmartFocusCoordinator* smartFocus_ = nullptr;
+    SmartFocusOverlay* smartFocusOverlay_ = nullptr;
 
     CornerViewState state_;
     double shownExpansion_ = 1;
