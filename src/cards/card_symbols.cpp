@@ -21,7 +21,7 @@ struct SymbolEntry {
 };
 
 // Every symbol of the set, its name and the box it covers, in enum order.
-constexpr std::array<SymbolEntry, 35> symbolTable{{
+constexpr std::array<SymbolEntry, 36> symbolTable{{
     {CardSymbol::play, "play.fill", {0.8, 0.95}},
     {CardSymbol::pause, "pause.fill", {0.75, 0.95}},
     {CardSymbol::forwardEnd, "forward.end.fill", {1.0, 0.8}},
@@ -57,6 +57,7 @@ constexpr std::array<SymbolEntry, 35> symbolTable{{
     {CardSymbol::clockArrowCirclepath, "clock.arrow.circlepath", {1.1, 1}},
     {CardSymbol::sunMax, "sun.max", {1, 1}},
     {CardSymbol::rectangleOnRectangle, "rectangle.on.rectangle", {1.1, 0.9}},
+    {CardSymbol::pin, "pin.fill", {0.7, 1.05}},
 }};
 
 static_assert(
@@ -196,6 +197,25 @@ void paintExclamationCircle(QPainter& painter, const QRectF& box, double size, c
     painter.drawEllipse(QPointF(cx, ring.top() + ring.height() * 0.74), stroke * 0.75, stroke * 0.75);
 }
 
+// A push pin: a round head over a flared collar, and a needle below.
+void paintPin(QPainter& painter, const QRectF& box, double size, const QColor& color, double weight) {
+    const double x = box.center().x();
+    const double head = box.width() * 0.72;
+    QPainterPath path;
+    path.addEllipse(QRectF(x - head / 2, box.top(), head, head));
+    const double collarTop = box.top() + head * 0.7;
+    const double collarBottom = box.top() + box.height() * 0.66;
+    path.moveTo(x - head * 0.3, collarTop);
+    path.lineTo(x + head * 0.3, collarTop);
+    path.lineTo(x + box.width() / 2, collarBottom);
+    path.lineTo(x - box.width() / 2, collarBottom);
+    path.closeSubpath();
+    path.setFillRule(Qt::WindingFill);
+    painter.fillPath(path, color);
+    painter.setPen(roundPen(color, size * 0.09 * weight));
+    painter.drawLine(QPointF(x, collarBottom), QPointF(x, box.bottom()));
+}
+
 }  // namespace
 
 std::optional<CardSymbol> cardSymbolFromName(std::string_view name) {
@@ -283,6 +303,7 @@ void paintCardSymbol(QPainter& painter, CardSymbol symbol, QPointF center, doubl
         case CardSymbol::beacon: paintBeacon(painter, center, size, color, weight); break;
         case CardSymbol::musicNote: paintMusicNote(painter, box, size, color, weight); break;
         case CardSymbol::exclamationCircle: paintExclamationCircle(painter, box, size, color, weight); break;
+        case CardSymbol::pin: paintPin(painter, box, size, color, weight); break;
         default: break;
         }
     }

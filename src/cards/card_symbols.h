@@ -54,6 +54,8 @@ enum class CardSymbol {
     clockArrowCirclepath,
     sunMax,
     rectangleOnRectangle,
+    // Smart Focus's held card.
+    pin,
 };
 
 std::optional<CardSymbol> cardSymbolFromName(std::string_view name);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "shell/feature_services.h"
+#include "shell/settings_section_provider.h"
 
 namespace perchlight {
 
@@ -10,7 +11,7 @@ class SmartFocusCoordinator;
 
 // Smart Focus in the app: the coordinator fed from the root model's services
 // and settings, and the corner's flags.
-class SmartFocusCoordinatorFeature final : public SmartFocusFeature {
+class SmartFocusCoordinatorFeature final : public SmartFocusFeature, public SettingsSectionProvider {
     Q_OBJECT
 public:
     SmartFocusCoordinatorFeature();
@@ -25,6 +26,8 @@ public:
     void refreshScheduledEvents() override;
     void suspend() override;
     void resume() override;
+    // The Apps page's Smart Focus section.
+    QWidget* makeSettingsSection(AppModel& model) override;
 
     // For the menus; none before start.
     SmartFocusCoordinator* coordinator() const { return coordinator_.get(); }
