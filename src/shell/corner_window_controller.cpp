@@ -125,6 +125,18 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
         connect(motion, &DesktopMotionPreference::reducesMotionChanged, view_, &PlayerView::setReduceMotion);
     }
     scrollHandler_ = new PlayerScrollHandler(panel_, model_, this);
+    DesktopMotionPreference* motion = environment_.motion;
+    confetti_ = new ReminderConfettiController(
+        {environment_.uptime, environment_.compositing, [motion] { return motion && motion->reducesMotion(); },
+         [this] { return view_->isDark(); }},
+        this);
+    // A completion of the list on the card bursts over the corner.
+    if (RemindersController* reminders = model_.reminders() ? model_.reminders()->controller() : nullptr) {
+        connect(reminders, &RemindersController::completed, this, [this](const ReminderItem& item) {
+            const std::optional<ReminderConfettiAnchor> anchor = makeConfettiAnchor();
+            if (anchor && anchor->listID && *anchor->listID == item.listID) confetti_->show(*anchor, panel_);
+        });
+    }
     connect(view_, &PlayerView::overlayAreaChanged, this, [this] {
         if (!tornDown_ && panel_->isVisible()) updateShapeMask();
     });
@@ -191,10 +203,12 @@ void CornerWindowController::updatePlacement() {
         }
         updateInputShape();
         updateShapeMask();
+        confetti_->update(makeConfettiAnchor());
         refreshHoverNow();
         return;
     }
     view_->cancelGestures();
+    confetti_->hide();
     panel_->hide();
     refreshHoverNow();
 }
@@ -327,6 +341,16 @@ bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+std::optional<ReminderConfettiAnchor> CornerWindowController::makeConfettiAnchor() const {
+    if (!panel_->isVisible() || model_.isCornerMinimized() || model_.visibleApp() != CornerApp::reminders) {
+        return std::nullopt;
+    }
+    const RemindersController* reminders = model_.reminders() ? model_.reminders()->controller() : nullptr;
+    return ReminderConfettiAnchor{panel_->geometry(), model_.effectiveCorner(), model_.effectiveCornerShape(),
+                                  model_.cornerExpansion(),
+                                  reminders ? reminders->collection().selectedID() : std::nullopt};
+}
+
 void CornerWindowController::prepareForSleep() {
     if (tornDown_) return;
     view_->cancelGestures();
@@ -349,6 +373,7 @@ void CornerWindowController::tearDown() {
     view_->cancelGestures();
     hosting_->tearDown();
     scrollHandler_->stop();
+    confetti_->hide();
     panel_->hide();
     tornDown_ = true;
 }

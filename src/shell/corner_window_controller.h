@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/corner_minimization.h"
+#include "reminders/reminder_confetti_controller.h"
 #include "shell/corner_card_registry.h"
 #include "shell/minimized_corner_status.h"
 
@@ -57,6 +58,9 @@ public:
         CornerCardRegistry cards = CornerCardRegistry::standard();
         // Status of the minimised mark per card; the standard sources when none.
         std::optional<MinimizedStatusProviders> marks;
+        // Whether a compositor shows translucent windows (the completion
+        // burst needs one); none: asked of the X server.
+        std::function<bool()> compositing;
         // Touchpad contacts; none: the touchpads' event devices.
         std::function<std::unique_ptr<TrackpadContactReader>()> makeTrackpad;
 
@@ -86,6 +90,10 @@ public:
     // windows beneath (on X11; elsewhere the whole panel takes them).
     const QRegion& inputRegion() const { return inputRegion_; }
     bool isInteracting() const;
+    // The burst over the corner after a completion; one for the process.
+    ReminderConfettiController* confetti() const { return confetti_; }
+    // None while the panel is hidden, the corner is minimised or another card shows.
+    std::optional<ReminderConfettiAnchor> makeConfettiAnchor() const;
     bool isTornDown() const { return tornDown_; }
 
 protected:
@@ -105,6 +113,7 @@ private:
     PlayerView* view_ = nullptr;
     CornerHostingView* hosting_ = nullptr;
     PlayerScrollHandler* scrollHandler_ = nullptr;
+    ReminderConfettiController* confetti_ = nullptr;
     CornerMinimization minimization_;
     QTimer* collapse_ = nullptr;
     std::optional<double> scheduledCollapse_;

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "corner_views_support.h"
+#include "fake_reminders_store.h"
+#include "reminders/reminders_controller.h"
+#include "shell/reminders_feature.h"
 #include "input/corner_pointer.h"
 #include "platform/global_pointer.h"
 #include "shell/corner_resize_view.h"
@@ -320,4 +323,71 @@ TEST(CornerWindowControllerTest, TearDownLeavesNothingBehind) {
     f.settle();
     EXPECT_EQ(f.model.isPlayerHovered(), hovered);
     EXPECT_FALSE(f.controller->panel()->isVisible());
+}
+
+namespace {
+
+// A model whose Reminders feature is the real controller over a fake store.
+struct RemindersFactory final : AppServiceFactory {
+    std::shared_ptr<FakeRemindersStore> store = std::make_shared<FakeRemindersStore>();
+    RemindersController* controller = nullptr;
+    std::unique_ptr<RemindersFeature> makeReminders(Preferences&,
+                                                    std::function<void(std::optional<std::string>)>) override {
+        auto made = std::make_unique<RemindersController>(store, std::string("home"));
+        controller = made.get();
+        return std::make_unique<RemindersControllerFeature>(std::move(made));
+    }
+};
+
+}  // namespace
+
+TEST(CornerWindowControllerTest, CompletingOnTheShownListBurstsConfettiUntilTheCornerChanges) {
+    ensureViewsApplication();
+    InMemoryKeyValueStore store;
+    RemindersFactory factory;
+    AppModelEnvironment modelEnvironment;
+    modelEnvironment.scheduler = std::make_unique<QtDelayScheduler>();
+    modelEnvironment.screens = [] { return std::vector<ScreenInfo>{laptopScreen()}; };
+    AppModel model(store, factory, std::move(modelEnvironment));
+    model.setApp(CornerApp::reminders, true);
+    model.selectApp(CornerApp::reminders, false);
+    ReminderSnapshot snapshot;
+    snapshot.lists = {ReminderList::make("home", "Home", ReminderColor::fallback(), true),
+                      ReminderList::make("work", "Work", ReminderColor::fallback(), true)};
+    snapshot.items = {ReminderItem::make("h1", "home", "Dishes", std::nullopt, false, std::nullopt, std::nullopt),
+                      ReminderItem::make("w1", "work", "Report", std::nullopt, false, std::nullopt, std::nullopt)};
+    while (!factory.store->fetches.empty()) factory.store->answerFetch(snapshot);
+
+    CornerWindowController::Environment environment;
+    environment.pointerPosition = [] { return away; };
+    environment.compositing = [] { return true; };
+    CornerWindowController controller(model, std::move(environment));
+    ControllerFixture::settle();
+    ASSERT_TRUE(controller.panel()->isVisible());
+    const auto anchor = controller.makeConfettiAnchor();
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->listID, "home");
+    EXPECT_EQ(anchor->frame, controller.panel()->geometry());
+
+    // A completion confirmed after the card moved to another list shows
+    // nothing; one of the shown list bursts.
+    const auto start = [&](const std::string& id) {
+        for (const ReminderItem& item : factory.controller->openItems()) {
+            if (item.id == id) factory.controller->complete(item);
+        }
+        ASSERT_EQ(factory.store->completions.size(), 1u);
+    };
+    start("h1");
+    factory.controller->selectList("work", true);
+    factory.store->answerCompletion();
+    EXPECT_FALSE(controller.confetti()->panel());
+    while (!factory.store->fetches.empty()) factory.store->answerFetch(snapshot);
+    start("w1");
+    factory.store->answerCompletion();
+    ASSERT_TRUE(controller.confetti()->panel());
+
+    // Moving the corner to the other side ends the burst.
+    model.moveCornerToOtherSide();
+    ControllerFixture::settle();
+    EXPECT_FALSE(controller.confetti()->panel());
 }

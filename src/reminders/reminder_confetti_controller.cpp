@@ -1,0 +1,139 @@
+#include "reminders/reminder_confetti_controller.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QWindow>
+
+#include "platform/x11_window_hints.h"
+
+namespace perchlight {
+
+ReminderConfettiView::ReminderConfettiView(const ReminderConfettiScene& scene, UptimeClock uptime, bool dark)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus |
+                           Qt::WindowTransparentForInput),
+      scene_(scene),
+      uptime_(std::move(uptime)),
+      startedAt_(uptime_()),
+      dark_(dark),
+      frames_(new QTimer(this)) {
+    setWindowTitle(QString::fromUtf8(title));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    const int side = static_cast<int>(reminderConfettiCanvas);
+    setFixedSize(side, side);
+    frames_->setInterval(1000 / 60);
+    connect(frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+}
+
+bool ReminderConfettiView::isAnimating() const { return frames_->isActive(); }
+
+void ReminderConfettiView::showEvent(QShowEvent* event) {
+    frames_->start();
+    QWidget::showEvent(event);
+}
+
+void ReminderConfettiView::hideEvent(QHideEvent* event) {
+    frames_->stop();
+    QWidget::hideEvent(event);
+}
+
+void ReminderConfettiView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    const double time = elapsed();
+    for (int i = 0; i < reminderConfettiPieceCount; ++i) {
+        const auto frame = reminderConfettiPieceFrame(i, time, scene_);
+        if (!frame) continue;
+        const ReminderConfettiPiece& piece = reminderConfettiPieces()[static_cast<std::size_t>(i)];
+        const ConfettiColor color = reminderConfettiColor(frame->colorIndex, dark_);
+        painter.save();
+        painter.setOpacity(frame->opacity);
+        painter.translate(frame->position.x, frame->position.y);
+        painter.rotate(frame->rotationDegrees);
+        painter.scale(frame->scaleX, 1);
+        const QRectF shape(-piece.width / 2, -piece.height / 2, piece.width, piece.height);
+        // A faint drop shadow half a point below.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.12));
+        const QRectF shadow = shape.translated(0, 0.5);
+        if (frame->isEllipse) {
+            painter.drawEllipse(shadow);
+        } else {
+            painter.drawRoundedRect(shadow, 0.8, 0.8);
+        }
+        painter.setBrush(QColor::fromRgbF(color.red, color.green, color.blue));
+        if (frame->isEllipse) {
+            painter.drawEllipse(shape);
+        } else {
+            painter.drawRoundedRect(shape, 0.8, 0.8);
+        }
+        painter.restore();
+    }
+}
+
+ReminderConfettiController::ReminderConfettiController(Environment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)), dismissal_(new QTimer(this)) {
+    if (!environment_.uptime) environment_.uptime = systemUptimeClock();
+    if (!environment_.translucencyShows) environment_.translucencyShows = compositingManagerRunning;
+    dismissal_->setSingleShot(true);
+    dismissal_->setInterval(static_cast<int>(reminderConfettiDuration * 1000));
+    connect(dismissal_, &QTimer::timeout, this, &ReminderConfettiController::hide);
+}
+
+ReminderConfettiController::~ReminderConfettiController() { hide(); }
+
+std::optional<int> ReminderConfettiController::remainingMilliseconds() const {
+    if (!dismissal_->isActive()) return std::nullopt;
+    return dismissal_->remainingTime();
+}
+
+void ReminderConfettiController::show(const ReminderConfettiAnchor& anchor, QWidget* parent) {
+    hide();
+    if (!parent || !parent->isVisible() || !environment_.translucencyShows()) return;
+    anchor_ = anchor;
+    ReminderConfettiScene scene;
+    scene.corner = anchor.corner;
+    scene.shape = anchor.shape;
+    scene.expansion = anchor.expansion;
+    scene.reduceMotion = environment_.reduceMotion && environment_.reduceMotion();
+    auto* panel = new ReminderConfettiView(scene, environment_.uptime, environment_.dark && environment_.dark());
+    // It shares the corner's bottom edge and its outer side edge.
+    const int side = static_cast<int>(reminderConfettiCanvas);
+    const int x = anchor.corner == PlayerCorner::right ? anchor.frame.x() + anchor.frame.width() - side
+                                                       : anchor.frame.x();
+    const int y = anchor.frame.y() + anchor.frame.height() - side;
+    panel->move(x, y);
+    panel->winId();  // the native window, for its hints before it maps
+    if (QWindow* window = panel->windowHandle()) {
+        window->setTransientParent(parent->windowHandle());
+        makeStickyOnAllDesktops(window);
+    }
+    panel_ = panel;
+    panel->show();
+    dismissal_->start();
+}
+
+void ReminderConfettiController::hide() {
+    dismissal_->stop();
+    if (ReminderConfettiView* panel = panel_) {
+        panel_ = nullptr;
+        panel->hide();
+        panel->deleteLater();
+    }
+    anchor_.reset();
+}
+
+void ReminderConfettiController::update(const std::optional<ReminderConfettiAnchor>& anchor) {
+    if (!anchor_ && !anchor) return;
+    if (anchor_ && anchor && *anchor_ == *anchor) return;
+    hide();
+}
+
+}  // namespace perchlight
