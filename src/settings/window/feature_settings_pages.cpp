@@ -4,6 +4,8 @@
 
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_settings_view.h"
+#include "reminders/reminders_controller.h"
+#include "reminders/reminders_settings_view.h"
 #include "settings/settings_kit.h"
 #include "settings/window/app_enable_settings_view.h"
 #include "settings/window/settings_view.h"
@@ -71,6 +73,19 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         QObject::connect(&preferences, &Preferences::calendarChanged, view, &CalendarSettingsView::refresh);
         QObject::connect(&preferences, &Preferences::appsChanged, view, &CalendarSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::calendar);
+    };
+    pages[SettingsPageID::reminders] = [](AppModel& model) -> QWidget* {
+        RemindersController* reminders = model.reminders() ? model.reminders()->controller() : nullptr;
+        if (!reminders) return nullptr;
+        RemindersSettingsView::Actions actions;
+        actions.isCardEnabled = [&model] { return model.preferences().apps().isEnabled(CornerApp::reminders); };
+        actions.chooseFolder = [reminders] { reminders->connect(); };
+        actions.openFolder = [&model] {
+            if (model.openRemindersApp) model.openRemindersApp();
+        };
+        auto* view = new RemindersSettingsView(*reminders, std::move(actions));
+        QObject::connect(&model.preferences(), &Preferences::appsChanged, view, &RemindersSettingsView::refresh);
+        return withEnableCard(view, model, CornerApp::reminders);
     };
     pages[SettingsPageID::apps] = [](AppModel& model) -> QWidget* { return new AppsSettingsView(model); };
     pages[SettingsPageID::pomodoro] = [](AppModel& model) -> QWidget* {
