@@ -208,9 +208,12 @@ void SmartFocusCoordinatorFeature::start(AppModel& model) {
         pomodoro->service()->onInteraction = keep;
         connect(pomodoro, &FeatureService::changed, c, &SmartFocusCoordinator::reconcile);
     }
-    if (CountdownFeature* timer = model.timer()) {
-        if (timer->service()) timer->service()->onInteraction = keep;
-        connect(timer, &FeatureService::changed, c, &SmartFocusCoordinator::refreshScheduledEvents);
+    if (CountdownFeature* timer = model.timer(); timer && timer->service()) {
+        CountdownTimerService* service = timer->service();
+        service->onInteraction = keep;
+        // The state only: the service's date moves every second while it runs.
+        connect(service, &CountdownTimerService::stateChanged, c,
+                [c] { postToMain(c, [c] { c->refreshScheduledEvents(); }); });
     }
     if (CalendarController* calendar = calendarOf(model)) {
         connect(calendar, &CalendarController::snapshotChanged, c, &SmartFocusCoordinator::refreshScheduledEvents);
