@@ -25,16 +25,4 @@ void CalendarControllerFeature::wheel(const CornerWheelAction& action) {
     if (action.kind == CornerWheelAction::Kind::horizontal) controller_->browse(action.step);
 }
 
-SmartFocusCalendarEvent smartFocusCalendarEvent(const CalendarEvent& event) {
-    return {event.id,    event.calendarID,      event.externalID, event.title,      event.start,      event.end,
-            event.occurrenceStart, event.isAllDay, event.isFree,  event.isDeclined, event.isCancelled};
-}
-
-std::vector<SmartFocusCalendarEvent> smartFocusCalendarEvents(const CalendarSnapshot& snapshot) {
-    std::vector<SmartFocusCalendarEvent> events;
-    events.reserve(snapshot.events.size());
-    for (const CalendarEvent& event : snapshot.events) events.push_back(smartFocusCalendarEvent(event));
-    return events;
-}
-
 }  // namespace perchlight

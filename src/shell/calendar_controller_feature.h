@@ -5,7 +5,6 @@
 
 #include "input/card_scroll_target.h"
 #include "shell/feature_services.h"
-#include "smartfocus/smart_focus_scheduled_events.h"
 
 namespace perchlight {
 
@@ -34,9 +33,5 @@ public:
 private:
     std::unique_ptr<CalendarController> controller_;
 };
-
-// The fields of the calendar's events that Smart Focus reads.
-SmartFocusCalendarEvent smartFocusCalendarEvent(const CalendarEvent& event);
-std::vector<SmartFocusCalendarEvent> smartFocusCalendarEvents(const CalendarSnapshot& snapshot);
 
 }  // namespace perchlight

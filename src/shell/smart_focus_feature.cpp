@@ -122,7 +122,7 @@ SmartFocusHost hostFor(AppModel& model) {
             sources.countdown = countdownOf(owner->timer()->service()->state());
         if (CalendarController* calendar = calendarOf(*owner)) {
             sources.calendarAuthorized = calendar->authorization() == CalendarAuthorization::authorized;
-            sources.calendarEvents = smartFocusCalendarEvents(calendar->snapshot());
+            sources.calendarEvents = calendar->snapshot().events;
             sources.calendarIDs = calendar->settings().calendarIDs;
         }
         if (RemindersController* reminders = remindersOf(*owner))
@@ -219,7 +219,7 @@ void SmartFocusCoordinatorFeature::start(AppModel& model) {
         connect(calendar, &CalendarController::snapshotChanged, c, &SmartFocusCoordinator::refreshScheduledEvents);
         calendar->onMeetingOpenRequested = [weak, calendar](const std::string& eventID) {
             if (!weak) return;
-            if (const CalendarEvent* event = calendar->event(eventID)) weak->meetingOpened(smartFocusCalendarEvent(*event));
+            if (const CalendarEvent* event = calendar->event(eventID)) weak->meetingOpened(*event);
         };
         calendar->onInteraction = keep;
     }

@@ -314,7 +314,7 @@ void SmartFocusCoordinator::pomodoroCompleted(std::string_view finishedPhase, st
     reconcile();
 }
 
-void SmartFocusCoordinator::meetingOpened(const SmartFocusCalendarEvent& event) {
+void SmartFocusCoordinator::meetingOpened(const CalendarEvent& event) {
     receipts_.record(calendarSoonID(event), true, wallNow_());
     receipts_.record(calendarNowID(event), true, wallNow_());
     acknowledge({CornerApp::calendar, event.id});

@@ -99,7 +99,7 @@ public:
     void mediaConnectionLost();
     void agentsChanged(bool connected, const std::set<std::string>& connectedSources);
     void pomodoroCompleted(std::string_view finishedPhase, std::string_view nextPhase, Date deadline);
-    void meetingOpened(const SmartFocusCalendarEvent& event);
+    void meetingOpened(const CalendarEvent& event);
 
 signals:
     void presentationChanged();

@@ -35,13 +35,13 @@ std::string countdownKey(const SmartFocusCountdown& countdown) {
     return secondsText(moment.unixSeconds());
 }
 
-std::string calendarOccurrenceKey(const SmartFocusCalendarEvent& event) {
+std::string calendarOccurrenceKey(const CalendarEvent& event) {
     return "calendar:" + event.externalID.value_or(event.id) + ":" + secondsText(event.occurrenceStart.unixSeconds()) +
            ":" + secondsText(event.start.unixSeconds());
 }
 
-std::string calendarSoonID(const SmartFocusCalendarEvent& event) { return calendarOccurrenceKey(event) + ":soon"; }
-std::string calendarNowID(const SmartFocusCalendarEvent& event) { return calendarOccurrenceKey(event) + ":now"; }
+std::string calendarSoonID(const CalendarEvent& event) { return calendarOccurrenceKey(event) + ":soon"; }
+std::string calendarNowID(const CalendarEvent& event) { return calendarOccurrenceKey(event) + ":now"; }
 
 void deriveCountdownEvents(SmartFocusSchedule& schedule, const SmartFocusCountdown& countdown, Date wall, double now,
                            const SmartFocusReceipts& receipts) {
@@ -75,13 +75,13 @@ void deriveCountdownEvents(SmartFocusSchedule& schedule, const SmartFocusCountdo
     }
 }
 
-void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<SmartFocusCalendarEvent> events,
+void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<CalendarEvent> events,
                           const std::set<std::string>& calendarIDs, Date wall, double now,
                           const SmartFocusReceipts& receipts) {
     // One meeting in two chosen calendars yields one pair of events, from the
     // copy with the smaller id.
     std::stable_sort(events.begin(), events.end(),
-                     [](const SmartFocusCalendarEvent& lhs, const SmartFocusCalendarEvent& rhs) { return lhs.id < rhs.id; });
+                     [](const CalendarEvent& lhs, const CalendarEvent& rhs) { return lhs.id < rhs.id; });
     std::set<std::string> seenKeys;
     for (const auto& event : events) {
         if (event.isAllDay || event.isFree || event.isDeclined || event.isCancelled) continue;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calendar/calendar_records.h"
 #include "core/corner_app.h"
 #include "core/date.h"
 #include "core/smart_focus_settings.h"
@@ -27,21 +28,6 @@ struct SmartFocusCountdown {
     std::optional<Date> completedAt;
     std::optional<int> warningMinutes;
     std::optional<Uuid> activityID;  // one per run of the countdown
-};
-
-// The fields of one calendar event that Smart Focus reads.
-struct SmartFocusCalendarEvent {
-    std::string id;
-    std::string calendarID;
-    std::optional<std::string> externalID;
-    std::string title;
-    Date start;
-    Date end;
-    Date occurrenceStart;
-    bool isAllDay = false;
-    bool isFree = false;
-    bool isDeclined = false;
-    bool isCancelled = false;
 };
 
 // The fields of one reminder that Smart Focus reads.
@@ -68,13 +54,13 @@ struct SmartFocusSchedule {
 std::string countdownKey(const SmartFocusCountdown& countdown);
 
 // "calendar:<external id or id>:<occurrence start>:<start>" (seconds since 1970).
-std::string calendarOccurrenceKey(const SmartFocusCalendarEvent& event);
-std::string calendarSoonID(const SmartFocusCalendarEvent& event);
-std::string calendarNowID(const SmartFocusCalendarEvent& event);
+std::string calendarOccurrenceKey(const CalendarEvent& event);
+std::string calendarSoonID(const CalendarEvent& event);
+std::string calendarNowID(const CalendarEvent& event);
 
 void deriveCountdownEvents(SmartFocusSchedule& schedule, const SmartFocusCountdown& countdown, Date wall, double now,
                            const SmartFocusReceipts& receipts);
-void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<SmartFocusCalendarEvent> events,
+void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<CalendarEvent> events,
                           const std::set<std::string>& calendarIDs, Date wall, double now,
                           const SmartFocusReceipts& receipts);
 void deriveReminderEvents(SmartFocusSchedule& schedule, const std::vector<SmartFocusReminder>& reminders, Date wall,
@@ -84,7 +70,7 @@ void deriveReminderEvents(SmartFocusSchedule& schedule, const std::vector<SmartF
 struct SmartFocusScheduledSources {
     SmartFocusCountdown countdown;
     bool calendarAuthorized = false;
-    std::vector<SmartFocusCalendarEvent> calendarEvents;
+    std::vector<CalendarEvent> calendarEvents;
     std::set<std::string> calendarIDs;  // the calendars the user chose
     bool remindersAuthorized = false;
     std::vector<SmartFocusReminder> reminders;

@@ -64,8 +64,8 @@ struct SourcesFixture : ::testing::Test {
 
     Date wall() const { return Date::fromUnix(wallBase + now); }
 
-    SmartFocusCalendarEvent meeting(std::string id, double startsIn) const {
-        SmartFocusCalendarEvent event;
+    CalendarEvent meeting(std::string id, double startsIn) const {
+        CalendarEvent event;
         event.id = std::move(id);
         event.calendarID = "work";
         event.title = "Standup";
@@ -192,7 +192,7 @@ TEST_F(SourcesFixture, ANewAgentsContextForgetsItsEventsAndStartsFromABaseline) 
 }
 
 TEST_F(SourcesFixture, JoiningAMeetingAcknowledgesBothNoticesForGood) {
-    const SmartFocusCalendarEvent standup = meeting("standup", 0);
+    const CalendarEvent standup = meeting("standup", 0);
     sources.calendarEvents = {standup};
     auto c = make();
     ASSERT_EQ(presentedKind(*c), SmartFocusKind::calendarNow);

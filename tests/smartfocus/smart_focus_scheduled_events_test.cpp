@@ -119,8 +119,8 @@ TEST(SmartFocusCountdownEventsTest, LateCompletionsNeedAReceipt) {
 
 // ---- calendar
 
-SmartFocusCalendarEvent meeting(const std::string& id, Date start, Date end, const std::string& calendar = "work") {
-    SmartFocusCalendarEvent event;
+CalendarEvent meeting(const std::string& id, Date start, Date end, const std::string& calendar = "work") {
+    CalendarEvent event;
     event.id = id;
     event.calendarID = calendar;
     event.externalID = "ext-" + id;
@@ -131,7 +131,7 @@ SmartFocusCalendarEvent meeting(const std::string& id, Date start, Date end, con
     return event;
 }
 
-TEST(SmartFocusCalendarEventsTest, SoonAndNowWindows) {
+TEST(CalendarEventsTest, SoonAndNowWindows) {
     const std::string key = "calendar:ext-m:1736157600.0:1736157600.0";
     struct Case {
         Date wall;
@@ -168,7 +168,7 @@ TEST(SmartFocusCalendarEventsTest, SoonAndNowWindows) {
     }
 }
 
-TEST(SmartFocusCalendarEventsTest, OneMeetingInTwoCalendarsMakesOnePair) {
+TEST(CalendarEventsTest, OneMeetingInTwoCalendarsMakesOnePair) {
     auto second = meeting("b-copy", at(10, 0), at(11, 0), "home");
     second.externalID = "ext-shared";
     auto first = meeting("a-copy", at(10, 0), at(11, 0), "work");
@@ -179,7 +179,7 @@ TEST(SmartFocusCalendarEventsTest, OneMeetingInTwoCalendarsMakesOnePair) {
     EXPECT_EQ(schedule.events.front().target().itemID, "a-copy");  // the smaller id
 }
 
-TEST(SmartFocusCalendarEventsTest, SkippedEvents) {
+TEST(CalendarEventsTest, SkippedEvents) {
     auto withoutExternal = meeting("plain", at(10, 0), at(11, 0));
     withoutExternal.externalID.reset();
     withoutExternal.occurrenceStart = at(9, 0, 0.25);
@@ -187,16 +187,16 @@ TEST(SmartFocusCalendarEventsTest, SkippedEvents) {
 
     struct Case {
         const char* name;
-        void (*change)(SmartFocusCalendarEvent&);
+        void (*change)(CalendarEvent&);
     };
     const Case cases[] = {
-        {"all day", [](SmartFocusCalendarEvent& e) { e.isAllDay = true; }},
-        {"free", [](SmartFocusCalendarEvent& e) { e.isFree = true; }},
-        {"declined", [](SmartFocusCalendarEvent& e) { e.isDeclined = true; }},
-        {"cancelled", [](SmartFocusCalendarEvent& e) { e.isCancelled = true; }},
-        {"ends at its start", [](SmartFocusCalendarEvent& e) { e.end = e.start; }},
-        {"ends before its start", [](SmartFocusCalendarEvent& e) { e.end = e.start.adding(-60); }},
-        {"calendar not chosen", [](SmartFocusCalendarEvent& e) { e.calendarID = "other"; }},
+        {"all day", [](CalendarEvent& e) { e.isAllDay = true; }},
+        {"free", [](CalendarEvent& e) { e.isFree = true; }},
+        {"declined", [](CalendarEvent& e) { e.isDeclined = true; }},
+        {"cancelled", [](CalendarEvent& e) { e.isCancelled = true; }},
+        {"ends at its start", [](CalendarEvent& e) { e.end = e.start; }},
+        {"ends before its start", [](CalendarEvent& e) { e.end = e.start.adding(-60); }},
+        {"calendar not chosen", [](CalendarEvent& e) { e.calendarID = "other"; }},
     };
     for (const Case& c : cases) {
         auto event = meeting("m", at(10, 0), at(11, 0));
@@ -212,7 +212,7 @@ TEST(SmartFocusCalendarEventsTest, SkippedEvents) {
     EXPECT_TRUE(noCalendars.events.empty());
 }
 
-TEST(SmartFocusCalendarEventsTest, AnAcknowledgedNoticeSilencesTheOccurrence) {
+TEST(CalendarEventsTest, AnAcknowledgedNoticeSilencesTheOccurrence) {
     const auto event = meeting("m", at(10, 0), at(11, 0));
     for (const std::string& acknowledged : {calendarSoonID(event), calendarNowID(event)}) {
         SmartFocusReceipts receipts;
