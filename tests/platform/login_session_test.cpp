@@ -7,11 +7,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QThread>
 
 #include "platform/login_session.h"
 #include "event_loop.h"
-#include "private_session_bus.h"
+#include "private_bus_test.h"
 
 using namespace perchlight;
 
@@ -40,47 +39,26 @@ public:
 
 namespace {
 
-class LogindLoginSessionTest : public ::testing::Test {
+class LogindLoginSessionTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        ensureCoreApplication();
-        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-        client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "session-client"));
-        ASSERT_TRUE(client->isConnected());
-    }
-    void TearDown() override {
-        client.reset();
-        if (thread.isRunning()) {
-            thread.quit();
-            thread.wait();
-        }
-        QDBusConnection::disconnectFromBus("session-client");
-        QDBusConnection::disconnectFromBus("session-logind");
-    }
+    LogindLoginSessionTest() : PrivateBusTest("session") {}
 
     void startLogind() {
-        manager.moveToThread(&thread);
-        session.moveToThread(&thread);
-        thread.start();
-        QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "session-logind");
-        ASSERT_TRUE(server.registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(server.registerObject(sessionPath, &session, QDBusConnection::ExportAllProperties));
-        ASSERT_TRUE(server.registerService("org.freedesktop.login1"));
+        startAnswering({&manager, &session});
+        ASSERT_TRUE(server().registerObject("/org/freedesktop/login1", &manager, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(server().registerObject(sessionPath, &session, QDBusConnection::ExportAllProperties));
+        ASSERT_TRUE(server().registerService("org.freedesktop.login1"));
     }
 
     void announce(const QString& interface, const QVariantMap& changed, const QStringList& invalidated = {}) {
         QDBusMessage signal =
             QDBusMessage::createSignal(sessionPath, "org.freedesktop.DBus.Properties", "PropertiesChanged");
         signal << interface << changed << invalidated;
-        QDBusConnection(QStringLiteral("session-logind")).send(signal);
+        server().send(signal);
     }
 
-    PrivateSessionBus bus;
-    std::unique_ptr<QDBusConnection> client;
     FakeLoginManager manager;
     FakeLoginSession session;
-    QThread thread;
 };
 
 }  // namespace

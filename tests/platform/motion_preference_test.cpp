@@ -9,12 +9,11 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QMutex>
-#include <QThread>
 
 #include "platform/motion_preference.h"
 #include "platform/portal_settings.h"
 #include "event_loop.h"
-#include "private_session_bus.h"
+#include "private_bus_test.h"
 
 using namespace perchlight;
 
@@ -47,31 +46,14 @@ private:
 
 namespace {
 
-class PortalMotionPreferenceTest : public ::testing::Test {
+class PortalMotionPreferenceTest : public PrivateBusTest {
 protected:
-    void SetUp() override {
-        ensureCoreApplication();
-        if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-        client = std::make_unique<QDBusConnection>(
-            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "motion-client"));
-        ASSERT_TRUE(client->isConnected());
-    }
-    void TearDown() override {
-        client.reset();
-        if (thread.isRunning()) {
-            thread.quit();
-            thread.wait();
-        }
-        QDBusConnection::disconnectFromBus("motion-client");
-        QDBusConnection::disconnectFromBus("motion-portal");
-    }
+    PortalMotionPreferenceTest() : PrivateBusTest("motion") {}
 
     void startPortal() {
-        portal.moveToThread(&thread);
-        thread.start();
-        QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "motion-portal");
-        ASSERT_TRUE(server.registerObject(portal::path, &portal, QDBusConnection::ExportAllSlots));
-        ASSERT_TRUE(server.registerService(portal::service));
+        startAnswering({&portal});
+        ASSERT_TRUE(server().registerObject(portal::path, &portal, QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(server().registerService(portal::service));
     }
 
     void announce(const QString& group, const QString& key, const QVariant& value) {
@@ -79,13 +61,10 @@ protected:
         QDBusMessage signal =
             QDBusMessage::createSignal(portal::path, portal::settingsInterface, QStringLiteral("SettingChanged"));
         signal << group << key << QVariant::fromValue(QDBusVariant(value));
-        QDBusConnection(QStringLiteral("motion-portal")).send(signal);
+        server().send(signal);
     }
 
-    PrivateSessionBus bus;
-    std::unique_ptr<QDBusConnection> client;
     FakePortalSettings portal;
-    QThread thread;
 };
 
 }  // namespace
