@@ -7,6 +7,7 @@
 
 #include "cards/card_popover.h"
 #include "cards/corner_menu.h"
+#include "settings/settings_kit.h"
 
 namespace perchlight {
 
@@ -21,6 +22,7 @@ QPoint agentPopoverPlace(const QRect& anchor, QSize size, const QRect& available
 
 QWidget* showAgentPopover(QWidget* anchor, QWidget* content, const std::function<void(QWidget*)>& willShow) {
     auto* window = newCardPopover<QWidget>(anchor);
+    followKitAppearance(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

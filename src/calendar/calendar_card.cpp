@@ -16,6 +16,7 @@
 #include "cards/card_popover.h"
 #include "cards/card_style.h"
 #include "cards/corner_menu.h"
+#include "settings/settings_kit.h"
 #include "platform/corner_drawing.h"
 
 namespace perchlight {
@@ -168,6 +169,7 @@ void CalendarCard::presentPopover(const CalendarPopover& popover) {
     popover_ = popover;
     // A frameless popup: a click elsewhere closes it, like a menu.
     auto* window = newCardPopover<QWidget>(this);
+    followKitAppearance(window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

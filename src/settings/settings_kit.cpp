@@ -53,6 +53,33 @@ QColor kitColor(SettingsColor color, double opacity) {
     return settingsColor(color, SettingsAppearance::instance().isDark(), opacity);
 }
 
+QPalette kitPalette(QPalette palette) {
+    palette.setColor(QPalette::Window, kitColor(SettingsColor::windowBackground));
+    palette.setColor(QPalette::WindowText, kitColor(SettingsColor::primaryText));
+    palette.setColor(QPalette::Base, kitColor(SettingsColor::cardFill));
+    palette.setColor(QPalette::AlternateBase, kitColor(SettingsColor::windowBackground));
+    palette.setColor(QPalette::Text, kitColor(SettingsColor::primaryText));
+    palette.setColor(QPalette::Button, kitColor(SettingsColor::cardFill));
+    palette.setColor(QPalette::ButtonText, kitColor(SettingsColor::primaryText));
+    palette.setColor(QPalette::Highlight, kitColor(SettingsColor::accent));
+    palette.setColor(QPalette::HighlightedText, kitColor(SettingsColor::onAccent));
+    palette.setColor(QPalette::ToolTipBase, kitColor(SettingsColor::cardFill));
+    palette.setColor(QPalette::ToolTipText, kitColor(SettingsColor::primaryText));
+    palette.setColor(QPalette::Link, kitColor(SettingsColor::accent));
+    palette.setColor(QPalette::PlaceholderText, kitColor(SettingsColor::secondaryText));
+    return palette;
+}
+
+void followKitAppearance(QWidget* window) {
+    const auto apply = [window] {
+        window->setAutoFillBackground(true);
+        window->setPalette(kitPalette(window->palette()));
+        window->update();
+    };
+    apply();
+    QObject::connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, window, apply);
+}
+
 QColor kitPrimary(double opacity) {
     QColor color = SettingsAppearance::instance().isDark() ? QColor(Qt::white) : QColor(Qt::black);
     color.setAlphaF(static_cast<float>(opacity));

@@ -37,6 +37,13 @@ QColor kitPrimary(double opacity);
 // The dimmed foreground of inactive marks (the system's secondary grey).
 QColor kitSecondary();
 
+// `base` with the window, text, control, selection, tooltip and link roles in
+// the current settings appearance's colours.
+QPalette kitPalette(QPalette base);
+// Keeps a window (the settings window, a sheet, a card's popover) in the
+// settings appearance's palette, light or dark, as that appearance changes.
+void followKitAppearance(QWidget* window);
+
 // Keeps a widget's text colour on a palette colour through appearance changes.
 void bindKitTextColor(QWidget* widget, SettingsColor color);
 

@@ -28,12 +28,7 @@ AddAIUsageAccountSheet::AddAIUsageAccountSheet(AIUsageService& service, AIProvid
     setWindowModality(Qt::WindowModal);
     setWindowTitle(QString::fromStdString("Add a " + providerName(provider) + " account"));
     setFixedWidth(470);
-    setAutoFillBackground(true);
-    QPalette colors = palette();
-    colors.setColor(QPalette::Window, kitColor(SettingsColor::windowBackground));
-    colors.setColor(QPalette::WindowText, kitColor(SettingsColor::primaryText));
-    colors.setColor(QPalette::Highlight, kitColor(SettingsColor::accent));
-    setPalette(colors);
+    followKitAppearance(this);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(28, 28, 28, 28);

@@ -94,6 +94,21 @@ TEST(SettingsKitTest, RowsTitlesAndAppearance) {
     delete title;
 }
 
+TEST(SettingsKitTest, APopoverWindowFollowsTheAppearanceBothWays) {
+    app();
+    SettingsAppearance::instance().setDark(false);
+    QWidget popover;
+    followKitAppearance(&popover);
+    const QColor light = popover.palette().color(QPalette::Window);
+    EXPECT_EQ(light, kitColor(SettingsColor::windowBackground));
+    SettingsAppearance::instance().setDark(true);
+    EXPECT_EQ(popover.palette().color(QPalette::Window), kitColor(SettingsColor::windowBackground));
+    EXPECT_EQ(popover.palette().color(QPalette::Text), kitColor(SettingsColor::primaryText));
+    EXPECT_NE(popover.palette().color(QPalette::Window), light);
+    SettingsAppearance::instance().setDark(false);
+    EXPECT_EQ(popover.palette().color(QPalette::Window), light);
+}
+
 TEST(UpdateConfigurationTest, Validation) {
     const std::string key32 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";  // bytes 0..31
     const std::string key31 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==";

@@ -347,21 +347,7 @@ void SettingsView::applyAppearance() {
 
 void SettingsView::applyPalette() {
     // Standard controls and tooltips inside the window draw from this palette.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, kitColor(SettingsColor::windowBackground));
-    palette.setColor(QPalette::WindowText, kitColor(SettingsColor::primaryText));
-    palette.setColor(QPalette::Base, kitColor(SettingsColor::cardFill));
-    palette.setColor(QPalette::AlternateBase, kitColor(SettingsColor::windowBackground));
-    palette.setColor(QPalette::Text, kitColor(SettingsColor::primaryText));
-    palette.setColor(QPalette::Button, kitColor(SettingsColor::cardFill));
-    palette.setColor(QPalette::ButtonText, kitColor(SettingsColor::primaryText));
-    palette.setColor(QPalette::Highlight, kitColor(SettingsColor::accent));
-    palette.setColor(QPalette::HighlightedText, kitColor(SettingsColor::onAccent));
-    palette.setColor(QPalette::ToolTipBase, kitColor(SettingsColor::cardFill));
-    palette.setColor(QPalette::ToolTipText, kitColor(SettingsColor::primaryText));
-    palette.setColor(QPalette::Link, kitColor(SettingsColor::accent));
-    palette.setColor(QPalette::PlaceholderText, kitColor(SettingsColor::secondaryText));
-    setPalette(palette);
+    setPalette(kitPalette(palette()));
     update();
 }
 
