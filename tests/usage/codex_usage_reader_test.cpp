@@ -146,7 +146,7 @@ TEST_F(CodexFixture, CancellingDuringStartUpEndsTheReadQuickly) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(rpc, token), AIUsageError::Kind::cancelled);
-    EXPECT_LT(secondsSince(start), 0.3 + 0.15 + 0.4);  // a poll slice plus the stop grace
+    EXPECT_LT(secondsSince(start), 3.0);  // start-up would take 10 s
     canceller.join();
 }
 

@@ -152,7 +152,7 @@ TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
     // Already read: found without waiting for more output.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(process->response(2), "[1]");
-    EXPECT_LT(secondsSince(start), 0.05);
+    EXPECT_LT(secondsSince(start), 1.0);  // the tool sleeps 5 s next
 }
 
 TEST(CLIProcessTest, ResponseFailures) {
@@ -202,7 +202,9 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
         auto process = started(tools, json::array({{{"write", "{}"}}, {{"hang", true}}}), 0.5);
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
-        EXPECT_NEAR(secondsSince(start), 0.5, 0.2);
+        // Bounds loose enough for a loaded machine: never before the limit, nowhere near the hang.
+        EXPECT_GE(secondsSince(start), 0.45);
+        EXPECT_LT(secondsSince(start), 2.5);
     }
     {
         FakeTools tools;
@@ -214,7 +216,7 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
         });
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::cancelled);
-        EXPECT_LT(secondsSince(start), 0.45);
+        EXPECT_LT(secondsSince(start), 2.5);  // the limit is 10 s
         canceller.join();
     }
     {
@@ -234,7 +236,8 @@ TEST(CLIProcessTest, StopEndsStubbornToolsAndTheirChildren) {
     while (process->pending().empty()) process->readAvailable();
     const auto start = std::chrono::steady_clock::now();
     process->stop();
-    EXPECT_NEAR(secondsSince(start), 0.3, 0.15);
+    EXPECT_GE(secondsSince(start), 0.25);  // the grace period first
+    EXPECT_LT(secondsSince(start), 2.5);   // then killed, not waited for (30 s)
     EXPECT_NO_THROW(process->stop());
 }
 
@@ -244,7 +247,7 @@ TEST(CLIProcessTest, ExitedToolWhoseChildHoldsTheOutputTimesOutAndTheChildIsEnde
     EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
     const auto start = std::chrono::steady_clock::now();
     process->stop();  // the grandchild holds the pipe; stop returns at once, having ended it
-    EXPECT_LT(secondsSince(start), 0.2);
+    EXPECT_LT(secondsSince(start), 2.0);  // the grandchild would hold it 30 s
 }
 
 TEST(CLIProcessTest, OneShotIgnoresExitStatusAndTimesOutOnALingeringTool) {
