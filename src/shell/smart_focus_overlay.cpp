@@ -31,7 +31,7 @@ SmartFocusOverlay::SmartFocusOverlay(std::function<double()> uptime, QWidget* pa
     setAttribute(Qt::WA_TranslucentBackground);
     ticks_->setTimerType(Qt::PreciseTimer);
     ticks_->setInterval(tickInterval());
-    connect(ticks_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(ticks_, &QTimer::timeout, this, &SmartFocusOverlay::updateBar);
     updateTexts();
 }
 
@@ -87,6 +87,16 @@ void SmartFocusOverlay::updateTicking() {
         ticks_->stop();
 }
 
+// A tick moves only the fill: repaint the bar's strip, not the whole panel.
+void SmartFocusOverlay::updateBar() {
+    if (!isDrawing()) return;
+    const QRectF frame = barFrame();
+    const SmartFocusBar bar = smartFocusBar({frame.width(), frame.height()}, *presentation_, uptime_(), corner_);
+    update(toQt(bar.track).translated(frame.topLeft()).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
+QRectF SmartFocusOverlay::barFrame() const { return frame_.isEmpty() ? QRectF(rect()) : frame_; }
+
 void SmartFocusOverlay::updateTexts() {
     if (!presentation_) {
         setAccessibleName({});
@@ -99,7 +109,7 @@ void SmartFocusOverlay::updateTexts() {
 
 void SmartFocusOverlay::paintEvent(QPaintEvent*) {
     if (!isDrawing()) return;
-    const QRectF frame = frame_.isEmpty() ? QRectF(rect()) : frame_;
+    const QRectF frame = barFrame();
     const SmartFocusBar bar =
         smartFocusBar({frame.width(), frame.height()}, *presentation_, uptime_(), corner_);
     QPainter painter(this);

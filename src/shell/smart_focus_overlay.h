@@ -42,6 +42,8 @@ protected:
 
 private:
     void updateTicking();
+    void updateBar();
+    QRectF barFrame() const;
     void updateTexts();
 
     std::function<double()> uptime_;
