@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <utility>
@@ -38,13 +39,11 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
       machineButton_(new CardButton(this)),
       detailsButton_(new CardButton(this)),
       menuButton_(makeMenuButton(QStringLiteral("Agents options"))),
-      edgeTimer_(new QTimer(this)) {
+      edgeTimer_(new QTimer(this)),
+      pageTransition_(new QVariantAnimation(this)) {
     setAccessibleName(QStringLiteral("Agents"));
-    peekButton_->setPainter([this](QPainter& painter, const CardButton& button) {
-        painter.setPen(secondary());
-        drawTextBlock(painter, QRectF(button.rect()), peekText(), cardFont(9, QFont::Normal, CardFontDesign::monospaced),
-                      nearSide(corner()) | Qt::AlignTop, 3);
-    });
+    // The peek is drawn with its page (it slides with it); the button takes its clicks.
+    peekButton_->setPainter([](QPainter&, const CardButton&) {});
     mainButton_->setPainter([this](QPainter& painter, const CardButton& button) {
         painter.setPen(primary());
         drawTextLine(painter, QRectF(button.rect()), qt(AgentsCardTexts::mainButtonText(shownAgent())),
@@ -73,14 +72,21 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     edgeTimer_->setInterval(edgeLightInterval);
     // Only the band along the inner edge changes between ticks.
     connect(edgeTimer_, &QTimer::timeout, this, [this] { update(edgeBand().toAlignedRect()); });
+    pageTransition_->setStartValue(0.0);
+    pageTransition_->setEndValue(1.0);
+    pageTransition_->setDuration(AgentsCardTexts::pageSlideMilliseconds);
+    pageTransition_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(pageTransition_, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(pageTransition_, &QVariantAnimation::finished, this, qOverload<>(&QWidget::update));
     connect(&service_, &AgentsService::changed, this, &AgentsCard::serviceChanged);
     // A new connection context makes the open conversation void.
     connect(&service_, &AgentsService::contextChanged, this, &AgentsCard::closeConversation);
+    shownPage_ = currentPage();
     relayout();
 }
 
-void AgentsCard::setReduceMotion(bool reduce) {
-    reduceMotion_ = reduce;
+void AgentsCard::reduceMotionChanged() {
+    if (reducesMotion()) pageTransition_->stop();
     updateEdgeLight();
     update();
 }
@@ -118,14 +124,51 @@ QString AgentsCard::machineText() const {
 
 bool AgentsCard::edgeLightRunning() const { return edgeTimer_->isActive(); }
 
+bool AgentsCard::pageTransitionRunning() const { return pageTransition_->state() == QAbstractAnimation::Running; }
+
+AgentsCardTexts::PageSlide AgentsCard::pageSlideNow() const {
+    if (!pageTransitionRunning()) return {};
+    return AgentsCardTexts::pageSlide(pageTransition_->currentValue().toDouble(), slideDistance_);
+}
+
+AgentsCard::Page AgentsCard::currentPage() const {
+    Page page;
+    const KestrixAgent* agent = shownAgent();
+    page.agent = agent != nullptr;
+    if (!agent) {
+        page.emptyTitle = emptyTitleText();
+        page.emptySubtitle = emptySubtitleText();
+        return page;
+    }
+    page.id = agent->id();
+    page.index = indexText();
+    page.space = spaceText();
+    page.name = nameText();
+    page.state = stateText();
+    page.peek = peekText();
+    return page;
+}
+
 void AgentsCard::serviceChanged() {
+    Page page = currentPage();
+    if (page.id != shownPage_.id || page.agent != shownPage_.agent) {
+        // Another agent: its page slides in from the side of the step (or
+        // fades in when there was none), while the last one leaves.
+        pageTransition_->stop();
+        if (isVisible() && !reducesMotion()) {
+            outgoing_ = shownPage_;
+            slideDistance_ = AgentsCardTexts::pageSlideStart(service_.browseDirection());
+            pageTransition_->start();
+        }
+    }
+    shownPage_ = std::move(page);
     relayout();
     update();
 }
 
 void AgentsCard::updateEdgeLight() {
     const KestrixAgent* agent = shownAgent();
-    const bool moving = isVisible() && !reduceMotion_ && agent && agent->state == KestrixState::working;
+    const bool moving = isVisible() && !reducesMotion() && agent && agent->state == KestrixState::working;
     if (moving && !edgeTimer_->isActive()) edgeTimer_->start();
     if (!moving) edgeTimer_->stop();
 }
@@ -138,6 +181,7 @@ void AgentsCard::showEvent(QShowEvent* event) {
 void AgentsCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
     edgeTimer_->stop();
+    pageTransition_->stop();
 }
 
 // A label's box of a width whose centre the corner places at (width, y).
@@ -192,7 +236,6 @@ void AgentsCard::relayout() {
 void AgentsCard::paintContent(QPainter& painter) {
     const double side = cornerPanelSize(shapeStyle()).width;
     const QRectF square(0, 0, side, side);
-    const Qt::Alignment near = nearSide(corner());
     const KestrixAgent* agent = shownAgent();
 
     // The edge light.
@@ -200,7 +243,7 @@ void AgentsCard::paintContent(QPainter& painter) {
     painter.strokePath(edge.path(square), QPen(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     if (agent && agent->state == KestrixState::working) {
         const double phase = AgentsCardTexts::edgeLightPhase(Date::now());
-        const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reduceMotion_);
+        const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
         painter.strokePath(edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
@@ -208,42 +251,61 @@ void AgentsCard::paintContent(QPainter& painter) {
         painter.strokePath(edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap));
     }
 
-    if (!agent) {
+    const Page page = currentPage();
+    if (!pageTransitionRunning()) return paintPage(painter, page);
+    const AgentsCardTexts::PageSlide slide = pageSlideNow();
+    const auto layer = [&](const Page& shown, double offset, double opacity) {
+        painter.save();
+        painter.translate(offset, 0);
+        painter.setOpacity(painter.opacity() * opacity);
+        paintPage(painter, shown);
+        painter.restore();
+    };
+    layer(outgoing_, slide.outgoingOffset, slide.outgoingOpacity);
+    layer(page, slide.incomingOffset, slide.incomingOpacity);
+}
+
+void AgentsCard::paintPage(QPainter& painter, const Page& page) const {
+    const double side = cornerPanelSize(shapeStyle()).width;
+    const Qt::Alignment near = nearSide(corner());
+    if (!page.agent) {
         const QRectF box = labelBox(126, 163, 44);
         painter.setPen(primary());
         const QFont titleFont = cardFont(13, QFont::Medium);
         const QFont subtitleFont = cardFont(10, QFont::Normal);
-        drawTextLine(painter, QRectF(box.left(), box.top(), box.width(), 16), emptyTitleText(), titleFont,
+        drawTextLine(painter, QRectF(box.left(), box.top(), box.width(), 16), page.emptyTitle, titleFont,
                      near | Qt::AlignVCenter);
         painter.setPen(secondary());
-        drawTextBlock(painter, QRectF(box.left(), box.top() + 22, box.width(), 26), emptySubtitleText(), subtitleFont,
+        drawTextBlock(painter, QRectF(box.left(), box.top() + 22, box.width(), 26), page.emptySubtitle, subtitleFont,
                       near | Qt::AlignTop, 2);
         return;
     }
 
     // The index in a faint capsule, on the near side.
-    const QString index = indexText();
     const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-    const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(index) + 10;
-    const double indexY = cornerLabelWidth(index.toStdString(), cornerLayout());
+    const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
+    const double indexY = cornerLabelWidth(page.index.toStdString(), cornerLayout());
     const QRectF frame(8, indexY - 7, side - 16, 14);
     const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(), indexWidth, 14);
     painter.setPen(Qt::NoPen);
     painter.setBrush(primary(0.06));
     painter.drawRoundedRect(capsule, 7, 7);
     painter.setPen(primary());
-    drawTextLine(painter, capsule, index, indexFont, Qt::AlignCenter);
+    drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
 
-    if (!spaceText().isEmpty()) {
+    if (!page.space.isEmpty()) {
         painter.setPen(secondary());
-        drawTextLine(painter, labelBox(70, 100, 12), spaceText(), cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+        drawTextLine(painter, labelBox(70, 100, 12), page.space, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
     }
     painter.setPen(primary());
     const QFont nameFont = cardFont(13, QFont::DemiBold);
     const QRectF nameBox = labelBox(94, 126, 17);
-    const QString name = QFontMetricsF(nameFont).elidedText(nameText(), Qt::ElideMiddle, nameBox.width());
+    const QString name = QFontMetricsF(nameFont).elidedText(page.name, Qt::ElideMiddle, nameBox.width());
     drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
-    drawTextLine(painter, labelBox(120, 151, 12), stateText(), cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+    drawTextLine(painter, labelBox(120, 151, 12), page.state, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+    painter.setPen(secondary());
+    drawTextBlock(painter, labelBox(132, 175, 34), page.peek, cardFont(9, QFont::Normal, CardFontDesign::monospaced),
+                  near | Qt::AlignTop, 3);
 }
 
 void AgentsCard::presentConversation() {

@@ -4,10 +4,12 @@
 
 #include <QString>
 
+#include "agents/agents_card_texts.h"
 #include "cards/corner_card_widget.h"
 
 class QMenu;
 class QTimer;
+class QVariantAnimation;
 
 namespace perchlight {
 
@@ -36,7 +38,6 @@ public:
     void presentDetails(QWidget* anchor);
     void closeDetails();
     QWidget* detailsWindow() const { return detailsWindow_; }
-    void setReduceMotion(bool reduce);
 
     // "View output…" and "Switch agent"; the corner's options follow them.
     void fillOwnMenu(QMenu& menu);
@@ -56,14 +57,31 @@ public:
     CardButton* detailsButton() const { return detailsButton_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
+    // The page slide after the selected agent changed; runs only while shown
+    // and motion is allowed.
+    QVariantAnimation* pageTransition() const { return pageTransition_; }
+    bool pageTransitionRunning() const;
+    AgentsCardTexts::PageSlide pageSlideNow() const;
+    QString outgoingNameText() const { return outgoing_.name; }
 
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void reduceMotionChanged() override;
 
 private:
+    // What one agent page draws: the index, space, name, state and peek, or
+    // the empty state. The page leaving during a slide is drawn from a copy.
+    struct Page {
+        std::string id;  // the selected agent's, "" for the empty state
+        bool agent = false;
+        QString index, space, name, state, peek, emptyTitle, emptySubtitle;
+    };
+    Page currentPage() const;
+    void paintPage(QPainter& painter, const Page& page) const;
+
     const KestrixAgent* shownAgent() const;
     void serviceChanged();
     void updateEdgeLight();
@@ -77,9 +95,12 @@ private:
     CardButton* detailsButton_;
     CardButton* menuButton_;
     QTimer* edgeTimer_;
+    QVariantAnimation* pageTransition_;
+    Page shownPage_;
+    Page outgoing_;
+    double slideDistance_ = 0;
     QWidget* conversationWindow_ = nullptr;
     QWidget* detailsWindow_ = nullptr;
-    bool reduceMotion_ = false;
 };
 
 }  // namespace perchlight

@@ -1,5 +1,6 @@
 #include "agents/agents_card_texts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "agents/kestrix_text.h"
@@ -38,6 +39,16 @@ double edgeLightPhase(Date date) {
 std::pair<double, double> edgeLightPart(double phase, bool reduceMotion) {
     if (reduceMotion) return {0, 1};
     return {0.75 * phase, 0.75 * phase + 0.25};
+}
+
+double pageSlideStart(std::int64_t browseDirection) {
+    if (browseDirection == 0) return 0;
+    return browseDirection > 0 ? pageSlideDistance : -pageSlideDistance;
+}
+
+PageSlide pageSlide(double t, double distance) {
+    t = std::clamp(t, 0.0, 1.0);
+    return {distance * (1 - t), t, -distance * t, 1 - t};
 }
 
 }  // namespace perchlight::AgentsCardTexts

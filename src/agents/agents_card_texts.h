@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -34,6 +35,21 @@ double edgeLightPhase(Date date);
 // The part of the inner edge the moving light covers at phase p, as
 // fractions; the whole edge, standing still, under reduce motion.
 std::pair<double, double> edgeLightPart(double phase, bool reduceMotion);
+
+// The page slide when the selected agent changes: the new page moves in from
+// `distance` (40 after a step forward, -40 after a step back, 0 to fade)
+// while fading in; the old one moves to -distance while fading out.
+inline constexpr double pageSlideDistance = 40;
+inline constexpr int pageSlideMilliseconds = 220;
+struct PageSlide {
+    double incomingOffset = 0;
+    double incomingOpacity = 1;
+    double outgoingOffset = 0;
+    double outgoingOpacity = 0;
+};
+double pageSlideStart(std::int64_t browseDirection);
+// At eased progress t in [0, 1].
+PageSlide pageSlide(double t, double distance);
 
 }  // namespace AgentsCardTexts
 

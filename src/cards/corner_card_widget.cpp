@@ -40,6 +40,12 @@ void CornerCardWidget::setDark(bool dark) {
     update();
 }
 
+void CornerCardWidget::setReduceMotion(bool reduce) {
+    if (reduce == reduceMotion_) return;
+    reduceMotion_ = reduce;
+    reduceMotionChanged();
+}
+
 void CornerCardWidget::setTint(QColor tint) {
     if (tint == tint_) return;
     tint_ = tint;

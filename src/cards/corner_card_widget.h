@@ -29,6 +29,11 @@ public:
     // The corner's colour scheme (the backdrop's base and the label colours).
     void setDark(bool dark);
 
+    // Whether the desktop asks for less motion; the corner tells the shown
+    // card at once and whenever the desktop setting changes.
+    void setReduceMotion(bool reduce);
+    bool reducesMotion() const { return reduceMotion_; }
+
     PlayerCorner corner() const { return layout_.corner; }
     CornerShapeStyle shapeStyle() const { return layout_.shape; }
     CornerLayout cornerLayout() const { return layout_; }
@@ -53,6 +58,8 @@ protected:
 
     // Called after the corner, shape or scheme changed: place the children again.
     virtual void relayout() = 0;
+    // A card with motion stops or starts it here.
+    virtual void reduceMotionChanged() {}
     // Draws the card's own layers over the backdrop, clipped to the outline.
     virtual void paintContent(QPainter& painter) = 0;
 
@@ -73,6 +80,7 @@ private:
     bool washesWithTint_;
     CornerLayout layout_;
     bool dark_ = false;
+    bool reduceMotion_ = false;
     MenuFiller menuFiller_;
     CardBackdrop backdrop_;
 };

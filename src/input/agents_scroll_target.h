@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/card_scroll_target.h"
+#include "input/reminder_scroll_recognizer.h"
 
 namespace perchlight {
 
@@ -23,12 +24,16 @@ public:
         const auto id = selectedID ? selectedID() : std::nullopt;
         return id.value_or("");
     }
-    // Two-finger gestures go through the list cards' shared recogniser once
-    // it is part of the input layer; until then they pass.
-    void trackpadScroll(double, double, ScrollPhase, bool, bool, bool) override {}
-    void resetTrackpadGesture() override {}
+    // Two-finger gestures: a sideways swipe steps once, vertical movement
+    // and its momentum scroll the excerpt.
+    void trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
+                        bool inverted) override;
+    void resetTrackpadGesture() override { recognizer_.reset(); }
     bool scrollsContinuously() const override { return true; }
     void wheel(const CornerWheelAction& action) override;
+
+private:
+    ReminderScrollRecognizer recognizer_;
 };
 
 }  // namespace perchlight

@@ -16,9 +16,11 @@ void CalendarControllerFeature::setSuspended(bool suspended) { controller_->setS
 void CalendarControllerFeature::configure(const CalendarSettings& settings) { controller_->configure(settings); }
 void CalendarControllerFeature::refresh() { controller_->refresh(); }
 
-void CalendarControllerFeature::trackpadScroll(double, double, ScrollPhase, bool, bool, bool) {
-    // Two-finger browsing follows the reminders' scroll recogniser once it
-    // is in; until then only wheel steps browse.
+void CalendarControllerFeature::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise,
+                                               bool momentum, bool inverted) {
+    // The card has nothing to scroll: only the sideways steps count.
+    const auto action = recognizer_.consume(deltaX, deltaY, phase, precise, momentum, inverted);
+    if (action && action->kind == ReminderScrollAction::Kind::browse) controller_->browse(action->step);
 }
 
 void CalendarControllerFeature::wheel(const CornerWheelAction& action) {

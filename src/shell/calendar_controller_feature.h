@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "input/card_scroll_target.h"
+#include "input/reminder_scroll_recognizer.h"
 #include "shell/feature_services.h"
 
 namespace perchlight {
@@ -12,7 +13,8 @@ struct CalendarSnapshot;
 struct CalendarEvent;
 
 // The calendar controller as the shell drives it, and the Calendar card's
-// scroll target: wheel steps browse the agenda one event at a time.
+// scroll target: wheel steps and sideways two-finger swipes browse the agenda
+// one event at a time.
 class CalendarControllerFeature final : public CalendarFeature, public CardScrollTarget {
     Q_OBJECT
 public:
@@ -27,11 +29,12 @@ public:
 
     void trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
                         bool inverted) override;
-    void resetTrackpadGesture() override {}
+    void resetTrackpadGesture() override { recognizer_.reset(); }
     void wheel(const CornerWheelAction& action) override;
 
 private:
     std::unique_ptr<CalendarController> controller_;
+    ReminderScrollRecognizer recognizer_;
 };
 
 }  // namespace perchlight

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QVariantAnimation>
 
+#include "cards/corner_card_widget.h"
 #include "platform/color_scheme.h"
 #include "shell/app_model.h"
 #include "shell/corner_app_badge.h"
@@ -352,6 +353,7 @@ void PlayerView::rebuildCard(std::optional<CornerApp> app) {
                                     [this, app = *app](QMenu& menu) { fillMenu(menu, app); },
                                     [this] { return reduceMotion_; }};
     card_ = cards_.make(context, nullptr);
+    if (auto* card = qobject_cast<CornerCardWidget*>(card_)) card->setReduceMotion(reduceMotion_);
     const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
     card_->resize(side, side);
     cardItem_ = scene_->addWidget(card_);
@@ -427,6 +429,7 @@ void PlayerView::applyState() {
 void PlayerView::setReduceMotion(bool on) {
     if (reduceMotion_ == on) return;
     reduceMotion_ = on;
+    if (auto* card = qobject_cast<CornerCardWidget*>(card_)) card->setReduceMotion(on);
     refresh();
 }
 

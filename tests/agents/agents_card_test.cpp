@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVariantAnimation>
 
 #include "agents/agent_conversation.h"
 #include "agents/agent_conversation_view.h"
@@ -71,6 +72,75 @@ TEST(AgentsCardTextsTest, EdgeLightPart) {
         EXPECT_NEAR(from, c.from, 1e-9) << c.seconds;
         EXPECT_NEAR(through, c.through, 1e-9) << c.seconds;
     }
+}
+
+TEST(AgentsCardTextsTest, PageSlide) {
+    EXPECT_EQ(AgentsCardTexts::pageSlideStart(1), 40);
+    EXPECT_EQ(AgentsCardTexts::pageSlideStart(-3), -40);
+    EXPECT_EQ(AgentsCardTexts::pageSlideStart(0), 0);
+    const struct {
+        double t, distance;
+        double in, inOpacity, out, outOpacity;
+    } cases[] = {
+        {0, 40, 40, 0, 0, 1}, {0.5, 40, 20, 0.5, -20, 0.5}, {1, -40, 0, 1, 40, 0}, {0.25, 0, 0, 0.25, 0, 0.75},
+        {1.5, 40, 0, 1, -40, 0},  // an overshooting easing stays in place
+    };
+    for (const auto& c : cases) {
+        const auto slide = AgentsCardTexts::pageSlide(c.t, c.distance);
+        EXPECT_DOUBLE_EQ(slide.incomingOffset, c.in) << c.t;
+        EXPECT_DOUBLE_EQ(slide.incomingOpacity, c.inOpacity) << c.t;
+        EXPECT_DOUBLE_EQ(slide.outgoingOffset, c.out) << c.t;
+        EXPECT_DOUBLE_EQ(slide.outgoingOpacity, c.outOpacity) << c.t;
+    }
+}
+
+TEST(AgentsCardTest, PagesSlideFromTheSideOfTheStepUnlessMotionIsReduced) {
+    AgentsHarness h;
+    h.local->panes = {{"p1", "codex"}, {"p2", "claude"}, {"p3", "codex"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    AgentsCard card(service);
+
+    // Hidden: the page is replaced without a transition.
+    service.browse(1);
+    h.settle();
+    EXPECT_FALSE(card.pageTransitionRunning());
+
+    card.show();
+    const struct {
+        std::int64_t step;
+        QString leaving;
+        double from;
+    } steps[] = {{1, "Claude", 40}, {-1, "Codex", -40}};
+    for (const auto& step : steps) {
+        service.browse(step.step);
+        h.settle();
+        ASSERT_TRUE(card.pageTransitionRunning()) << step.step;
+        EXPECT_EQ(card.outgoingNameText(), step.leaving);
+        card.pageTransition()->setCurrentTime(0);
+        EXPECT_DOUBLE_EQ(card.pageSlideNow().incomingOffset, step.from);
+        card.pageTransition()->setCurrentTime(110);  // half way, eased in and out
+        EXPECT_NEAR(card.pageSlideNow().incomingOffset, step.from / 2, 1e-9);
+        EXPECT_NEAR(card.pageSlideNow().outgoingOffset, -step.from / 2, 1e-9);
+        card.pageTransition()->setCurrentTime(220);
+        EXPECT_FALSE(card.pageTransitionRunning());
+    }
+    // New output on the same agent does not slide.
+    h.local->panes[1].screen = "new output\n";
+    service.refresh(true);
+    h.settle();
+    EXPECT_FALSE(card.pageTransitionRunning());
+
+    // Reduce motion, followed live: a running slide stops, the next step has none.
+    service.browse(1);
+    h.settle();
+    ASSERT_TRUE(card.pageTransitionRunning());
+    card.setReduceMotion(true);
+    EXPECT_FALSE(card.pageTransitionRunning());
+    service.browse(1);
+    h.settle();
+    EXPECT_FALSE(card.pageTransitionRunning());
 }
 
 TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorking) {

@@ -106,4 +106,26 @@ TEST(AgentsScrollTargetTest, SidewaysBrowsesAndVerticalScrollsTheOutput) {
     target.wheel(CornerWheelAction::vertical(1));
     EXPECT_EQ(steps, (std::vector<std::int64_t>{-1}));
     EXPECT_EQ(distances, (std::vector<double>{12.5}));
+
+    // Two fingers: one step per sideways swipe, vertical movement and its momentum scroll.
+    steps.clear();
+    distances.clear();
+    const auto feed = [&](double dx, double dy, ScrollPhase phase, bool momentum = false) {
+        target.trackpadScroll(dx, dy, phase, true, momentum, false);
+    };
+    feed(10, 0, ScrollPhase::began);
+    feed(40, 0, ScrollPhase::changed);
+    feed(60, 0, ScrollPhase::changed);
+    feed(0, 0, ScrollPhase::ended);
+    feed(0, 9, ScrollPhase::began);
+    feed(0, 3, ScrollPhase::changed);
+    feed(0, 0, ScrollPhase::ended);
+    feed(0, 5, ScrollPhase::none, true);
+    EXPECT_EQ(steps, (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(distances, (std::vector<double>{9, 3, 5}));
+    // A reset forgets the gesture: its rest does nothing.
+    feed(0, 9, ScrollPhase::began);
+    target.resetTrackpadGesture();
+    feed(0, 9, ScrollPhase::changed);
+    EXPECT_EQ(distances, (std::vector<double>{9, 3, 5, 9}));
 }

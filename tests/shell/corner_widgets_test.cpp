@@ -215,12 +215,18 @@ TEST(PlayerViewTest, ShowsThePlaceholderCardOrTheMarkAndTheBadgeOfTheSwitchedCar
     view.show();
     ASSERT_EQ(view.cardApp(), CornerApp::media);
     EXPECT_NE(qobject_cast<PlaceholderCard*>(view.card()), nullptr);
+    // The shown card follows the desktop's motion setting, also a card made after it changed.
+    EXPECT_TRUE(qobject_cast<CornerCardWidget*>(view.card())->reducesMotion());
+    view.setReduceMotion(false);
+    EXPECT_FALSE(qobject_cast<CornerCardWidget*>(view.card())->reducesMotion());
+    view.setReduceMotion(true);
     EXPECT_EQ(view.size(), QSize(256, 256));
     EXPECT_EQ(view.viewState().cardOpacity, 1);
     EXPECT_FALSE(view.viewState().markShown);
 
     model.selectApp(CornerApp::pomodoro, true);
     EXPECT_EQ(view.cardApp(), CornerApp::pomodoro);
+    EXPECT_TRUE(qobject_cast<CornerCardWidget*>(view.card())->reducesMotion());
     EXPECT_EQ(view.badge()->app(), CornerApp::pomodoro);
 
     model.setCornerMinimized(true);

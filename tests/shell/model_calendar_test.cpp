@@ -104,7 +104,7 @@ TEST_F(CalendarModel, RefusedFailedOrUnopenedJoinsAcknowledgeNothing) {
     EXPECT_EQ(acknowledged, 0);
 }
 
-TEST_F(CalendarModel, WheelStepsBrowseTheAgenda) {
+TEST_F(CalendarModel, WheelStepsAndSideSwipesBrowseTheAgenda) {
     store->contents.events.push_back(makeCalendarEvent({"review", "work", "Review", now.adding(7200), now.adding(9000)}));
     calendar().refresh();
     while (store->resolveFetch()) deliverQueued();
@@ -115,5 +115,18 @@ TEST_F(CalendarModel, WheelStepsBrowseTheAgenda) {
     target->wheel(CornerWheelAction::horizontal(1));
     EXPECT_EQ(calendar().agenda().selectedID, "review");
     target->wheel(CornerWheelAction::vertical(-1));
+    EXPECT_EQ(calendar().agenda().selectedID, "review");
+
+    // Two fingers: a vertical swipe does nothing, one sideways swipe steps once (natural scrolling flips it).
+    const auto swipe = [&](double dx, double dy, bool inverted) {
+        target->trackpadScroll(dx, dy, ScrollPhase::began, true, false, inverted);
+        for (int i = 0; i < 4; ++i) target->trackpadScroll(dx, dy, ScrollPhase::changed, true, false, inverted);
+        target->trackpadScroll(0, 0, ScrollPhase::ended, true, false, inverted);
+    };
+    swipe(0, -30, false);
+    EXPECT_EQ(calendar().agenda().selectedID, "review");
+    swipe(30, 0, true);
+    EXPECT_NE(calendar().agenda().selectedID, "review");
+    swipe(30, 0, false);
     EXPECT_EQ(calendar().agenda().selectedID, "review");
 }
