@@ -1,10 +1,12 @@
 #include "reminders/reminder_rows_view.h"
 
+#include <algorithm>
 #include <set>
 
 #include <QPainter>
 #include <QTextDocument>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include "calendar/calendar_time_texts.h"
 #include "cards/card_spinner.h"
@@ -63,9 +65,17 @@ void ReminderRowWidget::setRow(const ReminderItem& item, const ReminderRowsConte
     update();
 }
 
+void ReminderRowWidget::setEntrance(double offsetX, double opacity) {
+    entranceOffset_ = offsetX;
+    entranceOpacity_ = opacity;
+    update();
+}
+
 void ReminderRowWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(entranceOpacity_);
+    painter.translate(entranceOffset_, 0);
     const QRectF frame(rect());
     if (highlighted_) {
         QColor fill = accent_;
@@ -116,15 +126,40 @@ void ReminderRowWidget::paintEvent(QPaintEvent*) {
 }
 
 ReminderRowsView::ReminderRowsView(UptimeClock uptime, WallClock now, QWidget* parent)
-    : QWidget(parent), uptime_(std::move(uptime)), now_(std::move(now)), refresh_(new QTimer(this)) {
+    : QWidget(parent),
+      uptime_(std::move(uptime)),
+      now_(std::move(now)),
+      refresh_(new QTimer(this)),
+      entrance_(new QVariantAnimation(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     refresh_->setInterval(refreshMilliseconds);
     connect(refresh_, &QTimer::timeout, this, &ReminderRowsView::refreshNow);
+    entrance_->setStartValue(0.0);
+    entrance_->setEndValue(1.0);
+    connect(entrance_, &QVariantAnimation::valueChanged, this, &ReminderRowsView::applyEntrance);
 }
 
+bool ReminderRowsView::isSwitchingLists() const { return entrance_->state() == QAbstractAnimation::Running; }
+
 void ReminderRowsView::setContent(const ReminderRowsContent& content) {
+    const bool switched = content.listID != content_.listID && content_.listID.has_value();
     content_ = content;
     rebuild();
+    if (!switched || !isVisible()) return;
+    // Another list's rows come in from the side it was browsed to, fading;
+    // with reduced motion, or chosen directly, they only fade, briefly.
+    entranceDirection_ = content.reduceMotion ? 0 : content.browseDirection;
+    entrance_->stop();
+    entrance_->setDuration(content.reduceMotion ? 100 : 320);
+    entrance_->setEasingCurve(QEasingCurve::OutCubic);
+    entrance_->start();
+    applyEntrance();
+}
+
+void ReminderRowsView::applyEntrance() {
+    const double progress = isSwitchingLists() ? entrance_->currentValue().toDouble() : 1.0;
+    const double offset = (1 - progress) * 44 * (entranceDirection_ > 0 ? 1 : entranceDirection_ < 0 ? -1 : 0);
+    for (const auto& [id, row] : rows_) row->setEntrance(offset, std::clamp(progress, 0.0, 1.0));
 }
 
 bool ReminderRowsView::refreshRunning() const { return refresh_->isActive(); }
@@ -160,6 +195,7 @@ void ReminderRowsView::rebuild() {
                              .toRect());
         row->setRow(item, content_, now);
         row->show();
+        if (isSwitchingLists()) applyEntrance();
     }
     // A row that left the visible range takes its hold with it.
     for (auto it = rows_.begin(); it != rows_.end();) {

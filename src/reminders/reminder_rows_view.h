@@ -16,6 +16,7 @@
 #include "reminders/reminder_viewport.h"
 
 class QTimer;
+class QVariantAnimation;
 
 namespace perchlight {
 
@@ -25,6 +26,8 @@ class ReminderHoldControl;
 
 // What the rows draw, all from the card.
 struct ReminderRowsContent {
+    std::optional<std::string> listID;  // the rows belong to this list
+    int browseDirection = 0;            // +1, -1 after browsing; 0 after choosing
     std::vector<ReminderItem> items;  // display order
     ReminderViewport viewport;
     CornerLayout layout;
@@ -52,6 +55,8 @@ public:
     bool isHighlighted() const { return highlighted_; }
     QString detailText() const { return detail_; }
     bool detailIsOverdue() const { return overdue_; }
+    // A list switch's entrance: drawn moved across and faded.
+    void setEntrance(double offsetX, double opacity);
 
     std::function<void()> onComplete;
 
@@ -70,6 +75,8 @@ private:
     QString detail_;
     bool overdue_ = false;
     ReminderCompletionHold hold_;
+    double entranceOffset_ = 0;
+    double entranceOpacity_ = 1;
     ReminderHoldControl* control_;
     CardSpinner* spinner_;
 };
@@ -91,6 +98,8 @@ public:
     ReminderRowWidget* row(const std::string& id) const;
     std::vector<ReminderRowWidget*> rows() const;
     bool refreshRunning() const;
+    // Whether a list switch's entrance runs now.
+    bool isSwitchingLists() const;
     // Draws the rows again for the current time.
     void refreshNow();
 
@@ -100,12 +109,15 @@ protected:
 
 private:
     void rebuild();
+    void applyEntrance();
 
     UptimeClock uptime_;
     WallClock now_;
     ReminderRowsContent content_;
     std::map<std::string, ReminderRowWidget*> rows_;
     QTimer* refresh_;
+    QVariantAnimation* entrance_;
+    int entranceDirection_ = 0;
 };
 
 }  // namespace perchlight

@@ -224,6 +224,8 @@ void RemindersCard::relayout() {
     rows_->setVisible(shown == RemindersCentre::rows);
     if (shown == RemindersCentre::rows) {
         ReminderRowsContent content;
+        content.listID = collection.selectedID();
+        content.browseDirection = reminders_.browseDirection();
         content.items = reminders_.openItems();
         content.viewport = reminders_.viewport();
         content.layout = layout;

@@ -149,3 +149,16 @@ TEST_F(CardRig, OptionsMenuActsThroughTheController) {
     menu.actions()[0]->trigger();
     EXPECT_EQ(newReminders, 1);
 }
+
+TEST_F(CardRig, AnotherListsRowsComeInFromTheSideBrowsedTo) {
+    ReminderSnapshot s = snapshot();
+    s.items.push_back(item("w1", "work", "Report"));
+    controller->setEnabled(true);
+    store->answerFetch(s);
+    EXPECT_FALSE(card->rowsView()->isSwitchingLists());
+    controller->browse(-1);  // Home → Work, wrapping backwards
+    ASSERT_EQ(controller->collection().selectedID(), "work");
+    EXPECT_TRUE(card->rowsView()->isSwitchingLists());
+    EXPECT_TRUE(card->rowsView()->row("w1"));
+    EXPECT_FALSE(card->rowsView()->row("h1"));
+}
