@@ -31,6 +31,10 @@ namespace {
 
 constexpr int hoverMilliseconds = 220;
 constexpr int cardMilliseconds = 250;
+// The stage reaches this far past the corner's square, so that the ends of
+// the Pomodoro's segments (a little outside the rounded figure's square)
+// are not cut off.
+constexpr int stageBleed = 2;
 
 // The ease-in-out curve of the corner's animations.
 QEasingCurve easeInOut() {
@@ -155,17 +159,31 @@ QRectF PlayerView::squareRect() const {
 }
 
 void PlayerView::resizeEvent(QResizeEvent*) {
-    const QRect square = squareRect().toRect();
-    stage_->setGeometry(square);
-    grip_->setGeometry(square);
+    placeStage();
     placeOverlays();
 }
 
-// Panel-sized, so that they can reach outside the corner's square: the lines
-// lie just outside the outline and the light rises out of it. None takes
-// clicks. From the back: the light, the Pomodoro's segments (part of the card
-// stack, so the app badge laid across the edge covers them), the card stack,
-// the countdown's line, the grip, the Smart Focus bar.
+// The scene's origin stays at the square's top left; the stage shows the
+// square and its bleed.
+void PlayerView::placeStage() {
+    const QRect square = squareRect().toRect();
+    const QRect stage = square.adjusted(-stageBleed, -stageBleed, stageBleed, stageBleed);
+    if (stage_->geometry() != stage) stage_->setGeometry(stage);
+    if (grip_->geometry() != square) grip_->setGeometry(square);
+    const QRectF scene(-stageBleed, -stageBleed, square.width() + 2 * stageBleed, square.height() + 2 * stageBleed);
+    if (scene_->sceneRect() != scene) scene_->setSceneRect(scene);
+    if (pomodoroItem_) {
+        pomodoroItem_->setPos(scene.topLeft());
+        if (pomodoroProgress_->size() != scene.size().toSize()) pomodoroProgress_->resize(scene.size().toSize());
+    }
+}
+
+// None takes clicks. The countdown's are panel-sized, so that they can reach
+// outside the corner's square: the line lies just outside the outline and
+// the light rises out of it. From the back: the light, the card stack, the
+// countdown's line, the grip, the Smart Focus bar. The Pomodoro's segments belong to the card
+// stack: drawn over the card (its shadow would cover their inner half) and
+// under the app badge laid across the edge.
 void PlayerView::createOverlays() {
     if (CountdownFeature* timer = model_.timer(); timer && timer->service()) {
         warningLight_ = new TimerWarningLight(*timer->service(), systemWallClock(), this);
@@ -176,9 +194,12 @@ void PlayerView::createOverlays() {
         timerProgress_->hide();
     }
     if (PomodoroFeature* pomodoro = model_.pomodoro(); pomodoro && pomodoro->service()) {
-        pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock(), this);
+        pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock());
         pomodoroProgress_->hide();
-        pomodoroProgress_->stackUnder(stage_);
+        pomodoroItem_ = scene_->addWidget(pomodoroProgress_);
+        pomodoroItem_->setZValue(1.5);
+        pomodoroItem_->setAcceptedMouseButtons(Qt::NoButton);
+        pomodoroItem_->setAcceptHoverEvents(false);
     }
     if (auto* focus = dynamic_cast<SmartFocusCoordinatorFeature*>(model_.smartFocus()); focus && focus->coordinator()) {
         smartFocus_ = focus->coordinator();
@@ -236,15 +257,14 @@ QRectF PlayerView::overlayFrame() const {
 
 void PlayerView::placeOverlays() {
     const QRectF frame = overlayFrame();
-    for (QWidget* overlay :
-         std::initializer_list<QWidget*>{warningLight_, timerProgress_, pomodoroProgress_, smartFocusOverlay_}) {
+    for (QWidget* overlay : std::initializer_list<QWidget*>{warningLight_, timerProgress_, smartFocusOverlay_}) {
         if (overlay && overlay->geometry() != rect()) overlay->setGeometry(rect());
     }
     if (smartFocusOverlay_) smartFocusOverlay_->setFrame(frame);
     if (warningLight_) warningLight_->setFrame(frame);
     if (timerProgress_) timerProgress_->setFrame(frame);
     if (pomodoroProgress_) {
-        pomodoroProgress_->setFrame(frame);
+        pomodoroProgress_->setFrame(frame.translated(-pomodoroOrigin()));
         // Part of the card stack: it fades with the card and the mark and
         // shows at the idle opacity.
         const double card = state_.cardOpacity;
@@ -253,11 +273,17 @@ void PlayerView::placeOverlays() {
     }
 }
 
+QPointF PlayerView::pomodoroOrigin() const {
+    return squareRect().topLeft() - QPointF(stageBleed, stageBleed);
+}
+
 QPainterPath PlayerView::overlayArea() const {
     QPainterPath area;
     if (warningLight_ && !warningLight_->isHidden()) area.addPath(warningLight_->solidArea());
     if (timerProgress_ && !timerProgress_->isHidden()) area.addPath(timerProgress_->solidArea());
-    if (pomodoroProgress_ && !pomodoroProgress_->isHidden()) area.addPath(pomodoroProgress_->solidArea());
+    if (pomodoroProgress_ && !pomodoroProgress_->isHidden()) {
+        area.addPath(pomodoroProgress_->solidArea().translated(pomodoroOrigin()));
+    }
     return area;
 }
 
@@ -266,12 +292,7 @@ void PlayerView::refresh() {
     const double side = CornerGeometry::side(shape);
     const int panel = static_cast<int>(CornerGeometry::panelSide(shape));
     if (size() != QSize(panel, panel)) resize(panel, panel);
-    const QRect square = squareRect().toRect();
-    if (stage_->geometry() != square) {
-        stage_->setGeometry(square);
-        grip_->setGeometry(square);
-    }
-    if (scene_->sceneRect() != QRectF(0, 0, side, side)) scene_->setSceneRect(0, 0, side, side);
+    placeStage();
 
     const std::optional<CornerApp> visible = model_.visibleApp();
     if (visible != cardApp_ || (card_ && card_->size() != QSize(static_cast<int>(side), static_cast<int>(side)))) {

@@ -89,6 +89,9 @@ private:
     void createOverlays();
     void configureOverlays();
     void placeOverlays();
+    void placeStage();
+    // Where the Pomodoro's segments are drawn from, in this view.
+    QPointF pomodoroOrigin() const;
     void applyState();
     void animateExpansion(double target);
     void animateOpacity(double target);
@@ -107,6 +110,7 @@ private:
     QGraphicsProxyWidget* cardItem_ = nullptr;
     QGraphicsProxyWidget* markItem_ = nullptr;
     QGraphicsProxyWidget* badgeItem_ = nullptr;
+    QGraphicsProxyWidget* pomodoroItem_ = nullptr;
     QWidget* card_ = nullptr;
     std::optional<CornerApp> cardApp_;
     MinimizedCornerView* mark_ = nullptr;

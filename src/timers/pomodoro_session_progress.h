@@ -29,6 +29,7 @@ public:
     // outside the outline, so the view may be larger. Without a frame the
     // whole view is the square.
     void setFrame(const QRectF& frame);
+    const QRectF& frame() const { return frame_; }
     // The corner's colour scheme, for the faint track under the segments.
     void setDark(bool dark);
     // The strength of the card stack it is drawn with (idle opacity, fades).

@@ -1,6 +1,7 @@
 // The timers' overlays in the corner's root view: when they show, where they
 // are framed, how the Pomodoro line fades with the card stack, and the area
 // a window without a compositor is cut to.
+#include <QGraphicsProxyWidget>
 #include <QGraphicsView>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include "platform/sound_theme_player.h"
 #include "shell/linux_app_services.h"
 #include "platform/corner_drawing.h"
+#include "shell/corner_app_badge.h"
 #include "shell/corner_resize_view.h"
+#include "shell/minimized_corner_view.h"
 #include "shell/player_view.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/pomodoro_service.h"
@@ -124,12 +127,21 @@ TEST(PlayerViewOverlaysTest, StackFromTheLightBehindTheCardToTheGripInFront) {
     const auto place = [&](const QObject* child) { return children.indexOf(child); };
     const auto* stage = view.findChild<QGraphicsView*>();
     ASSERT_NE(stage, nullptr);
-    // The segments lie under the card stack, whose app badge crosses the
-    // edge; the countdown's line lies over it.
-    EXPECT_LT(place(view.warningLight()), place(view.pomodoroProgress()));
-    EXPECT_LT(place(view.pomodoroProgress()), place(stage));
+    // The light lies under the card stack, the countdown's line over it.
+    EXPECT_LT(place(view.warningLight()), place(stage));
     EXPECT_LT(place(stage), place(view.timerProgress()));
     EXPECT_LT(place(view.timerProgress()), place(view.grip()));
+
+    // The segments are part of the card stack: over the card and the mark
+    // (whose shadows would cover their inner half), under the app badge
+    // laid across the edge.
+    const QGraphicsItem* segments = view.pomodoroProgress()->graphicsProxyWidget();
+    ASSERT_NE(segments, nullptr);
+    ASSERT_NE(view.card(), nullptr);
+    EXPECT_LT(view.card()->graphicsProxyWidget()->zValue(), segments->zValue());
+    EXPECT_LT(view.mark()->graphicsProxyWidget()->zValue(), segments->zValue());
+    EXPECT_LT(segments->zValue(), view.badge()->graphicsProxyWidget()->zValue());
+    EXPECT_EQ(segments->acceptedMouseButtons(), Qt::NoButton);
 }
 
 TEST(PlayerViewOverlaysTest, AreFramedToTheVisibleSquareAtTheScreenCorner) {
@@ -193,7 +205,11 @@ TEST(PlayerViewOverlaysTest, SolidAreaLiesOutsideTheFigureAndFollowsTheOverlays)
     f.timer().reset();
     EXPECT_TRUE(view.timerProgress()->isHidden());
     const QRectF left = view.overlayArea().boundingRect();
-    const QRectF segments = view.pomodoroProgress()->solidArea().boundingRect();  // grows with the real clock
+    // The segments are drawn in the card stack's scene: in the panel, their
+    // frame is the overlay frame.
+    const QPointF origin = view.overlayFrame().topLeft() - view.pomodoroProgress()->frame().topLeft();
+    const QRectF segments =
+        view.pomodoroProgress()->solidArea().translated(origin).boundingRect();  // grows with the real clock
     EXPECT_NEAR(left.left(), segments.left(), 0.5);
     EXPECT_NEAR(left.top(), segments.top(), 0.5);
     EXPECT_NEAR(left.right(), segments.right(), 0.5);
