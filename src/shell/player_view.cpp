@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QContextMenuEvent>
-#include <QEasingCurve>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -12,6 +11,7 @@
 #include "cards/corner_card_widget.h"
 #include "platform/color_scheme.h"
 #include "shell/app_model.h"
+#include "shell/card_transition.h"
 #include "shell/corner_app_badge.h"
 #include "shell/corner_options_menu.h"
 #include "shell/corner_resize_view.h"
@@ -30,22 +30,14 @@ namespace perchlight {
 namespace {
 
 constexpr int hoverMilliseconds = 220;
-constexpr int cardMilliseconds = 250;
 // The stage reaches this far past the corner's square, so that the ends of
 // the Pomodoro's segments (a little outside the rounded figure's square)
 // are not cut off.
 constexpr int stageBleed = 2;
 
-// The ease-in-out curve of the corner's animations.
-QEasingCurve easeInOut() {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
-    return curve;
-}
-
 QVariantAnimation* makeAnimation(QObject* owner, std::function<void(double)> apply) {
     auto* animation = new QVariantAnimation(owner);
-    animation->setEasingCurve(easeInOut());
+    animation->setEasingCurve(cornerEaseInOut());
     QObject::connect(animation, &QVariantAnimation::valueChanged, owner,
                      [apply = std::move(apply)](const QVariant& value) { apply(value.toDouble()); });
     return animation;
@@ -124,6 +116,7 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
     });
 
     connect(expansionAnimation_, &QVariantAnimation::finished, this, &PlayerView::overlayAreaChanged);
+    connect(cardAnimation_, &QVariantAnimation::finished, this, &PlayerView::dropLeavingCard);
     createOverlays();
 
     connect(&model_, &AppModel::changed, this, &PlayerView::refresh);
@@ -359,37 +352,61 @@ void PlayerView::animateOpacity(double target) {
 }
 
 void PlayerView::rebuildCard(std::optional<CornerApp> app) {
-    const bool replacing = card_ != nullptr;
+    // Another app's card fades in while the old one fades out; a card made
+    // anew for the same app (a new size) and the first card are simply there.
+    const bool switching = card_ && app != cardApp_;
+    dropLeavingCard();
     if (cardItem_) {
-        scene_->removeItem(cardItem_);
-        cardItem_->setWidget(nullptr);
-        delete cardItem_;
-        cardItem_ = nullptr;
+        if (switching) {
+            leavingItem_ = cardItem_;
+            leavingCard_ = card_;
+            leavingFrom_ = cardFade_;
+            leavingItem_->setAcceptedMouseButtons(Qt::NoButton);
+            leavingItem_->setAcceptHoverEvents(false);
+        } else {
+            dropItem(cardItem_, card_);
+        }
     }
-    delete card_;
+    cardItem_ = nullptr;
     card_ = nullptr;
     cardApp_ = app;
-    if (!app) return;
-    const CornerCardContext context{model_, *app, [this] { return isDark(); },
-                                    [this, app = *app](QMenu& menu) { fillMenu(menu, app); },
-                                    [this] { return reduceMotion_; }};
-    card_ = cards_.make(context, nullptr);
-    if (auto* card = qobject_cast<CornerCardWidget*>(card_)) card->setReduceMotion(reduceMotion_);
-    const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
-    card_->resize(side, side);
-    cardItem_ = scene_->addWidget(card_);
-    cardItem_->setZValue(0);
-    // A new card fades in; the first one is simply there.
-    cardAnimation_->stop();
-    if (replacing && !reduceMotion_) {
-        cardFade_ = 0;
-        cardAnimation_->setDuration(cardMilliseconds);
-        cardAnimation_->setStartValue(0.0);
-        cardAnimation_->setEndValue(1.0);
-        cardAnimation_->start();
-    } else {
-        cardFade_ = 1;
+    if (app) {
+        const CornerCardContext context{model_, *app, [this] { return isDark(); },
+                                        [this, app = *app](QMenu& menu) { fillMenu(menu, app); },
+                                        [this] { return reduceMotion_; }};
+        card_ = cards_.make(context, nullptr);
+        if (auto* card = qobject_cast<CornerCardWidget*>(card_)) card->setReduceMotion(reduceMotion_);
+        const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
+        card_->resize(side, side);
+        cardItem_ = scene_->addWidget(card_);
+        cardItem_->setZValue(0);
     }
+    cardAnimation_->stop();
+    if (!switching) {
+        cardFade_ = 1;
+        return;
+    }
+    const CardTransition transition = cornerCardTransition(reduceMotion_);
+    cardFade_ = 0;
+    cardAnimation_->setDuration(transition.milliseconds);
+    cardAnimation_->setEasingCurve(transition.curve);
+    cardAnimation_->setStartValue(0.0);
+    cardAnimation_->setEndValue(1.0);
+    cardAnimation_->start();
+}
+
+void PlayerView::dropItem(QGraphicsProxyWidget* item, QWidget* widget) {
+    scene_->removeItem(item);
+    item->setWidget(nullptr);
+    delete item;
+    delete widget;
+}
+
+void PlayerView::dropLeavingCard() {
+    if (!leavingItem_) return;
+    dropItem(leavingItem_, leavingCard_);
+    leavingItem_ = nullptr;
+    leavingCard_ = nullptr;
 }
 
 void PlayerView::configureGrip() {
@@ -433,6 +450,12 @@ void PlayerView::applyState() {
         cardItem_->setOpacity(opacity);
         cardItem_->setVisible(opacity > 0);
         cardItem_->setAcceptedMouseButtons(state_.cardTakesInput ? Qt::AllButtons : Qt::NoButton);
+    }
+    if (leavingItem_) {
+        const double opacity = state_.cardOpacity * shownOpacity_ * leavingFrom_ * (1 - cardFade_);
+        placeScaled(leavingItem_, side, state_.cardScale, side, corner);
+        leavingItem_->setOpacity(opacity);
+        leavingItem_->setVisible(opacity > 0);
     }
     placeScaled(badgeItem_, side, state_.cardScale, side, corner);
     badgeItem_->setOpacity(state_.cardOpacity * shownOpacity_);

@@ -52,6 +52,8 @@ public:
     double shownOpacity() const { return shownOpacity_; }
     std::optional<CornerApp> cardApp() const { return cardApp_; }
     QWidget* card() const { return card_; }
+    // The card of the app shown before, while it fades out.
+    QWidget* leavingCard() const { return leavingCard_; }
     MinimizedCornerView* mark() const { return mark_; }
     CornerAppBadge* badge() const { return badge_; }
     CornerResizeView* grip() const { return grip_; }
@@ -85,6 +87,8 @@ protected:
 
 private:
     void rebuildCard(std::optional<CornerApp> app);
+    void dropItem(QGraphicsProxyWidget* item, QWidget* widget);
+    void dropLeavingCard();
     void configureGrip();
     void createOverlays();
     void configureOverlays();
@@ -112,6 +116,9 @@ private:
     QGraphicsProxyWidget* badgeItem_ = nullptr;
     QGraphicsProxyWidget* pomodoroItem_ = nullptr;
     QWidget* card_ = nullptr;
+    QGraphicsProxyWidget* leavingItem_ = nullptr;
+    QWidget* leavingCard_ = nullptr;
+    double leavingFrom_ = 1;  // its fade when it began to leave
     std::optional<CornerApp> cardApp_;
     MinimizedCornerView* mark_ = nullptr;
     CornerAppBadge* badge_ = nullptr;
@@ -127,7 +134,7 @@ private:
     double targetExpansion_ = 1;
     double shownOpacity_ = 1;
     double targetOpacity_ = 1;
-    double cardFade_ = 1;  // a new card fades in
+    double cardFade_ = 1;  // a new card fades in, the leaving one out
     QVariantAnimation* expansionAnimation_ = nullptr;
     QVariantAnimation* opacityAnimation_ = nullptr;
     QVariantAnimation* cardAnimation_ = nullptr;

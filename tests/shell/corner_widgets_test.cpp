@@ -1,5 +1,6 @@
 #include <QAction>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
 #include <QMenu>
 #include <QtTest/QTest>
 
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "corner_views_support.h"
+#include "manual_animation_clock.h"
 #include "shell/corner_app_badge.h"
 #include "shell/corner_options_menu.h"
 #include "shell/corner_resize_view.h"
@@ -324,4 +326,68 @@ TEST(PlayerViewTest, ARightClickOnTheCardOrTheMarkOpensTheCornersMenuOnScreen) {
         menu->close();
         QCoreApplication::processEvents();
     }
+}
+
+TEST(PlayerViewTest, ASwitchedCardFadesOutWhileTheNewOneFadesIn) {
+    struct Case {
+        bool reduceMotion;
+        int milliseconds;
+    };
+    for (const Case c : {Case{false, 250}, Case{true, 100}}) {
+        SCOPED_TRACE(c.reduceMotion ? "reduce motion" : "full motion");
+        CornerModelFixture f;
+        AppModel& model = *f.model;
+        model.preferences().setIdleOpacity(1);
+        ManualAnimationClock clock;
+        PlayerView view(model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
+        view.setReduceMotion(c.reduceMotion);
+        view.show();
+        QPointer<QWidget> old = view.card();
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->graphicsProxyWidget()->opacity(), 1);  // the first card is simply there
+
+        model.selectApp(CornerApp::pomodoro, true);
+        QWidget* card = view.card();
+        ASSERT_NE(card, old.data());
+        ASSERT_EQ(view.leavingCard(), old.data());
+        const auto opacity = [](const QWidget* widget) { return widget->graphicsProxyWidget()->opacity(); };
+        EXPECT_EQ(opacity(card), 0);
+        EXPECT_EQ(opacity(old), 1);
+        EXPECT_EQ(old->graphicsProxyWidget()->acceptedMouseButtons(), Qt::NoButton);
+
+        // Half way along the ease-in-out curve both are near half strength
+        // (the animation timer may start a few milliseconds off).
+        clock.advance(c.milliseconds / 2);
+        EXPECT_NEAR(opacity(card), 0.5, 0.1);
+        EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
+        clock.advance(c.milliseconds / 4);
+        EXPECT_GT(opacity(card), 0.8);
+        EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
+        EXPECT_EQ(view.leavingCard(), old.data());
+
+        clock.advance(c.milliseconds);
+        EXPECT_EQ(opacity(card), 1);
+        EXPECT_EQ(view.leavingCard(), nullptr);
+        EXPECT_TRUE(old.isNull());
+    }
+}
+
+TEST(PlayerViewTest, ASwitchDuringAFadeDropsTheOldestCardAndFadesFromWhereItWas) {
+    CornerModelFixture f;
+    AppModel& model = *f.model;
+    model.preferences().setIdleOpacity(1);
+    ManualAnimationClock clock;
+    PlayerView view(model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
+    view.show();
+    QPointer<QWidget> first = view.card();
+    model.selectApp(CornerApp::pomodoro, true);
+    QPointer<QWidget> second = view.card();
+    clock.advance(125);
+    const double reached = second->graphicsProxyWidget()->opacity();
+    model.selectApp(CornerApp::media, true);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(view.leavingCard(), second.data());
+    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached, 1e-9);
+    clock.advance(125);
+    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 0.1 * reached);
 }
