@@ -156,7 +156,8 @@ SmartFocusHost hostFor(AppModel& model) {
 
 }  // namespace
 
-SmartFocusCoordinatorFeature::SmartFocusCoordinatorFeature() = default;
+SmartFocusCoordinatorFeature::SmartFocusCoordinatorFeature(UptimeClock uptime, WallClock wallNow)
+    : uptime_(std::move(uptime)), wallNow_(std::move(wallNow)) {}
 SmartFocusCoordinatorFeature::~SmartFocusCoordinatorFeature() = default;
 
 std::optional<CornerApp> SmartFocusCoordinatorFeature::presentedApp() const {
@@ -165,9 +166,8 @@ std::optional<CornerApp> SmartFocusCoordinatorFeature::presentedApp() const {
 }
 
 void SmartFocusCoordinatorFeature::start(AppModel& model) {
-    const UptimeClock uptime = systemUptimeClock();
-    coordinator_ = std::make_unique<SmartFocusCoordinator>(hostFor(model), &model.preferences().store(), uptime,
-                                                           [] { return Date::now(); });
+    coordinator_ = std::make_unique<SmartFocusCoordinator>(hostFor(model), &model.preferences().store(), uptime_,
+                                                           wallNow_);
     SmartFocusCoordinator* c = coordinator_.get();
     connect(c, &SmartFocusCoordinator::presentationChanged, this, &FeatureService::changed);
     connect(c, &SmartFocusCoordinator::indicatorsChanged, this, &FeatureService::changed);

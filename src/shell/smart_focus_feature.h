@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/clock.h"
+
 #include "shell/feature_services.h"
 #include "shell/settings_section_provider.h"
 
@@ -14,7 +16,8 @@ class SmartFocusCoordinator;
 class SmartFocusCoordinatorFeature final : public SmartFocusFeature, public SettingsSectionProvider {
     Q_OBJECT
 public:
-    SmartFocusCoordinatorFeature();
+    // The system's uptime and wall clocks unless a test gives its own.
+    SmartFocusCoordinatorFeature(UptimeClock uptime = systemUptimeClock(), WallClock wallNow = systemWallClock());
     ~SmartFocusCoordinatorFeature() override;
 
     std::optional<CornerApp> presentedApp() const override;
@@ -33,6 +36,8 @@ public:
     SmartFocusCoordinator* coordinator() const { return coordinator_.get(); }
 
 private:
+    UptimeClock uptime_;
+    WallClock wallNow_;
     std::unique_ptr<SmartFocusCoordinator> coordinator_;
 };
 
