@@ -9,6 +9,7 @@
 #include "cards/card_spinner.h"
 #include "fake_reminders_store.h"
 #include "reminders/reminder_hold_control.h"
+#include "reminders/reminder_list_open_model.h"
 #include "reminders/reminder_rows_view.h"
 #include "reminders/reminders_controller.h"
 #include "reminders_test_support.h"
@@ -161,4 +162,42 @@ TEST_F(CardRig, AnotherListsRowsComeInFromTheSideBrowsedTo) {
     EXPECT_TRUE(card->rowsView()->isSwitchingLists());
     EXPECT_TRUE(card->rowsView()->row("w1"));
     EXPECT_FALSE(card->rowsView()->row("h1"));
+}
+
+namespace {
+
+// An opener whose app is missing: every attempt fails at once.
+class MissingOpener final : public ReminderListOpener {
+public:
+    bool isInstalled() const override { return false; }
+    ReminderListOpenResult open(const ReminderList&, const std::vector<ReminderList>&,
+                                const AutomationCancellation&) override {
+        return ReminderListOpenError::unavailable;
+    }
+};
+
+}  // namespace
+
+TEST_F(CardRig, TheSmartFocusPreviewHighlightsItsRowOnly) {
+    card->highlightedID = [] { return std::optional<std::string>("h2"); };
+    load();
+    EXPECT_TRUE(card->rowsView()->row("h2")->isHighlighted());
+    EXPECT_FALSE(card->rowsView()->row("h1")->isHighlighted());
+}
+
+TEST_F(CardRig, AFailedOpenShowsAnAlertWhoseClosingClearsTheError) {
+    ReminderListOpenModel opener(std::make_shared<MissingOpener>());
+    RemindersCard withOpener(*controller, &opener, [] { return 0.0; }, [] { return Date{0}; });
+    load();
+    withOpener.openSelectedList = [&] {
+        opener.open(*controller->collection().selected(), controller->collection().lists());
+    };
+    withOpener.openButton()->click();
+    QMessageBox* alert = withOpener.openErrorAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), "Couldn\u2019t open this list");
+    EXPECT_EQ(alert->text(), ReminderListOpenModel::notInstalledText);
+    alert->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(opener.error());
 }
