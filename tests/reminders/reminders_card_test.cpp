@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QTest>
 
@@ -200,4 +203,37 @@ TEST_F(CardRig, AFailedOpenShowsAnAlertWhoseClosingClearsTheError) {
     alert->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(opener.error());
+}
+
+TEST_F(CardRig, HoldsWorkInsideAGraphicsSceneAndAPanelRightClickEndsThem) {
+    // The corner draws its cards through a graphics scene, as here.
+    load();
+    card->hide();
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(224, 224);
+    view.setSceneRect(0, 0, 224, 224);
+    view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QGraphicsProxyWidget* proxy = scene.addWidget(card.get());
+    proxy->setPos(0, 0);
+    proxy->show();
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    ReminderHoldControl* hold = card->rowsView()->row("h1")->holdControl();
+    const QPoint ring = view.mapFromScene(proxy->mapToScene(QPointF(hold->mapTo(card.get(), QPoint(11, 14)))));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, ring);
+    EXPECT_TRUE(hold->hold().isHolding());
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, QPoint(200, 200));
+    EXPECT_FALSE(hold->hold().isHolding());
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, ring);
+
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, ring);
+    EXPECT_TRUE(hold->hold().isHolding());
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, ring);
+    EXPECT_FALSE(hold->hold().isHolding());
+    scene.removeItem(proxy);
+    proxy->setWidget(nullptr);
 }
