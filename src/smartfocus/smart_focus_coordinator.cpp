@@ -198,7 +198,10 @@ void SmartFocusCoordinator::endPresentation(bool adopting) {
 // --- Reconcile
 
 void SmartFocusCoordinator::reconcile() {
-    if (reconciling_ || suspended_) return;
+    // Before the first settings arrive nothing is decided: that delivery
+    // resets the policy, and a preview begun earlier would be cut short and
+    // yet count as shown.
+    if (reconciling_ || suspended_ || !lastSettings_) return;
     reconciling_ = true;
     SmartFocusSettings settings = currentSettings();
     const std::set<CornerApp> enabled = host_.enabledApps ? host_.enabledApps() : std::set<CornerApp>{};
@@ -322,7 +325,7 @@ void SmartFocusCoordinator::meetingOpened(const CalendarEvent& event) {
 }
 
 void SmartFocusCoordinator::refreshScheduledEvents() {
-    if (suspended_) return;
+    if (suspended_ || !lastSettings_) return;
     scheduledBoundary_.reset();
     scheduledEvents_.clear();
     const SmartFocusSettings settings = currentSettings();

@@ -36,7 +36,7 @@ struct SourcesFixture : ::testing::Test {
         sources.remindersAuthorized = true;
     }
 
-    std::unique_ptr<SmartFocusCoordinator> make() {
+    std::unique_ptr<SmartFocusCoordinator> make(bool deliverSettings = true) {
         SmartFocusHost h;
         h.settings = [this] { return settings; };
         h.storeSettings = [this](const SmartFocusSettings& s) { settings = s; };
@@ -58,7 +58,7 @@ struct SourcesFixture : ::testing::Test {
             previews.push_back("end " + std::string(toString(app)) + (adopting ? " adopting" : ""));
         };
         auto c = std::make_unique<SmartFocusCoordinator>(h, &store, [this] { return now; }, [this] { return wall(); });
-        c->settingsChanged();
+        if (deliverSettings) c->settingsChanged();
         return c;
     }
 
@@ -111,6 +111,18 @@ TEST_F(SourcesFixture, AnUrgentPreviewRestoresTheReplacedItemAndKeepsTheReturnCa
     EXPECT_EQ(c->presentation()->returnApp, CornerApp::pomodoro);
     // The timer card has one item: nothing to bring forward.
     EXPECT_EQ(previews, (std::vector<std::string>{"begin calendar standup", "end calendar"}));
+}
+
+TEST_F(SourcesFixture, NothingIsDecidedBeforeTheFirstSettingsArrive) {
+    sources.reminders = {reminder("r1", -10)};
+    auto c = make(false);
+    // The model applies the enabled cards before the settings' first delivery.
+    c->refreshScheduledEvents();
+    c->reconcile();
+    EXPECT_FALSE(c->presentation());
+    EXPECT_TRUE(c->receipts().entries().empty()) << "nothing counts as shown yet";
+    c->settingsChanged();
+    ASSERT_EQ(presentedKind(*c), SmartFocusKind::reminderDue);
 }
 
 TEST_F(SourcesFixture, AnotherOwnWindowHoldingTheKeyboardHoldsPreviewsBackUntilTheGraceEnds) {
