@@ -312,7 +312,7 @@ void AgentsCard::presentConversation() {
     std::unique_ptr<AgentConversation> conversation = service_.conversation();
     if (!conversation) return;
     closeConversation();
-    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput());
+    auto* view = new AgentConversationView(std::move(conversation), service_);
     view->popoverWillShow = popoverWillShow;
     // Beside the card, toward the screen's middle; it takes the keyboard for its editor.
     QWidget* window = showAgentPopover(this, view, popoverWillShow);

@@ -16,7 +16,6 @@
 #include "agents/kestrix_endpoint.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
-#include "settings/settings_symbol.h"
 
 namespace perchlight {
 
@@ -24,20 +23,7 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-// A symbol beside a wrapping line of the service's own words; hidden while empty.
-QWidget* symbolLine(QLabel*& label) {
-    auto* line = new QWidget;
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    row->addWidget(new SettingsSymbol("exclamationmark.circle", 11, SettingsColor::secondaryText), 0, Qt::AlignTop);
-    label = settingsNote({}, 11);
-    label->setTextFormat(Qt::PlainText);
-    row->addWidget(label, 1);
-    line->setVisible(false);
-    return line;
-}
-
+// The service's own words beside the symbol; hidden while there are none.
 void showLine(QWidget* line, QLabel* label, const std::optional<std::string>& text) {
     line->setVisible(text.has_value());
     label->setText(text ? qt(AgentsCardTexts::shown(*text)) : QString());
@@ -96,11 +82,8 @@ AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, 
 AgentsSettingsView::~AgentsSettingsView() { closeConversation(); }
 
 QWidget* AgentsSettingsView::makeConnectionCard() {
-    auto* card = new SettingsCard;
-    auto* body = new QWidget;
-    auto* stack = new QVBoxLayout(body);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(12);
+    SettingsCard* card = settingsPaddedCard(18, 12);
+    QVBoxLayout* stack = card->stack();
 
     auto* header = new QHBoxLayout;
     header->addWidget(settingsLabel(QStringLiteral("Kestrix"), 16, QFont::DemiBold));
@@ -175,9 +158,11 @@ QWidget* AgentsSettingsView::makeConnectionCard() {
     connect(connect_, &QPushButton::clicked, this, &AgentsSettingsView::connectTypedPath);
     connect_->setEnabled(false);
 
-    stack->addWidget(errorLine_ = symbolLine(error_));
-    stack->addWidget(remoteErrorLine_ = symbolLine(remoteError_));
-    card->addWidget(body);
+    for (auto [line, label] : {std::pair{&errorLine_, &error_}, std::pair{&remoteErrorLine_, &remoteError_}}) {
+        *line = settingsSymbolLine(SettingsColor::secondaryText, *label);
+        (*label)->setTextFormat(Qt::PlainText);
+        stack->addWidget(*line);
+    }
     return card;
 }
 
@@ -248,10 +233,9 @@ void AgentsSettingsView::syncAgents() {
 }
 
 QWidget* AgentsSettingsView::makeAgentRow(const KestrixAgent& agent) {
-    auto* card = new SettingsCard;
-    auto* body = new QWidget;
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(12, 12, 12, 12);
+    SettingsCard* card = settingsPaddedCard(12, 0);
+    auto* row = new QHBoxLayout;
+    card->stack()->addLayout(row);
 
     auto* labels = new QWidget;
     auto* stack = new QVBoxLayout(labels);
@@ -283,7 +267,6 @@ QWidget* AgentsSettingsView::makeAgentRow(const KestrixAgent& agent) {
     row->addWidget(show);
     row->addWidget(view);
     rowButtons_.emplace_back(show, view);
-    card->addWidget(body);
     return card;
 }
 
@@ -292,7 +275,7 @@ void AgentsSettingsView::viewConversation(const KestrixAgent& agent) {
     std::unique_ptr<AgentConversation> conversation = service_.conversation();
     if (!conversation) return;
     closeConversation();
-    auto* view = new AgentConversationView(std::move(conversation), service_.autoScrollOutput());
+    auto* view = new AgentConversationView(std::move(conversation), service_);
     conversationWindow_ = showAgentPopover(this, view, nullptr);
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "settings/settings_appearance.h"
+#include "settings/settings_symbol.h"
 
 namespace perchlight {
 
@@ -308,6 +309,25 @@ QWidget* settingsSection(QWidget* header, const std::vector<QWidget*>& parts, in
     if (header) stack->addWidget(header);
     for (QWidget* part : parts) stack->addWidget(part);
     return section;
+}
+
+QWidget* settingsSymbolLine(SettingsColor color, QLabel*& label) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(new SettingsSymbol("exclamationmark.circle", 12, color), 0, Qt::AlignTop);
+    label = settingsNote({}, 11, color);
+    line->addWidget(label, 1);
+    row->setVisible(false);
+    return row;
+}
+
+SettingsCard* settingsPaddedCard(int padding, int spacing) {
+    auto* card = new SettingsCard;
+    card->stack()->setContentsMargins(padding, padding, padding, padding);
+    card->stack()->setSpacing(spacing);
+    return card;
 }
 
 }  // namespace perchlight

@@ -62,6 +62,14 @@ QLabel* settingsNote(const QString& text, double pointSize = 10, SettingsColor c
 QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weight = QFont::Normal,
                       SettingsColor color = SettingsColor::primaryText);
 
+// An exclamation-mark symbol beside a wrapping 11-point line of text in a
+// palette colour (an error or a warning); hidden until the page shows it.
+QWidget* settingsSymbolLine(SettingsColor color, QLabel*& label);
+
+// A card whose stack is padded on every side, its children `spacing` apart.
+class SettingsCard;
+SettingsCard* settingsPaddedCard(int padding, int spacing);
+
 // A 1-point line in the card border colour, padded on the sides (and above
 // and below when asked), as between the rows of a card.
 QWidget* settingsDivider(int horizontalPadding = 16, int verticalPadding = 0);

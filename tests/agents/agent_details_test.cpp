@@ -149,10 +149,10 @@ TEST(AgentDetailsTest, CardAndConversationHeaderOpenTheDetailsCleaned) {
     EXPECT_EQ(tracked.size(), 2u);
     EXPECT_EQ(card.detailsWindow(), tracked.back());
 
-    AgentConversationView view(service.conversation(), true);
+    AgentConversationView view(service.conversation(), service);
     view.show();
     h.settle();
-    EXPECT_EQ(view.headerText(), "gnp.exe \u00B7 Workstation");
+    EXPECT_EQ(view.headerText(), "gnp.exe");
     QWidget* headerPopover = nullptr;
     view.popoverWillShow = [&](QWidget* window) { headerPopover = window; };
     view.headerButton()->click();

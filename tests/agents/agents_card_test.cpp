@@ -4,16 +4,19 @@
 #include <QPointer>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVariantAnimation>
 
 #include "agents/agent_conversation.h"
+#include "agents/agent_conversation_texts.h"
 #include "agents/agent_conversation_view.h"
 #include "agents/agents_card.h"
 #include "agents/agents_card_texts.h"
 #include "agents_fakes.h"
+#include "settings/settings_kit.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
 
@@ -212,7 +215,8 @@ TEST(AgentConversationViewTest, SendsOnlyRealTextAndKeepsOrFollowsTheReadingPlac
     h.settle();
 
     for (bool follows : {true, false}) {
-        AgentConversationView view(service.conversation(), follows);
+        service.setAutoScrollOutput(follows);
+        AgentConversationView view(service.conversation(), service);
         view.show();
         h.settle();
         QScrollBar* bar = view.output()->verticalScrollBar();
@@ -229,7 +233,8 @@ TEST(AgentConversationViewTest, SendsOnlyRealTextAndKeepsOrFollowsTheReadingPlac
         h.local->panes[0].screen = longScreen;
     }
 
-    AgentConversationView view(service.conversation(), true);
+    service.setAutoScrollOutput(true);
+    AgentConversationView view(service.conversation(), service);
     view.show();
     h.settle();
     view.editor()->setPlainText(QStringLiteral("  \n\t"));
@@ -245,4 +250,70 @@ TEST(AgentConversationViewTest, SendsOnlyRealTextAndKeepsOrFollowsTheReadingPlac
     EXPECT_EQ(h.local->prompts, (std::vector<std::string>{"Continue"}));
     EXPECT_EQ(view.statusText(), "Sent to Kestrix.");
     EXPECT_EQ(view.editor()->toPlainText(), "");
+}
+
+TEST(AgentConversationTextsTest, ReplyAreaFocusAndState) {
+    KestrixMachine machine;
+    machine.id = "m";
+    using Area = AgentConversationTexts::ReplyArea;
+    const struct {
+        KestrixState state;
+        bool remote, canReply;
+        Area area;
+    } cases[] = {
+        {KestrixState::blocked, true, false, Area::review},  // review wins over the remote sentence
+        {KestrixState::blocked, false, true, Area::review},
+        {KestrixState::idle, true, true, Area::remote},
+        {KestrixState::idle, false, true, Area::editor},
+        {KestrixState::working, false, false, Area::none},
+    };
+    for (const auto& c : cases) {
+        KestrixAgent agent;
+        agent.state = c.state;
+        if (c.remote) agent.machine = machine;
+        EXPECT_EQ(AgentConversationTexts::replyArea(agent, c.canReply), c.area) << static_cast<int>(c.area);
+    }
+    EXPECT_EQ(AgentConversationTexts::replyAreaNote(Area::review), "Review approvals and answer questions in Kestrix.");
+    EXPECT_EQ(AgentConversationTexts::replyAreaNote(Area::remote), "Continue this remote conversation in Kestrix.");
+    EXPECT_EQ(AgentConversationTexts::replyAreaNote(Area::editor), "");
+    EXPECT_EQ(AgentConversationTexts::focusTitle(KestrixState::blocked), "Review in Kestrix");
+    EXPECT_EQ(AgentConversationTexts::focusTitle(KestrixState::done), "Focus in Kestrix");
+    EXPECT_EQ(AgentConversationTexts::stateLine(std::nullopt), "Unavailable");
+}
+
+TEST(AgentConversationViewTest, HeaderReplyAreaAndFollowingComeFromTheShownAgent) {
+    AgentsHarness h;
+    h.local->panes = {{"p1", "codex", "idle"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    AgentConversationView view(service.conversation(), service);
+    view.show();
+    h.settle();
+    EXPECT_EQ(view.stateText(), "Ready");
+    EXPECT_EQ(view.focusButton()->text(), "Focus in Kestrix");
+    EXPECT_TRUE(view.editor()->isVisible());
+    EXPECT_EQ(view.editor()->accessibleName(), "Reply to Codex");
+    EXPECT_FALSE(view.replyNoteLabel()->isVisible());
+    EXPECT_FALSE(view.incompleteLabel()->isVisible());
+
+    // Now it waits for a review and the read is cut short.
+    h.local->panes[0].state = "blocked";
+    h.local->panes[0].truncated = true;
+    h.up += 5;
+    view.conversation().refresh(false);
+    h.settle();
+    EXPECT_EQ(view.stateText(), "Needs input");
+    EXPECT_EQ(view.focusButton()->text(), "Review in Kestrix");
+    EXPECT_FALSE(view.editor()->isVisible());
+    EXPECT_TRUE(view.replyNoteLabel()->isVisible());
+    EXPECT_EQ(view.replyNoteLabel()->text(), "Review approvals and answer questions in Kestrix.");
+    EXPECT_TRUE(view.incompleteLabel()->isVisible());
+
+    // The switch writes the service's setting and follows it.
+    ASSERT_TRUE(view.autoScrollSwitch()->isChecked());
+    view.autoScrollSwitch()->click();
+    EXPECT_FALSE(service.autoScrollOutput());
+    service.setAutoScrollOutput(true);
+    EXPECT_TRUE(view.autoScrollSwitch()->isChecked());
 }

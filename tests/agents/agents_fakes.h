@@ -34,6 +34,7 @@ struct FakePane {
     std::uint64_t sequence = 4;
     std::optional<std::string> name;   // as a program in the terminal set it
     std::optional<std::string> title;
+    bool truncated = false;  // the read left part of the screen out
 };
 
 class FakeDestination final : public KestrixTransport {
@@ -91,7 +92,7 @@ private:
         if (method == "agent.read") {
             const FakePane& found = pane(params.at("target"));
             return {{"read",
-                     {{"pane_id", found.pane}, {"text", found.screen}, {"revision", 1}, {"truncated", false},
+                     {{"pane_id", found.pane}, {"text", found.screen}, {"revision", 1}, {"truncated", found.truncated},
                       {"metadata_verified", params.at("format") == "ansi"}}}};
         }
         if (method == "agent.prompt") {

@@ -58,26 +58,6 @@ protected:
     }
 };
 
-// A symbol and a wrapping line of text, shown only while there is a text.
-QWidget* errorRow(SettingsColor color, QLabel*& label) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(6);
-    line->addWidget(new SettingsSymbol("exclamationmark.circle", 12, color), 0, Qt::AlignTop);
-    label = settingsNote({}, 11, color);
-    line->addWidget(label, 1);
-    row->setVisible(false);
-    return row;
-}
-
-SettingsCard* paddedCard(int padding, int spacing) {
-    auto* card = new SettingsCard;
-    card->stack()->setContentsMargins(padding, padding, padding, padding);
-    card->stack()->setSpacing(spacing);
-    return card;
-}
-
 }  // namespace
 
 MediaSettingsPage::MediaSettingsPage(AppModel& model, SettingsEnvironment environment, QWidget* parent)
@@ -96,7 +76,7 @@ MediaSettingsPage::MediaSettingsPage(AppModel& model, SettingsEnvironment enviro
         QStringLiteral("Two fingers: swipe left/right to switch players; up/down to seek 10 seconds."), 11));
     page->add(makePlayersSection());
     page->add(makeAutomationCard());
-    commandErrorRow_ = errorRow(SettingsColor::accent, commandError_);
+    commandErrorRow_ = settingsSymbolLine(SettingsColor::accent, commandError_);
     page->add(commandErrorRow_);
     page->add(makeBrowserCard());
     page->add(settingsNote(QStringLiteral("Other players use the system\u2019s active playback session. A browser may "
@@ -150,7 +130,7 @@ QWidget* MediaSettingsPage::makeStatusLine() {
 QWidget* MediaSettingsPage::makePlayersSection() {
     std::vector<QWidget*> cards;
     for (const ScriptablePlayer player : allScriptablePlayers) {
-        SettingsCard* card = paddedCard(16, 0);
+        SettingsCard* card = settingsPaddedCard(16, 0);
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -169,7 +149,7 @@ QWidget* MediaSettingsPage::makePlayersSection() {
 }
 
 QWidget* MediaSettingsPage::makeAutomationCard() {
-    SettingsCard* card = paddedCard(18, 12);
+    SettingsCard* card = settingsPaddedCard(18, 12);
     card->addWidget(settingsSectionHeader(QStringLiteral("Automation access")));
     // No desktop permission guards controlling another app's playback here,
     // so there is no settings page to send the user to.
@@ -180,7 +160,7 @@ QWidget* MediaSettingsPage::makeAutomationCard() {
 }
 
 QWidget* MediaSettingsPage::makeBrowserCard() {
-    SettingsCard* card = paddedCard(18, 8);
+    SettingsCard* card = settingsPaddedCard(18, 8);
     card->addWidget(settingsSectionHeader(QStringLiteral("Browser controls")));
     card->addWidget(settingsNote(
         QStringLiteral("For Chrome, click \u00d7 to choose a tab to close. Confirm its title and address before closing."),
@@ -190,7 +170,7 @@ QWidget* MediaSettingsPage::makeBrowserCard() {
     card->addWidget(settingsNote(QStringLiteral("Picture in Picture isn\u2019t available on Linux: browsers offer no "
                                                 "controls for it to other apps here."),
                                  11));
-    pictureInPictureErrorRow_ = errorRow(SettingsColor::secondaryText, pictureInPictureError_);
+    pictureInPictureErrorRow_ = settingsSymbolLine(SettingsColor::secondaryText, pictureInPictureError_);
     card->addWidget(pictureInPictureErrorRow_);
     return card;
 }
