@@ -422,7 +422,7 @@ void MediaProgressView::announceValue() {
     QAccessible::updateAccessibility(&change);
 }
 
-void MediaProgressView::paintEvent(QPaintEvent*) {
+void MediaProgressView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const MediaProgressLook shown = look();
@@ -436,21 +436,45 @@ void MediaProgressView::paintEvent(QPaintEvent*) {
     // repainted area, so its round caps stay outside it.
     double from = used.start;
     double through = used.end;
-    if (changedStretch_ && !wholeRepaintPending_) {
+    bool stretch = changedStretch_ && !wholeRepaintPending_;
+    if (stretch) {
         const double reach = 4 * (shown.lineWidth + 2 * shown.knobRadius.value_or(0) + 4) / std::max(1, width() + height());
         from = std::max(used.start, changedStretch_->first - reach);
         through = std::min(used.end, changedStretch_->second + reach);
+        // Only while the paint stays near the stretch: a paint of a larger
+        // area (the window exposed, the card beneath repainted) that reaches
+        // the rest of the line draws it whole, or the rest would be blank.
+        QPainterPath rest;
+        if (from > used.start) rest.addPath(edge.path(area, used.start, from));
+        if (through < used.end) rest.addPath(edge.path(area, through, used.end));
+        QPainterPathStroker band;
+        band.setWidth(shown.lineWidth + 2);  // with its antialiased rim
+        band.setCapStyle(Qt::RoundCap);
+        if (!rest.isEmpty() && band.createStroke(rest).intersects(QRectF(event->rect()))) {
+            stretch = false;
+            from = used.start;
+            through = used.end;
+        }
     }
     wholeRepaintPending_ = false;
     changedStretch_.reset();
 
+    // Even that stretch, stroked at once, can be enough spans for the pool:
+    // it is stroked in small tiles.
+    const auto stroke = [&](const QPainterPath& path, const QPen& pen) {
+        if (stretch) {
+            strokeInTiles(painter, path, pen, event->rect());
+        } else {
+            painter.strokePath(path, pen);
+        }
+    };
     QPen pen(labelColor(dark_, shown.trackOpacity), shown.lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    painter.strokePath(edge.path(area, from, through), pen);
+    stroke(edge.path(area, from, through), pen);
 
     if (shown.played) {
         pen.setColor(labelColor(dark_, shown.playedOpacity));
         const double playedEnd = used.trackFraction(*shown.played);
-        if (playedEnd > from) painter.strokePath(edge.path(area, from, std::min(through, playedEnd)), pen);
+        if (playedEnd > from) stroke(edge.path(area, from, std::min(through, playedEnd)), pen);
     }
     if (shown.knobRadius && shown.knobAt) {
         const auto centre = CornerGeometry::progressPoint(used.trackFraction(*shown.knobAt), bounds(),

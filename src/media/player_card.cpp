@@ -195,6 +195,11 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         if (card) card->previewChanged(position);
     };
 
+    progressFollows_ = new QTimer(this);
+    progressFollows_->setSingleShot(true);
+    progressFollows_->setInterval(1);
+    connect(progressFollows_, &QTimer::timeout, this, &PlayerCard::refreshProgress);
+
     timeline_ = new QTimer(this);
     connect(timeline_, &QTimer::timeout, this, &PlayerCard::tick);
     equalizer_ = new QTimer(this);
@@ -313,12 +318,18 @@ void PlayerCard::refreshTimers() {
 
 void PlayerCard::tick() {
     date_ = clock_();
-    refreshProgress();
     const QRect before = timeLabelArea();
     relayout();  // the time label's width follows its text
     // Only the label: the buttons beside it are filled circles and symbols,
     // whose antialiased fills the raster engine would hand to its pool.
     update(QRegion(before) | timeLabelArea());
+    // The progress line follows a moment later. In the corner's scene the
+    // card is one item, and its updates reaching the scene together merge
+    // into their bounding box: from the label up to the line's end, most of
+    // the card, drawn at the idle opacity with enough spans to wake the pool.
+    // A queued call would still arrive before the label's update has left
+    // the card; a timer runs after it has been drawn.
+    if (!progressFollows_->isActive()) progressFollows_->start();
 }
 
 QSizeF PlayerCard::trailingSize() const {

@@ -138,6 +138,7 @@ private:
     MediaProgressView* progress_ = nullptr;
 
     QTimer* timeline_ = nullptr;
+    QTimer* progressFollows_ = nullptr;  // a tick's progress line, after its label
     QTimer* equalizer_ = nullptr;
     // The line under the title fades (and the feedback capsule scales) between
     // what it showed and what it shows now.

@@ -7,6 +7,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
+#include <QTransform>
 
 namespace perchlight {
 
@@ -159,6 +161,36 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColo
     if (area.isEmpty()) return;
     const SoftShadow& shadow = cachedShadow(outline, color, radius, offset, area);
     painter.drawImage(shadow.topLeft, shadow.image);
+}
+
+}  // namespace perchlight
+
+namespace perchlight {
+
+void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area) {
+    const double reach = pen.widthF() / 2 + 2;  // caps and joins
+    const QRect bounds = path.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect() & area;
+    if (bounds.isEmpty()) return;
+    const QTransform device = painter.deviceTransform();
+    const double scale = device.m11();
+    const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
+    const bool followsPixels = device.type() <= QTransform::TxScale && device.m22() == scale && scale >= 1 &&
+                               whole(scale) && whole(device.dx()) && whole(device.dy());
+    constexpr int tileDevicePixels = 8;
+    constexpr int largestTileCount = 256;
+    const int tile = followsPixels ? std::max(1, tileDevicePixels / static_cast<int>(std::lround(scale))) : 0;
+    if (!followsPixels || (bounds.width() / tile + 1) * (bounds.height() / tile + 1) > largestTileCount) {
+        painter.strokePath(path, pen);
+        return;
+    }
+    for (int y = bounds.top(); y <= bounds.bottom(); y += tile) {
+        for (int x = bounds.left(); x <= bounds.right(); x += tile) {
+            painter.save();
+            painter.setClipRect(QRect(x, y, tile, tile) & bounds, Qt::IntersectClip);
+            painter.strokePath(path, pen);
+            painter.restore();
+        }
+    }
 }
 
 }  // namespace perchlight

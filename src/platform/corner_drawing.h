@@ -10,6 +10,8 @@
 #include "core/player_background_layers.h"
 
 class QPainter;
+class QPen;
+class QRect;
 
 namespace perchlight {
 
@@ -48,5 +50,13 @@ struct CornerProgressEdge {
 // moved by `offset`. Drawn before the outline itself.
 void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColor& color, double radius,
                      QPointF offset);
+
+// Strokes `path` within `area` in tiles of at most 8 by 8 device pixels. The
+// raster engine hands any fill of about a hundred spans or more to its thread
+// pool and wakes its threads; a tile holds at most 64 pixels, so a timed
+// update's short stroke stays on the calling thread. The pixels are those of
+// one stroke. Where tiles cannot follow the device pixels (a scaled or
+// fractionally moved painter) or the area is large, it strokes once.
+void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area);
 
 }  // namespace perchlight

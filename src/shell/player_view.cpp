@@ -46,7 +46,9 @@ QVariantAnimation* makeAnimation(QObject* owner, std::function<void(double)> app
 // Scales an item about the screen corner of the square.
 void placeScaled(QGraphicsItem* item, double naturalSide, double scale, double squareSide, PlayerCorner corner) {
     const double drawn = naturalSide * scale;
-    item->setScale(scale);
+    // Setting even the same scale marks the whole item for repainting, and
+    // this runs on every change of the model (a player's position report).
+    if (item->scale() != scale) item->setScale(scale);
     item->setPos(corner == PlayerCorner::right ? squareSide - drawn : 0, squareSide - drawn);
 }
 

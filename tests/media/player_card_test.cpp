@@ -164,6 +164,37 @@ TEST_F(PlayerCardTest, FeedbackReplacesTheSubtitleAndAnErrorReplacesTheTime) {
     EXPECT_EQ(controlHelp, 1);
 }
 
+TEST_F(PlayerCardTest, APositionReportMovesTheLabelAtOnceAndTheProgressLineAfterIt) {
+    // In the corner's scene the card's updates handed on together merge into
+    // one box; the label (bottom) and the line's moving end (along the
+    // diagonal) are kept apart so that each stays a small area.
+    now = now.adding(10);
+    values.snapshot.elapsedTimeMicros = 60e6;
+    values.snapshot.timestampEpochMicros = now.unixSeconds() * 1e6;
+    const Date before = card.progressView()->values().date;
+    apply();
+    EXPECT_EQ(card.timeText(), "1:00");
+    EXPECT_EQ(card.progressView()->values().date.unixSeconds(), before.unixSeconds());
+    for (int turn = 0; turn < 100 && card.progressView()->values().date.unixSeconds() != now.unixSeconds(); ++turn)
+        QTest::qWait(10);
+    EXPECT_EQ(card.progressView()->values().date.unixSeconds(), now.unixSeconds());
+}
+
+TEST_F(PlayerCardTest, APaintOfTheWholeViewWhileTheLinesEndMovesDrawsTheWholeLine) {
+    // A timed move asks to repaint only the stretch around the played end;
+    // when the window is drawn whole before that (exposed, or the card
+    // beneath repainted), the whole line is drawn, not the stretch alone.
+    MediaProgressView* view = card.progressView();
+    settle();
+    MediaProgressView::Values moved = view->values();
+    moved.date = moved.date.adding(2);
+    view->setValues(moved);
+    const QImage whileMoving = view->grab().toImage();
+    view->update();
+    settle();
+    EXPECT_EQ(whileMoving, view->grab().toImage());
+}
+
 TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
     EXPECT_EQ(card.timeText(), "0:50");
     EXPECT_EQ(card.timelineInterval(), 1000);

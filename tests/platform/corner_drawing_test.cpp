@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPen>
 
 #include "core/corner_geometry.h"
 #include "platform/corner_drawing.h"
@@ -103,4 +104,54 @@ TEST(CornerDrawingTest, SoftShadowsOfDifferentOutlinesStayApart) {
     EXPECT_GT(qRed(shadowOf(square, Qt::red, {}).pixel(40, 40)), 200);
     EXPECT_EQ(qAlpha(shadowOf(square, Qt::black, QPointF(15, 0)).pixel(16, 40)), 0);
     EXPECT_GT(qAlpha(first.pixel(16, 40)), 0);
+}
+
+TEST(CornerDrawingTest, TiledStrokesDrawThePixelsOfOneStroke) {
+    // A stretch of the rounded progress edge and of the straight one, on
+    // screens of one and two device pixels a point, from a painter moved by
+    // whole points (a card inside the corner's scene) and from a scaled one
+    // (a card easing in), which strokes at once.
+    struct Case {
+        CornerShapeStyle style;
+        double devicePixelRatio;
+        QPointF moved;
+        double scale;
+    };
+    const Case cases[] = {
+        {CornerShapeStyle::rounded, 1, {0, 0}, 1},
+        {CornerShapeStyle::straight, 1, {3, 5}, 1},
+        {CornerShapeStyle::rounded, 2, {0, 0}, 1},
+        {CornerShapeStyle::straight, 2, {-2, 1}, 1},
+        {CornerShapeStyle::rounded, 1, {0, 0}, 0.9},
+    };
+    const QRectF square(0, 0, 224, 224);
+    const QRect area(150, 10, 60, 90);
+    for (const Case& c : cases) {
+        const QPainterPath path = CornerProgressEdge{PlayerCorner::right, c.style, 2}.path(square, 0.55, 0.9);
+        const QPen pen(QColor(40, 40, 40, 200), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        const auto draw = [&](bool tiled) {
+            QImage image(QSize(240, 240) * c.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(c.devicePixelRatio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.translate(c.moved);
+            painter.scale(c.scale, c.scale);
+            painter.setClipRect(area);
+            if (tiled) {
+                strokeInTiles(painter, path, pen, area);
+            } else {
+                painter.strokePath(path, pen);
+            }
+            return image;
+        };
+        const QImage once = draw(false);
+        EXPECT_EQ(draw(true), once) << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
+        // The stretch does cross the area.
+        int inked = 0;
+        for (int y = 0; y < once.height(); ++y) {
+            for (int x = 0; x < once.width(); ++x) inked += qAlpha(once.pixel(x, y)) > 0;
+        }
+        EXPECT_GT(inked, 50);
+    }
 }

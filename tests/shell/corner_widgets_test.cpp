@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
+#include <QGraphicsView>
 #include <QMenu>
 #include <QtTest/QTest>
 
@@ -390,4 +391,39 @@ TEST(PlayerViewTest, ASwitchDuringAFadeDropsTheOldestCardAndFadesFromWhereItWas)
     EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached, 1e-9);
     clock.advance(125);
     EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 0.1 * reached);
+}
+
+// Counts the paint events a widget receives.
+class PaintCounter final : public QObject {
+public:
+    using QObject::QObject;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+TEST(PlayerViewTest, AModelChangeThatMovesNothingRepaintsNothing) {
+    // Every position report a player sends changes the model; when the
+    // corner's items stay where they are, the scene must not repaint them.
+    CornerModelFixture f;
+    PlayerView view(*f.model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
+    view.setReduceMotion(true);
+    view.show();
+    auto* stage = view.findChild<QGraphicsView*>();
+    ASSERT_NE(stage, nullptr);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    PaintCounter counter;
+    stage->viewport()->installEventFilter(&counter);
+    for (int report = 0; report < 3; ++report) {
+        emit f.model->changed();
+        for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+
+    // A change that does move them still repaints.
+    f.model->preferences().setIdleOpacity(0.5);
+    for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
 }
