@@ -1,5 +1,6 @@
 #include "shell/smart_focus_settings_section.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,6 +40,9 @@ QWidget* symbolLabel(std::string_view symbol, double size, QLabel* label) {
 }
 
 constexpr int pickerWidth = 145;
+// The kit's switches draw themselves at this strength while disabled; the
+// kit's labels and pickers keep their colours, so a disabled row is dimmed whole.
+constexpr double disabledOpacity = 0.45;
 
 }  // namespace
 
@@ -130,6 +134,10 @@ QWidget* SmartFocusSettingsSection::makeCardRow(CornerApp app) {
         store([app, mode](SmartFocusSettings& settings) { settings.setMode(app, mode); });
     });
     layout->addWidget(picker, 0, Qt::AlignVCenter);
+    auto* dimmed = new QGraphicsOpacityEffect(row);
+    dimmed->setOpacity(disabledOpacity);
+    dimmed->setEnabled(false);
+    row->setGraphicsEffect(dimmed);
     cardRows_[app] = row;
     pickers_[app] = picker;
     return row;
@@ -165,6 +173,7 @@ void SmartFocusSettingsSection::refresh() {
     for (const SmartFocusSectionState::CardRow& row : state_.cards) {
         pickers_[row.app]->selectValue(static_cast<long long>(row.mode));
         cardRows_[row.app]->setEnabled(row.enabled);
+        cardRows_[row.app]->graphicsEffect()->setEnabled(!row.enabled);
     }
     timerWarning_->setChecked(state_.peekTimerWarning);
     heldRow_->setVisible(state_.heldApp.has_value());

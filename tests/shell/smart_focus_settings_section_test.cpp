@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGraphicsEffect>
 #include <QLabel>
 #include <QPushButton>
 
@@ -59,8 +60,11 @@ TEST(SmartFocusSettingsSectionView, TheSwitchShowsTheRestAndEachChoiceIsStoredAt
     // A disabled card's row is greyed out and keeps its mode; enabling it brings the row back.
     QWidget* agentsRow = section.modePicker(CornerApp::agents)->parentWidget();
     EXPECT_FALSE(agentsRow->isEnabled());
+    EXPECT_TRUE(agentsRow->graphicsEffect()->isEnabled()) << "dimmed";
+    EXPECT_FALSE(section.modePicker(CornerApp::media)->parentWidget()->graphicsEffect()->isEnabled());
     f.model->setApp(CornerApp::agents, true);
     EXPECT_TRUE(agentsRow->isEnabled());
+    EXPECT_FALSE(agentsRow->graphicsEffect()->isEnabled());
     EXPECT_EQ(section.modePicker(CornerApp::agents)->selectedValue(), static_cast<long long>(SmartFocusMode::peek));
 
     section.timerWarningSwitch()->click();
