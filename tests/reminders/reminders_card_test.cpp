@@ -237,3 +237,13 @@ TEST_F(CardRig, HoldsWorkInsideAGraphicsSceneAndAPanelRightClickEndsThem) {
     scene.removeItem(proxy);
     proxy->setWidget(nullptr);
 }
+
+TEST_F(CardRig, TimersRunOnlyWhileTheirPartsAreShown) {
+    load();
+    EXPECT_TRUE(card->rowsView()->refreshRunning());
+    ReminderHoldControl* hold = card->rowsView()->row("h1")->holdControl();
+    EXPECT_FALSE(hold->isTicking());  // idle controls cost nothing
+    EXPECT_FALSE(card->barSpinner()->isTurning());
+    card->hide();
+    EXPECT_FALSE(card->rowsView()->refreshRunning());
+}
