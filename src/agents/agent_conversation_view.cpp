@@ -19,6 +19,7 @@
 #include "agents/agents_card_texts.h"
 #include "agents/agents_service.h"
 #include "agents/kestrix_text.h"
+#include "cards/card_style.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
@@ -31,10 +32,7 @@ QLabel* textLabel(double pointSize, QFont::Weight weight, bool secondary, QWidge
     auto* label = new QLabel(parent);
     // Everything shown here may come from the terminal: never rich text.
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    label->setFont(font);
+    label->setFont(cardFont(pointSize, weight));
     if (secondary) label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }

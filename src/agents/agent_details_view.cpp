@@ -9,17 +9,11 @@
 
 #include "agents/agent_details.h"
 #include "agents/agent_popover.h"
+#include "cards/card_style.h"
 
 namespace perchlight {
 
 namespace {
-
-QFont systemFont(double pointSize, QFont::Weight weight) {
-    QFont font;
-    font.setPointSizeF(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QLabel* plainLabel(const std::string& text, const QFont& font, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -78,7 +72,7 @@ AgentDetailsView::AgentDetailsView(const KestrixAgent& agent, QWidget* parent) :
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(16);
-    layout->addWidget(plainLabel("Agent details", systemFont(16, QFont::DemiBold), this));
+    layout->addWidget(plainLabel("Agent details", cardFont(16, QFont::DemiBold), this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -93,9 +87,9 @@ AgentDetailsView::AgentDetailsView(const KestrixAgent& agent, QWidget* parent) :
     for (const AgentDetailRow& row : agentDetailRows(agent)) {
         auto* pair = new QVBoxLayout;
         pair->setSpacing(5);
-        QLabel* label = plainLabel(row.label, systemFont(10, QFont::DemiBold), rows);
+        QLabel* label = plainLabel(row.label, cardFont(10, QFont::DemiBold), rows);
         label->setForegroundRole(QPalette::PlaceholderText);
-        auto* value = new WrappedValue(row.value, systemFont(12, QFont::Normal), rows);
+        auto* value = new WrappedValue(row.value, cardFont(12, QFont::Normal), rows);
         pair->addWidget(label);
         pair->addWidget(value);
         stack->addLayout(pair);

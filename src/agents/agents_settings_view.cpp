@@ -14,6 +14,7 @@
 #include "agents/agents_page_texts.h"
 #include "agents/agents_service.h"
 #include "agents/kestrix_endpoint.h"
+#include "cards/card_style.h"
 #include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 
@@ -72,6 +73,7 @@ AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, 
                                           "machines in Kestrix to include their agents here. Output stays in memory. "
                                           "Disabling Agents disconnects it."),
                            10));
+    page->addStretch();
 
     connect(&service_, &AgentsService::changed, this, &AgentsSettingsView::refresh);
     // The open conversation belongs to the old connection.
@@ -131,19 +133,14 @@ QWidget* AgentsSettingsView::makeConnectionCard() {
     customSocket_->setArrowType(Qt::RightArrow);
     customSocket_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     customSocket_->setAutoRaise(true);
-    QFont small = customSocket_->font();
-    small.setPointSizeF(11);
-    customSocket_->setFont(small);
+    customSocket_->setFont(cardFont(11, QFont::Normal));
     stack->addWidget(customSocket_, 0, Qt::AlignLeft);
     customSocketRow_ = new QWidget;
     auto* socketRow = new QHBoxLayout(customSocketRow_);
     socketRow->setContentsMargins(0, 8, 0, 0);
     socketField_ = new QLineEdit;
     socketField_->setPlaceholderText(QStringLiteral("Socket path"));
-    QFont mono = small;
-    mono.setStyleHint(QFont::Monospace);
-    mono.setFamily(QStringLiteral("monospace"));
-    socketField_->setFont(mono);
+    socketField_->setFont(cardFont(11, QFont::Normal, CardFontDesign::monospaced));
     connect_ = smallButton(QStringLiteral("Connect"));
     socketRow->addWidget(socketField_, 1);
     socketRow->addWidget(connect_);
