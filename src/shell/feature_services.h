@@ -59,6 +59,9 @@ public:
     virtual bool seekTo(double position, const PlaybackSnapshot& item, Completion completion) = 0;
     virtual bool seekBy(double offset, Completion completion) = 0;
     virtual void browsePlayers(int step) = 0;
+    // The direction of the user's last browse among players (−1, 0 or 1):
+    // the media card slides the next player in from that side.
+    virtual int browseDirection() const { return 0; }
 
     // The service itself, for its card; none behind a test fake.
     virtual NowPlayingService* service() { return nullptr; }

@@ -56,6 +56,8 @@ bool NowPlayingMediaFeature::seekBy(double offset, Completion completion) {
 }
 void NowPlayingMediaFeature::browsePlayers(int step) { service_->browsePlayers(step); }
 
+int NowPlayingMediaFeature::browseDirection() const { return service_->browseDirection(); }
+
 // --- Pomodoro
 
 PomodoroServiceFeature::PomodoroServiceFeature(KeyValueStore& store, std::unique_ptr<FreedesktopNotifier> notifier,

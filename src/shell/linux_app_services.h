@@ -30,6 +30,7 @@ public:
     bool seekTo(double position, const PlaybackSnapshot& item, Completion completion) override;
     bool seekBy(double offset, Completion completion) override;
     void browsePlayers(int step) override;
+    int browseDirection() const override;
     NowPlayingService* service() override { return service_.get(); }
 
 private:

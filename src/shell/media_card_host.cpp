@@ -1,6 +1,9 @@
 #include "shell/media_card_host.h"
 
-#include <QPropertyAnimation>
+#include <QGraphicsOpacityEffect>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 #include "core/corner_app.h"
 #include "core/settings_page_id.h"
@@ -8,13 +11,11 @@
 #include "media/empty_media_card.h"
 #include "media/now_playing_service.h"
 #include "shell/app_model.h"
+#include "shell/card_transition.h"
 
 namespace perchlight {
 
 namespace {
-
-constexpr int slideMilliseconds = 300;
-constexpr int slideDistance = 56;
 
 QString identityOf(const std::optional<PlaybackSnapshot>& snapshot) {
     return QString::fromStdString(snapshot ? snapshot->playerID().value_or("empty") : "empty");
@@ -85,6 +86,12 @@ MediaCardHost::MediaCardHost(AppModel& model, std::function<bool()> dark, std::f
                              QWidget* parent)
     : QWidget(parent), model_(model), dark_(std::move(dark)), fillMenu_(std::move(fillMenu)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    transition_ = new QVariantAnimation(this);
+    transition_->setStartValue(0.0);
+    transition_->setEndValue(1.0);
+    connect(transition_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { applyTransition(value.toDouble()); });
+    connect(transition_, &QVariantAnimation::finished, this, &MediaCardHost::finishTransition);
     connect(&model_, &AppModel::changed, this, &MediaCardHost::refresh);
     connect(&model_, &AppModel::gestureFeedbackChanged, this, &MediaCardHost::refresh);
     refresh();
@@ -117,43 +124,95 @@ void MediaCardHost::refresh() {
 }
 
 void MediaCardHost::showEmpty() {
-    if (player_) delete player_;
-    playerIdentity_.clear();
     if (empty_) return;
+    QWidget* leaving = player_;
+    player_ = nullptr;
+    playerIdentity_.clear();
     empty_ = new EmptyMediaCard(this);
     empty_->setMenuFiller(fillMenu_);
-    empty_->move(0, 0);
     empty_->show();
+    replaceCard(leaving, empty_);
 }
 
 void MediaCardHost::showPlayer(const PlayerCardValues& values) {
-    if (empty_) delete empty_;
     const QString identity = identityOf(values.snapshot);
-    const bool replacing = player_ && identity != playerIdentity_;
-    if (replacing) delete player_;
-    playerIdentity_ = identity;
-    if (!player_) {
-        player_ = new PlayerCard(this);
-        player_->setActions(playerCardActions(model_));
-        player_->setCornerMenuFiller(fillMenu_);
+    if (player_ && identity == playerIdentity_) {
         player_->setValues(values);
-        player_->show();
-        const int direction = model_.media() && model_.media()->service() ? model_.media()->service()->browseDirection() : 0;
-        if (replacing && direction != 0 && !reduceMotion_) {
-            // The new player slides in from the side the user browsed towards.
-            auto* slide = new QPropertyAnimation(player_, "pos", player_);
-            slide->setDuration(slideMilliseconds);
-            slide->setStartValue(QPoint(direction > 0 ? slideDistance : -slideDistance, 0));
-            slide->setEndValue(QPoint(0, 0));
-            slide->setEasingCurve(QEasingCurve::OutCubic);
-            slide->start(QAbstractAnimation::DeleteWhenStopped);
-            slide_ = slide;
-        } else {
-            player_->move(0, 0);
-        }
         return;
     }
+    QWidget* leaving = player_ ? static_cast<QWidget*>(player_) : empty_;
+    empty_ = nullptr;
+    playerIdentity_ = identity;
+    player_ = new PlayerCard(this);
+    player_->setActions(playerCardActions(model_));
+    player_->setCornerMenuFiller(fillMenu_);
     player_->setValues(values);
+    player_->show();
+    replaceCard(leaving, player_);
+}
+
+double MediaCardHost::cardOpacity(const QWidget* card) {
+    const auto* effect = card ? qobject_cast<const QGraphicsOpacityEffect*>(card->graphicsEffect()) : nullptr;
+    return effect ? effect->opacity() : 1;
+}
+
+namespace {
+
+void setCardOpacity(QWidget* card, double opacity) {
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(card->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(card);
+        card->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(opacity);
+}
+
+}  // namespace
+
+// The first card is simply there; every later one replaces the one before
+// with a transition (a player's on the media card's own timing).
+void MediaCardHost::replaceCard(QWidget* leaving, QWidget* entering) {
+    finishTransition();  // a card still leaving from an earlier change goes at once
+    if (!leaving) {
+        entering->move(0, 0);
+        return;
+    }
+    const int direction = model_.media() ? model_.media()->browseDirection() : 0;
+    const CardTransition transition = playerCardTransition(reduceMotion_, direction);
+    // Only players move; the empty card only fades.
+    const auto offsetOf = [&](const QWidget* card) { return qobject_cast<const PlayerCard*>(card) ? transition.offset : 0; };
+    leaving_ = leaving;
+    entering_ = entering;
+    leavingOffset_ = -offsetOf(leaving);
+    enteringOffset_ = offsetOf(entering);
+    leaving->setAttribute(Qt::WA_TransparentForMouseEvents);
+    leaving->stackUnder(entering);
+    transition_->setDuration(transition.milliseconds);
+    transition_->setEasingCurve(transition.curve);
+    applyTransition(0);
+    transition_->start();
+}
+
+void MediaCardHost::applyTransition(double progress) {
+    if (entering_) {
+        setCardOpacity(entering_, progress);
+        entering_->move(static_cast<int>(std::lround(enteringOffset_ * (1 - progress))), 0);
+    }
+    if (leaving_) {
+        setCardOpacity(leaving_, 1 - progress);
+        leaving_->move(static_cast<int>(std::lround(leavingOffset_ * progress)), 0);
+    }
+}
+
+void MediaCardHost::finishTransition() {
+    transition_->stop();
+    delete leaving_;
+    if (entering_) {
+        // Drawn plainly again: an effect renders the card off screen first.
+        entering_->setGraphicsEffect(nullptr);
+        entering_->move(0, 0);
+    }
+    entering_ = nullptr;
 }
 
 }  // namespace perchlight

@@ -10,7 +10,7 @@
 #include "media/player_card.h"
 
 class QMenu;
-class QPropertyAnimation;
+class QVariantAnimation;
 
 namespace perchlight {
 
@@ -24,7 +24,9 @@ PlayerCardActions playerCardActions(AppModel& model);
 // The corner's media card: the player card while the model has a snapshot,
 // the empty media card otherwise. It follows the model's changes itself. The
 // player card is made anew for each player (a new player starts without a
-// scrub), sliding in from the side the user browsed towards.
+// scrub). Each change of card fades the new one in while the old one fades
+// out; after a browse the new player also comes in from the side the user
+// browsed towards while the old one leaves on the other side.
 class MediaCardHost final : public QWidget {
     Q_OBJECT
 
@@ -36,6 +38,10 @@ public:
 
     PlayerCard* playerCard() const { return player_; }
     EmptyMediaCard* emptyCard() const { return empty_; }
+    // The card shown before, while it leaves.
+    QWidget* leavingCard() const { return leaving_; }
+    // The strength a card is drawn at now (1 outside a change of card).
+    static double cardOpacity(const QWidget* card);
     void setReduceMotion(bool on);
 
     QSize sizeHint() const override;
@@ -44,6 +50,9 @@ private:
     void refresh();
     void showPlayer(const PlayerCardValues& values);
     void showEmpty();
+    void replaceCard(QWidget* leaving, QWidget* entering);
+    void applyTransition(double progress);
+    void finishTransition();
 
     AppModel& model_;
     std::function<bool()> dark_;
@@ -52,7 +61,11 @@ private:
     QPointer<PlayerCard> player_;
     QPointer<EmptyMediaCard> empty_;
     QString playerIdentity_;
-    QPointer<QPropertyAnimation> slide_;
+    QPointer<QWidget> leaving_;
+    QPointer<QWidget> entering_;
+    int leavingOffset_ = 0;
+    int enteringOffset_ = 0;
+    QVariantAnimation* transition_ = nullptr;
 };
 
 }  // namespace perchlight

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGraphicsEffect>
 #include <QMenu>
+#include <QPointer>
 
 #include <vector>
 
@@ -11,6 +13,8 @@
 #include "platform/login_item.h"
 #include "shell/app_model.h"
 #include "shell/media_card_host.h"
+#include "shell/card_transition.h"
+#include "manual_animation_clock.h"
 
 using namespace perchlight;
 
@@ -33,6 +37,7 @@ public:
     std::vector<MediaCommand> sent;
     std::vector<double> seeks;
     std::vector<int> browses;
+    int direction = 0;
 
     const std::optional<PlaybackSnapshot>& snapshot() const override { return shown; }
     const PlayerCollection& players() const override { return collection; }
@@ -49,6 +54,7 @@ public:
     }
     bool seekBy(double, Completion) override { return false; }
     void browsePlayers(int step) override { browses.push_back(step); }
+    int browseDirection() const override { return direction; }
 
     void show(std::optional<PlaybackSnapshot> snapshot) {
         shown = std::move(snapshot);
@@ -170,4 +176,80 @@ TEST_F(MediaCardHostTest, AnotherPlayerGetsAFreshCard) {
     QCoreApplication::processEvents();
     EXPECT_NE(host->playerCard(), nullptr);
     EXPECT_EQ(host->playerCard()->values().snapshot.processIdentifier, 200);
+}
+
+TEST_F(MediaCardHostTest, AnotherPlayerComesInFromTheBrowsedSideWhileTheOldOneLeaves) {
+    struct Case {
+        const char* name;
+        bool reduceMotion;
+        int direction;
+        int offset;        // where the new player starts
+        int milliseconds;  // how long the change takes
+    };
+    const Case cases[] = {
+        {"browsed forwards", false, 1, 56, springMilliseconds},
+        {"browsed backwards", false, -1, -56, springMilliseconds},
+        {"not a browse", false, 0, 0, springMilliseconds},
+        {"reduce motion", true, 1, 0, 150},
+    };
+    perchlight::testing::ManualAnimationClock clock;
+    std::int64_t pid = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host->setReduceMotion(c.reduceMotion);
+        factory.media->show(song(pid++));
+        clock.advance(1000);  // the first player (or the last case's) settles
+        ASSERT_EQ(host->leavingCard(), nullptr);
+        QPointer<QWidget> old = host->playerCard();
+
+        factory.media->direction = c.direction;
+        factory.media->show(song(pid++));
+        PlayerCard* next = host->playerCard();
+        ASSERT_NE(next, old.data());
+        ASSERT_EQ(host->leavingCard(), old.data());
+        EXPECT_EQ(next->pos(), QPoint(c.offset, 0));
+        EXPECT_EQ(MediaCardHost::cardOpacity(next), 0);
+        EXPECT_EQ(MediaCardHost::cardOpacity(old), 1);
+        EXPECT_TRUE(old->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        clock.advance(c.milliseconds / 3);
+        const double shown = MediaCardHost::cardOpacity(next);
+        EXPECT_GT(shown, 0.2);
+        EXPECT_LT(shown, 1);
+        EXPECT_NEAR(shown + MediaCardHost::cardOpacity(old), 1, 1e-9);
+        // The two move together, in opposite directions.
+        EXPECT_EQ(c.offset == 0, next->x() == 0);
+        EXPECT_EQ(c.offset > 0, old->x() < 0);
+        EXPECT_LE(std::abs(next->x()), std::abs(c.offset));
+
+        clock.advance(c.milliseconds);
+        EXPECT_TRUE(old.isNull());
+        EXPECT_EQ(host->leavingCard(), nullptr);
+        EXPECT_EQ(next->pos(), QPoint(0, 0));
+        EXPECT_EQ(next->graphicsEffect(), nullptr);
+    }
+}
+
+TEST_F(MediaCardHostTest, TheEmptyCardAndAPlayerFadeIntoEachOther) {
+    perchlight::testing::ManualAnimationClock clock;
+    QPointer<QWidget> empty = host->emptyCard();
+    factory.media->direction = 1;
+    factory.media->show(song());
+    ASSERT_EQ(host->leavingCard(), empty.data());
+    EXPECT_EQ(empty->pos(), QPoint(0, 0));  // only players move
+    clock.advance(1000);
+    EXPECT_TRUE(empty.isNull());
+
+    QPointer<QWidget> player = host->playerCard();
+    factory.media->show(std::nullopt);
+    ASSERT_EQ(host->leavingCard(), player.data());
+    EXPECT_EQ(MediaCardHost::cardOpacity(host->emptyCard()), 0);
+    // A change during the fade drops the card still leaving at once.
+    factory.media->show(song(7));
+    EXPECT_TRUE(player.isNull());
+    EXPECT_NE(host->leavingCard(), nullptr);
+    clock.advance(1000);
+    EXPECT_EQ(host->leavingCard(), nullptr);
+    EXPECT_EQ(host->emptyCard(), nullptr);
+    EXPECT_EQ(MediaCardHost::cardOpacity(host->playerCard()), 1);
 }
