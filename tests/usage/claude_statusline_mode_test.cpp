@@ -119,6 +119,10 @@ TEST_F(StatusLineFixture, RefreshesAtMostEveryFifteenSeconds) {
     EXPECT_EQ(call["environment"]["NO_COLOR"], "1");
     EXPECT_FALSE(call["environment"].contains("CLAUDE_CONFIG_DIR"));  // the default folder
     EXPECT_EQ(call["directory"], "/");
+    // Pin the files' times to the test's clock: on a loaded machine the fake
+    // tool's run can take long enough to shift them past its 15 s.
+    setModificationTime(bridge.usagePath(account.id), clock);
+    setModificationTime(bridge.refreshPath(account.id), clock);
 
     clock = clock.adding(5);
     run(statusInput(50));
