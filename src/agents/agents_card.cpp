@@ -70,8 +70,12 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     });
 
     edgeTimer_->setInterval(edgeLightInterval);
-    // Only the band along the inner edge changes between ticks.
-    connect(edgeTimer_, &QTimer::timeout, this, [this] { update(edgeBand().toAlignedRect()); });
+    // Between ticks only the travelling light moves: repaint where it was and where it is now.
+    connect(edgeTimer_, &QTimer::timeout, this, [this] {
+        const QRectF lit = edgeLightBox(AgentsCardTexts::edgeLightPhase(Date::now()));
+        update(lit.united(edgeLightShown_).toAlignedRect());
+        edgeLightShown_ = lit;
+    });
     pageTransition_->setStartValue(0.0);
     pageTransition_->setEndValue(1.0);
     pageTransition_->setDuration(AgentsCardTexts::pageSlideMilliseconds);
@@ -169,7 +173,10 @@ void AgentsCard::serviceChanged() {
 void AgentsCard::updateEdgeLight() {
     const KestrixAgent* agent = shownAgent();
     const bool moving = isVisible() && !reducesMotion() && agent && agent->state == KestrixState::working;
-    if (moving && !edgeTimer_->isActive()) edgeTimer_->start();
+    if (moving && !edgeTimer_->isActive()) {
+        edgeLightShown_ = edgeLightBox(AgentsCardTexts::edgeLightPhase(Date::now()));
+        edgeTimer_->start();
+    }
     if (!moving) edgeTimer_->stop();
 }
 
@@ -190,11 +197,14 @@ QRectF AgentsCard::labelBox(double width, double y, double height) const {
     return {centre.x - width / 2, centre.y - height / 2, width, height};
 }
 
-QRectF AgentsCard::edgeBand() const {
-    // The inner edge runs across the whole square; its stroke is 2 points.
+QRectF AgentsCard::edgeLightBox(double phase) const {
     const double side = cornerPanelSize(shapeStyle()).width;
-    const QPainterPath edge = CornerProgressEdge{corner(), shapeStyle(), 0}.path(QRectF(0, 0, side, side));
-    return edge.boundingRect().adjusted(-3, -3, 3, 3);
+    const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
+    const QPainterPath part = CornerProgressEdge{corner(), shapeStyle(), 0}.path(QRectF(0, 0, side, side), from,
+                                                                                 std::min(through, 1.0));
+    // The 2-point stroke with its round caps, and a little for the time
+    // between the tick and the paint.
+    return part.boundingRect().adjusted(-4, -4, 4, 4);
 }
 
 void AgentsCard::relayout() {

@@ -86,7 +86,8 @@ private:
     void serviceChanged();
     void updateEdgeLight();
     QRectF labelBox(double width, double y, double height) const;
-    QRectF edgeBand() const;
+    // Where the moving light is drawn at a phase.
+    QRectF edgeLightBox(double phase) const;
 
     AgentsService& service_;
     CardButton* peekButton_;
@@ -96,6 +97,7 @@ private:
     CardButton* menuButton_;
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;
+    QRectF edgeLightShown_;
     Page shownPage_;
     Page outgoing_;
     double slideDistance_ = 0;
