@@ -37,7 +37,8 @@ bool createPrivateFolders(const std::string& path, std::string* error) {
     return true;
 }
 
-bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error) {
+bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error,
+                                const std::function<bool()>& beforeRename) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string temporary = folder + "/.perchlight-XXXXXX";
@@ -55,6 +56,7 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
     }
     if (ok) ok = ::fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
+    if (ok && beforeRename) ok = beforeRename();
     if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
         setError(error, "cannot write " + path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,10 @@ bool createPrivateFolders(const std::string& path, std::string* error = nullptr)
 // Writes `contents` to `path` atomically: a 0600 temporary file in the same
 // folder, written, fsynced and renamed over the target. Nothing that can fail
 // runs after the rename, so a false result leaves the old file untouched.
-bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error = nullptr);
+// `beforeRename`, when given, may still refuse the rename once the new
+// contents are on disk (the target changed meanwhile).
+bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error = nullptr,
+                                const std::function<bool()>& beforeRename = {});
 
 // Whole-file read; false when it cannot be opened or exceeds `limit` bytes.
 bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents);

@@ -1,0 +1,171 @@
+#include "reminders/ical_todos.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include <libical/ical.h>
+
+namespace perchlight {
+
+namespace {
+
+struct ComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+
+// The calendar of a file: a VCALENDAR, or a bare component wrapped in none.
+Component parse(const std::string& text) {
+    Component root(icalparser_parse_string(text.c_str()));
+    icalerror_clear_errno();
+    return root;
+}
+
+icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) {
+    if (!root) return nullptr;
+    if (icalcomponent_isa(root) == kind) return root;
+    return icalcomponent_get_first_component(root, kind);
+}
+
+Date dateOfUtc(const icaltimetype& time) {
+    return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone())));
+}
+
+std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind) {
+    icalproperty* property = icalcomponent_get_first_property(todo, kind);
+    if (!property) return std::nullopt;
+    const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+    if (time.is_date || !time.zone) {
+        // Dates and floating times stamped by other programs: read as UTC.
+        return dateOfUtc(time);
+    }
+    return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
+}
+
+std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZone) {
+    icalproperty* property = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    if (!property) return std::nullopt;
+    const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+    ReminderDateComponents components;
+    components.year = time.year;
+    components.month = time.month;
+    components.day = time.day;
+    if (time.is_date) return ReminderDue::fromComponents(components, localZone);
+    if (!time.zone) {
+        // Floating: the wall-clock time wherever the user is.
+        components.hour = time.hour;
+        components.minute = time.minute;
+        components.second = time.second;
+        return ReminderDue::fromComponents(components, localZone);
+    }
+    const Date instant = Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
+    return ReminderDue{instant, false, instant};
+}
+
+void replaceProperty(icalcomponent* component, icalproperty_kind kind, icalproperty* replacement) {
+    while (icalproperty* old = icalcomponent_get_first_property(component, kind)) {
+        icalcomponent_remove_property(component, old);
+        icalproperty_free(old);
+    }
+    icalcomponent_add_property(component, replacement);
+}
+
+std::string text(icalcomponent* component) {
+    char* raw = icalcomponent_as_ical_string_r(component);
+    std::string result = raw ? raw : "";
+    free(raw);
+    return result;
+}
+
+icaltimetype utcTime(Date date) {
+    return icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(date.unixSeconds())), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+}  // namespace
+
+std::mutex& libicalLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
+                                    const std::string& localZone, std::optional<Date> fileModified) {
+    std::lock_guard guard(libicalLock());
+    Component root = parse(fileText);
+    icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
+    if (!todo) return std::nullopt;
+    ParsedTodo parsed;
+    if (const char* uid = icalcomponent_get_uid(todo)) parsed.uid = uid;
+    const icalproperty_status status = icalcomponent_get_status(todo);
+    parsed.isCancelled = status == ICAL_STATUS_CANCELLED;
+    const bool completed =
+        status == ICAL_STATUS_COMPLETED || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY);
+    std::optional<Date> modified = propertyDate(todo, ICAL_LASTMODIFIED_PROPERTY);
+    if (!modified) modified = propertyDate(todo, ICAL_DTSTAMP_PROPERTY);
+    if (!modified) modified = fileModified;
+    const char* summary = icalcomponent_get_summary(todo);
+    parsed.item = ReminderItem::make(id, listID, summary ? summary : "", dueOf(todo, localZone), completed, modified,
+                                     propertyDate(todo, ICAL_CREATED_PROPERTY));
+    return parsed;
+}
+
+ICalendarContents icalendarContents(const std::string& fileText) {
+    std::lock_guard guard(libicalLock());
+    Component root = parse(fileText);
+    return {firstOf(root.get(), ICAL_VTODO_COMPONENT) != nullptr, firstOf(root.get(), ICAL_VEVENT_COMPONENT) != nullptr};
+}
+
+std::optional<std::string> completedTodoText(const std::string& fileText, Date now) {
+    std::lock_guard guard(libicalLock());
+    Component root = parse(fileText);
+    icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
+    if (!todo) return std::nullopt;
+    const icaltimetype stamp = utcTime(now);
+    icalcomponent_set_status(todo, ICAL_STATUS_COMPLETED);
+    replaceProperty(todo, ICAL_COMPLETED_PROPERTY, icalproperty_new_completed(stamp));
+    replaceProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
+    replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
+    replaceProperty(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(stamp));
+    return text(root.get());
+}
+
+std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone) {
+    std::lock_guard guard(libicalLock());
+    Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
+    icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Perchlight//Reminders//EN"));
+    icalcomponent* todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    const icaltimetype stamp = utcTime(now);
+    icalcomponent_add_property(todo, icalproperty_new_uid(uid.c_str()));
+    icalcomponent_add_property(todo, icalproperty_new_dtstamp(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_created(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_lastmodified(stamp));
+    icalcomponent_add_property(todo, icalproperty_new_summary(draft.title.c_str()));
+    if (!draft.notes.empty()) icalcomponent_add_property(todo, icalproperty_new_description(draft.notes.c_str()));
+    icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    if (draft.due) {
+        icaltimezone* zone = icaltimezone_get_builtin_timezone(localZone.c_str());
+        if (!zone) zone = icaltimezone_get_utc_timezone();
+        icaltimetype time = icaltime_from_timet_with_zone(
+            static_cast<time_t>(std::floor(draft.due->date.unixSeconds())), draft.due->isAllDay ? 1 : 0, zone);
+        icalproperty* due = icalproperty_new_due(time);
+        icalproperty* start = icalproperty_new_dtstart(time);
+        if (!draft.due->isAllDay && zone != icaltimezone_get_utc_timezone()) {
+            const char* tzid = icaltimezone_get_tzid(zone);
+            icalproperty_add_parameter(due, icalparameter_new_tzid(tzid));
+            icalproperty_add_parameter(start, icalparameter_new_tzid(tzid));
+            icalcomponent_add_component(calendar.get(),
+                                        icalcomponent_new_clone(icaltimezone_get_component(zone)));
+        }
+        icalcomponent_add_property(todo, start);
+        icalcomponent_add_property(todo, due);
+    }
+    icalcomponent_add_component(calendar.get(), todo);
+    return text(calendar.get());
+}
+
+}  // namespace perchlight
