@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <memory>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "platform/file_descriptor.h"
 
 namespace perchlight {
 
@@ -23,20 +24,6 @@ Clock::time_point deadlineAfter(double timeout) {
     const double seconds = std::max(timeout, 0.1);
     return Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
 }
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Waits in slices of at most 100 ms so that cancellation and the deadline
 // are seen promptly.
@@ -59,7 +46,7 @@ void waitFor(int fd, short events, const KestrixCancellation& cancellation, Cloc
 // Connects to a socket file that this user owns, served by this user.
 // The descriptor is owned by `holder` from the moment it exists.
 ucred connect(const std::string& path, const KestrixCancellation& cancellation, Clock::time_point deadline,
-              std::unique_ptr<Descriptor>& holder) {
+              FileDescriptor& holder) {
     checkKestrixCancellation(cancellation);
     if (path.empty() || path.front() != '/') throw KestrixError(KestrixError::invalidSocket);
     struct stat info {};
@@ -74,7 +61,7 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) throw KestrixError(KestrixError::unavailable);
-    holder = std::make_unique<Descriptor>(fd);
+    holder = FileDescriptor(fd);
 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS && errno != EINTR) throw KestrixError(KestrixError::unavailable);
@@ -98,13 +85,13 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
 std::string KestrixSocket::exchange(const std::string& request, const std::string& endpoint,
                                     const KestrixCancellation& cancellation) const {
     const auto deadline = deadlineAfter(timeout_);
-    std::unique_ptr<Descriptor> descriptor;
+    FileDescriptor descriptor;
     try {
         connect(endpoint, cancellation, deadline, descriptor);
     } catch (const KestrixError& error) {
         throw KestrixTransportFailure(error, false);
     }
-    const int fd = descriptor->get();
+    const int fd = descriptor.get();
 
     bool delivered = false;
     try {
@@ -151,7 +138,7 @@ std::string KestrixSocket::exchange(const std::string& request, const std::strin
 
 std::optional<std::int32_t> KestrixSocket::peerProcessID(const std::string& endpoint,
                                                          const KestrixCancellation& cancellation) const {
-    std::unique_ptr<Descriptor> descriptor;
+    FileDescriptor descriptor;
     const ucred peer = connect(endpoint, cancellation, deadlineAfter(timeout_), descriptor);
     if (peer.pid < 2) return std::nullopt;
     return static_cast<std::int32_t>(peer.pid);

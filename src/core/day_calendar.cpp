@@ -181,8 +181,16 @@ CivilDay DayCalendar::civilDay(Date date) const {
     return civilFromDays(static_cast<long long>(days));
 }
 
-Date DayCalendar::startOfDay(CivilDay day) const {
-    return instantOfLocal(*zone()->rules, static_cast<double>(daysFromCivil(day)) * secondsPerDay);
+Date DayCalendar::startOfDay(CivilDay day) const { return instantOf(day, 0); }
+
+Date DayCalendar::instantOf(CivilDay day, double secondsIntoDay) const {
+    return instantOfLocal(*zone()->rules, static_cast<double>(daysFromCivil(day)) * secondsPerDay + secondsIntoDay);
+}
+
+double DayCalendar::secondsIntoDay(Date date) const {
+    const double local = date.unixSeconds() + static_cast<double>(utcOffsetSeconds(date));
+    if (!std::isfinite(local)) return 0;
+    return local - std::floor(local / secondsPerDay) * secondsPerDay;
 }
 
 Date DayCalendar::endOfDay(Date date) const { return startOfDay(perchlight::addingDays(civilDay(date), 1)); }

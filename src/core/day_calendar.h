@@ -56,6 +56,14 @@ public:
     Date addingDays(Date date, long long days) const;
     // Seconds from the start of the day to the start of the next.
     double dayLength(CivilDay day) const;
+    // The instant a wall clock in this zone reads `secondsIntoDay` after the
+    // day's midnight: a time skipped by a change moves forward by the gap, a
+    // repeated one is its first occurrence.
+    Date instantOf(CivilDay day, double secondsIntoDay) const;
+    // Seconds the wall clock shows past the day's midnight at the instant.
+    double secondsIntoDay(Date date) const;
+    // Whether the zone rules know the zone (`inZone` with an unknown id does not).
+    bool isKnownZone() const { return zoneId() != "Etc/Unknown"; }
 
     struct Zone;  // ICU's zone rules, kept out of this header
 

@@ -6,6 +6,8 @@
 
 #include <libical/ical.h>
 
+#include "core/day_calendar.h"
+
 namespace perchlight {
 
 namespace {
@@ -148,18 +150,35 @@ std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date
     if (!draft.notes.empty()) icalcomponent_add_property(todo, icalproperty_new_description(draft.notes.c_str()));
     icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
     if (draft.due) {
-        icaltimezone* zone = icaltimezone_get_builtin_timezone(localZone.c_str());
-        if (!zone) zone = icaltimezone_get_utc_timezone();
-        icaltimetype time = icaltime_from_timet_with_zone(
-            static_cast<time_t>(std::floor(draft.due->date.unixSeconds())), draft.due->isAllDay ? 1 : 0, zone);
+        const DayCalendar days = DayCalendar::inZone(localZone);
+        const CivilDay day = days.civilDay(draft.due->date);
+        icaltimetype time = icaltime_null_time();
+        time.year = static_cast<int>(day.year);
+        time.month = day.month;
+        time.day = day.day;
+        time.is_date = draft.due->isAllDay ? 1 : 0;
+        icaltimezone* zone = draft.due->isAllDay ? nullptr : icaltimezone_get_builtin_timezone(localZone.c_str());
+        if (!draft.due->isAllDay) {
+            if (zone && zone != icaltimezone_get_utc_timezone() && days.isKnownZone()) {
+                // The wall clock in the user's zone, named by its plain IANA id,
+                // with the zone's rules beside it for readers without them.
+                const int seconds = static_cast<int>(std::floor(days.secondsIntoDay(draft.due->date)));
+                time.hour = seconds / 3600;
+                time.minute = seconds / 60 % 60;
+                time.second = seconds % 60;
+            } else {
+                zone = nullptr;
+                time = utcTime(draft.due->date);
+            }
+        }
         icalproperty* due = icalproperty_new_due(time);
         icalproperty* start = icalproperty_new_dtstart(time);
-        if (!draft.due->isAllDay && zone != icaltimezone_get_utc_timezone()) {
-            const char* tzid = icaltimezone_get_tzid(zone);
-            icalproperty_add_parameter(due, icalparameter_new_tzid(tzid));
-            icalproperty_add_parameter(start, icalparameter_new_tzid(tzid));
-            icalcomponent_add_component(calendar.get(),
-                                        icalcomponent_new_clone(icaltimezone_get_component(zone)));
+        if (zone) {
+            icalproperty_add_parameter(due, icalparameter_new_tzid(localZone.c_str()));
+            icalproperty_add_parameter(start, icalparameter_new_tzid(localZone.c_str()));
+            icalcomponent* rules = icalcomponent_new_clone(icaltimezone_get_component(zone));
+            replaceProperty(rules, ICAL_TZID_PROPERTY, icalproperty_new_tzid(localZone.c_str()));
+            icalcomponent_add_component(calendar.get(), rules);
         }
         icalcomponent_add_property(todo, start);
         icalcomponent_add_property(todo, due);

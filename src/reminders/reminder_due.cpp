@@ -1,8 +1,6 @@
 #include <cmath>
 
-#include <QDateTime>
-#include <QTimeZone>
-
+#include "core/day_calendar.h"
 #include "reminders/reminder_records.h"
 
 namespace perchlight {
@@ -10,60 +8,60 @@ namespace perchlight {
 namespace {
 
 // A zone by its IANA name; an unknown name reads as the zone in force.
-QTimeZone zoneNamed(const std::string& name) {
-    QTimeZone zone(QByteArray::fromStdString(name));
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
+DayCalendar calendarNamed(const std::string& name) {
+    DayCalendar calendar = DayCalendar::inZone(name);
+    return calendar.isKnownZone() ? calendar : DayCalendar::system();
 }
 
-Date dateOf(const QDateTime& moment) { return Date::fromUnix(static_cast<double>(moment.toMSecsSinceEpoch()) / 1000); }
+bool isRealDay(const CivilDay& day) {
+    return day.month >= 1 && day.month <= 12 && day.day >= 1 && addingDays(day, 0) == day;
+}
 
 }  // namespace
 
 std::optional<ReminderDue> ReminderDue::fromComponents(const ReminderDateComponents& components,
                                                        const std::string& timeZone) {
     if (!components.year || !components.month || !components.day) return std::nullopt;
-    QTimeZone zone = zoneNamed(timeZone);
+    DayCalendar calendar = calendarNamed(timeZone);
     if (components.timeZone) {
-        const QTimeZone own(QByteArray::fromStdString(*components.timeZone));
-        if (own.isValid()) zone = own;
+        const DayCalendar own = DayCalendar::inZone(*components.timeZone);
+        if (own.isKnownZone()) calendar = own;
     }
-    const QDate day(*components.year, *components.month, *components.day);
-    if (!day.isValid()) return std::nullopt;
+    const CivilDay day{*components.year, *components.month, *components.day};
+    if (!isRealDay(day)) return std::nullopt;
 
     const bool allDay = !components.hour && !components.minute && !components.second;
     if (allDay) {
         // A skipped midnight starts the day at the first time that exists.
-        const QDateTime start = day.startOfDay(zone);
-        if (!start.isValid()) return std::nullopt;
-        const QDateTime next = day.addDays(1).startOfDay(zone);
-        const Date date = dateOf(start);
-        const Date sortDate = next.isValid() ? dateOf(next).adding(-0.001) : date;
+        const Date date = calendar.startOfDay(day);
+        if (!std::isfinite(date.sinceReference)) return std::nullopt;
+        const Date next = calendar.startOfDay(addingDays(day, 1));
+        const Date sortDate = std::isfinite(next.sinceReference) ? next.adding(-0.001) : date;
         return ReminderDue{date, true, sortDate};
     }
-    const QTime time(components.hour.value_or(0), components.minute.value_or(0), components.second.value_or(0));
-    if (!time.isValid()) return std::nullopt;
-    const QDateTime moment(day, time, zone);
-    if (!moment.isValid()) return std::nullopt;
-    const Date date = dateOf(moment);
+    const int hour = components.hour.value_or(0);
+    const int minute = components.minute.value_or(0);
+    const int second = components.second.value_or(0);
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
+    const Date date = calendar.instantOf(day, hour * 3600.0 + minute * 60.0 + second);
     if (!std::isfinite(date.sinceReference)) return std::nullopt;
     return ReminderDue{date, false, date};
 }
 
 std::optional<ReminderDue> ReminderDue::fromDate(Date date, bool includesTime, const std::string& timeZone) {
     if (!std::isfinite(date.sinceReference)) return std::nullopt;
-    const QTimeZone zone = zoneNamed(timeZone);
-    const QDateTime local =
-        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(date.unixSeconds() * 1000)), zone);
-    if (!local.isValid()) return std::nullopt;
+    const DayCalendar calendar = calendarNamed(timeZone);
+    const CivilDay day = calendar.civilDay(date);
     ReminderDateComponents components;
-    components.year = local.date().year();
-    components.month = local.date().month();
-    components.day = local.date().day();
+    components.year = static_cast<int>(day.year);
+    components.month = day.month;
+    components.day = day.day;
     if (includesTime) {
-        components.hour = local.time().hour();
-        components.minute = local.time().minute();
+        const int minutes = static_cast<int>(std::floor(calendar.secondsIntoDay(date) / 60));
+        components.hour = minutes / 60;
+        components.minute = minutes % 60;
     }
-    components.timeZone = zone.id().toStdString();
+    components.timeZone = calendar.zoneId();
     return fromComponents(components, timeZone);
 }
 

@@ -7,27 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/file_descriptor.h"
 #include "platform/private_files.h"
 
 namespace perchlight {
 
 namespace {
-
-// An open file or folder descriptor, closed on the way out.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); }
 
@@ -60,7 +45,7 @@ std::vector<std::pair<std::string, struct stat>> entries(int folder) {
 
 // A small metadata file (`displayname`, `color`): its first line, trimmed.
 std::optional<std::string> readMetadata(int folder, const char* name) {
-    Descriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 4096) return std::nullopt;
@@ -77,7 +62,7 @@ std::optional<std::string> readMetadata(int folder, const char* name) {
 
 std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) {
     if (!VdirFolder::isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return std::nullopt;
-    Descriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -105,7 +90,7 @@ bool VdirFolder::isPlainName(const std::string& name) {
 
 bool VdirFolder::isReadable() const {
     if (root_.empty()) return false;
-    Descriptor fd(openFolder(root_));
+    FileDescriptor fd(openFolder(root_));
     return fd.valid();
 }
 
@@ -124,7 +109,7 @@ std::optional<std::string> VdirFolder::collectionPath(const std::string& collect
 
 std::vector<VdirCollection> VdirFolder::collections() const {
     std::vector<VdirCollection> found;
-    Descriptor root(openFolder(root_));
+    FileDescriptor root(openFolder(root_));
     if (!root.valid()) return found;
     const auto describe = [](int folder, const std::string& path, std::string id, std::string name,
                              std::optional<std::string> account) {
@@ -140,7 +125,7 @@ std::vector<VdirCollection> VdirFolder::collections() const {
     for (const auto& [name, info] : entries(root.get())) {
         if (!S_ISDIR(info.st_mode)) continue;
         const std::string path = root_ + "/" + name;
-        Descriptor folder(::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor folder(::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folder.valid()) continue;
         // A folder of folders is an account; anything else is a collection.
         std::vector<std::string> children;
@@ -151,7 +136,7 @@ std::vector<VdirCollection> VdirFolder::collections() const {
             continue;
         }
         for (const std::string& child : children) {
-            Descriptor inner(::openat(folder.get(), child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor inner(::openat(folder.get(), child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (!inner.valid()) continue;
             found.push_back(describe(inner.get(), path + "/" + child, name + "/" + child, child, name));
         }
@@ -169,7 +154,7 @@ std::vector<VdirItemFile> VdirFolder::items(const std::string& collectionID) con
     std::vector<VdirItemFile> found;
     const auto path = collectionPath(collectionID);
     if (!path) return found;
-    Descriptor folder(openFolder(*path));
+    FileDescriptor folder(openFolder(*path));
     if (!folder.valid()) return found;
     for (const auto& [name, info] : entries(folder.get())) {
         if (!S_ISREG(info.st_mode)) continue;
@@ -181,7 +166,7 @@ std::vector<VdirItemFile> VdirFolder::items(const std::string& collectionID) con
 std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, const std::string& name) const {
     const auto path = collectionPath(collectionID);
     if (!path) return std::nullopt;
-    Descriptor folder(openFolder(*path));
+    FileDescriptor folder(openFolder(*path));
     if (!folder.valid()) return std::nullopt;
     return readItemAt(folder.get(), name);
 }
@@ -207,9 +192,9 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
 bool VdirFolder::createItem(const std::string& collectionID, const std::string& name, const std::string& text) const {
     const auto path = collectionPath(collectionID);
     if (!path || !isPlainName(name) || name[0] == '.') return false;
-    Descriptor folder(openFolder(*path));
+    FileDescriptor folder(openFolder(*path));
     if (!folder.valid()) return false;
-    Descriptor fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FileDescriptor fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return false;
     std::size_t written = 0;
     bool ok = true;

@@ -1,9 +1,9 @@
 #include "reminders/vdir_reminders_store.h"
 
 #include <QFileSystemWatcher>
-#include <QTimeZone>
 #include <QTimer>
 
+#include "core/day_calendar.h"
 #include "core/uuid.h"
 #include "platform/main_thread.h"
 #include "reminders/ical_todos.h"
@@ -11,8 +11,6 @@
 namespace perchlight {
 
 namespace {
-
-std::string systemZone() { return QTimeZone::systemTimeZoneId().toStdString(); }
 
 ReminderAuthorization authorizationOf(const std::string& folder) {
     if (folder.empty()) return ReminderAuthorization::notDetermined;
@@ -31,7 +29,7 @@ ReminderList listOf(const VdirCollection& collection) {
                               collection.isWritable);
 }
 
-std::optional<ParsedTodo> readTodo(const VdirFolder& folder, const std::string& collectionID,
+std::optional<ParsedTodo> readTodo(const std::string& collectionID,
                                    const VdirItemFile& file, const std::string& localZone) {
     return parseTodo(file.text, collectionID + "/" + file.name, collectionID, localZone, modifiedDate(file.stamp));
 }
@@ -47,7 +45,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
         for (const VdirItemFile& file : folder.items(collection.id)) {
-            if (auto todo = readTodo(folder, collection.id, file, localZone)) {
+            if (auto todo = readTodo(collection.id, file, localZone)) {
                 if (!todo->isCancelled) items.push_back(std::move(todo->item));
             } else if (!holdsEvents) {
                 holdsEvents = icalendarContents(file.text).event;
@@ -64,7 +62,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
 VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {
     if (!options_.folder) options_.folder = [] { return std::string(); };
-    if (!options_.localZone) options_.localZone = systemZone;
+    if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.now) options_.now = systemWallClock();
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
     executor_ = std::move(options_.executor);
@@ -168,7 +166,7 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         const auto place = splitReminderID(item.id);
         const auto collection = place ? folder.collection(place->first) : std::nullopt;
         const auto file = collection ? folder.item(place->first, place->second) : std::nullopt;
-        const auto current = file ? readTodo(folder, place->first, *file, zone) : std::nullopt;
+        const auto current = file ? readTodo(place->first, *file, zone) : std::nullopt;
         if (!current || current->isCancelled) return answer(ReminderFailure::of(ReminderError::changed));
         const auto check =
             ReminderCompletionCheck::shouldComplete(item, current->item, listOf(*collection));
@@ -210,7 +208,7 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
         if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
         if (!folder.createItem(listID, name, text)) return answer(ReminderError::createFailed);
         const auto file = folder.item(listID, name);
-        const auto created = file ? readTodo(folder, listID, *file, zone) : std::nullopt;
+        const auto created = file ? readTodo(listID, *file, zone) : std::nullopt;
         if (!created) return answer(ReminderError::createFailed);
         answer(created->item);
     });

@@ -165,3 +165,24 @@ TEST(DayCalendarTest, ZoneInForceFollowsTz) {
     EXPECT_FALSE(refreshZoneInForce());
     EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 9 * 3600);
 }
+
+TEST(DayCalendarTest, WallClockTimesAndInstants) {
+    const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
+    struct Case {
+        const char* name;
+        CivilDay day;
+        double secondsIntoDay;
+        Date instant;
+    };
+    const Case cases[] = {
+        {"winter: UTC+1", {2026, 1, 15}, 9.5 * 3600, utc(2026, 1, 15, 8, 30)},
+        {"summer: UTC+2", {2026, 7, 15}, 9.5 * 3600, utc(2026, 7, 15, 7, 30)},
+        {"a skipped time moves forward by the gap", {2026, 3, 29}, 2.5 * 3600, utc(2026, 3, 29, 1, 30)},
+        {"a repeated time is its first occurrence", {2026, 10, 25}, 2.5 * 3600, utc(2026, 10, 25, 0, 30)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(berlin.instantOf(c.day, c.secondsIntoDay), c.instant) << c.name;
+    EXPECT_EQ(berlin.secondsIntoDay(utc(2026, 7, 15, 7, 30, 15)), 9.5 * 3600 + 15);
+    EXPECT_EQ(berlin.secondsIntoDay(utc(2026, 10, 25, 1, 30)), 2.5 * 3600) << "the repeated hour's second pass";
+    EXPECT_TRUE(berlin.isKnownZone());
+    EXPECT_FALSE(DayCalendar::inZone("Mars/Olympus").isKnownZone());
+}

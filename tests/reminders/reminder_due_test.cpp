@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/day_calendar.h"
 #include "reminders/reminder_records.h"
 
 using namespace perchlight;
@@ -36,20 +37,27 @@ TEST(ReminderDue, FromComponents) {
     secondOnly.second = 5;
     ReminderDateComponents ownZone = ymd(2026, 3, 10);
     ownZone.timeZone = "Asia/Tokyo";
+    ReminderDateComponents skipped = ymd(2026, 3, 29);
+    skipped.hour = 2;
+    skipped.minute = 30;
     ReminderDateComponents noDay;
     noDay.year = 2026;
     noDay.month = 3;
     const Case cases[] = {
         {"all-day ends at 23:59:59.999 of the due's zone", ymd(2026, 3, 10), "Europe/Berlin",
-         ReminderDue{unix(berlinMidnight), true, unix(berlinMidnight + 86400 - 0.001)}},
+         ReminderDue{unix(berlinMidnight), true, unix(berlinMidnight + 86400).adding(-0.001)}},
         {"hour and minute: timed", timed, "Europe/Berlin",
          ReminderDue{unix(berlinMidnight + 9.5 * 3600), false, unix(berlinMidnight + 9.5 * 3600)}},
         {"a second alone is still timed", secondOnly, "Europe/Berlin",
          ReminderDue{unix(berlinMidnight + 5), false, unix(berlinMidnight + 5)}},
         {"the components' own zone wins", ownZone, "Europe/Berlin",
-         ReminderDue{unix(berlinMidnight - 8 * 3600), true, unix(berlinMidnight + 16 * 3600 - 0.001)}},
+         ReminderDue{unix(berlinMidnight - 8 * 3600), true, unix(berlinMidnight + 16 * 3600).adding(-0.001)}},
         {"the spring-forward day lasts 23 hours", ymd(2026, 3, 29), "Europe/Berlin",
-         ReminderDue{unix(1774738800), true, unix(1774738800 + 23 * 3600 - 0.001)}},
+         ReminderDue{unix(1774738800), true, unix(1774738800 + 23 * 3600).adding(-0.001)}},
+        {"a skipped wall time moves forward by the gap", skipped, "Europe/Berlin",
+         ReminderDue{unix(1774747800), false, unix(1774747800)}},
+        {"an unknown zone reads as the zone in force", timed, "Mars/Olympus",
+         ReminderDue::fromComponents(timed, DayCalendar::system().zoneId())},
         {"no day, no due", noDay, "Europe/Berlin", std::nullopt},
         {"no such day", ymd(2026, 2, 30), "Europe/Berlin", std::nullopt},
     };
