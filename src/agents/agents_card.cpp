@@ -38,6 +38,7 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
       mainButton_(new CardButton(this)),
       machineButton_(new CardButton(this)),
       detailsButton_(new CardButton(this)),
+      spaceButton_(new CardButton(this)),
       menuButton_(makeMenuButton(QStringLiteral("Agents options"))),
       edgeTimer_(new QTimer(this)),
       pageTransition_(new QVariantAnimation(this)) {
@@ -59,6 +60,10 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     detailsButton_->setHelp(QString::fromUtf8(agentDetailsHelp));
     detailsButton_->setAccessibleDescription(QString::fromUtf8(agentDetailsHint));
     connect(detailsButton_, &QAbstractButton::clicked, this, [this] { presentDetails(detailsButton_); });
+    // The space label names its space when hovered and read out.
+    spaceButton_->setPainter([](QPainter&, const CardButton&) {});
+    spaceButton_->setAccessibleDescription(QString::fromUtf8(agentDetailsHint));
+    connect(spaceButton_, &QAbstractButton::clicked, this, [this] { presentDetails(spaceButton_); });
     connect(machineButton_, &QAbstractButton::clicked, this, [this] { presentDetails(machineButton_); });
     const auto conversation = [this] { presentConversation(); };
     connect(peekButton_, &QAbstractButton::clicked, this, conversation);
@@ -212,10 +217,14 @@ void AgentsCard::relayout() {
     peekButton_->setVisible(agent);
     machineButton_->setVisible(agent);
     detailsButton_->setVisible(agent);
+    spaceButton_->setVisible(agent && !spaceText().isEmpty());
     if (agent) {
         peekButton_->setGeometry(labelBox(132, 175, 34).toAlignedRect());
-        // From the space's line down to the state's.
-        detailsButton_->setGeometry(labelBox(120, 125, 60).toAlignedRect());
+        // The space's line, then from the name's line down to the state's.
+        spaceButton_->setGeometry(labelBox(70, 100, 14).toAlignedRect());
+        spaceButton_->setHelp(spaceText());
+        spaceButton_->setAccessibleName(QStringLiteral("Space: ") + spaceText());
+        detailsButton_->setGeometry(labelBox(120, 137, 42).toAlignedRect());
         const KestrixAgent* shown = shownAgent();
         peekButton_->setHelp(qt("View recent output from " + AgentsCardTexts::shown(shown->displayName())));
         machineButton_->setHelp(machineText());
@@ -239,7 +248,7 @@ void AgentsCard::relayout() {
     mainButton_->setGeometry(mainBox.toAlignedRect());
     machineButton_->setGeometry(machineBox.toAlignedRect());
     menuButton_->setGeometry(menuBox.toAlignedRect());
-    for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, menuButton_}) button->setDark(isDark());
+    for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, spaceButton_, menuButton_}) button->setDark(isDark());
     updateEdgeLight();
 }
 

@@ -55,6 +55,7 @@ public:
     CardButton* mainButton() const { return mainButton_; }
     CardButton* peekButton() const { return peekButton_; }
     CardButton* detailsButton() const { return detailsButton_; }
+    CardButton* spaceButton() const { return spaceButton_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
     // The page slide after the selected agent changed; runs only while shown
@@ -94,6 +95,7 @@ private:
     CardButton* mainButton_;
     CardButton* machineButton_;
     CardButton* detailsButton_;
+    CardButton* spaceButton_;
     CardButton* menuButton_;
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;

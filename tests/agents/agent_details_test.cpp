@@ -144,9 +144,14 @@ TEST(AgentDetailsTest, CardAndConversationHeaderOpenTheDetailsCleaned) {
     ASSERT_TRUE(details);
     EXPECT_EQ(details->valueTexts().first(), "gnp.exe");
     EXPECT_TRUE(details->valueTexts().contains("Tests"));
-    // The machine label opens them too, replacing the open one.
+    // The machine and space labels open them too, replacing the open one.
     card.machineButton()->click();
     EXPECT_EQ(tracked.size(), 2u);
+    EXPECT_EQ(card.detailsWindow(), tracked.back());
+    EXPECT_EQ(card.spaceButton()->toolTip(), "perchlight");
+    EXPECT_EQ(card.spaceButton()->accessibleName(), "Space: perchlight");
+    card.spaceButton()->click();
+    EXPECT_EQ(tracked.size(), 3u);
     EXPECT_EQ(card.detailsWindow(), tracked.back());
 
     AgentConversationView view(service.conversation(), service);
