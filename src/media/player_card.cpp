@@ -321,8 +321,9 @@ void PlayerCard::tick() {
     const QRect before = timeLabelArea();
     relayout();  // the time label's width follows its text
     // Only the label: the buttons beside it are filled circles and symbols,
-    // whose antialiased fills the raster engine would hand to its pool.
-    update(QRegion(before) | timeLabelArea());
+    // whose antialiased fills the raster engine would hand to its pool. A
+    // position report within the second the label shows changes nothing.
+    if (timeText() != shownTime_ || timeLabelArea() != before) update(QRegion(before) | timeLabelArea());
     // The progress line follows a moment later. In the corner's scene the
     // card is one item, and its updates reaching the scene together merge
     // into their bounding box: from the label up to the line's end, most of
@@ -564,6 +565,7 @@ void PlayerCard::paintEvent(QPaintEvent* event) {
         const QRectF box = toQRectF(row_.trailing);
         QFont font = timeFont();
         const QString text = timeText();
+        shownTime_ = text;
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > box.width() && natural > 0)
             font.setPixelSize(std::max(1, qRound(9 * std::max(0.65, box.width() / natural))));

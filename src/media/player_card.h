@@ -139,6 +139,7 @@ private:
 
     QTimer* timeline_ = nullptr;
     QTimer* progressFollows_ = nullptr;  // a tick's progress line, after its label
+    QString shownTime_;  // the time label's text as last drawn
     QTimer* equalizer_ = nullptr;
     // The line under the title fades (and the feedback capsule scales) between
     // what it showed and what it shows now.

@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QTest>
 
 #include <vector>
@@ -178,6 +179,38 @@ TEST_F(PlayerCardTest, APositionReportMovesTheLabelAtOnceAndTheProgressLineAfter
     for (int turn = 0; turn < 100 && card.progressView()->values().date.unixSeconds() != now.unixSeconds(); ++turn)
         QTest::qWait(10);
     EXPECT_EQ(card.progressView()->values().date.unixSeconds(), now.unixSeconds());
+}
+
+TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {
+    // Players resend their position often; the label is drawn again only
+    // when what it shows changes.
+    struct PaintedAreas : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } areas;
+    settle();
+    QTest::qWait(20);
+    card.installEventFilter(&areas);
+    const QRect label = QRectF(card.controlRow().trailing.x, card.controlRow().trailing.y,
+                               card.controlRow().trailing.width, card.controlRow().trailing.height)
+                            .toAlignedRect();
+    const auto report = [&](double elapsedSeconds) {
+        areas.painted = QRegion();
+        values.snapshot.elapsedTimeMicros = elapsedSeconds * 1e6;
+        apply();
+        settle();
+        QTest::qWait(20);  // the progress line follows the label
+        settle();
+    };
+    report(50.4);
+    EXPECT_EQ(card.timeText(), "0:50");
+    EXPECT_FALSE(areas.painted.intersects(label));
+    report(51.2);
+    EXPECT_EQ(card.timeText(), "0:51");
+    EXPECT_TRUE(areas.painted.intersects(label));
 }
 
 TEST_F(PlayerCardTest, APaintOfTheWholeViewWhileTheLinesEndMovesDrawsTheWholeLine) {
