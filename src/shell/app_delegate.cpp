@@ -1,6 +1,8 @@
 #include "shell/app_delegate.h"
 
 #include "automation/chrome_tab_window.h"
+#include "reminders/new_reminder_window.h"
+#include "reminders/reminders_controller.h"
 #include "settings/settings_appearance.h"
 
 #include <algorithm>
@@ -90,6 +92,21 @@ void AppDelegate::showChromeTabs() {
     window->present();
 }
 
+void AppDelegate::showNewReminder(const ReminderList& list) {
+    RemindersController* reminders = model_ && model_->reminders() ? model_->reminders()->controller() : nullptr;
+    if (!reminders) return;
+    auto* window = qobject_cast<NewReminderWindow*>(newReminderWindow_.data());
+    if (!window || !window->isVisible()) {
+        if (window) window->deleteLater();
+        window = new NewReminderWindow(list, *reminders, Date::now());
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        newReminderWindow_ = window;
+    }
+    const bool desktopDark = environment_.desktopPrefersDark && environment_.desktopPrefersDark();
+    SettingsAppearance::instance().setDark(settingsWindowIsDark(model_->preferences().appearance(), desktopDark));
+    window->present();
+}
+
 void AppDelegate::launch() {
     AppModelEnvironment modelEnvironment =
         environment_.modelEnvironment ? environment_.modelEnvironment() : AppModelEnvironment::system();
@@ -103,6 +120,9 @@ void AppDelegate::launch() {
     };
     model_->showChromeTabsWindow = [self] {
         if (self) self->showChromeTabs();
+    };
+    model_->showNewReminder = [self](const ReminderList& list) {
+        if (self) self->showNewReminder(list);
     };
 
     installStatusItem();

@@ -17,6 +17,8 @@ class QSystemTrayIcon;
 
 namespace perchlight {
 
+struct ReminderList;
+
 class SleepNotifier;
 
 // What the application delegate drives of the corner window.
@@ -93,6 +95,10 @@ public:
     void showSettings();
     // The Chrome tab picker, built on first use.
     void showChromeTabs();
+    // Opens the new-reminder window for a list; a window still open is
+    // brought forward as it is, whatever list is asked for.
+    void showNewReminder(const ReminderList& list);
+    QWidget* newReminderWindow() const { return newReminderWindow_; }
     // A second launch asked us to reopen.
     void reopen() { showSettings(); }
     void screenParametersChanged();
@@ -120,6 +126,7 @@ private:
     std::unique_ptr<CornerWindow> corner_;
     QPointer<QWidget> settingsWindow_;
     QPointer<QWidget> chromeTabsWindow_;
+    QPointer<QWidget> newReminderWindow_;
     QSystemTrayIcon* statusItem_ = nullptr;
     QMenu* statusMenu_ = nullptr;
     QAction* switchAppAction_ = nullptr;

@@ -5,7 +5,12 @@
 #include <QWidget>
 
 #include "input/shortcut_keys.h"
+#include "fake_reminders_store.h"
 #include "model_fakes.h"
+#include "reminders/new_reminder_model.h"
+#include "reminders/new_reminder_window.h"
+#include "reminders/reminders_controller.h"
+#include "shell/reminders_feature.h"
 #include "platform/sleep_watcher.h"
 #include "shell/app_delegate.h"
 #include "shell/status_menu.h"
@@ -256,6 +261,46 @@ TEST(AppDelegate, QuitFromTheMenu) {
     quit->trigger();
     deliverQueued();
     EXPECT_EQ(fixture.quits, 1);
+}
+
+}  // namespace
+}  // namespace perchlight::testing
+
+namespace perchlight::testing {
+namespace {
+
+TEST(AppDelegate, TheNewReminderWindowIsReusedWhileVisibleAndBuiltAnewOnceClosed) {
+    DelegateFixture fixture;
+    auto store = std::make_shared<FakeRemindersStore>();
+    fixture.factory.makeRealReminders = [store](std::function<void(std::optional<std::string>)>) {
+        return std::make_unique<RemindersControllerFeature>(std::make_unique<RemindersController>(store, "home"));
+    };
+    AppDelegate& delegate = fixture.launch();
+    RemindersController& reminders = *fixture.model().reminders()->controller();
+    reminders.setEnabled(true);
+    ReminderSnapshot snapshot;
+    snapshot.lists = {ReminderList::make("home", "Home", ReminderColor::fallback(), true),
+                      ReminderList::make("work", "Work", ReminderColor::fallback(), true)};
+    while (!store->fetches.empty()) store->answerFetch(snapshot);
+
+    fixture.model().newReminderInSelectedList();
+    auto* first = qobject_cast<NewReminderWindow*>(delegate.newReminderWindow());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    first->model().setTitle("Keep me");
+
+    reminders.selectList("work", true);
+    fixture.model().newReminderInSelectedList();
+    EXPECT_EQ(delegate.newReminderWindow(), first);  // forward as it was
+    EXPECT_EQ(first->model().list().id, "home");
+    EXPECT_EQ(first->model().title(), "Keep me");
+
+    first->close();
+    fixture.model().newReminderInSelectedList();
+    auto* second = qobject_cast<NewReminderWindow*>(delegate.newReminderWindow());
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->model().list().id, "work");
+    EXPECT_EQ(second->model().title(), "");
 }
 
 }  // namespace
