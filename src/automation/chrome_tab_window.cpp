@@ -1,14 +1,12 @@
 #include "automation/chrome_tab_window.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
-#include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -57,8 +55,7 @@ QWidget* tabRow(const ChromeTab& tab, const std::string& mediaTitle) {
 }  // namespace
 
 ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    : QWidget(parent, kitUtilityWindowFlags),
       model_(model) {
     setWindowTitle(QStringLiteral("Perchlight \u00B7 Chrome"));
     setFixedSize(windowWidth, windowHeight);
@@ -150,13 +147,7 @@ ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
 void ChromeTabWindow::present() {
     search_->clear();
     render();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(windowWidth / 2, windowHeight / 2));
-    }
-    show();
-    raise();
-    activateWindow();
+    presentUtilityWindow(this);
 }
 
 QString ChromeTabWindow::search() const { return search_->text(); }

@@ -4,13 +4,11 @@
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QScreen>
 #include <QTextDocument>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -39,8 +37,7 @@ QFont sized(QFont font, double points) {
 
 NewReminderWindow::NewReminderWindow(const ReminderList& list, RemindersController& reminders, Date now,
                                      QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::WindowStaysOnTopHint),
+    : QWidget(parent, kitUtilityWindowFlags),
       model_(new NewReminderModel(list, reminders, now, zoneIdInForce(), this)) {
     setWindowTitle(QString::fromUtf8(title));
     setFixedSize(windowWidth, windowHeight);
@@ -147,13 +144,7 @@ NewReminderWindow::NewReminderWindow(const ReminderList& list, RemindersControll
 NewReminderWindow::~NewReminderWindow() = default;
 
 void NewReminderWindow::present() {
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(windowWidth / 2, windowHeight / 2));
-    }
-    show();
-    raise();
-    activateWindow();
+    presentUtilityWindow(this);
     title_->setFocus(Qt::OtherFocusReason);
 }
 

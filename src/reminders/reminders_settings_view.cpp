@@ -16,17 +16,6 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-QWidget* paddedCard(const std::vector<QWidget*>& rows, int spacing) {
-    auto* card = new SettingsCard;
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(spacing);
-    for (QWidget* row : rows) stack->addWidget(row);
-    card->addWidget(content);
-    return card;
-}
-
 QWidget* symbolLine(const std::string& symbol, double size, QLabel* label) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -56,7 +45,7 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
     auto* gestures = settingsLabel(QStringLiteral("Two-finger gestures"), 14, QFont::Medium);
     auto* moves = settingsLabel(QStringLiteral("\u2190 \u2192 Switch lists\n\u2191 \u2193 Scroll reminders"), 13);
     moves->setStyleSheet(QStringLiteral("line-height: 150%"));
-    page->add(paddedCard({gestures, moves,
+    page->add(settingsPaddedCard({gestures, moves,
                           settingsNote(QStringLiteral("Soonest due reminders appear at the bottom. Undated reminders "
                                                       "appear above, ordered by creation date."),
                                        12),
@@ -126,7 +115,7 @@ void RemindersSettingsView::refresh() {
         error_->setTextFormat(Qt::PlainText);
         rows.push_back(symbolLine("exclamationmark.circle", 11, error_));
     }
-    stack->addWidget(paddedCard(rows, 14));
+    stack->addWidget(settingsPaddedCard(rows, 14));
 
     lists_ = nullptr;
     const ReminderCollection& collection = reminders_.collection();

@@ -1,6 +1,8 @@
 #include "settings/settings_kit.h"
 
 #include <QFont>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -300,6 +302,27 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent), stack_(new QVBoxL
 void SettingsPage::add(QWidget* widget) { stack_->addWidget(widget); }
 
 void SettingsPage::addStretch() { stack_->addStretch(1); }
+
+QWidget* settingsPaddedCard(const std::vector<QWidget*>& rows, int spacing) {
+    auto* card = new SettingsCard;
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(spacing);
+    for (QWidget* row : rows) stack->addWidget(row);
+    card->addWidget(content);
+    return card;
+}
+
+void presentUtilityWindow(QWidget* window) {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 QWidget* settingsSection(QWidget* header, const std::vector<QWidget*>& parts, int spacing) {
     auto* section = new QWidget;

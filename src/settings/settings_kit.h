@@ -156,6 +156,17 @@ private:
     QVBoxLayout* stack_;
 };
 
+// A settings card whose rows stack with 18 points of padding on every side.
+QWidget* settingsPaddedCard(const std::vector<QWidget*>& rows, int spacing = 12);
+
+// The small utility windows opened from the corner (the Chrome tab picker,
+// the new-reminder window): titled, closable, neither resizable nor
+// minimisable, above other windows.
+inline constexpr Qt::WindowFlags kitUtilityWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+// Centres such a window on the primary screen and brings it forward with the focus.
+void presentUtilityWindow(QWidget* window);
+
 // A vertical group inside a page (a section header over its cards) with its
 // own spacing, e.g. 12 points between a header and its options.
 QWidget* settingsSection(QWidget* header, const std::vector<QWidget*>& parts, int spacing = 12);
