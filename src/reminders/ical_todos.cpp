@@ -4,31 +4,17 @@
 #include <cstdlib>
 #include <memory>
 
-#include <libical/ical.h>
-
 #include "core/day_calendar.h"
+#include "reminders/ical_component.h"
 
 namespace perchlight {
 
 namespace {
 
-struct ComponentFree {
-    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
-};
-using Component = std::unique_ptr<icalcomponent, ComponentFree>;
+using Component = IcalComponent;
 
-// The calendar of a file: a VCALENDAR, or a bare component wrapped in none.
-Component parse(const std::string& text) {
-    Component root(icalparser_parse_string(text.c_str()));
-    icalerror_clear_errno();
-    return root;
-}
-
-icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) {
-    if (!root) return nullptr;
-    if (icalcomponent_isa(root) == kind) return root;
-    return icalcomponent_get_first_component(root, kind);
-}
+Component parse(const std::string& text) { return parseIcal(text); }
+icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) { return firstIcalOf(root, kind); }
 
 Date dateOfUtc(const icaltimetype& time) {
     return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone())));

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <libical/ical.h>
+
+namespace perchlight {
+
+// Owning handles and small reads over libical, for the to-do and event
+// readers. Callers hold `libicalLock()` around every use.
+struct IcalComponentFree {
+    void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+using IcalComponent = std::unique_ptr<icalcomponent, IcalComponentFree>;
+
+// The calendar of a file: a VCALENDAR, or a bare component wrapped in none.
+inline IcalComponent parseIcal(const std::string& text) {
+    IcalComponent root(icalparser_parse_string(text.c_str()));
+    icalerror_clear_errno();
+    return root;
+}
+
+// The root itself when it is of the kind, else its first child of the kind.
+inline icalcomponent* firstIcalOf(icalcomponent* root, icalcomponent_kind kind) {
+    if (!root) return nullptr;
+    if (icalcomponent_isa(root) == kind) return root;
+    return icalcomponent_get_first_component(root, kind);
+}
+
+}  // namespace perchlight
