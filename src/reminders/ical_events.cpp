@@ -181,24 +181,12 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
     return starts;
 }
 
-struct EventParts {
-    std::string uid;
-    std::string title;
-    bool isFree = false;
-    bool isCancelled = false;
-    bool isDeclined = false;
-    std::string location;
-    std::string notes;
-    std::optional<QUrl> url;
-    std::string organizer;
-    std::vector<std::string> attendees;
-    std::optional<std::string> timeZoneID;
-};
-
-EventParts partsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
-                   const std::string& uid) {
-    EventParts parts;
-    parts.uid = uid;
+// The fields every occurrence of the component shares.
+CalendarEventFields partsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
+                            const std::string& uid) {
+    CalendarEventFields parts;
+    parts.calendarID = reading.calendarID;
+    parts.externalID = uid;
     parts.title = cleanText(icalcomponent_get_summary(event));
     if (icalproperty* transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY))
         parts.isFree = icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
@@ -235,26 +223,12 @@ EventParts partsOf(icalcomponent* event, const icaltimetype& dtstart, const Even
     return parts;
 }
 
-CalendarEvent eventOf(const EventParts& parts, const EventReading& reading, const Occurrence& o, bool allDay,
-                      Date occurrenceStart) {
-    CalendarEventFields fields;
-    fields.id = reading.calendarID + "|" + parts.uid + "|" + secondsText(occurrenceStart.sinceReference);
-    fields.calendarID = reading.calendarID;
-    fields.externalID = parts.uid;
-    fields.title = parts.title;
+CalendarEvent eventOf(CalendarEventFields fields, const Occurrence& o, bool allDay, Date occurrenceStart) {
+    fields.id = fields.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrenceStart.sinceReference);
     fields.start = o.start;
     fields.end = o.end;
     fields.occurrenceStart = occurrenceStart;
     fields.isAllDay = allDay;
-    fields.isFree = parts.isFree;
-    fields.isDeclined = parts.isDeclined;
-    fields.isCancelled = parts.isCancelled;
-    fields.location = parts.location;
-    fields.notes = parts.notes;
-    fields.url = parts.url;
-    fields.organizer = parts.organizer;
-    fields.attendees = parts.attendees;
-    fields.timeZoneID = parts.timeZoneID;
     return makeCalendarEvent(std::move(fields));
 }
 
@@ -304,14 +278,14 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
             if (!span) continue;
             const Occurrence o = occurrenceAt(start, *span, times);
             if (!overlaps(o, reading.interval)) continue;
-            events.push_back(eventOf(partsOf(override, start, reading, uid), reading, o, span->allDay, occurrence));
+            events.push_back(eventOf(partsOf(override, start, reading, uid), o, span->allDay, occurrence));
         }
         if (!group.master) continue;
         const icaltimetype dtstart = propertyTime(group.master, ICAL_DTSTART_PROPERTY);
         if (icaltime_is_null_time(dtstart)) continue;
         const auto span = spanOf(group.master, dtstart, times);
         if (!span) continue;
-        const EventParts parts = partsOf(group.master, dtstart, reading, uid);
+        const CalendarEventFields parts = partsOf(group.master, dtstart, reading, uid);
         std::vector<Occurrence> found;
         for (const icaltimetype& start : instanceStarts(group.master, dtstart, *span, times, reading.interval,
                                                         cancellation)) {
@@ -327,7 +301,7 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
                                 }),
                     found.end());
         if (found.size() > maxOccurrencesPerEvent) found.resize(maxOccurrencesPerEvent);
-        for (const Occurrence& o : found) events.push_back(eventOf(parts, reading, o, span->allDay, o.start));
+        for (const Occurrence& o : found) events.push_back(eventOf(parts, o, span->allDay, o.start));
     }
     return events;
 }
