@@ -1,11 +1,13 @@
 #include "shell/calendar_controller_feature.h"
 
 #include "calendar/calendar_controller.h"
+#include "media/delay_scheduler.h"
 
 namespace perchlight {
 
-CalendarControllerFeature::CalendarControllerFeature(std::unique_ptr<CalendarController> controller, QObject* parent)
-    : CalendarFeature(parent), controller_(std::move(controller)) {
+CalendarControllerFeature::CalendarControllerFeature(std::unique_ptr<CalendarController> controller,
+                                                     std::unique_ptr<DelayScheduler> scheduler, QObject* parent)
+    : CalendarFeature(parent), scheduler_(std::move(scheduler)), controller_(std::move(controller)) {
     QObject::connect(controller_.get(), &CalendarController::changed, this, &FeatureService::changed);
 }
 

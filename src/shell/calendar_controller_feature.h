@@ -9,6 +9,7 @@
 
 namespace perchlight {
 
+class DelayScheduler;
 struct CalendarSnapshot;
 struct CalendarEvent;
 
@@ -18,7 +19,10 @@ struct CalendarEvent;
 class CalendarControllerFeature final : public CalendarFeature, public CardScrollTarget {
     Q_OBJECT
 public:
-    explicit CalendarControllerFeature(std::unique_ptr<CalendarController> controller, QObject* parent = nullptr);
+    // `scheduler`, when given, is the one the controller runs its deadlines on:
+    // kept here so that it outlives the controller.
+    explicit CalendarControllerFeature(std::unique_ptr<CalendarController> controller,
+                                       std::unique_ptr<DelayScheduler> scheduler = nullptr, QObject* parent = nullptr);
     ~CalendarControllerFeature() override;
 
     void setEnabled(bool enabled) override;
@@ -33,6 +37,7 @@ public:
     void wheel(const CornerWheelAction& action) override;
 
 private:
+    std::unique_ptr<DelayScheduler> scheduler_;
     std::unique_ptr<CalendarController> controller_;
     ReminderScrollRecognizer recognizer_;
 };

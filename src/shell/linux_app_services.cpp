@@ -6,6 +6,12 @@
 #include "agents/kestrix_socket.h"
 #include "agents/kestrix_terminal.h"
 #include "platform/top_level_windows.h"
+#include "calendar/calendar_controller.h"
+#include "calendar/meeting_link_choice.h"
+#include "reminders/calendar_folder_settings.h"
+#include "reminders/vdir_calendar_store.h"
+#include "shell/calendar_controller_feature.h"
+#include "shell/preferences.h"
 #include "shell/agents_service_feature.h"
 #include "shell/browser_operation_features.h"
 #include "shell/smart_focus_feature.h"
@@ -172,6 +178,22 @@ std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAgents(Preference
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {
     return std::make_unique<CountdownServiceFeature>(preferences.store());
+}
+
+std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preferences& preferences) {
+    KeyValueStore& settings = preferences.store();
+    VdirCalendarStore::Options options;
+    options.folder = [&settings] { return storedCalendarFolder(settings); };
+    options.chooseFolder = [&settings](VdirCalendarStore::FolderChoice chosen) {
+        chooseCalendarFolder(settings, std::move(chosen));
+    };
+    options.userAddresses = [&settings] { return storedUserAddresses(settings); };
+    auto scheduler = std::make_unique<QtDelayScheduler>();
+    auto controller = std::make_unique<CalendarController>(
+        std::make_unique<VdirCalendarStore>(std::move(options)), preferences.calendar(),
+        std::make_unique<NoMeetingIntelligence>(),
+        CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
+    return std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
 }
 
 std::unique_ptr<SmartFocusFeature> LinuxAppServiceFactory::makeSmartFocus() {

@@ -121,6 +121,7 @@ public:
     std::unique_ptr<SystemStatsFeature> makeSystemStats(Preferences& preferences) override;
     std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
     std::unique_ptr<CountdownFeature> makeTimer(Preferences& preferences) override;
+    std::unique_ptr<CalendarFeature> makeCalendar(Preferences& preferences) override;
     std::unique_ptr<SwitchableFeature> makeAIUsage(Preferences& preferences) override;
     std::unique_ptr<SwitchableFeature> makeAgents(Preferences& preferences) override;
     std::unique_ptr<SmartFocusFeature> makeSmartFocus() override;

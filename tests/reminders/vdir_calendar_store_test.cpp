@@ -10,6 +10,7 @@
 
 #include "core/day_calendar.h"
 #include "event_loop.h"
+#include "reminders/calendar_folder_settings.h"
 #include "reminders/ical_events.h"
 #include "temporary_folder.h"
 
@@ -266,4 +267,14 @@ TEST(VdirCalendarStore, AReadThatTakesTooLongAnswersUnavailable) {
     EXPECT_EQ(std::get<CalendarReadError>(*answer), CalendarReadError::unavailable);
     f.executor->runAll();  // the stopped read answers nothing more
     QCoreApplication::processEvents();
+}
+
+TEST(CalendarFolderSettings, ReadsTheUsersAddresses) {
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases{
+        {"", {}},
+        {"me@example.org", {"me@example.org"}},
+        {"MAILTO:me@example.org, work@example.org;;  x@y.z\n", {"me@example.org", "work@example.org", "x@y.z"}},
+        {"mailto:", {}},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parseUserAddresses(text), expected) << text;
 }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace perchlight {
+
+class KeyValueStore;
+
+// The settings the calendar folder's stores share, each a key of its own
+// beside the "calendar" record (whose form is fixed).
+namespace CalendarFolderKeys {
+// The chosen folder's path; absent or empty until the user chooses one.
+inline constexpr const char* folder = "calendarFolder";
+// The user's own e-mail addresses, separated by commas, semicolons or spaces.
+inline constexpr const char* addresses = "calendarAddresses";
+}  // namespace CalendarFolderKeys
+
+std::string storedCalendarFolder(const KeyValueStore& settings);
+
+// The addresses of a stored text, "mailto:" dropped, empty parts skipped.
+std::vector<std::string> parseUserAddresses(std::string_view text);
+std::vector<std::string> storedUserAddresses(const KeyValueStore& settings);
+
+// Opens a folder chooser on the GUI thread (without a nested event loop), at
+// ~/.local/share/calendars when it exists; a chosen folder is stored, then
+// `chosen` hears it (none when cancelled). The settings must outlive it.
+void chooseCalendarFolder(KeyValueStore& settings, std::function<void(std::optional<std::string>)> chosen);
+
+}  // namespace perchlight
