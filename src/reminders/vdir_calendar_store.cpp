@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include "core/day_calendar.h"
@@ -10,6 +11,7 @@
 #include "reminders/ical_events.h"
 #include "reminders/ical_todos.h"
 #include "reminders/vdir_reminders_store.h"
+#include "reminders/vdir_watching.h"
 
 namespace perchlight {
 
@@ -89,6 +91,8 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
     executor_ = std::move(options_.executor);
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &VdirCalendarStore::filesChanged);
 }
 
 VdirCalendarStore::~VdirCalendarStore() {
@@ -132,7 +136,16 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation] {
         if (cancellation.isCancelled()) return;
         FetchResult result = readCalendarSnapshot(VdirFolder(root), interval, calendarIDs, zone, addresses, cancellation);
-        postToMain(this, [this, id, result = std::move(result)]() mutable { resolve(id, std::move(result)); });
+        QStringList watched;
+        if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
+            watched << QString::fromStdString(root);
+            for (const CalendarSource& calendar : snapshot->calendars)
+                watched << QString::fromStdString(root + "/" + calendar.id);
+        }
+        postToMain(this, [this, id, watched, result = std::move(result)]() mutable {
+            watchFolders(*watcher_, watched);
+            resolve(id, std::move(result));
+        });
     });
 }
 

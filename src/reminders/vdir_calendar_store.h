@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+class QFileSystemWatcher;
+
 #include "calendar/calendar_reading.h"
 #include "core/cancellation.h"
 #include "platform/executor.h"
@@ -19,7 +21,7 @@ namespace perchlight {
 // The calendars of a calendar folder in the vdir layout, read only: a
 // calendar per collection holding events (or nothing), an event per `.ics`
 // file. Reads run on "app.perchlight.calendar"; answers come back on the
-// main thread.
+// main thread. Changes of the folder's files are announced by `filesChanged()`.
 class VdirCalendarStore final : public QObject, public CalendarReading {
     Q_OBJECT
 
@@ -49,6 +51,9 @@ public:
     void requestAccess(AccessCompletion completion) override;
     void fetch(DateInterval interval, std::set<std::string> calendarIDs, FetchCompletion completion) override;
 
+signals:
+    void filesChanged();
+
 private:
     void resolve(std::uint64_t id, FetchResult result);
 
@@ -60,6 +65,7 @@ private:
     Options options_;
     std::map<std::uint64_t, PendingFetch> pending_;
     std::uint64_t nextFetchID_ = 1;
+    QFileSystemWatcher* watcher_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
 };

@@ -7,6 +7,7 @@
 #include "core/uuid.h"
 #include "platform/main_thread.h"
 #include "reminders/ical_todos.h"
+#include "reminders/vdir_watching.h"
 
 namespace perchlight {
 
@@ -137,14 +138,7 @@ void VdirRemindersStore::cancelFetch() {
     resolveFetch(ReminderError::cancelled);
 }
 
-void VdirRemindersStore::watch(const QStringList& paths) {
-    if (paths.isEmpty()) return;
-    const QStringList current = watcher_->directories();
-    for (const QString& path : current)
-        if (!paths.contains(path)) watcher_->removePath(path);
-    for (const QString& path : paths)
-        if (!current.contains(path)) watcher_->addPath(path);
-}
+void VdirRemindersStore::watch(const QStringList& paths) { watchFolders(*watcher_, paths); }
 
 void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
                                   CompletionReply reply) {

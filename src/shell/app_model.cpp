@@ -182,6 +182,7 @@ void AppModel::wirePipelines() {
         }
     }
     if (reminders_) connect(reminders_.get(), &RemindersFeature::storeChanged, this, &AppModel::calendarStoreDidChange);
+    if (calendar_) connect(calendar_.get(), &CalendarFeature::storeChanged, this, &AppModel::calendarStoreDidChange);
 
     if (media_) {
         connect(media_.get(), &MediaFeature::snapshotChanged, this, [this] {

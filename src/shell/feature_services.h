@@ -150,6 +150,10 @@ public:
     // The controller itself, for the card, the join and the minimised mark;
     // none behind a test fake.
     virtual CalendarController* controller() { return nullptr; }
+
+signals:
+    // The calendar store's files changed; the model refreshes after a pause.
+    void storeChanged();
 };
 
 class RemindersFeature : public FeatureService {

@@ -189,11 +189,15 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
     };
     options.userAddresses = [&settings] { return storedUserAddresses(settings); };
     auto scheduler = std::make_unique<QtDelayScheduler>();
+    auto store = std::make_unique<VdirCalendarStore>(std::move(options));
+    VdirCalendarStore* files = store.get();
     auto controller = std::make_unique<CalendarController>(
-        std::make_unique<VdirCalendarStore>(std::move(options)), preferences.calendar(),
+        std::move(store), preferences.calendar(),
         std::make_unique<NoMeetingIntelligence>(),
         CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
-    return std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
+    auto feature = std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
+    QObject::connect(files, &VdirCalendarStore::filesChanged, feature.get(), &CalendarFeature::storeChanged);
+    return feature;
 }
 
 std::unique_ptr<SmartFocusFeature> LinuxAppServiceFactory::makeSmartFocus() {

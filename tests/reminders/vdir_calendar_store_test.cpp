@@ -278,3 +278,12 @@ TEST(CalendarFolderSettings, ReadsTheUsersAddresses) {
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseUserAddresses(text), expected) << text;
 }
+
+TEST(VdirCalendarStore, AnnouncesChangesInTheCalendarsItRead) {
+    CalendarFixture f;
+    int changes = 0;
+    QObject::connect(f.store.get(), &VdirCalendarStore::filesChanged, [&changes] { ++changes; });
+    f.fetch({});
+    write(f.root / "fastmail" / "work" / "new.ics", weekly);
+    EXPECT_TRUE(spinUntil([&changes] { return changes > 0; }, 2000));
+}

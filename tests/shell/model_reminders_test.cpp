@@ -47,19 +47,24 @@ struct RealRemindersFixture {
 }  // namespace
 
 TEST(ModelReminders, StoreChangesWithinTheDelayGiveOneRefresh) {
-    ModelFixture fixture;
-    AppModel& model = fixture.build();
-    for (int i = 0; i < 3; ++i) {
-        emit fixture.factory.reminders->storeChanged();
-        fixture.scheduler->advance(0.2);
+    // Either store watching the shared calendar folder may announce a change.
+    for (const bool fromCalendar : {false, true}) {
+        SCOPED_TRACE(fromCalendar ? "calendar store" : "reminders store");
+        ModelFixture fixture;
+        AppModel& model = fixture.build();
+        for (int i = 0; i < 3; ++i) {
+            if (fromCalendar) emit fixture.factory.calendar->storeChanged();
+            else emit fixture.factory.reminders->storeChanged();
+            fixture.scheduler->advance(0.2);
+        }
+        EXPECT_EQ(refreshes(fixture.log), 0) << "still changing";
+        fixture.scheduler->advance(0.06);
+        EXPECT_EQ(refreshes(fixture.log), 1);
+        EXPECT_TRUE(fixture.log.contains("calendar.refresh"));
+        fixture.scheduler->advance(5);
+        EXPECT_EQ(refreshes(fixture.log), 1);
+        (void)model;
     }
-    EXPECT_EQ(refreshes(fixture.log), 0) << "still changing";
-    fixture.scheduler->advance(0.06);
-    EXPECT_EQ(refreshes(fixture.log), 1);
-    EXPECT_TRUE(fixture.log.contains("calendar.refresh"));
-    fixture.scheduler->advance(5);
-    EXPECT_EQ(refreshes(fixture.log), 1);
-    (void)model;
 }
 
 TEST(ModelReminders, DayAndZoneChangesRefresh) {
