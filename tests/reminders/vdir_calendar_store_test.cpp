@@ -86,6 +86,23 @@ TEST(IcalEvents, ExpandsAWeeklyRuleWithAnExceptionAndAMovedOccurrence) {
     EXPECT_EQ(occurrences(weekly, {}, {utc(2026, 3, 20), utc(2026, 3, 25)}).size(), 1u);
 }
 
+TEST(IcalEvents, ExtraDatesExcludedDaysAndLoneOverrides) {
+    // A daily all-day rule with one day excluded and one extra period; an
+    // override whose master is elsewhere still shows, under its own UID.
+    const auto events = occurrences(calendar(
+        vevent("UID:gym\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+               "EXDATE;VALUE=DATE:20260303\r\nRDATE;VALUE=DATE:20260320\r\n") +
+        vevent("UID:lone\r\nRECURRENCE-ID:20260310T090000Z\r\nDTSTART:20260310T100000Z\r\n"
+               "DTEND:20260310T110000Z\r\n")));
+    std::map<std::string, std::vector<Date>> starts;
+    for (const auto& e : events) starts[e.externalID.value()].push_back(e.start);
+    for (auto& [uid, list] : starts)
+        std::sort(list.begin(), list.end(), [](Date a, Date b) { return a.sinceReference < b.sinceReference; });
+    EXPECT_EQ(starts["gym"], (std::vector<Date>{utc(2026, 3, 1, 23), utc(2026, 3, 3, 23), utc(2026, 3, 19, 23)}));
+    ASSERT_EQ(starts["lone"].size(), 1u);
+    EXPECT_EQ(starts["lone"][0], utc(2026, 3, 10, 10));
+}
+
 TEST(IcalEvents, AllDayAndFloatingTimesAreLocal) {
     // Three days across the change to summer time: local midnights, the end exclusive.
     const auto allDay = occurrences(calendar(vevent(
