@@ -159,8 +159,12 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) continue;
         if (!t.is_date && !t.zone) {
             // An RDATE with its own TZID names it as a parameter.
-            if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
-                t.zone = icalcomponent_get_timezone(icalcomponent_get_parent(event), icalparameter_get_tzid(tzid));
+            if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* name = icalparameter_get_tzid(tzid);
+                icalcomponent* calendar = icalcomponent_get_parent(event);  // none for a bare event
+                if (calendar && name) t.zone = icalcomponent_get_timezone(calendar, name);
+                if (!t.zone && name) t.zone = icaltimezone_get_builtin_timezone(name);
+            }
             if (!t.zone && dtstart.zone) t.zone = dtstart.zone;
         }
         starts.push_back(t);

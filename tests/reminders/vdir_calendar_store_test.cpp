@@ -164,6 +164,13 @@ TEST(IcalEvents, SkipsWhatCannotBeReadAndBoundsRecurrence) {
     EventReading reading{"cal", march, "Europe/Berlin", {}, "file"};
     EXPECT_EQ(readEventOccurrences("BEGIN:VCALENDAR\r\nthis is not", reading), std::nullopt);
     EXPECT_EQ(readEventOccurrences("", reading), std::nullopt);
+    // A bare event, outside any calendar, with an extra date in a named zone.
+    const auto bare = readEventOccurrences(
+        "BEGIN:VEVENT\r\nUID:bare\r\nDTSTART:20260302T090000Z\r\nRDATE;TZID=Europe/Berlin:20260310T120000\r\n"
+        "END:VEVENT\r\n", reading);
+    ASSERT_TRUE(bare);
+    ASSERT_EQ(bare->size(), 2u);
+    EXPECT_TRUE(std::any_of(bare->begin(), bare->end(), [](const auto& e) { return e.start == utc(2026, 3, 10, 11); }));
     // An end before the start, and no start at all: no occurrence; an end equal to the start: one.
     EXPECT_TRUE(occurrences(calendar(vevent("UID:b\r\nDTSTART:20260310T100000Z\r\nDTEND:20260310T090000Z\r\n"))).empty());
     EXPECT_TRUE(occurrences(calendar(vevent("UID:n\r\nSUMMARY:x\r\n"))).empty());
