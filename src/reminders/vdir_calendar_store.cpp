@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include <QFileSystemWatcher>
+#include <QString>
 #include <QTimer>
 
 #include "core/day_calendar.h"
@@ -75,10 +76,19 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         snapshot.calendars.push_back(sourceOf(collection));
         for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
     }
-    std::stable_sort(snapshot.calendars.begin(), snapshot.calendars.end(),
-                     [](const CalendarSource& a, const CalendarSource& b) {
-                         return std::tie(a.account, a.title, a.id) < std::tie(b.account, b.title, b.id);
-                     });
+    // Code-point order of the canonically composed names, so that an "é"
+    // typed as "e" and an accent sorts where the one character does.
+    using SortKey = std::tuple<std::string, std::string, std::string>;
+    const auto composed = [](const std::string& text) {
+        return QString::fromStdString(text).normalized(QString::NormalizationForm_C).toStdString();
+    };
+    std::vector<std::pair<SortKey, CalendarSource>> keyed;
+    for (CalendarSource& source : snapshot.calendars)
+        keyed.emplace_back(SortKey{composed(source.account), composed(source.title), composed(source.id)},
+                           std::move(source));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    snapshot.calendars.clear();
+    for (auto& [key, source] : keyed) snapshot.calendars.push_back(std::move(source));
     // Access withdrawn while reading: nothing read counts.
     if (!folder.isReadable()) return CalendarReadError::accessDenied;
     return snapshot;

@@ -255,6 +255,18 @@ TEST(VdirCalendarStore, ListsCalendarsSortedAndReadsTheChosenOnes) {
     EXPECT_TRUE(none.events.empty());
 }
 
+TEST(VdirCalendarStore, SortsTitlesByTheirComposedForm) {
+    CalendarFixture f;
+    write(f.root / "acct" / "b" / "displayname", "e\xcc\x81" "b\n");  // "éb", the accent apart
+    write(f.root / "acct" / "a" / "displayname", "\xc3\xa9" "a\n");  // "éa", one character
+    write(f.root / "acct" / "c" / "displayname", "Zed\n");          // upper case before lower
+    const auto snapshot = std::get<CalendarSnapshot>(f.fetch({}));
+    std::vector<std::string> ids;
+    for (const auto& c : snapshot.calendars)
+        if (c.account == "acct") ids.push_back(c.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"acct/c", "acct/a", "acct/b"}));
+}
+
 TEST(VdirCalendarStore, AccessFollowsTheFolder) {
     CalendarFixture f;
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
