@@ -21,6 +21,9 @@ inline constexpr const char* addresses = "calendarAddresses";
 
 std::string storedCalendarFolder(const KeyValueStore& settings);
 
+// "mailto:ann@example.org" (any case of the scheme) → "ann@example.org".
+std::string withoutMailto(std::string address);
+
 // The addresses of a stored text, "mailto:" dropped, empty parts skipped.
 std::vector<std::string> parseUserAddresses(std::string_view text);
 std::vector<std::string> storedUserAddresses(const KeyValueStore& settings);

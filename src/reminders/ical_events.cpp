@@ -8,6 +8,7 @@
 
 #include "core/day_calendar.h"
 #include "core/unicode_text.h"
+#include "reminders/calendar_folder_settings.h"
 #include "reminders/ical_component.h"
 #include "reminders/ical_todos.h"
 
@@ -34,11 +35,7 @@ std::string asciiLower(std::string text) {
 }
 
 // "mailto:ann@example.org" → "ann@example.org".
-std::string addressOf(const char* value) {
-    std::string text = cleanText(value);
-    if (asciiLower(text.substr(0, 7)) == "mailto:") text.erase(0, 7);
-    return text;
-}
+std::string addressOf(const char* value) { return withoutMailto(cleanText(value)); }
 
 // A person's name: CN, else the address.
 std::string personName(icalproperty* person, const char* value) {
