@@ -26,16 +26,9 @@ class VdirCalendarStore final : public QObject, public CalendarReading {
     Q_OBJECT
 
 public:
-    using FolderChoice = std::function<void(std::optional<std::string> folder)>;
+    using FolderChoice = VdirFolderSource::FolderChoice;
 
-    struct Options {
-        // The chosen calendar folder; empty until the user chooses one.
-        std::function<std::string()> folder;
-        // Asks the user for a folder without a nested event loop; storing
-        // the answer is the caller's.
-        std::function<void(FolderChoice)> chooseFolder;
-        // The IANA id floating times and dates are read in.
-        std::function<std::string()> localZone;
+    struct Options : VdirFolderSource {
         // The user's own addresses, for declined invitations.
         std::function<std::vector<std::string>()> userAddresses;
         // A read still running after this many seconds answers `unavailable`

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,20 @@ struct VdirCollection {
     std::optional<std::string> displayName;
     std::optional<std::string> color;
     bool isWritable = false;
+};
+
+// What each store over the calendar folder is given: where the folder is,
+// how to ask the user for one, and the zone local times are read in.
+struct VdirFolderSource {
+    using FolderChoice = std::function<void(std::optional<std::string> folder)>;
+
+    // The chosen calendar folder; empty until the user chooses one.
+    std::function<std::string()> folder;
+    // Asks the user for a folder (without a nested event loop); answers the
+    // chosen path, or none when cancelled. Storing it is the caller's.
+    std::function<void(FolderChoice)> chooseFolder;
+    // The IANA id of the zone floating times and dates are read in.
+    std::function<std::string()> localZone;
 };
 
 // What identifies one version of a file: a parse may be reused, and a write

@@ -27,16 +27,9 @@ class VdirRemindersStore final : public QObject, public RemindersStore {
     Q_OBJECT
 
 public:
-    using FolderChoice = std::function<void(std::optional<std::string> folder)>;
+    using FolderChoice = VdirFolderSource::FolderChoice;
 
-    struct Options {
-        // The chosen calendar folder; empty until the user chooses one.
-        std::function<std::string()> folder;
-        // Asks the user for a folder (without a nested event loop); answers
-        // the chosen path, or none when cancelled. Storing it is the caller's.
-        std::function<void(FolderChoice)> chooseFolder;
-        // The IANA name of the zone floating times are read in.
-        std::function<std::string()> localZone;
+    struct Options : VdirFolderSource {
         WallClock now;
         double fetchTimeout = 15;
         std::unique_ptr<Executor> executor;
