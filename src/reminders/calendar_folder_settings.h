@@ -17,6 +17,9 @@ namespace CalendarFolderKeys {
 inline constexpr const char* folder = "calendarFolder";
 // The user's own e-mail addresses, separated by commas, semicolons or spaces.
 inline constexpr const char* addresses = "calendarAddresses";
+// "Open lists with": the command that shows a list (its words split as a
+// shell would, never run by one); absent or empty: the desktop's handler.
+inline constexpr const char* openListsWith = "reminders.openListsWith";
 }  // namespace CalendarFolderKeys
 
 std::string storedCalendarFolder(const KeyValueStore& settings);

@@ -22,13 +22,6 @@ Date modifiedDate(const VdirFileStamp& stamp) {
     return Date::fromUnix(static_cast<double>(stamp.modified.tv_sec) + stamp.modified.tv_nsec / 1e9);
 }
 
-ReminderList listOf(const VdirCollection& collection) {
-    const ReminderColor color = collection.color ? VdirRemindersStore::parseColor(*collection.color)
-                                                       .value_or(ReminderColor::fallback())
-                                                 : ReminderColor::fallback();
-    return ReminderList::make(collection.id, collection.displayName.value_or(collection.name), color,
-                              collection.isWritable);
-}
 
 std::optional<ParsedTodo> readTodo(const std::string& collectionID,
                                    const VdirItemFile& file, const std::string& localZone) {
@@ -36,6 +29,14 @@ std::optional<ParsedTodo> readTodo(const std::string& collectionID,
 }
 
 }  // namespace
+
+ReminderList reminderListOf(const VdirCollection& collection) {
+    const ReminderColor color = collection.color ? VdirRemindersStore::parseColor(*collection.color)
+                                                       .value_or(ReminderColor::fallback())
+                                                 : ReminderColor::fallback();
+    return ReminderList::make(collection.id, collection.displayName.value_or(collection.name), color,
+                              collection.isWritable);
+}
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation) {
@@ -54,7 +55,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         }
         // A list holds to-dos or nothing; a folder of events alone is a calendar.
         if (items.empty() && holdsEvents) continue;
-        snapshot.lists.push_back(listOf(collection));
+        snapshot.lists.push_back(reminderListOf(collection));
         for (ReminderItem& item : items) snapshot.items.push_back(std::move(item));
     }
     return snapshot;
@@ -163,7 +164,7 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         const auto current = file ? readTodo(place->first, *file, zone) : std::nullopt;
         if (!current || current->isCancelled) return answer(ReminderFailure::of(ReminderError::changed));
         const auto check =
-            ReminderCompletionCheck::shouldComplete(item, current->item, listOf(*collection));
+            ReminderCompletionCheck::shouldComplete(item, current->item, reminderListOf(*collection));
         if (const auto* error = std::get_if<ReminderError>(&check)) return answer(ReminderFailure::of(*error));
         if (!std::get<bool>(check)) return answer(std::nullopt);
         if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));

@@ -73,6 +73,9 @@ private:
     std::unique_ptr<Executor> executor_;
 };
 
+// The list a collection is: its `displayname` (else its name) and `color`.
+ReminderList reminderListOf(const VdirCollection& collection);
+
 // Reads every list and reminder of a calendar folder (blocking).
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation);

@@ -10,6 +10,10 @@
 #include "calendar/meeting_link_choice.h"
 #include "reminders/calendar_folder_settings.h"
 #include "reminders/vdir_calendar_store.h"
+#include "reminders/vdir_list_opener.h"
+#include "reminders/vdir_reminders_store.h"
+#include "shell/reminders_feature.h"
+#include "platform/key_value_store.h"
 #include "shell/calendar_controller_feature.h"
 #include "shell/preferences.h"
 #include "shell/agents_service_feature.h"
@@ -178,6 +182,37 @@ std::unique_ptr<SwitchableFeature> LinuxAppServiceFactory::makeAgents(Preference
 
 std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences& preferences) {
     return std::make_unique<CountdownServiceFeature>(preferences.store());
+}
+
+LinuxAppServiceFactory::LinuxAppServiceFactory() : settings_(std::make_shared<KeyValueStore*>(nullptr)) {}
+
+std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
+    Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) {
+    KeyValueStore& settings = preferences.store();
+    *settings_ = &settings;
+    VdirRemindersStore::Options options;
+    options.folder = [&settings] { return storedCalendarFolder(settings); };
+    options.chooseFolder = [&settings](VdirRemindersStore::FolderChoice chosen) {
+        chooseCalendarFolder(settings, std::move(chosen));
+    };
+    auto store = std::make_shared<VdirRemindersStore>(std::move(options));
+    auto controller = std::make_unique<RemindersController>(store, settings.stringValue("reminders.selectedList"));
+    controller->onSelectedListChange = std::move(storeSelectedList);
+    auto feature = std::make_unique<RemindersControllerFeature>(std::move(controller));
+    QObject::connect(store.get(), &VdirRemindersStore::filesChanged, feature.get(), &RemindersFeature::storeChanged);
+    return feature;
+}
+
+std::unique_ptr<ReminderListOpenerFeature> LinuxAppServiceFactory::makeReminderListOpener() {
+    VdirListOpener::Options options;
+    options.settings = [slot = settings_] {
+        const KeyValueStore* settings = *slot;
+        if (!settings) return VdirListOpener::Settings{};
+        return VdirListOpener::Settings{storedCalendarFolder(*settings),
+                                        settings->stringValue(CalendarFolderKeys::openListsWith).value_or("")};
+    };
+    return std::make_unique<ReminderListOpenFeature>(
+        std::make_unique<ReminderListOpenModel>(std::make_shared<VdirListOpener>(std::move(options))));
 }
 
 std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preferences& preferences) {

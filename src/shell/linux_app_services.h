@@ -8,6 +8,7 @@
 namespace perchlight {
 
 class AIUsageService;
+class KeyValueStore;
 class FreedesktopNotifier;
 class SoundThemePlayer;
 
@@ -117,6 +118,11 @@ private:
 // The services of this build over the real system.
 class LinuxAppServiceFactory final : public AppServiceFactory {
 public:
+    LinuxAppServiceFactory();
+    // Reminders over the calendar folder, and the opener of its lists.
+    std::unique_ptr<RemindersFeature> makeReminders(
+        Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) override;
+    std::unique_ptr<ReminderListOpenerFeature> makeReminderListOpener() override;
     std::unique_ptr<MediaFeature> makeMedia() override;
     std::unique_ptr<SystemStatsFeature> makeSystemStats(Preferences& preferences) override;
     std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
@@ -127,6 +133,11 @@ public:
     std::unique_ptr<SmartFocusFeature> makeSmartFocus() override;
     std::unique_ptr<ChromeTabsFeature> makeChromeTabs() override;
     std::unique_ptr<PictureInPictureFeature> makePictureInPicture() override;
+
+private:
+    // The list opener is made before the preferences exist; it reads the
+    // settings through this slot once they do.
+    std::shared_ptr<KeyValueStore*> settings_;
 };
 
 }  // namespace perchlight
