@@ -68,6 +68,29 @@ std::string text(icalcomponent* component) {
     return result;
 }
 
+// The first occurrence of the rule strictly after `from`, counting from `from`.
+std::optional<icaltimetype> nextOccurrence(const icalrecurrencetype& recurrence, const icaltimetype& from) {
+    icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, from);
+    if (!iterator) {
+        icalerror_clear_errno();
+        return std::nullopt;
+    }
+    std::optional<icaltimetype> found;
+    for (int step = 0; step < 100000; ++step) {
+        icaltimetype next = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(next)) break;
+        next.zone = from.zone;
+        next.is_date = from.is_date;
+        if (icaltime_compare(next, from) > 0) {
+            found = next;
+            break;
+        }
+    }
+    icalrecur_iterator_free(iterator);
+    icalerror_clear_errno();
+    return found;
+}
+
 icaltimetype utcTime(Date date) {
     return icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(date.unixSeconds())), 0,
                                          icaltimezone_get_utc_timezone());
@@ -118,6 +141,49 @@ std::optional<std::string> completedTodoText(const std::string& fileText, Date n
     replaceProperty(todo, ICAL_PERCENTCOMPLETE_PROPERTY, icalproperty_new_percentcomplete(100));
     replaceProperty(todo, ICAL_LASTMODIFIED_PROPERTY, icalproperty_new_lastmodified(stamp));
     replaceProperty(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(stamp));
+    while (icalproperty* rule = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY)) {
+        icalcomponent_remove_property(todo, rule);
+        icalproperty_free(rule);
+    }
+    return text(root.get());
+}
+
+std::optional<std::string> nextTodoInSeriesText(const std::string& fileText, const std::string& uid, Date now) {
+    std::lock_guard guard(libicalLock());
+    Component root = parse(fileText);
+    icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
+    icalproperty* rule = todo ? icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY) : nullptr;
+    if (!rule) return std::nullopt;
+    const icalrecurrencetype recurrence = icalproperty_get_rrule(rule);
+    bool moved = false;
+    // Each date moves along the rule from itself, as todoman does.
+    for (icalproperty_kind kind : {ICAL_DUE_PROPERTY, ICAL_DTSTART_PROPERTY}) {
+        icalproperty* property = icalcomponent_get_first_property(todo, kind);
+        if (!property) continue;
+        const icaltimetype from = icalproperty_get_datetime_with_component(property, todo);
+        if (icaltime_is_null_time(from) || !icaltime_is_valid_time(from)) continue;
+        const auto next = nextOccurrence(recurrence, from);
+        if (!next) return std::nullopt;  // the series has ended
+        icaltimetype value = *next;
+        value.zone = nullptr;  // the property keeps its own TZID
+        if (kind == ICAL_DUE_PROPERTY) {
+            icalproperty_set_due(property, value);
+        } else {
+            icalproperty_set_dtstart(property, value);
+        }
+        moved = true;
+    }
+    if (!moved) return std::nullopt;
+    const icaltimetype stamp = utcTime(now);
+    icalcomponent_set_uid(todo, uid.c_str());
+    replaceProperty(todo, ICAL_DTSTAMP_PROPERTY, icalproperty_new_dtstamp(stamp));
+    for (icalproperty_kind kind : {ICAL_COMPLETED_PROPERTY, ICAL_RECURRENCEID_PROPERTY}) {
+        while (icalproperty* old = icalcomponent_get_first_property(todo, kind)) {
+            icalcomponent_remove_property(todo, old);
+            icalproperty_free(old);
+        }
+    }
+    if (icalcomponent_get_status(todo) == ICAL_STATUS_COMPLETED) icalcomponent_set_status(todo, ICAL_STATUS_NEEDSACTION);
     return text(root.get());
 }
 

@@ -208,4 +208,11 @@ bool VdirFolder::createItem(const std::string& collectionID, const std::string& 
     return ok;
 }
 
+bool VdirFolder::removeItem(const std::string& collectionID, const std::string& name) const {
+    const auto path = collectionPath(collectionID);
+    if (!path || !isPlainName(name) || name[0] == '.') return false;
+    FileDescriptor folder(openFolder(*path));
+    return folder.valid() && ::unlinkat(folder.get(), name.c_str(), 0) == 0;
+}
+
 }  // namespace perchlight

@@ -83,6 +83,8 @@ public:
                             const std::string& text) const;
     // Adds a new item (0600); never replaces one.
     bool createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
+    // Removes an item this app has just created (a write that must be undone).
+    bool removeItem(const std::string& collectionID, const std::string& name) const;
 
 private:
     // The collection's folder path, or none for an id that is not a path of

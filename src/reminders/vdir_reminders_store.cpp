@@ -170,7 +170,15 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
         const auto text = completedTodoText(file->text, now);
         if (!text) return answer(ReminderFailure::of(ReminderError::saveFailed));
-        switch (folder.replaceItem(place->first, place->second, file->stamp, *text)) {
+        // A recurring to-do goes on as a new one first, so a completion never ends its series.
+        const std::string nextUID = Uuid::random().text();
+        const std::string nextName = nextUID + ".ics";
+        const auto next = nextTodoInSeriesText(file->text, nextUID, now);
+        if (next && !folder.createItem(place->first, nextName, *next))
+            return answer(ReminderFailure::of(ReminderError::saveFailed));
+        const VdirFolder::WriteResult written = folder.replaceItem(place->first, place->second, file->stamp, *text);
+        if (written != VdirFolder::WriteResult::written && next) folder.removeItem(place->first, nextName);
+        switch (written) {
         case VdirFolder::WriteResult::written: return answer(std::nullopt);
         case VdirFolder::WriteResult::changed: return answer(ReminderFailure::of(ReminderError::changed));
         case VdirFolder::WriteResult::failed: return answer(ReminderFailure::of(ReminderError::saveFailed));

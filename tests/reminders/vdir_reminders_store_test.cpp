@@ -255,3 +255,40 @@ TEST(VdirRemindersStore, Colours) {
     for (const char* bad : {"", "red", "#FFF", "#GGGGGG", "#FFFFFFF", "FFFFFF"})
         EXPECT_EQ(VdirRemindersStore::parseColor(bad), std::nullopt) << bad;
 }
+
+TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
+    StoreFixture f;
+    write(f.root / "home" / "bins.ics",
+          todo("bins", "Put the bins out",
+               "DUE;TZID=Europe/Berlin:20260310T190000\r\nDTSTART;TZID=Europe/Berlin:20260310T180000\r\n"
+               "RRULE:FREQ=WEEKLY\r\nX-CUSTOM:kept\r\n"));
+    const ReminderSnapshot before = f.fetched();
+    EXPECT_EQ(f.complete(f.itemNamed(before, "home/bins.ics")), std::nullopt);
+
+    const ReminderSnapshot after = f.fetched();
+    EXPECT_TRUE(f.itemNamed(after, "home/bins.ics").isCompleted) << "what the completion check reads afterwards";
+    std::ifstream in(f.root / "home" / "bins.ics");
+    const std::string done((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(done.find("RRULE"), std::string::npos) << "the completed one ends its own series";
+
+    std::vector<ReminderItem> next;
+    for (const ReminderItem& item : after.items)
+        if (item.title == "Put the bins out" && item.id != "home/bins.ics") next.push_back(item);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_FALSE(next[0].isCompleted);
+    ASSERT_TRUE(next[0].due);
+    EXPECT_EQ(next[0].due->date, Date::fromUnix(1773165600 + 7 * 86400)) << "a week on, 19:00 Berlin";
+    const auto place = VdirRemindersStore::splitReminderID(next[0].id);
+    std::ifstream nextIn(f.root / place->first / place->second);
+    const std::string copy((std::istreambuf_iterator<char>(nextIn)), std::istreambuf_iterator<char>());
+    for (const char* kept : {"RRULE:FREQ=WEEKLY", "X-CUSTOM:kept", "DTSTART;TZID=Europe/Berlin:20260317T180000"})
+        EXPECT_NE(copy.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(copy.find("UID:bins"), std::string::npos);
+
+    // A series that has ended is simply completed.
+    write(f.root / "home" / "last.ics",
+          todo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
+    const std::size_t count = f.fetched().items.size();
+    EXPECT_EQ(f.complete(f.itemNamed(f.fetched(), "home/last.ics")), std::nullopt);
+    EXPECT_EQ(f.fetched().items.size(), count);
+}
