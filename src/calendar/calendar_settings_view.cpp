@@ -5,10 +5,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "calendar/calendar_controller.h"
+#include "settings/calendar_folder_row.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
@@ -77,6 +79,43 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
     page->addStretch();
     connect(&calendar_, &CalendarController::changed, this, &CalendarSettingsView::refresh);
     refresh();
+}
+
+void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
+    if (folderRow_) return;
+    store_ = std::move(settings);
+    folderRow_ = new CalendarFolderRow(store_.folder, [this](std::function<void()> finished) {
+        store_.chooseFolder([this, finished] {
+            if (finished) finished();
+            // A new folder: read it now.
+            calendar_.refresh();
+        });
+    });
+    addresses_ = new QLineEdit;
+    addresses_->setAccessibleName(QStringLiteral("Your addresses"));
+    addresses_->setPlaceholderText(QStringLiteral("you@example.org"));
+    addresses_->setMinimumWidth(220);
+    connect(addresses_, &QLineEdit::editingFinished, this, [this] {
+        const std::string text = addresses_->text().trimmed().toStdString();
+        if (text == store_.addresses()) return;
+        store_.setAddresses(text);
+        calendar_.refresh();
+    });
+    auto* card = new SettingsCard;
+    card->addRow(folderRow_, false);
+    card->addRow(new SettingsRow(QStringLiteral("Your addresses"),
+                                 QStringLiteral("Invitations you declined at these addresses show as declined. "
+                                                "Separate addresses with commas."),
+                                 addresses_));
+    column_->insertWidget(0, card);
+    column_->insertSpacing(1, 22);
+    refreshStoreSettings();
+}
+
+void CalendarSettingsView::refreshStoreSettings() {
+    if (!folderRow_) return;
+    folderRow_->refresh();
+    if (!addresses_->hasFocus()) addresses_->setText(qt(store_.addresses()));
 }
 
 void CalendarSettingsView::change(const std::function<void(CalendarSettings&)>& edit) {

@@ -10,12 +10,14 @@
 #include "core/calendar_settings.h"
 
 class QComboBox;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
 namespace perchlight {
 
 class CalendarController;
+class CalendarFolderRow;
 class SettingsToggle;
 struct CalendarSource;
 
@@ -41,6 +43,23 @@ public:
 
     void refresh();
 
+    // Where the calendars are kept: the calendar folder (a setting shared with
+    // Reminders) and the user's own addresses, which tell declined
+    // invitations. Both are kept apart from the calendar record.
+    struct StoreSettings {
+        std::function<std::string()> folder;
+        // Opens the folder chooser; `finished` runs once it closes.
+        std::function<void(std::function<void()> finished)> chooseFolder;
+        std::function<std::string()> addresses;
+        std::function<void(const std::string&)> setAddresses;
+    };
+    // Adds the card with "Calendar folder" and "Your addresses" above the rest.
+    void showStoreSettings(StoreSettings settings);
+    // Shows the stored folder and addresses again.
+    void refreshStoreSettings();
+    CalendarFolderRow* folderRow() const { return folderRow_; }
+    QLineEdit* addressesField() const { return addresses_; }
+
     // The shown controls, for tests.
     QPushButton* connectButton() const { return connect_; }
     SettingsToggle* calendarSwitch(const std::string& calendarID) const;
@@ -63,6 +82,9 @@ private:
     QComboBox* lookAhead_ = nullptr;
     SettingsToggle* allDay_ = nullptr;
     SettingsToggle* smartLinks_ = nullptr;
+    StoreSettings store_;
+    CalendarFolderRow* folderRow_ = nullptr;
+    QLineEdit* addresses_ = nullptr;
 };
 
 }  // namespace perchlight

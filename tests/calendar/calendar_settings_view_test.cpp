@@ -2,10 +2,12 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_settings_view.h"
+#include "settings/calendar_folder_row.h"
 #include "clock_scheduler.h"
 #include "fake_calendar.h"
 #include "settings/settings_kit.h"
@@ -115,4 +117,31 @@ TEST_F(PageFixture, ChangesStoreOneFieldAtOnce) {
     EXPECT_FALSE(stored.smartMeetingLinks);
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(stored.calendarIDs, (std::set<std::string>{"g1", "gone"}));
+}
+
+TEST_F(PageFixture, FolderAndAddressesAreStoredApartAndReadAgain) {
+    build(CalendarAuthorization::authorized);
+    std::string folder = "/srv/calendars";
+    std::string addresses = "me@example.org";
+    int chooserOpened = 0;
+    page->showStoreSettings({[&folder] { return folder; },
+                             [&](std::function<void()> finished) {
+                                 ++chooserOpened;
+                                 folder = "/srv/other";
+                                 finished();
+                             },
+                             [&addresses] { return addresses; },
+                             [&addresses](const std::string& text) { addresses = text; }});
+    ASSERT_NE(page->folderRow(), nullptr);
+    EXPECT_EQ(page->folderRow()->subtitle(), QStringLiteral("/srv/calendars"));
+    EXPECT_EQ(page->addressesField()->text(), QStringLiteral("me@example.org"));
+
+    page->folderRow()->chooseButton()->click();
+    EXPECT_EQ(chooserOpened, 1);
+    EXPECT_EQ(page->folderRow()->subtitle(), QStringLiteral("/srv/other"));
+
+    page->addressesField()->setText(QStringLiteral("  me@example.org, work@example.org "));
+    emit page->addressesField()->editingFinished();
+    EXPECT_EQ(addresses, "me@example.org, work@example.org");
+    EXPECT_EQ(writes, 0) << "the calendar record is left alone";
 }

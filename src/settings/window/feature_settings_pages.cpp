@@ -4,6 +4,8 @@
 
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_settings_view.h"
+#include "platform/key_value_store.h"
+#include "reminders/calendar_folder_settings.h"
 #include "reminders/reminders_controller.h"
 #include "reminders/reminders_settings_view.h"
 #include "settings/settings_kit.h"
@@ -70,6 +72,16 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
             *calendar, [&preferences] { return preferences.calendar(); },
             [&preferences](const CalendarSettings& settings) { preferences.setCalendar(settings); },
             [&model] { return model.preferences().apps().isEnabled(CornerApp::calendar); });
+        KeyValueStore& settings = preferences.store();
+        view->showStoreSettings(
+            {[&settings] { return storedCalendarFolder(settings); },
+             [&settings](std::function<void()> finished) {
+                 chooseCalendarFolder(settings, [finished](std::optional<std::string>) {
+                     if (finished) finished();
+                 });
+             },
+             [&settings] { return settings.stringValue(CalendarFolderKeys::addresses).value_or(""); },
+             [&settings](const std::string& text) { settings.setValue(CalendarFolderKeys::addresses, text); }});
         QObject::connect(&preferences, &Preferences::calendarChanged, view, &CalendarSettingsView::refresh);
         QObject::connect(&preferences, &Preferences::appsChanged, view, &CalendarSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::calendar);
