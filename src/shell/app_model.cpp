@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include "calendar/calendar_controller.h"
 #include "calendar/meeting_link_detector.h"
@@ -14,6 +15,7 @@
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
 #include "platform/main_thread.h"
+#include "reminders/calendar_folder_settings.h"
 #include "reminders/reminders_controller.h"
 #include "settings/update_service.h"
 
@@ -85,6 +87,14 @@ AppModel::AppModel(KeyValueStore& store, AppServiceFactory& factory, AppModelEnv
         else
             defaults->remove(selectedReminderListKey);
     });
+
+    // The calendar folder in the desktop's file manager, and the page where it is chosen.
+    openRemindersApp = [this] {
+        const std::string folder = storedCalendarFolder(preferences_->store());
+        if (!folder.empty() && environment_.openURL)
+            environment_.openURL(QUrl::fromLocalFile(QString::fromStdString(folder)), [](bool) {});
+    };
+    openRemindersPrivacySettings = [this] { openSettings(SettingsPageID::reminders); };
 
     readLoginState();
     wirePipelines();

@@ -309,6 +309,22 @@ TEST(SettingsVisibility, OpenAppsPageThroughTheCallback) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST(RemindersList, OpensTheCalendarFolderAndTheReminderSettings) {
+    ModelFixture fixture;
+    AppModel& model = fixture.build();
+    int shown = 0;
+    model.showSettings = [&shown] { ++shown; };
+    model.openRemindersPrivacySettings();
+    EXPECT_EQ(model.page(), SettingsPageID::reminders);
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(model.openRemindersApp);
+    model.openRemindersApp();
+    EXPECT_TRUE(fixture.opened.empty()) << "no folder chosen: nothing to open";
+    fixture.store.setValue("calendarFolder", "/srv/calendars");
+    model.openRemindersApp();
+    EXPECT_EQ(fixture.opened, std::vector<QUrl>{QUrl::fromLocalFile("/srv/calendars")});
+}
+
 TEST(RemindersList, TheSelectedListIsKeptInTheStore) {
     ModelFixture fixture;
     AppModel& model = fixture.build();
