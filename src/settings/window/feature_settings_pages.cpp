@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 #include "agents/agents_settings_view.h"
@@ -8,6 +9,7 @@
 #include "reminders/calendar_folder_settings.h"
 #include "reminders/reminders_controller.h"
 #include "reminders/reminders_settings_view.h"
+#include "settings/calendar_folder_row.h"
 #include "settings/settings_kit.h"
 #include "settings/window/app_enable_settings_view.h"
 #include "settings/window/settings_view.h"
@@ -91,7 +93,39 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         if (!reminders) return nullptr;
         RemindersSettingsView::Actions actions;
         actions.isCardEnabled = [&model] { return model.preferences().apps().isEnabled(CornerApp::reminders); };
-        actions.chooseFolder = [reminders] { reminders->connect(); };
+        KeyValueStore& settings = model.preferences().store();
+        actions.chooseFolder = [reminders, &settings] {
+            chooseCalendarFolder(settings, [reminders](std::optional<std::string> chosen) {
+                if (chosen) reminders->refresh();
+            });
+        };
+        actions.folderRows = [reminders, &settings]() -> QWidget* {
+            auto* card = new SettingsCard;
+            card->addRow(new CalendarFolderRow([&settings] { return storedCalendarFolder(settings); },
+                                               [reminders, &settings](std::function<void()> finished) {
+                                                   chooseCalendarFolder(settings, [reminders, finished](auto chosen) {
+                                                       if (finished) finished();
+                                                       if (chosen) reminders->refresh();
+                                                   });
+                                               }),
+                         false);
+            // A program and its arguments, never run through a shell; empty
+            // opens the list's folder with the desktop's handler.
+            auto* command = new QLineEdit;
+            command->setAccessibleName(QStringLiteral("Open lists with"));
+            command->setPlaceholderText(QStringLiteral("xdg-open {folder}"));
+            command->setMinimumWidth(220);
+            command->setText(QString::fromStdString(settings.stringValue(CalendarFolderKeys::openListsWith).value_or("")));
+            QObject::connect(command, &QLineEdit::editingFinished, command, [command, &settings] {
+                settings.setValue(CalendarFolderKeys::openListsWith, command->text().trimmed().toStdString());
+            });
+            card->addRow(new SettingsRow(QStringLiteral("Open lists with"),
+                                         QStringLiteral("The program that opens a list; {folder} and {title} stand for "
+                                                        "its folder and name, else the folder goes last. Empty opens "
+                                                        "the folder with the desktop\u2019s handler."),
+                                         command));
+            return card;
+        };
         actions.openFolder = [&model] {
             if (model.openRemindersApp) model.openRemindersApp();
         };
