@@ -18,17 +18,6 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-QWidget* paddedCard(const std::vector<QWidget*>& rows, int spacing = 12) {
-    auto* card = new SettingsCard;
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(spacing);
-    for (QWidget* row : rows) stack->addWidget(row);
-    card->addWidget(content);
-    return card;
-}
-
 QWidget* rowOf(const std::vector<QWidget*>& parts, bool stretchAfterFirst) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -165,7 +154,7 @@ void CalendarSettingsView::refresh() {
     accessRows.push_back(settingsNote(
         QStringLiteral("Perchlight only reads your selected calendars; it never creates, edits, or deletes events."), 11));
     if (const auto& error = calendar_.errorMessage()) accessRows.push_back(settingsNote(qt(*error), 11, SettingsColor::destructive));
-    add(paddedCard(accessRows));
+    add(settingsPaddedCard(accessRows));
 
     if (enabled && access == CalendarAuthorization::authorized) {
         std::vector<QWidget*> rows{settingsSectionHeader(QStringLiteral("Calendars")),
@@ -212,7 +201,7 @@ void CalendarSettingsView::refresh() {
                                                        "restored if they return."),
                                         10));
         }
-        add(paddedCard(rows));
+        add(settingsPaddedCard(rows));
     }
 
     lookAhead_ = new QComboBox;
@@ -244,7 +233,7 @@ void CalendarSettingsView::refresh() {
     smartLinks_->setChecked(settings.smartMeetingLinks);
     connect(smartLinks_, &QAbstractButton::toggled, this,
             [this](bool on) { change([&](CalendarSettings& edited) { edited.smartMeetingLinks = on; }); });
-    add(paddedCard({rowOf({settingsLabel(QStringLiteral("Smart meeting-link detection"), 12, QFont::Medium), smartLinks_}, true),
+    add(settingsPaddedCard({rowOf({settingsLabel(QStringLiteral("Smart meeting-link detection"), 12, QFont::Medium), smartLinks_}, true),
                           settingsNote(qt(calendar_.intelligence().message()), 11),
                           settingsNote(QStringLiteral("Uses an on-device language model to choose between links in "
                                                       "ambiguous invitations. Standard Meet, Zoom, Teams, and Webex links "

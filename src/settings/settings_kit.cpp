@@ -304,13 +304,8 @@ void SettingsPage::add(QWidget* widget) { stack_->addWidget(widget); }
 void SettingsPage::addStretch() { stack_->addStretch(1); }
 
 QWidget* settingsPaddedCard(const std::vector<QWidget*>& rows, int spacing) {
-    auto* card = new SettingsCard;
-    auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(18, 18, 18, 18);
-    stack->setSpacing(spacing);
-    for (QWidget* row : rows) stack->addWidget(row);
-    card->addWidget(content);
+    SettingsCard* card = settingsPaddedCard(18, spacing);
+    for (QWidget* row : rows) card->addWidget(row);
     return card;
 }
 
