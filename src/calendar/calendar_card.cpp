@@ -1,12 +1,15 @@
 #include "calendar/calendar_card.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include "calendar/calendar_card_geometry.h"
 #include "calendar/calendar_controller.h"
@@ -15,6 +18,7 @@
 #include "cards/card_button.h"
 #include "cards/card_popover.h"
 #include "cards/card_style.h"
+#include "cards/card_symbols.h"
 #include "cards/corner_menu.h"
 #include "settings/settings_kit.h"
 #include "platform/corner_drawing.h"
@@ -59,7 +63,14 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
       next_(textButton(this, 10, true)),
       join_(textButton(this, 9, true)),
       menu_(makeMenuButton(QStringLiteral("Calendar options"))),
-      timeline_(new QTimer(this)) {
+      timeline_(new QTimer(this)),
+      dotMove_(new QVariantAnimation(this)) {
+    dotMove_->setDuration(180);
+    dotMove_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(dotMove_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        dotFraction_ = value.toDouble();
+        update();
+    });
     setAccessibleName(QStringLiteral("Calendar"));
     CardButton::Look nowLook;
     nowLook.symbol = CardSymbol::clockArrowCirclepath;
@@ -92,10 +103,24 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
                       sideAlignment(corner()), 2);
     });
     bottom_->setPainter([this](QPainter& painter, const CardButton& button) {
-        const bool acts = calendar_.linkError() || !calendar_.agenda().overlaps().empty();
-        painter.setPen(acts ? primary() : secondary());
-        drawTextLine(painter, QRectF(button.rect()), bottomText(), cardFont(9, QFont::Normal),
-                     sideAlignment(corner()) | Qt::AlignVCenter);
+        const bool overlaps = !calendar_.linkError() && !calendar_.agenda().overlaps().empty();
+        const bool acts = calendar_.linkError() || overlaps;
+        const QColor color = acts ? primary() : secondary();
+        const QFont font = cardFont(9, QFont::Normal);
+        QRectF box(button.rect());
+        if (overlaps) {
+            // The overlap summary leads with its symbol, on the text's near side.
+            constexpr double symbolWidth = 14;
+            const double textWidth =
+                std::min(QFontMetricsF(font).horizontalAdvance(bottomText()), box.width() - symbolWidth);
+            const double symbolLeft =
+                corner() == PlayerCorner::right ? box.right() - textWidth - symbolWidth : box.left();
+            paintCardSymbol(painter, CardSymbol::rectangleOnRectangle, QPointF(symbolLeft + 5, box.center().y()), 9,
+                            color);
+            if (corner() == PlayerCorner::left) box.setLeft(box.left() + symbolWidth);
+        }
+        painter.setPen(color);
+        drawTextLine(painter, box, bottomText(), font, sideAlignment(corner()) | Qt::AlignVCenter);
     });
 
     const auto pinned = [this](auto&& open) {
@@ -138,6 +163,7 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
     connect(&calendar_, &CalendarController::changed, this, &CalendarCard::controllerChanged);
     shownSelection_ = calendar_.agenda().selectedID;
     shownAuthorization_ = static_cast<int>(calendar_.authorization());
+    placeSelectedDot();
     relayout();
 }
 
@@ -160,7 +186,31 @@ void CalendarCard::controllerChanged() {
     if (calendar_.agenda().selectedID != shownSelection_ || authorization != shownAuthorization_) closePopover();
     shownSelection_ = calendar_.agenda().selectedID;
     shownAuthorization_ = authorization;
+    placeSelectedDot();
     relayout();
+}
+
+void CalendarCard::placeSelectedDot() {
+    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    std::optional<double> target;
+    for (const CalendarTimelineMarker& marker : day.markers)
+        if (marker.event.id == calendar_.agenda().selectedID) {
+            target = marker.startFraction;
+            break;
+        }
+    const double dayStart = day.interval.start.sinceReference;
+    const bool eases = target && dotFraction_ && dayStart == dotDay_ && !reducesMotion() && isVisible();
+    if (target == dotTarget_ && dayStart == dotDay_) return;
+    dotTarget_ = target;
+    dotDay_ = dayStart;
+    dotMove_->stop();
+    if (!eases) {
+        dotFraction_ = target;
+        return;
+    }
+    dotMove_->setStartValue(*dotFraction_);
+    dotMove_->setEndValue(*target);
+    dotMove_->start();
 }
 
 void CalendarCard::presentPopover(const CalendarPopover& popover) {
@@ -442,8 +492,8 @@ void CalendarCard::paintStrip(QPainter& painter) {
         painter.setBrush(eventColor(marker.event.calendarID));
         painter.drawEllipse(qpoint(*point), 2.25, 2.25);
     }
-    if (selected) {
-        if (const auto point = calendarStripPoint(selected->startFraction, layout)) {
+    if (selected && dotFraction_) {
+        if (const auto point = calendarStripPoint(*dotFraction_, layout)) {
             painter.setPen(QPen(QColor(0, 0, 0, 51), 2));
             painter.setBrush(Qt::NoBrush);
             painter.drawEllipse(qpoint(*point), 5, 5);

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+class QVariantAnimation;
+
 #include "calendar/calendar_card_texts.h"
 #include "calendar/calendar_popover.h"
 #include "cards/corner_card_widget.h"
@@ -80,6 +82,15 @@ private:
     void performStatusAction();
     void join();
     void paintStrip(QPainter& painter);
+    // Moves the selected dot to the selection's place: eased within one
+    // day, at once to another day, without a selection or under reduce motion.
+    void placeSelectedDot();
+
+public:
+    // Where the selected dot is drawn now (a fraction of the day), for tests.
+    std::optional<double> selectedDotFraction() const { return dotFraction_; }
+
+private:
     CalendarStatusInputs statusInputs() const;
     QColor eventColor(const std::string& calendarID) const;
 
@@ -99,6 +110,10 @@ private:
     QWidget* popoverWindow_ = nullptr;
     std::optional<std::string> shownSelection_;
     int shownAuthorization_ = -1;
+    QVariantAnimation* dotMove_;
+    std::optional<double> dotFraction_;  // where the selected dot is drawn
+    std::optional<double> dotTarget_;
+    double dotDay_ = 0;  // the start of the day the dot is on
 };
 
 }  // namespace perchlight

@@ -7,6 +7,7 @@
 #include "calendar_fixtures.h"
 #include "cards/card_button.h"
 #include "calendar_rig.h"
+#include "manual_animation_clock.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
@@ -102,6 +103,31 @@ TEST_F(CardFixture, SelectedEventRowsAndToolbar) {
     card->joinButton()->click();  // no links: the details instead
     ASSERT_TRUE(card->popover());
     EXPECT_EQ(card->popover()->id(), "details-review");
+}
+
+TEST_F(CardFixture, TheSelectedDotEasesWithinADayAndJumpsUnderReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduce motion" : "full motion");
+        build(CalendarAuthorization::authorized);
+        ManualAnimationClock clock;
+        card->setReduceMotion(reduce);
+        card->show();
+        load({event("early", 9, 10), event("late", 15, 16)});
+        const auto first = card->selectedDotFraction();
+        ASSERT_TRUE(first);
+        controller->browse(1);
+        const double target = 15.0 / 24;
+        if (reduce) {
+            EXPECT_NEAR(*card->selectedDotFraction(), target, 1e-6);
+            continue;
+        }
+        EXPECT_NEAR(*card->selectedDotFraction(), *first, 1e-6);  // it starts where it was
+        clock.advance(90);
+        EXPECT_GT(*card->selectedDotFraction(), *first);
+        EXPECT_LT(*card->selectedDotFraction(), target);
+        clock.advance(400);
+        EXPECT_NEAR(*card->selectedDotFraction(), target, 1e-6);
+    }
 }
 
 TEST_F(CardFixture, PopoverRules) {
