@@ -71,12 +71,38 @@ void ReminderRowWidget::setEntrance(double offsetX, double opacity) {
     update();
 }
 
+void ReminderRowWidget::animatePresence(double from, double to, bool reduceMotion, std::function<void()> then) {
+    auto* change = new QVariantAnimation(this);
+    change->setStartValue(from);
+    change->setEndValue(to);
+    change->setDuration(reduceMotion ? 100 : 220);
+    change->setEasingCurve(QEasingCurve::OutQuad);
+    presenceScales_ = !reduceMotion;
+    presence_ = from;
+    connect(change, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        presence_ = value.toDouble();
+        update();
+    });
+    connect(change, &QVariantAnimation::finished, this, [this, to, then = std::move(then)] {
+        presence_ = to;
+        update();
+        if (then) then();
+    });
+    change->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
 void ReminderRowWidget::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(entranceOpacity_);
+    painter.setOpacity(entranceOpacity_ * presence_);
     painter.translate(entranceOffset_, 0);
     const QRectF frame(rect());
+    if (presenceScales_ && presence_ < 1) {
+        const double scale = 0.88 + 0.12 * presence_;
+        painter.translate(frame.center());
+        painter.scale(scale, scale);
+        painter.translate(-frame.center());
+    }
     if (highlighted_) {
         QColor fill = accent_;
         fill.setAlphaF(0.13);
@@ -144,7 +170,9 @@ bool ReminderRowsView::isSwitchingLists() const { return entrance_->state() == Q
 void ReminderRowsView::setContent(const ReminderRowsContent& content) {
     const bool switched = content.listID != content_.listID && content_.listID.has_value();
     content_ = content;
+    buildingSwitch_ = switched;
     rebuild();
+    buildingSwitch_ = false;
     if (!switched || !isVisible()) return;
     // Another list's rows come in from the side it was browsed to, fading;
     // with reduced motion, or chosen directly, they only fade, briefly.
@@ -176,25 +204,46 @@ void ReminderRowsView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+void ReminderRowsView::dismiss(ReminderRowWidget* row) {
+    // Out of the map at once: a new row of the same id is a row of its own.
+    row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->holdControl()->setEnabled(false);
+    row->animatePresence(row->presence(), 0, content_.reduceMotion, [row] {
+        row->hide();
+        row->deleteLater();
+    });
+}
+
 void ReminderRowsView::rebuild() {
     const Date now = now_();
+    std::vector<std::string> ids;
+    for (const ReminderItem& item : content_.items) ids.push_back(item.id);
+    // Rows come and go with a change of the items only while shown, and not
+    // on the first build; a scroll or a refresh just places them.
+    const bool itemsChanged = ids != shownIDs_ && isVisible() && !rows_.empty();
+    const std::set<std::string> listed(ids.begin(), ids.end());
+    shownIDs_ = std::move(ids);
     std::set<std::string> shown;
     const int count = static_cast<int>(content_.items.size());
     for (const ReminderRowPlacement& placement : reminderRowPlacements(content_.viewport, count, content_.layout)) {
         const ReminderItem& item = content_.items[static_cast<std::size_t>(placement.index)];
         shown.insert(item.id);
         ReminderRowWidget*& row = rows_[item.id];
+        bool arrives = false;
         if (!row) {
             row = new ReminderRowWidget(uptime_, this);
             row->onComplete = [this, row] {
                 if (onComplete) onComplete(row->item());
             };
+            // A list switch brings its rows in as a whole; a single new item grows in.
+            arrives = itemsChanged && !isSwitchingLists() && !buildingSwitch_;
         }
         row->setGeometry(QRectF(placement.center.x - placement.width / 2, placement.top, placement.width,
                                 reminderRowHeight)
                              .toRect());
         row->setRow(item, content_, now);
         row->show();
+        if (arrives) row->animatePresence(0, 1, content_.reduceMotion);
         if (isSwitchingLists()) applyEntrance();
     }
     // A row that left the visible range takes its hold with it.
@@ -203,8 +252,12 @@ void ReminderRowsView::rebuild() {
             ++it;
             continue;
         }
-        it->second->hide();
-        it->second->deleteLater();
+        if (itemsChanged && !listed.count(it->first)) {
+            dismiss(it->second);
+        } else {
+            it->second->hide();
+            it->second->deleteLater();
+        }
         it = rows_.erase(it);
     }
 }

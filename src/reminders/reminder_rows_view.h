@@ -57,6 +57,11 @@ public:
     bool detailIsOverdue() const { return overdue_; }
     // A list switch's entrance: drawn moved across and faded.
     void setEntrance(double offsetX, double opacity);
+    // A row that comes or goes with a change of the list's items: it fades
+    // and grows from (or shrinks to) 0.88 about its centre, only fades with
+    // reduced motion. `then` runs once the change is over.
+    void animatePresence(double from, double to, bool reduceMotion, std::function<void()> then = {});
+    double presence() const { return presence_; }
 
     std::function<void()> onComplete;
 
@@ -77,6 +82,8 @@ private:
     ReminderCompletionHold hold_;
     double entranceOffset_ = 0;
     double entranceOpacity_ = 1;
+    double presence_ = 1;
+    bool presenceScales_ = true;
     ReminderHoldControl* control_;
     CardSpinner* spinner_;
 };
@@ -110,6 +117,8 @@ protected:
 private:
     void rebuild();
     void applyEntrance();
+    // Lets a row whose item left the list go with its exit, not at once.
+    void dismiss(ReminderRowWidget* row);
 
     UptimeClock uptime_;
     WallClock now_;
@@ -118,6 +127,8 @@ private:
     QTimer* refresh_;
     QVariantAnimation* entrance_;
     int entranceDirection_ = 0;
+    std::vector<std::string> shownIDs_;
+    bool buildingSwitch_ = false;  // the rows being built are another list's  // the item ids of the last build, in order
 };
 
 }  // namespace perchlight

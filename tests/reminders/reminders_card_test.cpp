@@ -6,6 +6,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include "cards/card_button.h"
@@ -16,6 +17,7 @@
 #include "reminders/reminder_rows_view.h"
 #include "reminders/reminders_controller.h"
 #include "reminders_test_support.h"
+#include "manual_animation_clock.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
@@ -165,6 +167,38 @@ TEST_F(CardRig, AnotherListsRowsComeInFromTheSideBrowsedTo) {
     EXPECT_TRUE(card->rowsView()->isSwitchingLists());
     EXPECT_TRUE(card->rowsView()->row("w1"));
     EXPECT_FALSE(card->rowsView()->row("h1"));
+}
+
+TEST_F(CardRig, ANewItemGrowsInAndAGoneOneShrinksAwayAsTheListChanges) {
+    perchlight::testing::ManualAnimationClock clock;
+    load();
+    ReminderRowWidget* kept = card->rowsView()->row("h1");
+    ReminderRowWidget* leaving = card->rowsView()->row("h2");
+    ASSERT_TRUE(kept && leaving);
+    EXPECT_EQ(kept->presence(), 1);  // the first rows are simply there
+
+    ReminderSnapshot changed = snapshot();
+    changed.items.erase(changed.items.begin() + 1);  // "Laundry" done elsewhere
+    changed.items.push_back(item("h4", "home", "Plants"));
+    controller->refresh();
+    store->answerFetch(changed);
+    ReminderRowWidget* arriving = card->rowsView()->row("h4");
+    ASSERT_TRUE(arriving);
+    EXPECT_FALSE(card->rowsView()->row("h2"));
+    EXPECT_EQ(arriving->presence(), 0);
+    EXPECT_EQ(kept->presence(), 1);
+    QPointer<ReminderRowWidget> gone(leaving);
+    EXPECT_TRUE(gone->testAttribute(Qt::WA_TransparentForMouseEvents));  // no hold on a row on its way out
+
+    clock.advance(110);
+    EXPECT_GT(arriving->presence(), 0);
+    EXPECT_LT(arriving->presence(), 1);
+    ASSERT_TRUE(gone);
+    EXPECT_LT(gone->presence(), 1);
+    clock.advance(300);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(arriving->presence(), 1);
+    EXPECT_TRUE(gone.isNull());
 }
 
 namespace {
