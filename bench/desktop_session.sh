@@ -109,6 +109,19 @@ switches() {
     done
   done
 }
+# Per thread alive at the end: "switches name-of-process/name-of-thread" over
+# the window between two `switches` files of the given processes.
+thread_delta() {
+  local before="$1" after="$2" pid task
+  shift 2
+  for pid in "$@"; do
+    for task in /proc/"$pid"/task/*; do
+      printf '%s %s/%s\n' "${task##*/}" "$(cat /proc/"$pid"/comm 2>/dev/null)" "$(cat "$task"/comm 2>/dev/null)"
+    done
+  done | awk 'FILENAME == ARGV[1] {s[$1] = $2 + $3; next}
+              FILENAME == ARGV[2] {e[$1] = $2 + $3; next}
+              ($1 in e) {print e[$1] - (($1 in s) ? s[$1] : 0), $2}' "$before" "$after" -
+}
 # Switches between two `switches` files: threads alive at both ends by
 # difference, new ones in full. Prints "voluntary involuntary".
 switch_delta() {

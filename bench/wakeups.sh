@@ -5,21 +5,31 @@
 # playing player and with a paused one. Run it before and after a change.
 #
 #   bench/wakeups.sh [--app build/src/perchlight] [--window 20] [--settle 4]
+#                    [--stream] [--threads]
+#
+# The player plays a two-minute 440 Hz tone file, as music plays from a file.
+# --stream plays the tone as an endless stream instead: its length grows as it
+# plays, so the player announces new metadata every second. --threads adds
+# the wake-ups a second of each thread.
 #
 # Needs: Xvfb, xwininfo, dbus-daemon; for the player phases mpv with its
-# MPRIS script (packages mpv, mpv-mpris) and playerctl; without them only
-# the rest phase is measured.
+# MPRIS script (packages mpv, mpv-mpris), playerctl and python3; without them
+# only the rest phase is measured.
 set -euo pipefail
 
 app=build/src/perchlight
 window=20
 settle=4
+stream=false
+threads=false
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --app) app="$2"; shift 2 ;;
     --window) window="$2"; shift 2 ;;
     --settle) settle="$2"; shift 2 ;;
-    *) echo "usage: $0 [--app PATH] [--window SECONDS] [--settle SECONDS]" >&2; exit 2 ;;
+    --stream) stream=true; shift ;;
+    --threads) threads=true; shift ;;
+    *) echo "usage: $0 [--app PATH] [--window SECONDS] [--settle SECONDS] [--stream] [--threads]" >&2; exit 2 ;;
   esac
 done
 [[ -x "$app" ]] || { echo "no app at $app (build it first)" >&2; exit 1; }
@@ -47,17 +57,38 @@ measure() {
   read -r voluntary involuntary < <(switch_delta "$work/before" "$work/after")
   awk -v v="$voluntary" -v n="$involuntary" -v w="$window" -v p="$(wc -w <<<"$tree")" \
     'BEGIN {printf "%6.2f a second (%d voluntary, %d involuntary; %d processes)\n", (v + n) / w, v, n, p}'
+  if $threads; then
+    # shellcheck disable=SC2086
+    thread_delta "$work/before" "$work/after" $tree | sort -k1,1nr |
+      awk -v w="$window" '$1 > 0 {printf "  %8.2f  %s\n", $1 / w, $2}'
+  fi
 }
 
 printf 'at rest, no player:   %s\n' "$(measure)"
 
 mpris=/etc/mpv/scripts/mpris.so
-if ! command -v mpv >/dev/null || [[ ! -f $mpris ]] || ! command -v playerctl >/dev/null; then
-  echo "playing, paused:      not measured (needs mpv, mpv-mpris and playerctl)"
+if ! command -v mpv >/dev/null || [[ ! -f $mpris ]] || ! command -v playerctl >/dev/null ||
+   ! command -v python3 >/dev/null; then
+  echo "playing, paused:      not measured (needs mpv, mpv-mpris, playerctl and python3)"
   exit 0
 fi
+if $stream; then
+  source_url="av://lavfi:sine=frequency=440:duration=600"
+else
+  source_url="$work/tone.wav"
+  python3 - "$source_url" <<'PY'
+import math, struct, sys, wave
+rate = 8000
+with wave.open(sys.argv[1], "wb") as out:
+    out.setnchannels(1)
+    out.setsampwidth(2)
+    out.setframerate(rate)
+    period = [struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / rate))) for i in range(rate // 40)]
+    out.writeframes(b"".join(period) * (40 * 120))
+PY
+fi
 mpv --no-config --script="$mpris" --no-video --ao=null --loop=inf --force-media-title="Bench Tone" \
-  "av://lavfi:sine=frequency=440:duration=600" >/dev/null 2>&1 &
+  "$source_url" >/dev/null 2>&1 &
 session_track $!
 for _ in $(seq 100); do playerctl -p mpv status >/dev/null 2>&1 && break; sleep 0.1; done
 printf 'playing:              %s\n' "$(measure)"
