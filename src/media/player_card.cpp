@@ -1,6 +1,9 @@
 #include "media/player_card.h"
 #include "cards/corner_menu.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFontMetricsF>
@@ -195,16 +198,9 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         if (card) card->previewChanged(position);
     };
 
-    progressFollows_ = new QTimer(this);
-    progressFollows_->setSingleShot(true);
-    progressFollows_->setInterval(1);
-    connect(progressFollows_, &QTimer::timeout, this, &PlayerCard::refreshProgress);
-
-    timeline_ = new QTimer(this);
-    connect(timeline_, &QTimer::timeout, this, &PlayerCard::tick);
-    equalizer_ = new QTimer(this);
-    equalizer_->setInterval(static_cast<int>(equalizerInterval * 1000));
-    connect(equalizer_, &QTimer::timeout, sourceButton_, qOverload<>(&QWidget::update));
+    frames_ = new QTimer(this);
+    frames_->setTimerType(Qt::PreciseTimer);  // the bars' frames keep their minimum interval
+    connect(frames_, &QTimer::timeout, this, &PlayerCard::frame);
 
     lineTransition_ = new QVariantAnimation(this);
     lineTransition_->setStartValue(0.0);
@@ -256,8 +252,8 @@ bool onlyPositionMoved(const PlayerCardValues& before, const PlayerCardValues& a
 }  // namespace
 
 void PlayerCard::setValues(const PlayerCardValues& values) {
-    if (values == values_ && timeline_->isActive()) return;
-    if (timeline_->isActive() && onlyPositionMoved(values_, values)) {
+    if (values == values_ && frames_->isActive()) return;
+    if (frames_->isActive() && onlyPositionMoved(values_, values)) {
         values_ = values;
         tick();
         return;
@@ -306,33 +302,72 @@ bool PlayerCard::equalizerAnimates() const {
 }
 
 void PlayerCard::refreshTimers() {
-    // Redraws are rationed: every second while playing, once a minute otherwise.
-    const int interval = timelineInterval();
-    if (timeline_->interval() != interval || !timeline_->isActive()) timeline_->start(interval);
-    if (equalizerAnimates()) {
-        if (!equalizer_->isActive()) equalizer_->start();
-    } else {
-        equalizer_->stop();
+    // Redraws are rationed: every second while playing, once a minute otherwise,
+    // the bars at most every 0.3 seconds and only while they move.
+    const CardFrameRhythm rhythm = cardFrameRhythm(timelineInterval() / 1000.0, equalizerAnimates());
+    const int interval = static_cast<int>(std::lround(rhythm.intervalSeconds * 1000));
+    if (frames_->interval() != interval || !frames_->isActive()) {
+        frame_ = 0;
+        frames_->start(interval);
     }
+}
+
+void PlayerCard::frame() {
+    const CardFrameRhythm rhythm = cardFrameRhythm(timelineInterval() / 1000.0, equalizerAnimates());
+    frame_ = (frame_ + 1) % rhythm.framesPerTick;
+    // A paint asked for by the previous frame that never came (the card is
+    // covered or hidden) must not hold the steps back.
+    awaitingPaint_ = false;
+    if (equalizerAnimates()) queueStep(FrameStep::equalizer);
+    if (frame_ == 0) {
+        tick();
+        return;
+    }
+    runSteps();
 }
 
 void PlayerCard::tick() {
     date_ = clock_();
-    const QRect before = timeLabelArea();
-    relayout();  // the time label's width follows its text
-    // Only the label: the buttons beside it are filled circles and symbols,
-    // whose antialiased fills the raster engine would hand to its pool. A
-    // position report within the second the label shows changes nothing.
-    if (timeText() != shownTime_ || timeLabelArea() != before) update(QRegion(before) | timeLabelArea());
-    // The progress line follows a moment later. In the corner's scene the
-    // card is one item, and its updates reaching the scene together merge
-    // into their bounding box: from the label up to the line's end, most of
-    // the card, drawn at the idle opacity with enough spans to wake the pool.
-    // A queued call would still arrive before the label's update has left
-    // the card; a timer runs after it has been drawn.
-    if (!progressFollows_->isActive()) progressFollows_->start();
+    queueStep(FrameStep::timeLabel);
+    queueStep(FrameStep::progressLine);
+    runSteps();
 }
 
+void PlayerCard::queueStep(FrameStep step) {
+    if (std::find(steps_.begin(), steps_.end(), step) == steps_.end()) steps_.push_back(step);
+}
+
+void PlayerCard::runSteps() {
+    stepPosted_ = false;
+    while (!awaitingPaint_ && !steps_.empty()) {
+        const FrameStep step = steps_.front();
+        steps_.erase(steps_.begin());
+        awaitingPaint_ = runStep(step);
+    }
+}
+
+bool PlayerCard::runStep(FrameStep step) {
+    switch (step) {
+        case FrameStep::equalizer:
+            sourceButton_->update();
+            return true;
+        case FrameStep::timeLabel: {
+            const QRect before = timeLabelArea();
+            relayout();  // the label's width follows its text
+            // Only the label: the buttons beside it are filled circles and
+            // symbols, whose antialiased fills the raster engine would hand to
+            // its pool. A position report within the second the label shows
+            // changes nothing.
+            if (timeText() == shownTime_ && timeLabelArea() == before) return false;
+            update(QRegion(before) | timeLabelArea());
+            return true;
+        }
+        case FrameStep::progressLine:
+            refreshProgress();
+            return false;  // the last step: nothing waits for its paint
+    }
+    return false;
+}
 QSizeF PlayerCard::trailingSize() const {
     if (values_.commandError) return {16, 24};
     if (values_.canCloseChromeTab) return {playerTimeLabelWidthBesideChrome, 12};
@@ -557,6 +592,14 @@ void PlayerCard::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
+    // The next step of a frame goes out once this one is drawn: a queued call
+    // runs in the same wake-up, after the paint has left the card.
+    awaitingPaint_ = false;
+    if (!steps_.empty() && !stepPosted_) {
+        stepPosted_ = true;
+        QMetaObject::invokeMethod(this, &PlayerCard::runSteps, Qt::QueuedConnection);
+    }
+
     if (previousLine_) paintSubtitleLine(painter, previousLine_->feedback, previousLine_->text, 1 - lineProgress_);
     paintSubtitleLine(painter, line_.feedback, line_.text, previousLine_ ? lineProgress_ : 1);
 
@@ -565,7 +608,8 @@ void PlayerCard::paintEvent(QPaintEvent* event) {
         const QRectF box = toQRectF(row_.trailing);
         QFont font = timeFont();
         const QString text = timeText();
-        shownTime_ = text;
+        const QRect labelArea = timeLabelArea();
+        if ((event->region() & labelArea) == QRegion(labelArea)) shownTime_ = text;
         const double natural = QFontMetricsF(font).horizontalAdvance(text);
         if (natural > box.width() && natural > 0)
             font.setPixelSize(std::max(1, qRound(9 * std::max(0.65, box.width() / natural))));

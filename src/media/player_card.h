@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -105,8 +106,14 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    enum class FrameStep { equalizer, timeLabel, progressLine };
+
     void relayout();
+    void frame();
     void tick();
+    void queueStep(FrameStep step);
+    void runSteps();
+    bool runStep(FrameStep step);
     void refreshTimers();
     void refreshButtons();
     void refreshProgress();
@@ -137,10 +144,20 @@ private:
     CardButton* errorButton_ = nullptr;
     MediaProgressView* progress_ = nullptr;
 
-    QTimer* timeline_ = nullptr;
-    QTimer* progressFollows_ = nullptr;  // a tick's progress line, after its label
+    // One timer drives every timed redraw, so that the equalizer's frames
+    // and the second's tick share their wake-ups.
+    QTimer* frames_ = nullptr;
+    int frame_ = 0;
+    // The areas a frame redraws, one after the other: in the corner's scene
+    // the card is one item, and its updates reaching the scene together merge
+    // into their bounding box (from the bars at the top to the label at the
+    // bottom, most of the card), drawn at the idle opacity with enough spans
+    // to wake the raster engine's thread pool. The next area is handed on once
+    // the previous one has been drawn, within the same wake-up.
+    std::vector<FrameStep> steps_;
+    bool awaitingPaint_ = false;
+    bool stepPosted_ = false;
     QString shownTime_;  // the time label's text as last drawn
-    QTimer* equalizer_ = nullptr;
     // The line under the title fades (and the feedback capsule scales) between
     // what it showed and what it shows now.
     QVariantAnimation* lineTransition_ = nullptr;

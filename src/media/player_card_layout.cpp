@@ -105,6 +105,13 @@ std::array<double, 3> equalizerBarHeights(bool playing, double t) {
     return heights;
 }
 
+CardFrameRhythm cardFrameRhythm(double timelineIntervalSeconds, bool equalizerAnimates) {
+    if (!equalizerAnimates || timelineIntervalSeconds < 2 * equalizerInterval)
+        return {timelineIntervalSeconds, 1};
+    const int frames = static_cast<int>(std::floor(timelineIntervalSeconds / equalizerInterval + 1e-9));
+    return {timelineIntervalSeconds / frames, frames};
+}
+
 EmptyMediaCardLayout emptyMediaCardLayout(PlayerCorner corner, CornerShapeStyle shape) {
     EmptyMediaCardLayout layout;
     layout.side = CornerGeometry::side(shape);

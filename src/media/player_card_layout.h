@@ -61,7 +61,19 @@ std::array<double, 3> equalizerBarHeights(bool playing, double t);
 inline constexpr double equalizerFrameSide = 10;
 inline constexpr double equalizerBarWidth = 2;
 inline constexpr double equalizerBarSpacing = 2;
-inline constexpr double equalizerInterval = 0.3;
+inline constexpr double equalizerInterval = 0.3;  // the bars' shortest time between frames
+
+// The card's timed redraws: a frame every `intervalSeconds`, and every
+// `framesPerTick`-th frame also moves the time label and the progress line.
+// While the bars move, frames come as often as the bars may change and the
+// second's tick falls on one of them, so the two never wake the app apart.
+struct CardFrameRhythm {
+    double intervalSeconds = 60;
+    int framesPerTick = 1;
+
+    friend bool operator==(const CardFrameRhythm&, const CardFrameRhythm&) = default;
+};
+CardFrameRhythm cardFrameRhythm(double timelineIntervalSeconds, bool equalizerAnimates);
 
 // The empty media card: its text block and its options button.
 struct EmptyMediaCardLayout {

@@ -131,6 +131,29 @@ TEST(EqualizerTest, BarsMoveOnlyWhilePlaying) {
     }
 }
 
+TEST(EqualizerTest, FramesShareTheSecondsTickAndKeepTheBarsMinimumInterval) {
+    const struct {
+        double timeline;
+        bool bars;
+        CardFrameRhythm rhythm;
+    } cases[] = {
+        {1, true, {1.0 / 3, 3}},   // playing: three frames a second, the third ticks
+        {1, false, {1, 1}},        // reduce motion: the tick alone
+        {60, false, {60, 1}},      // paused
+        {0.5, true, {0.5, 1}},     // shorter than two bar frames: one frame a tick
+        {0.6, true, {0.3, 2}},     // exactly two bar frames
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.timeline << " s, bars " << c.bars);
+        const CardFrameRhythm rhythm = cardFrameRhythm(c.timeline, c.bars);
+        EXPECT_EQ(rhythm.framesPerTick, c.rhythm.framesPerTick);
+        EXPECT_NEAR(rhythm.intervalSeconds, c.rhythm.intervalSeconds, 1e-12);
+        if (c.bars) {
+            EXPECT_GE(rhythm.intervalSeconds + 1e-9, equalizerInterval);
+        }
+    }
+}
+
 TEST(EmptyMediaCardLayoutTest, MirrorsAndRisesInTheRoundedCorner) {
     const struct {
         PlayerCorner corner;

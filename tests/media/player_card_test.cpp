@@ -228,6 +228,36 @@ TEST_F(PlayerCardTest, APaintOfTheWholeViewWhileTheLinesEndMovesDrawsTheWholeLin
     EXPECT_EQ(whileMoving, view->grab().toImage());
 }
 
+TEST_F(PlayerCardTest, AFramesAreasAreDrawnOneAfterAnother) {
+    // The bars near the top and the time label at the bottom share their
+    // frame; handed on together they would merge into one tall area.
+    struct Paints : QObject {
+        std::vector<QRect> boxes;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+            return false;
+        }
+    } paints;
+    settle();
+    QTest::qWait(20);
+    card.installEventFilter(&paints);
+    now = now.adding(5);  // the label changes at the next tick
+    QTest::qWait(1150);
+    const QRect bars = button("sourceButton")->geometry();
+    const QRect label = QRectF(card.controlRow().trailing.x, card.controlRow().trailing.y,
+                               card.controlRow().trailing.width, card.controlRow().trailing.height)
+                            .toAlignedRect();
+    int barFrames = 0;
+    bool labelDrawn = false;
+    for (const QRect& box : paints.boxes) {
+        EXPECT_FALSE(box.intersects(bars) && box.intersects(label)) << "one paint of " << box.height() << " rows";
+        barFrames += box.intersects(bars) ? 1 : 0;
+        labelDrawn = labelDrawn || box.intersects(label);
+    }
+    EXPECT_GE(barFrames, 2);  // every third of a second
+    EXPECT_TRUE(labelDrawn);
+}
+
 TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
     EXPECT_EQ(card.timeText(), "0:50");
     EXPECT_EQ(card.timelineInterval(), 1000);
