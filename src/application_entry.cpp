@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include "platform/connection_environment.h"
 #include "platform/color_scheme.h"
 #include "platform/motion_preference.h"
 #include "platform/global_pointer.h"
@@ -46,13 +47,19 @@ private:
     CornerWindowController controller_;
 };
 
-// The corner panel relies on X11 window hints; under Wayland the app goes
-// through XWayland unless the user picked a platform.
-void preferX11() {
+// How the app's own display connection is made.
+void chooseConnection(ConnectionEnvironment& environment) {
+    // The corner panel relies on X11 window hints; under Wayland the app goes
+    // through XWayland unless the user picked a platform.
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* x11 = std::getenv("DISPLAY");
-    if (wayland && *wayland && x11 && *x11 && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (wayland && *wayland && x11 && *x11) environment.setUnlessGiven("QT_QPA_PLATFORM", "xcb");
+    // The app's paints are small: a time label, three bars, a stretch of a
+    // line, a few times a second while music plays. Through shared-memory
+    // images each paint waits for the X server to finish with the previous
+    // one (a round trip that wakes two threads); sent over the socket, it
+    // wakes none. Copying a few kilobytes costs less than the round trip.
+    environment.setUnlessGiven("QT_XCB_NO_MITSHM", "1");
 }
 
 }  // namespace
@@ -76,8 +83,10 @@ int runPerchlight(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message->c_str());
         return 1;
     }
-    preferX11();
+    ConnectionEnvironment connection;
+    chooseConnection(connection);
     QApplication app(argc, argv);
+    connection.restore();
     app.setApplicationName("Perchlight");
     app.setQuitOnLastWindowClosed(false);
 
