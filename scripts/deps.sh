@@ -4,7 +4,7 @@ PERCHLIGHT_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxcb1-dev libxcb-shape0-dev
+  libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
   dbus dbus-daemon dbus-x11 xvfb xauth
   todoman
   khal

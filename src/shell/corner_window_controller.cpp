@@ -18,6 +18,7 @@
 #include "calendar/calendar_controller.h"
 #include "core/corner_geometry.h"
 #include "input/corner_pointer.h"
+#include "platform/compositing_watch.h"
 #include "platform/corner_drawing.h"
 #include "platform/global_pointer.h"
 #include "platform/x11_input_shape.h"
@@ -146,6 +147,13 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
         if (self) self->manualMinimization(minimized);
     };
 
+    // Without a compositor the panel's window is cut to the figure; the watch
+    // answers without asking the X server at every change of the model.
+    compositing_ = new CompositingWatch(this);
+    connect(compositing_, &CompositingWatch::changed, this, [this] {
+        if (!tornDown_ && panel_->isVisible()) updateShapeMask();
+    });
+
     collapse_ = new QTimer(this);
     collapse_->setSingleShot(true);
     collapse_->setTimerType(Qt::PreciseTimer);
@@ -154,8 +162,14 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
         refreshHoverNow();
     });
 
-    // Queued, so that placement sees a change once it is fully applied.
-    connect(&model_, &AppModel::changed, this, &CornerWindowController::updatePlacement, Qt::QueuedConnection);
+    // Queued, so that placement sees a change once it is fully applied, and
+    // once for all the changes of one pass: placing asks the X server about
+    // the pointer, and a player's report can change the model several times.
+    connect(&model_, &AppModel::changed, this, [this] {
+        if (placementQueued_) return;
+        placementQueued_ = true;
+        QMetaObject::invokeMethod(this, &CornerWindowController::updatePlacement, Qt::QueuedConnection);
+    });
     // Any menu of the app holds the corner open while it is up, and so does
     // a card's popover, which also keeps the card Smart Focus previews.
     CornerInteractionTracker& interactions = model_.interactions();
@@ -181,6 +195,7 @@ CornerWindowController::~CornerWindowController() {
 }
 
 void CornerWindowController::updatePlacement() {
+    placementQueued_ = false;
     if (tornDown_) return;
     if (model_.preferences().showPlayer() && model_.visibleApp()) {
         const ScreenInfo* screen = screenForDisplay(model_.screens(), model_.preferences().displayID());
@@ -218,7 +233,7 @@ void CornerWindowController::updatePlacement() {
 // lose their smoothing and the shadow, which only a compositor can show).
 void CornerWindowController::updateShapeMask() {
     QRegion region;
-    if (!compositingManagerRunning() && panel_->windowHandle() &&
+    if (!compositing_->isRunning() && panel_->windowHandle() &&
         QGuiApplication::platformName() == QLatin1String("xcb")) {
         const CornerShapeStyle shape = model_.effectiveCornerShape();
         const double side = CornerGeometry::side(shape);
@@ -307,7 +322,7 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
 
     const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
     if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
-    if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(isBusy(inside), inside);
+    if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(busy, inside);
 
     const std::optional<double> deadline = minimization_.deadline;
     if (deadline == scheduledCollapse_) return;

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace perchlight {
 
+class CompositingWatch;
+
 class AppModel;
 class DesktopColorScheme;
 class DesktopMotionPreference;
@@ -119,6 +121,8 @@ private:
     std::optional<double> scheduledCollapse_;
     QRegion inputRegion_;
     WId shapedWindow_ = 0;
+    CompositingWatch* compositing_ = nullptr;
+    bool placementQueued_ = false;
     bool tornDown_ = false;
     bool sticky_ = false;
     QRegion shapeMask_;

@@ -77,13 +77,17 @@ struct ControllerFixture {
     FakePointer pointer;
     double uptime = 10;
     QPoint position = away;
+    int positionAsked = 0;
     std::unique_ptr<CornerWindowController> controller;
 
     ControllerFixture() {
         CornerWindowController::Environment environment;
         environment.pointer = &pointer;
         environment.uptime = [this] { return uptime; };
-        environment.pointerPosition = [this] { return position; };
+        environment.pointerPosition = [this] {
+            ++positionAsked;
+            return position;
+        };
         controller = std::make_unique<CornerWindowController>(model, std::move(environment));
         controller->view()->setReduceMotion(true);
     }
@@ -161,6 +165,20 @@ TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollows
     f.model.preferences().setApps(CornerApps({}, std::nullopt));
     f.settle();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {
+    // Placing asks the X server where the pointer is, and a player's report
+    // can change the model several times in one pass.
+    ControllerFixture f;
+    f.settle();
+    const int asked = f.positionAsked;
+    f.model.preferences().setCorner(PlayerCorner::left);
+    f.model.preferences().setCornerShape(CornerShapeStyle::rounded);
+    emit f.model.changed();
+    f.settle();
+    EXPECT_EQ(f.positionAsked, asked + 1);
+    EXPECT_EQ(f.controller->panel()->geometry(), QRect(-16, 684, 232, 232));
 }
 
 TEST(CornerWindowControllerTest, OnlyTheFigureAsDrawnTakesClicks) {
