@@ -9,9 +9,11 @@
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QShowEvent>
 #include <QTimer>
 #include <QToolTip>
 #include <QVariantAnimation>
@@ -301,7 +303,31 @@ bool PlayerCard::equalizerAnimates() const {
     return values_.snapshot.playing.value_or(false) && !values_.reduceMotion;
 }
 
+bool PlayerCard::redrawsScheduled() const { return frames_->isActive(); }
+
+void PlayerCard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // What the card shows now, then the timed redraws again.
+    date_ = clock_();
+    relayout();
+    refreshProgress();
+    refreshTimers();
+}
+
+void PlayerCard::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    refreshTimers();
+}
+
 void PlayerCard::refreshTimers() {
+    // Nothing is redrawn on a timer while the card is hidden (the corner
+    // minimised to its mark, another card shown).
+    if (!isVisible()) {
+        frames_->stop();
+        steps_.clear();
+        awaitingPaint_ = false;
+        return;
+    }
     // Redraws are rationed: every second while playing, once a minute otherwise,
     // the bars at most every 0.3 seconds and only while they move.
     const CardFrameRhythm rhythm = cardFrameRhythm(timelineInterval() / 1000.0, equalizerAnimates());

@@ -96,11 +96,15 @@ public:
     MediaProgressView* progressView() const { return progress_; }
     int timelineInterval() const;  // ms between redraws of time and progress
     bool equalizerAnimates() const;
+    // Whether timed redraws are scheduled: only while the card is shown.
+    bool redrawsScheduled() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;

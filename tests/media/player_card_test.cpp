@@ -280,6 +280,18 @@ TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
     EXPECT_EQ(card.timeText(), "LIVE");
 }
 
+TEST_F(PlayerCardTest, AHiddenCardSchedulesNoRedrawsAndShowsTheTimeOfItsReturn) {
+    EXPECT_TRUE(card.redrawsScheduled());
+    card.hide();  // the corner minimised to its mark, say
+    EXPECT_FALSE(card.redrawsScheduled());
+    now = now.adding(30);
+    apply();  // a player's report while hidden
+    EXPECT_FALSE(card.redrawsScheduled());
+    card.show();
+    EXPECT_TRUE(card.redrawsScheduled());
+    EXPECT_EQ(card.timeText(), "1:20");
+}
+
 TEST_F(PlayerCardTest, ChromeTabAndPictureInPictureJoinTheMenu) {
     QMenu plain;
     card.fillMenu(plain);
