@@ -1,10 +1,12 @@
 #include "timers/timer_card.h"
 
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -58,7 +60,24 @@ void TimerMinuteField::focusInEvent(QFocusEvent* event) {
 
 void TimerMinuteField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    emit focusChanged(false);
+    // The field's own edit menu takes the focus while it is open; editing goes on.
+    if (event->reason() != Qt::PopupFocusReason) emit focusChanged(false);
+}
+
+void TimerMinuteField::contextMenuEvent(QContextMenuEvent* event) {
+    // The standard edit menu's actions in a menu of the corner's own kind: as
+    // the field's child the standard menu would be drawn inside the corner's
+    // scene, cut off at the panel's edge. The standard menu stays hidden and
+    // keeps its actions until the shown one is gone.
+    QMenu* standard = createStandardContextMenu();
+    QMenu* menu = newCornerMenu(this, [standard](QMenu& shown) { shown.addActions(standard->actions()); });
+    if (!menu) {
+        delete standard;
+        return;
+    }
+    connect(menu, &QObject::destroyed, standard, &QObject::deleteLater);
+    popupCornerMenu(menu, QRect(event->globalPos(), QSize()));
+    event->accept();
 }
 
 TimerCard::TimerCard(CountdownTimerService& timer, QWidget* parent)

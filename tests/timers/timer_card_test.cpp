@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTest>
 
@@ -213,4 +218,35 @@ TEST_F(TimerCardTest, OnlyTheCornerOutlineTakesClicks) {
     card->setCorner(PlayerCorner::left);
     EXPECT_TRUE(card->hits(QPointF(4, 220)));
     EXPECT_FALSE(card->hits(QPointF(220, 4)));
+}
+
+TEST_F(TimerCardTest, TheFieldsEditMenuOpensAsAWindowOfItsOwnAndEditingGoesOn) {
+    // In the corner the card is drawn in a graphics scene, which would draw
+    // a popup of the field inside the scene too, cut off at the panel's edge.
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    QGraphicsProxyWidget* proxy = scene.addWidget(card.get());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    drainEvents();
+    type("30");
+    QLineEdit* field = card->minuteField();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(4, 4), view.mapToGlobal(QPoint(40, 40)));
+    QApplication::sendEvent(field, &event);
+    drainEvents();
+
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->graphicsProxyWidget(), nullptr);
+    QAction* selectAll = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Select All"))) selectAll = action;
+    ASSERT_NE(selectAll, nullptr);
+    EXPECT_TRUE(editingReports.back());  // the menu's focus is not the end of editing
+    field->deselect();
+    selectAll->trigger();
+    menu->close();
+    drainEvents();
+    EXPECT_EQ(field->selectedText(), "30");
+    proxy->setWidget(nullptr);  // the fixture owns the card
 }
