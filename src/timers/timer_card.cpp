@@ -7,11 +7,13 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
 
 #include "cards/card_button.h"
+#include "cards/card_keyboard.h"
 #include "cards/card_popover.h"
 #include "cards/card_style.h"
 #include "cards/corner_menu.h"
@@ -62,6 +64,11 @@ void TimerMinuteField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     // The field's own edit menu takes the focus while it is open; editing goes on.
     if (event->reason() != Qt::PopupFocusReason) emit focusChanged(false);
+}
+
+void TimerMinuteField::mousePressEvent(QMouseEvent* event) {
+    borrowKeyboardForField(this);
+    QLineEdit::mousePressEvent(event);
 }
 
 void TimerMinuteField::contextMenuEvent(QContextMenuEvent* event) {
@@ -196,6 +203,7 @@ void TimerCard::endEditing() {
 void TimerCard::setEditing(bool editing) {
     if (editing == editing_) return;
     editing_ = editing;
+    if (!editing) returnKeyboardFromField(field_);
     if (onEditingChanged) onEditingChanged(editing);
 }
 

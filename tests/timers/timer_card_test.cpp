@@ -250,3 +250,31 @@ TEST_F(TimerCardTest, TheFieldsEditMenuOpensAsAWindowOfItsOwnAndEditingGoesOn) {
     EXPECT_EQ(field->selectedText(), "30");
     proxy->setWidget(nullptr);  // the fixture owns the card
 }
+
+TEST_F(TimerCardTest, AClickIntoTheFieldInTheCornersSceneTakesTheKeyboard) {
+    // The view that draws the corner's cards takes no focus of its own, so
+    // that showing the corner never pulls the keyboard from the user's work.
+    QGraphicsScene scene;
+    QGraphicsView view(&scene);
+    view.setFocusPolicy(Qt::NoFocus);
+    QGraphicsProxyWidget* proxy = scene.addWidget(card.get());
+    view.show();
+    QApplication::setActiveWindow(&view);
+    drainEvents();
+    QLineEdit* field = card->minuteField();
+    ASSERT_FALSE(field->hasFocus());
+
+    const QPoint at = view.mapFromScene(proxy->mapToScene(QRectF(field->geometry()).center()));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    drainEvents();
+    EXPECT_TRUE(field->hasFocus());
+    ASSERT_FALSE(editingReports.empty());
+    EXPECT_TRUE(editingReports.back());
+    // Keys reach the application's focus widget, which passes them on into the scene.
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    QTest::keyClick(keys, Qt::Key_End);
+    QTest::keyClicks(keys, "0");
+    EXPECT_EQ(field->text(), "250");
+    proxy->setWidget(nullptr);  // the fixture owns the card
+}
