@@ -5,8 +5,10 @@
 # playing player and with a paused one. Run it before and after a change.
 #
 #   bench/wakeups.sh [--app build/src/perchlight] [--window 20] [--settle 4]
-#                    [--stream] [--threads]
+#                    [--stream] [--threads] [--card pomodoro|timer]
 #
+# --card shows the Pomodoro or Timer card instead and measures it at rest and
+# running (started by a click on its start button; needs xdotool).
 # The player plays a two-minute 440 Hz tone file, as music plays from a file.
 # --stream plays the tone as an endless stream instead: its length grows as it
 # plays, so the player announces new metadata every second. --threads adds
@@ -22,6 +24,7 @@ window=20
 settle=4
 stream=false
 threads=false
+card=media
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --app) app="$2"; shift 2 ;;
@@ -29,14 +32,16 @@ while [[ $# -gt 0 ]]; do
     --settle) settle="$2"; shift 2 ;;
     --stream) stream=true; shift ;;
     --threads) threads=true; shift ;;
-    *) echo "usage: $0 [--app PATH] [--window SECONDS] [--settle SECONDS] [--stream] [--threads]" >&2; exit 2 ;;
+    --card) card="$2"; shift 2 ;;
+    *) echo "usage: $0 [--app PATH] [--window SECONDS] [--settle SECONDS] [--stream] [--threads] [--card NAME]" >&2
+       exit 2 ;;
   esac
 done
 [[ -x "$app" ]] || { echo "no app at $app (build it first)" >&2; exit 1; }
 
 source "$(dirname "$0")/desktop_session.sh"
 session_start
-session_write_settings media
+session_write_settings "$card"
 session_start_app "$app"
 [[ -n "$(session_wait_for_corner)" ]] || echo "warning: the corner was not seen within 5 s" >&2
 
@@ -65,6 +70,15 @@ measure() {
 }
 
 printf 'at rest, no player:   %s\n' "$(measure)"
+
+if [[ $card != media ]]; then
+  command -v xdotool >/dev/null || { echo "running:              not measured (needs xdotool)"; exit 0; }
+  # The start button of the Pomodoro and Timer cards in the right-hand
+  # straight corner of the 1920 x 1080 screen.
+  xdotool mousemove 1788 1059 click 1 mousemove 200 200
+  printf 'running:              %s\n' "$(measure)"
+  exit 0
+fi
 
 mpris=/etc/mpv/scripts/mpris.so
 if ! command -v mpv >/dev/null || [[ ! -f $mpris ]] || ! command -v playerctl >/dev/null ||

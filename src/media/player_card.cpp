@@ -325,7 +325,6 @@ void PlayerCard::refreshTimers() {
     if (!isVisible()) {
         frames_->stop();
         steps_.clear();
-        awaitingPaint_ = false;
         return;
     }
     // Redraws are rationed: every second while playing, once a minute otherwise,
@@ -341,43 +340,32 @@ void PlayerCard::refreshTimers() {
 void PlayerCard::frame() {
     const CardFrameRhythm rhythm = cardFrameRhythm(timelineInterval() / 1000.0, equalizerAnimates());
     frame_ = (frame_ + 1) % rhythm.framesPerTick;
-    // A paint asked for by the previous frame that never came (the card is
-    // covered or hidden) must not hold the steps back.
-    awaitingPaint_ = false;
-    if (equalizerAnimates()) queueStep(FrameStep::equalizer);
+    steps_.forgetAwaitedPaint();
+    if (equalizerAnimates()) queueStep(equalizerStep);
     if (frame_ == 0) {
         tick();
         return;
     }
-    runSteps();
+    steps_.run();
 }
 
 void PlayerCard::tick() {
     date_ = clock_();
-    queueStep(FrameStep::timeLabel);
-    queueStep(FrameStep::progressLine);
-    runSteps();
+    queueStep(timeLabelStep);
+    queueStep(progressLineStep);
+    steps_.run();
 }
 
 void PlayerCard::queueStep(FrameStep step) {
-    if (std::find(steps_.begin(), steps_.end(), step) == steps_.end()) steps_.push_back(step);
-}
-
-void PlayerCard::runSteps() {
-    stepPosted_ = false;
-    while (!awaitingPaint_ && !steps_.empty()) {
-        const FrameStep step = steps_.front();
-        steps_.erase(steps_.begin());
-        awaitingPaint_ = runStep(step);
-    }
+    steps_.queue(step, [this, step] { return runStep(step); });
 }
 
 bool PlayerCard::runStep(FrameStep step) {
     switch (step) {
-        case FrameStep::equalizer:
+        case equalizerStep:
             sourceButton_->update();
             return true;
-        case FrameStep::timeLabel: {
+        case timeLabelStep: {
             const QRect before = timeLabelArea();
             relayout();  // the label's width follows its text
             // Only the label: the buttons beside it are filled circles and
@@ -388,7 +376,7 @@ bool PlayerCard::runStep(FrameStep step) {
             update(QRegion(before) | timeLabelArea());
             return true;
         }
-        case FrameStep::progressLine:
+        case progressLineStep:
             refreshProgress();
             return false;  // the last step: nothing waits for its paint
     }
@@ -618,13 +606,7 @@ void PlayerCard::paintEvent(QPaintEvent* event) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
 
-    // The next step of a frame goes out once this one is drawn: a queued call
-    // runs in the same wake-up, after the paint has left the card.
-    awaitingPaint_ = false;
-    if (!steps_.empty() && !stepPosted_) {
-        stepPosted_ = true;
-        QMetaObject::invokeMethod(this, &PlayerCard::runSteps, Qt::QueuedConnection);
-    }
+    steps_.painted();  // the frame's next area goes out once this one is drawn
 
     if (previousLine_) paintSubtitleLine(painter, previousLine_->feedback, previousLine_->text, 1 - lineProgress_);
     paintSubtitleLine(painter, line_.feedback, line_.text, previousLine_ ? lineProgress_ : 1);

@@ -15,6 +15,7 @@
 #include "core/playback_snapshot.h"
 #include "media/player_card_layout.h"
 #include "cards/card_backdrop.h"
+#include "cards/card_update_sequence.h"
 
 class QMenu;
 class QTimer;
@@ -110,13 +111,12 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    enum class FrameStep { equalizer, timeLabel, progressLine };
+    enum FrameStep { equalizerStep, timeLabelStep, progressLineStep };
 
     void relayout();
     void frame();
     void tick();
     void queueStep(FrameStep step);
-    void runSteps();
     bool runStep(FrameStep step);
     void refreshTimers();
     void refreshButtons();
@@ -152,15 +152,9 @@ private:
     // and the second's tick share their wake-ups.
     QTimer* frames_ = nullptr;
     int frame_ = 0;
-    // The areas a frame redraws, one after the other: in the corner's scene
-    // the card is one item, and its updates reaching the scene together merge
-    // into their bounding box (from the bars at the top to the label at the
-    // bottom, most of the card), drawn at the idle opacity with enough spans
-    // to wake the raster engine's thread pool. The next area is handed on once
-    // the previous one has been drawn, within the same wake-up.
-    std::vector<FrameStep> steps_;
-    bool awaitingPaint_ = false;
-    bool stepPosted_ = false;
+    // The areas a frame redraws (the bars, the label, the line's end), one
+    // after the other within the same wake-up.
+    CardUpdateSequence steps_{this};
     QString shownTime_;  // the time label's text as last drawn
     // The line under the title fades (and the feedback capsule scales) between
     // what it showed and what it shows now.
