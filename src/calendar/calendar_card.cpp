@@ -156,10 +156,7 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
     connect(join_, &QAbstractButton::clicked, this, &CalendarCard::join);
 
     timeline_->setInterval(timelineMilliseconds);
-    connect(timeline_, &QTimer::timeout, this, [this] {
-        calendar_.tick();
-        update();
-    });
+    connect(timeline_, &QTimer::timeout, this, &CalendarCard::tick);
     connect(&calendar_, &CalendarController::changed, this, &CalendarCard::controllerChanged);
     shownSelection_ = calendar_.agenda().selectedID;
     shownAuthorization_ = static_cast<int>(calendar_.authorization());
@@ -168,6 +165,53 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
 }
 
 bool CalendarCard::timelineRunning() const { return timeline_->isActive(); }
+
+CalendarCard::TimedParts CalendarCard::timedParts() const {
+    TimedParts parts;
+    const CornerLayout layout = cornerLayout();
+    if (calendar_.authorization() == CalendarAuthorization::authorized && !calendar_.settings().calendarIDs.empty()) {
+        parts.day = dayText();
+        if (const auto now = calendar_.dayTimeline(std::nullopt).nowFraction) {
+            QRectF mark;
+            if (const auto end = calendarStripPoint(*now, layout)) mark = QRectF(qpoint(*end), QSizeF());
+            if (const auto tick = calendarNowTick(*now, layout))
+                mark = mark.united(QRectF(qpoint(tick->first), qpoint(tick->second)).normalized());
+            parts.nowMark = mark.adjusted(-3, -3, 3, 3);
+        }
+    }
+    if (showsEvent()) {
+        parts.time = timeText();
+        parts.range = rangeText();
+    } else {
+        parts.status = statusMessage();
+    }
+    return parts;
+}
+
+void CalendarCard::tick() {
+    calendar_.tick();
+    // The timeline fires every 15 seconds; mostly nothing the card shows has
+    // changed, and a change is a text or the current-time mark moving a
+    // little. Each is drawn again on its own: the whole card at once is an
+    // area the raster engine would hand to its thread pool.
+    const TimedParts now = timedParts();
+    const TimedParts shown = shownTimed_;
+    shownTimed_ = now;
+    const CornerLayout layout = cornerLayout();
+    const auto queueArea = [this](int key, QRect area) {
+        steps_.queue(key, [this, area] {
+            update(area.adjusted(-2, -2, 2, 2));  // descenders and antialiasing reach past the box
+            return true;
+        });
+    };
+    if (now.time != shown.time) queueArea(0, rowBox(CalendarCardRow::eventTime, layout, 13).toAlignedRect());
+    if (now.range != shown.range) queueArea(1, rowBox(CalendarCardRow::eventTimeRange, layout, 13).toAlignedRect());
+    if (now.day != shown.day) queueArea(2, rowBox(CalendarCardRow::dayLabel, layout, 12).toAlignedRect());
+    if (now.status != shown.status) queueArea(3, rowBox(CalendarCardRow::statusMessage, layout, 42).toAlignedRect());
+    if (now.nowMark != shown.nowMark) queueArea(4, now.nowMark.united(shown.nowMark).toAlignedRect());
+    steps_.forgetAwaitedPaint();
+    steps_.run();
+}
 
 void CalendarCard::showEvent(QShowEvent* event) {
     timeline_->start();
@@ -451,6 +495,7 @@ void CalendarCard::relayout() {
     const double joinWidth = std::max(30.0, join_->naturalWidth());
     join_->setGeometry(QRectF(end - joinWidth, toolbar.top(), joinWidth, 22).toRect());
     join_->setVisible(event != nullptr);
+    shownTimed_ = timedParts();
     update();
 }
 
@@ -505,6 +550,7 @@ void CalendarCard::paintStrip(QPainter& painter) {
 }
 
 void CalendarCard::paintContent(QPainter& painter) {
+    steps_.painted();
     const CornerLayout layout = cornerLayout();
     const Qt::Alignment align = sideAlignment(layout.corner) | Qt::AlignVCenter;
     const bool stripShown =

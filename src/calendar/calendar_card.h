@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include <QRectF>
 #include <QString>
 
 class QVariantAnimation;
 
 #include "calendar/calendar_card_texts.h"
 #include "calendar/calendar_popover.h"
+#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 
 class QMenu;
@@ -91,6 +93,24 @@ public:
     std::optional<double> selectedDotFraction() const { return dotFraction_; }
 
 private:
+    // What the card draws that follows the clock: refreshed on each tick of
+    // the timeline, where only the parts that changed are drawn again.
+    struct TimedParts {
+        QString time;
+        QString range;
+        QString day;
+        QString status;
+        QRectF nowMark;  // the current-time tick and the elapsed line's end
+        bool operator==(const TimedParts&) const = default;
+    };
+    TimedParts timedParts() const;
+
+public:
+    // One step of the 15-second timeline (the timer's, and tests').
+    void tick();
+
+private:
+
     CalendarStatusInputs statusInputs() const;
     QColor eventColor(const std::string& calendarID) const;
 
@@ -106,6 +126,8 @@ private:
     CardButton* join_;
     CardButton* menu_;
     QTimer* timeline_;
+    TimedParts shownTimed_;
+    CardUpdateSequence steps_{this};
     std::optional<CalendarPopover> popover_;
     QWidget* popoverWindow_ = nullptr;
     std::optional<std::string> shownSelection_;

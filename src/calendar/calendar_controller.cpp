@@ -239,9 +239,14 @@ void CalendarController::pinSelection() {
 
 void CalendarController::tick() {
     if (!enabled_ || suspended_ || authorization_ != CalendarAuthorization::authorized) return;
-    const auto before = agenda_.selectedID;
-    rebuildAgenda(settings_);
-    if (agenda_.selectedID != before) selectionTail();
+    // The card ticks every 15 seconds; mostly the agenda stays as it was, and
+    // an announced change would redraw the card and re-place the corner.
+    const CalendarAgenda before = agenda_;
+    agenda_.update(snapshot_, settings_, now_(), calendar_());
+    if (agenda_ == before) return;
+    emit agendaChanged();
+    publish();
+    if (agenda_.selectedID != before.selectedID) selectionTail();
 }
 
 const CalendarEvent* CalendarController::event(const std::string& eventID) const {

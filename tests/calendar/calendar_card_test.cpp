@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QPaintEvent>
+#include <QTest>
 
 #include "calendar/calendar_card.h"
 #include "calendar/calendar_controller.h"
@@ -159,6 +161,42 @@ TEST_F(CardFixture, MenuItemsAndPlainText) {
     QStringList titles;
     for (QAction* action : menu.actions()) titles << action->text();
     EXPECT_EQ(titles, (QStringList{"Back to now", "Event details\u2026", "Refresh", ""}));
+}
+
+TEST_F(CardFixture, ATimelineStepDrawsOnlyWhatFollowedTheClock) {
+    // The whole card at once is an area the raster engine hands to its
+    // thread pool; a step mostly changes nothing or a line of text.
+    struct Paints : QObject {
+        std::vector<QRect> boxes;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+            return false;
+        }
+    } paints;
+    load({event("standup", 9, 9.5), event("review", 14, 15)});
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    QCoreApplication::processEvents();
+    card->installEventFilter(&paints);
+    const auto step = [&](double seconds) {
+        paints.boxes.clear();
+        rig.now = rig.now.adding(seconds);
+        card->tick();
+        for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+    };
+
+    step(5);
+    const QString before = card->timeText();
+    for (const QRect& box : paints.boxes) EXPECT_LT(box.height(), 24) << "a paint of " << box.height() << " rows";
+    step(60);
+    EXPECT_NE(card->timeText(), before);
+    ASSERT_FALSE(paints.boxes.empty());
+    QRegion painted;
+    for (const QRect& box : paints.boxes) {
+        EXPECT_LT(box.height(), 24) << "a paint of " << box.height() << " rows";
+        painted += box;
+    }
+    EXPECT_LT(painted.boundingRect().height() * painted.boundingRect().width(), card->width() * card->height() / 2);
 }
 
 TEST_F(CardFixture, TimelineRunsOnlyWhileShown) {

@@ -247,6 +247,21 @@ TEST_F(ControllerFixture, FocusPreviewRestoresOrAdopts) {
     EXPECT_EQ(selected(), "3");
 }
 
+TEST_F(ControllerFixture, ATickAnnouncesOnlyAnAgendaThatChanged) {
+    // The card ticks every 15 seconds; each announcement redraws it and
+    // re-places the corner.
+    load({meeting("a", 9, 10), meeting("b", 11, 12)});
+    int announced = 0;
+    QObject::connect(controller.get(), &CalendarController::changed, [&] { ++announced; });
+    now = now.adding(15);
+    controller->tick();
+    EXPECT_EQ(announced, 0);
+    now = today(9.25);  // "a" has begun: the next to start is "b"
+    controller->tick();
+    EXPECT_GE(announced, 1);
+    EXPECT_EQ(selected(), "b");
+}
+
 TEST_F(ControllerFixture, DayStripFollowsTheSelectionButNeverBeforeToday) {
     load({meeting("overnight", -1, 1), meeting("later", 50, 51)});
     EXPECT_EQ(selected(), "later");
