@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "cards/card_button.h"
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
+#include "platform/progress_stretch.h"
 #include "timers/pomodoro_service.h"
 #include "timers/pomodoro_texts.h"
 #include "timers/timer_colors.h"
@@ -26,6 +28,8 @@ QFont titleFont() {
 }
 
 QFont todayFont() { return cardFont(9, QFont::Normal); }
+
+constexpr double glowWidth = 3.4;
 
 CardButton::Look symbolLook(CardSymbol symbol, double size) {
     CardButton::Look look;
@@ -59,11 +63,7 @@ PomodoroCard::PomodoroCard(PomodoroService& service, QWidget* parent)
 
     redraw_->setSingleShot(true);
     redraw_->setTimerType(Qt::CoarseTimer);
-    connect(redraw_, &QTimer::timeout, this, [this] {
-        relayout();  // today's count may have changed width
-        update();
-        scheduleRedraw();
-    });
+    connect(redraw_, &QTimer::timeout, this, &PomodoroCard::redraw);
     relayout();
     refresh();
 }
@@ -74,6 +74,7 @@ bool PomodoroCard::isRedrawScheduled() const { return redraw_->isActive(); }
 
 void PomodoroCard::showEvent(QShowEvent* event) {
     CornerCardWidget::showEvent(event);
+    lineProgress_ = phaseProgress();
     relayout();
     scheduleRedraw();
 }
@@ -81,6 +82,7 @@ void PomodoroCard::showEvent(QShowEvent* event) {
 void PomodoroCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
     redraw_->stop();
+    steps_.clear();
 }
 
 void PomodoroCard::scheduleRedraw() {
@@ -96,6 +98,46 @@ void PomodoroCard::scheduleRedraw() {
     redraw_->start(delay);
 }
 
+// A timed redraw repaints the time label, then the moved end of the progress
+// line once the label is drawn. In the corner's scene the card is one item
+// whose updates, handed on together, merge into their bounding box: the
+// label and the line's end would make most of the card, drawn through an
+// offscreen picture tall enough for the raster engine to wake its thread
+// pool. Each small area alone stays on the main thread.
+void PomodoroCard::redraw() {
+    steps_.forgetAwaitedPaint();
+    steps_.queue(timeLabelStep, [this] { return runStep(timeLabelStep); });
+    steps_.queue(progressLineStep, [this] { return runStep(progressLineStep); });
+    steps_.run();
+    scheduleRedraw();
+}
+
+bool PomodoroCard::runStep(RedrawStep step) {
+    switch (step) {
+        case timeLabelStep:
+            if (todayText() != shownToday_) {
+                // A new day or a completed session: the count's width moves
+                // the controls row, a rare change drawn whole.
+                relayout();
+                update();
+                return true;
+            }
+            if (timeText() == shownTime_) return false;
+            update(timeLabelArea());
+            return true;
+        case progressLineStep: {
+            const double before = lineProgress_;
+            lineProgress_ = phaseProgress();
+            if (lineProgress_ == before) return false;
+            const QRectF square(0, 0, layout_.side, layout_.side);
+            update(progressStretchArea(CornerProgressEdge{corner(), shapeStyle(), 0}, square, before, lineProgress_,
+                                       glowWidth / 2 + 3));
+            return false;  // the last step: nothing waits for its paint
+        }
+    }
+    return false;
+}
+
 void PomodoroCard::refresh() {
     const PomodoroState& state = service_.state();
     const StartPauseButtonLook look = pomodoroStartPauseLook(state);
@@ -108,6 +150,7 @@ void PomodoroCard::refresh() {
     buttonLook.backgroundOpacity = 0.065;
     startPause_->setLook(buttonLook);
     startPause_->setHelp(text(look.tooltip));
+    lineProgress_ = phaseProgress();
     relayout();
     scheduleRedraw();
     update();
@@ -117,6 +160,7 @@ void PomodoroCard::relayout() {
     layout_ = pomodoroCardLayout(cornerLayout());
     const double todayWidth = std::ceil(QFontMetricsF(todayFont()).horizontalAdvance(todayText()));
     const PomodoroControlsRow row = pomodoroControlsRow(layout_, todayWidth);
+    shownToday_ = todayText();
     restart_->setGeometry(toQRectF(row.restart).toRect());
     startPause_->setGeometry(toQRectF(row.startPause).toRect());
     skip_->setGeometry(toQRectF(row.skip).toRect());
@@ -139,23 +183,33 @@ QString PomodoroCard::todayText() const {
 
 double PomodoroCard::phaseProgress() const { return service_.state().progress(service_.now()); }
 
+QRect PomodoroCard::timeLabelArea() const { return toQRectF(layout_.timeFrame).toAlignedRect(); }
+
+void PomodoroCard::paintEvent(QPaintEvent* event) {
+    paintRegion_ = event->region();
+    CornerCardWidget::paintEvent(event);
+    steps_.painted();  // the redraw's next area goes out once this one is drawn
+}
+
 void PomodoroCard::paintContent(QPainter& painter) {
     const QRectF square(0, 0, layout_.side, layout_.side);
     const Qt::Alignment outer = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
     const CornerProgressEdge edge{corner(), shapeStyle(), 0};
 
     // The phase's progress along the inner edge: a faint track, then a white
-    // line with a soft red glow.
+    // line with a soft red glow. A timed redraw's few pixels of the line are
+    // stroked in small tiles: even clipped to them, an antialiased stroke can
+    // be enough spans for the raster engine to wake its thread pool.
+    const QRect area = paintRegion_.boundingRect();
     QPen track(primary(0.08), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     track.setMiterLimit(10);
-    painter.strokePath(edge.path(square), track);
-    const double progress = phaseProgress();
-    if (progress > 0) {
-        const QPainterPath fill = edge.path(square, 0, progress);
+    strokeInTiles(painter, edge.path(square), track, area);
+    if (lineProgress_ > 0) {
+        const QPainterPath fill = edge.path(square, 0, lineProgress_);
         QColor glow = pomodoroTint();
         glow.setAlphaF(0.45F);
-        painter.strokePath(fill, QPen(glow, 3.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.strokePath(fill, QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        strokeInTiles(painter, fill, QPen(glow, glowWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), area);
+        strokeInTiles(painter, fill, QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin), area);
     }
 
     // Session badge.
@@ -178,6 +232,7 @@ void PomodoroCard::paintContent(QPainter& painter) {
 
     // Time left.
     const QString time = timeText();
+    if ((paintRegion_ & timeLabelArea()) == QRegion(timeLabelArea())) shownTime_ = time;
     const QRectF timeFrame = toQRectF(layout_.timeFrame);
     painter.setFont(fittedFont(cardFont(28, QFont::Medium, CardFontDesign::rounded), time, timeFrame.width(), 0.75));
     painter.setPen(primary());

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRegion>
 #include <QString>
 
+#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 #include "timers/pomodoro_card_layout.h"
 
@@ -17,7 +19,8 @@ class PomodoroService;
 // start/pause and skip buttons and the options menu, over the card backdrop
 // washed with the Pomodoro's red, with the phase's progress along the inner
 // edge. It draws the service's state and sends the buttons' commands to it;
-// it redraws every second while a phase runs and every minute otherwise.
+// it redraws every second while a phase runs and every minute otherwise,
+// and then only the time label and the moved end of the progress line.
 class PomodoroCard final : public CornerCardWidget {
     Q_OBJECT
 public:
@@ -40,16 +43,24 @@ public:
     QString badgeText() const;
     QString todayText() const;
     double phaseProgress() const;
+    // The time label's area, which a timed redraw repaints when its text
+    // changes.
+    QRect timeLabelArea() const;
 
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
+    enum RedrawStep { timeLabelStep, progressLineStep };
+
     void refresh();
     void scheduleRedraw();
+    void redraw();
+    bool runStep(RedrawStep step);
 
     PomodoroService& service_;
     PomodoroCardLayout layout_;
@@ -58,6 +69,13 @@ private:
     CardButton* skip_;
     CardButton* menu_;
     QTimer* redraw_;
+    CardUpdateSequence steps_{this};
+    QString shownTime_;   // the time label's text as last drawn whole
+    QString shownToday_;  // today's count as last laid out
+    // The progress the line is drawn at: moved by the timed redraws, so a
+    // redraw repaints exactly the stretch between the old and the new end.
+    double lineProgress_ = 0;
+    QRegion paintRegion_;  // what the paint under way covers
 };
 
 }  // namespace perchlight

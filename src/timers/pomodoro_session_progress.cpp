@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
+#include "platform/progress_stretch.h"
 #include "timers/overlay_area.h"
 #include "timers/pomodoro_texts.h"
 #include "timers/timer_colors.h"
@@ -28,20 +30,18 @@ QPen segmentPen(const QColor& color) {
 }  // namespace
 
 PomodoroSessionProgress::PomodoroSessionProgress(WallClock now, QWidget* parent)
-    : QWidget(parent), now_(std::move(now)), redraw_(new QTimer(this)) {
+    : QWidget(parent), now_(std::move(now)), redraw_(new QTimer(this)), shownDate_(now_()) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Pomodoro cycle progress"));
     redraw_->setTimerType(Qt::CoarseTimer);
-    connect(redraw_, &QTimer::timeout, this, [this] {
-        setAccessibleDescription(accessibilityValue());
-        update();
-    });
+    connect(redraw_, &QTimer::timeout, this, &PomodoroSessionProgress::redraw);
 }
 
 void PomodoroSessionProgress::setState(const PomodoroState& state) {
     const bool cadenceChanges = state.isRunning() != state_.isRunning();
     state_ = state;
+    shownDate_ = now_();
     if (isVisible() && (cadenceChanges || !redraw_->isActive())) scheduleRedraw();
     setAccessibleDescription(accessibilityValue());
     update();
@@ -98,7 +98,38 @@ void PomodoroSessionProgress::scheduleRedraw() { redraw_->start(redrawInterval()
 
 void PomodoroSessionProgress::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    shownDate_ = now_();
     scheduleRedraw();
+}
+
+// While a phase runs only one segment's end moves, a fraction of a pixel a
+// second: the timed redraw repaints that stretch of the edge alone. The
+// whole overlay, drawn through the scene's offscreen picture at the card's
+// opacity, is enough rows for the raster engine to wake its thread pool.
+void PomodoroSessionProgress::redraw() {
+    setAccessibleDescription(accessibilityValue());
+    const std::vector<PomodoroSegment> before = pomodoroSegments(state_, shownDate_);
+    shownDate_ = now_();
+    const std::vector<PomodoroSegment> after = pomodoroSegments(state_, shownDate_);
+    if (before.size() != after.size()) {
+        update();
+        return;
+    }
+    const QRectF frame = cornerFrame();
+    const CornerProgressEdge edge{corner_, style_, segmentOutset};
+    const double reach = segmentWidth / 2 + 3;  // the round caps and antialiasing
+    const auto moved = [&](double start, std::optional<double> from, std::optional<double> to) {
+        if (from == to) return;
+        update(progressStretchArea(edge, frame, from.value_or(start), to.value_or(start), reach));
+    };
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (before[i].start != after[i].start || before[i].end != after[i].end) {
+            update();
+            return;
+        }
+        moved(after[i].start, before[i].fillEnd, after[i].fillEnd);
+        moved(after[i].start, before[i].breakEnd, after[i].breakEnd);
+    }
 }
 
 void PomodoroSessionProgress::hideEvent(QHideEvent* event) {
@@ -110,7 +141,7 @@ QString PomodoroSessionProgress::accessibilityValue() const {
     return QString::fromStdString(pomodoroSegmentsAccessibilityValue(state_, now_()));
 }
 
-void PomodoroSessionProgress::paintEvent(QPaintEvent*) {
+void PomodoroSessionProgress::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(pomodoroSegmentsOpacity(state_) * opacity_);
@@ -120,11 +151,16 @@ void PomodoroSessionProgress::paintEvent(QPaintEvent*) {
     const QColor track = cardPrimary(dark_, 0.12);
     QColor fill = pomodoroTint();
     fill.setAlphaF(0.85F);
-    for (const PomodoroSegment& segment : pomodoroSegments(state_, now_())) {
-        painter.strokePath(edge.path(frame, segment.start, segment.end), segmentPen(track));
-        if (segment.fillEnd) painter.strokePath(edge.path(frame, segment.start, *segment.fillEnd), segmentPen(fill));
-        if (segment.breakEnd)
-            painter.strokePath(edge.path(frame, segment.start, *segment.breakEnd), segmentPen(pomodoroTint()));
+    // A timed redraw's few pixels are stroked in small tiles: even clipped to
+    // them, an antialiased stroke can be enough spans to wake the pool.
+    const QRect area = event->rect();
+    const auto stroke = [&](double from, double through, const QColor& color) {
+        strokeInTiles(painter, edge.path(frame, from, through), segmentPen(color), area);
+    };
+    for (const PomodoroSegment& segment : pomodoroSegments(state_, shownDate_)) {
+        stroke(segment.start, segment.end, track);
+        if (segment.fillEnd) stroke(segment.start, *segment.fillEnd, fill);
+        if (segment.breakEnd) stroke(segment.start, *segment.breakEnd, pomodoroTint());
     }
 }
 

@@ -16,7 +16,8 @@ namespace perchlight {
 // focus session filling, a running break drawn over the session it follows.
 // The corner lays it over whichever card it shows (and over the minimised
 // corner) while a cycle is engaged. It draws a copy of the state that the
-// host hands it on every change; it takes no clicks.
+// host hands it on every change; it takes no clicks. Its timed redraws
+// repaint only the stretch of the edge where a running segment's end moved.
 class PomodoroSessionProgress final : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +55,7 @@ protected:
 
 private:
     void scheduleRedraw();
+    void redraw();
     QRectF cornerFrame() const;
 
     WallClock now_;
@@ -64,6 +66,9 @@ private:
     bool dark_ = false;
     double opacity_ = 1;
     QTimer* redraw_;
+    // The moment the segments are drawn for: moved by the timed redraws, so
+    // a redraw repaints exactly the stretches between the old and new ends.
+    Date shownDate_;
 };
 
 }  // namespace perchlight
