@@ -47,6 +47,9 @@ public:
     QString accessibilityValue() const;
     // Milliseconds between redraws: 1 s while a phase runs, else 60 s.
     int redrawInterval() const;
+    // What each timed redraw does (its timer calls it; tests call it at the
+    // moment they choose).
+    void redraw();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,7 +58,6 @@ protected:
 
 private:
     void scheduleRedraw();
-    void redraw();
     QRectF cornerFrame() const;
 
     WallClock now_;

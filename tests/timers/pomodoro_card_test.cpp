@@ -1,8 +1,13 @@
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QTest>
 
 #include "cards/card_button.h"
 #include "platform/key_value_store.h"
@@ -106,4 +111,195 @@ TEST(PomodoroSessionProgressTest, RedrawsEverySecondOnlyWhileRunningAndTakesNoCl
     EXPECT_EQ(segments.redrawInterval(), 1000);
     clock.advance(10 * 60);
     EXPECT_EQ(segments.accessibilityValue(), QStringLiteral("0 of 4 focus sessions complete. Focus, 40 percent."));
+}
+
+namespace {
+
+// Records each paint's area, and what a widget's window holds after it.
+struct PaintRecorder : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// What the window shows now: its backing store, where partial repaints
+// leave everything they did not cover.
+QImage shownPixels(QWidget& widget) {
+    auto* image = dynamic_cast<QImage*>(widget.backingStore()->paintDevice());
+    if (!image) return {};
+    return image->copy(widget.rect()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The widget drawn whole, now.
+QImage wholePaint(QWidget& widget) {
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The largest difference of one colour channel between two pictures of the
+// same size (256 for different sizes). A line from the same start to a new
+// end is rasterised a level or two apart along its length (its outline's
+// edges run between other end points), so a repaint of the moved end alone
+// leaves the rest within that of a whole paint; a missed pixel of the end
+// is dozens of levels off.
+int largestDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 256;
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    }
+    return largest;
+}
+
+// A window of its own colour to lay a card or an overlay on: a top-level
+// translucent widget's window here has no defined pixels outside its paint.
+std::unique_ptr<QWidget> makeHost() {
+    auto host = std::make_unique<QWidget>();
+    host->setAutoFillBackground(true);
+    host->setPalette(QPalette(QColor(40, 40, 48)));
+    host->resize(256, 256);
+    return host;
+}
+
+}  // namespace
+
+// A running phase redrawn on its timer: the redraws after each second must
+// leave exactly the pixels of a whole paint, while no single paint covers
+// more than the label or a few pixels of the line's end.
+class PomodoroCardRedrawTest : public PomodoroCardTest,
+                               public ::testing::WithParamInterface<std::pair<PlayerCorner, CornerShapeStyle>> {
+protected:
+    void SetUp() override {
+        PomodoroCardTest::SetUp();
+        card->setParent(host.get());
+        card->setCorner(GetParam().first);
+        card->setShapeStyle(GetParam().second);
+        service->startOrPause();
+        // The shown second changes a hundredth of a second from now, so
+        // each redraw comes 25 ms after the clock moves.
+        clock.advance(3 * 60 - 0.01);
+        card->show();
+        host->show();
+        QTest::qWait(50);
+    }
+
+    void TearDown() override {
+        card.reset();
+        host.reset();
+    }
+
+    // Moves the clock on by whole seconds and lets the card's timer run.
+    void redrawAfter(double seconds) {
+        clock.advance(seconds);
+        QTest::qWait(60);
+        drainEvents();
+    }
+
+    std::unique_ptr<QWidget> host = makeHost();
+};
+
+TEST_P(PomodoroCardRedrawTest, TimedRedrawsPaintSmallAreasThatAddUpToAWholePaint) {
+    ASSERT_FALSE(shownPixels(*host).isNull());
+    PaintRecorder paints;
+    card->installEventFilter(&paints);
+    for (int turn = 0; turn < 4; ++turn) redrawAfter(9);  // the line moves a pixel or more each time
+    card->removeEventFilter(&paints);
+
+    const QRect label = card->timeLabelArea();
+    bool labelDrawn = false;
+    int lineAreas = 0;
+    for (const QRegion& region : paints.regions) {
+        const QRect box = region.boundingRect();
+        // The time label is the tallest area: 40 rows of the 256 of the card.
+        EXPECT_LE(box.height(), label.height()) << "a paint of " << box.width() << " × " << box.height();
+        EXPECT_LE(box.width(), label.width());
+        labelDrawn = labelDrawn || box == label;
+        lineAreas += box.intersects(label) ? 0 : 1;
+    }
+    EXPECT_TRUE(labelDrawn);
+    EXPECT_GE(lineAreas, 4);
+    EXPECT_EQ(card->timeText(), QStringLiteral("21:25"));
+    EXPECT_LE(largestDifference(shownPixels(*host), wholePaint(*host)), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Corners, PomodoroCardRedrawTest,
+                         ::testing::Values(std::pair{PlayerCorner::right, CornerShapeStyle::straight},
+                                           std::pair{PlayerCorner::left, CornerShapeStyle::rounded}));
+
+TEST_F(PomodoroCardTest, ATimedRedrawRepaintsTheLabelOnlyWhenItsSecondChanges) {
+    service->startOrPause();
+    clock.advance(0.98);  // 24:59.02 left reads 25:00 for 20 ms more
+    card->hide();
+    card->show();
+    QTest::qWait(50);
+    PaintRecorder paints;
+    card->installEventFilter(&paints);
+    struct Step {
+        double seconds;
+        const char* shown;
+        bool labelDrawn;
+    };
+    // The redraw comes just after the shown second changes; the clock is
+    // moved by less, then by more.
+    for (const Step& step : {Step{0.01, "25:00", false}, Step{0.02, "24:59", true}}) {
+        paints.regions.clear();
+        clock.advance(step.seconds);
+        QTest::qWait(60);
+        drainEvents();
+        EXPECT_EQ(card->timeText(), QString::fromUtf8(step.shown));
+        ASSERT_FALSE(paints.regions.empty()) << "the line's end moves";
+        const bool labelDrawn = std::any_of(paints.regions.begin(), paints.regions.end(),
+                                            [&](const QRegion& r) { return r.intersects(card->timeLabelArea()); });
+        EXPECT_EQ(labelDrawn, step.labelDrawn) << step.shown;
+    }
+}
+
+TEST(PomodoroSessionProgressTest, TimedRedrawsRepaintTheMovedEndsAloneAndAddUpToAWholePaint) {
+    ensureApplication();
+    // A focus session filling its own segment after a completed one, and a
+    // break drawn over the session it follows.
+    struct Case {
+        PomodoroPhase phase;
+        double duration;
+        double step;  // seconds per redraw: the end moves a pixel or more
+    };
+    for (const Case& c : {Case{PomodoroPhase::focus, 25 * 60, 20}, Case{PomodoroPhase::shortBreak, 5 * 60, 5}}) {
+        SCOPED_TRACE(static_cast<int>(c.phase));
+        ManualWallClock clock;
+        const std::unique_ptr<QWidget> host = makeHost();
+        PomodoroSessionProgress segments(clock.function(), host.get());
+        segments.resize(256, 256);
+        segments.setFrame(QRectF(16, 16, 224, 224));
+        PomodoroState state;
+        state.completedSessions.insert(0);
+        state.sessionIndex = c.phase == PomodoroPhase::focus ? 1 : 0;
+        state.phase = c.phase;
+        state.phaseDuration = state.savedRemaining = c.duration;
+        state.start(clock.current);
+        segments.setState(state);
+        host->show();
+        drainEvents();
+        ASSERT_FALSE(shownPixels(*host).isNull());
+
+        PaintRecorder paints;
+        segments.installEventFilter(&paints);
+        for (int turn = 0; turn < 4; ++turn) {
+            clock.advance(c.step);
+            segments.redraw();
+            drainEvents();
+        }
+        EXPECT_EQ(paints.regions.size(), 4U);
+        for (const QRegion& region : paints.regions) {
+            const QRect box = region.boundingRect();
+            EXPECT_LE(box.width(), 16) << "a paint of " << box.width() << " × " << box.height();
+            EXPECT_LE(box.height(), 16) << "a paint of " << box.width() << " × " << box.height();
+        }
+        EXPECT_LE(largestDifference(shownPixels(*host), wholePaint(*host)), 2);
+    }
 }
