@@ -1,5 +1,8 @@
 #include "timers/timer_card.h"
 
+#include <algorithm>
+#include <limits>
+
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QFontMetricsF>
@@ -8,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -22,6 +26,7 @@
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card_content.h"
 #include "timers/timer_colors.h"
+#include "timers/timer_fill_areas.h"
 #include "timers/timer_warning_options.h"
 
 namespace perchlight {
@@ -29,6 +34,13 @@ namespace perchlight {
 namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
+
+// The largest side, in device pixels, of an area a timed repaint hands on at
+// once: small enough that neither the card's own drawing nor the corner's
+// blend of it at the idle opacity reaches the raster engine's thread pool.
+constexpr double largestTimedArea = 24;
+// Around the wedge's moving edge: its antialiased pixels.
+constexpr double sweepMargin = 2;
 
 QColor timerFillColor(bool dark) {
     return QColor::fromRgbF(0.95F, 0.17F, 0.13F, dark ? 0.65F : 0.72F);
@@ -169,7 +181,7 @@ TimerCard::TimerCard(CountdownTimerService& timer, QWidget* parent)
     });
 
     connect(&timer_, &CountdownTimerService::stateChanged, this, &TimerCard::refresh);
-    connect(&timer_, &CountdownTimerService::dateChanged, this, qOverload<>(&QWidget::update));
+    connect(&timer_, &CountdownTimerService::dateChanged, this, &TimerCard::dateMoved);
 
     shownMinutes_ = timer_.state().settings.minutes;
     field_->setText(QString::number(shownMinutes_));
@@ -239,7 +251,60 @@ void TimerCard::refresh() {
     if (!editor && field_->hasFocus()) endEditing();
     refreshEditorButtons();
     relayout();
+    // The whole card is drawn anew, so no timed area is left to hand on.
+    steps_.clear();
+    sweptProgress_ = fillProgress();
+    shownCountdown_ = countdownText();
     update();
+}
+
+QRect TimerCard::countdownArea() const { return toQRectF(layout_.countdownFrame).toAlignedRect().adjusted(-1, -1, 1, 1); }
+
+void TimerCard::dateMoved() {
+    const double progress = fillProgress();
+    const QString countdown = showsMinutesEditor() ? QString() : countdownText();
+    if (!isVisible()) {
+        // Shown again, the card is drawn whole.
+        steps_.clear();
+        sweptProgress_ = progress;
+        shownCountdown_ = countdown;
+        return;
+    }
+    steps_.forgetAwaitedPaint();
+    const double largest = largestTimedArea / std::max(1.0, devicePixelRatioF());
+    const Rect square{0, 0, layout_.side, layout_.side};
+    const auto swept = timerFillChangeAreas(sweptProgress_, progress, square, corner(), shapeStyle(), sweepMargin, largest);
+    sweptProgress_ = progress;
+    if (!swept) {
+        steps_.clear();
+        shownCountdown_ = countdown;
+        update();
+        return;
+    }
+    // The edge from the inner side inwards: the countdown's line over the
+    // corner repaints beside the inner end in the same pass.
+    for (const Rect& area : *swept) {
+        const QRect rect = toQRectF(area).toAlignedRect();
+        if (nextStepKey_ == std::numeric_limits<int>::max()) nextStepKey_ = 1;
+        steps_.queue(nextStepKey_++, [this, rect] {
+            update(rect);
+            return true;
+        });
+    }
+    if (countdown != shownCountdown_) {
+        shownCountdown_ = countdown;
+        // In bands of rows, as the wedge's areas are.
+        const QRect label = countdownArea();
+        const int band = std::max(1, static_cast<int>(largest));
+        for (int top = label.top(), key = -1; top <= label.bottom(); top += band, --key) {
+            const QRect rows(label.left(), top, label.width(), std::min(band, label.bottom() + 1 - top));
+            steps_.queue(key, [this, rows] {
+                update(rows);
+                return true;
+            });
+        }
+    }
+    steps_.run();
 }
 
 void TimerCard::refreshEditorButtons() {
@@ -281,8 +346,14 @@ void TimerCard::paintContent(QPainter& painter) {
     const Qt::Alignment outer = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
 
     // The red wedge of time passed.
-    const QPainterPath fill = painterPath(timerFillPath(fillProgress(), square, corner(), shapeStyle()));
-    if (!fill.isEmpty()) painter.fillPath(fill, timerFillColor(isDark()));
+    QPolygonF wedge;
+    for (const Point& point : timerFillOutline(fillProgress(), square, corner(), shapeStyle())) wedge << QPointF(point.x, point.y);
+    if (!wedge.isEmpty()) {
+        QPainterPath fill;
+        fill.addPolygon(wedge);
+        fill.closeSubpath();
+        painter.fillPath(fill, timerFillColor(isDark()));
+    }
 
     // One tick per minute, a light halo under a dark line.
     const TimerMarkWidths widths = timerMarkWidths(state.settings.minutes);
@@ -323,6 +394,11 @@ void TimerCard::paintContent(QPainter& painter) {
     painter.setFont(cardFont(9, QFont::Normal));
     painter.setPen(secondary());
     painter.drawText(toQRectF(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("min"));
+}
+
+void TimerCard::paintEvent(QPaintEvent* event) {
+    CornerCardWidget::paintEvent(event);
+    steps_.painted();  // the next timed area goes out once this one is drawn
 }
 
 void TimerCard::toggleWarningOptions() {
@@ -367,6 +443,7 @@ void TimerCard::showEvent(QShowEvent* event) {
 
 void TimerCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
+    steps_.clear();
     if (popover_) popover_->hide();
     commitMinutes();
     setEditing(false);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QString>
 
+#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 #include "timers/timer_card_layout.h"
 
@@ -73,11 +74,14 @@ public:
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void refresh();
+    void dateMoved();
+    QRect countdownArea() const;
     void refreshEditorButtons();
     void endEditing();
     void toggleWarningOptions();
@@ -96,6 +100,14 @@ private:
     TimerWarningOptions* options_ = nullptr;
     long long shownMinutes_ = 0;
     bool editing_ = false;
+    // While the countdown runs, each refresh of the date repaints only what
+    // moved (the wedge's edge in small areas, then the time left), one area
+    // after the other: the whole card at once would wake the raster
+    // engine's thread pool twice a second.
+    CardUpdateSequence steps_{this};
+    int nextStepKey_ = 1;
+    double sweptProgress_ = 0;  // the wedge's progress as last asked to be drawn
+    QString shownCountdown_;    // the time left as last drawn whole
 };
 
 }  // namespace perchlight

@@ -1,5 +1,8 @@
 #include "timers/timer_session_progress.h"
 
+#include <algorithm>
+
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "cards/card_style.h"
@@ -26,13 +29,30 @@ TimerSessionProgress::TimerSessionProgress(CountdownTimerService& timer, QWidget
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Timer progress"));
-    const auto changed = [this] {
+    connect(&timer_, &CountdownTimerService::stateChanged, this, [this] {
         setAccessibleDescription(accessibilityValue());
+        shownFraction_ = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_).fraction;
         update();
-    };
-    connect(&timer_, &CountdownTimerService::stateChanged, this, changed);
-    connect(&timer_, &CountdownTimerService::dateChanged, this, changed);
+    });
+    connect(&timer_, &CountdownTimerService::dateChanged, this, &TimerSessionProgress::dateMoved);
     setAccessibleDescription(accessibilityValue());
+    shownFraction_ = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_).fraction;
+}
+
+void TimerSessionProgress::dateMoved() {
+    setAccessibleDescription(accessibilityValue());
+    // While the countdown runs only the filled end moves: just the stretch
+    // between its two places is repainted. The whole edge twice a second
+    // would repaint the card beneath it too, and wake the raster engine's
+    // thread pool.
+    const TimerProgressLine line = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_);
+    if (line.fraction == shownFraction_) return;
+    const CornerProgressEdge edge{corner_, style_, line.outset};
+    const double from = std::min(shownFraction_, line.fraction);
+    const double through = std::max(shownFraction_, line.fraction);
+    shownFraction_ = line.fraction;
+    const double margin = TimerProgressLine::lineWidth + 2;  // the round cap and its antialiased rim
+    update(edge.path(cornerFrame(), from, through).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect());
 }
 
 void TimerSessionProgress::setCorner(PlayerCorner corner) {
@@ -72,7 +92,7 @@ QPainterPath TimerSessionProgress::solidArea() const {
     return strokedArea(edge.path(cornerFrame(), 0, line.fraction), TimerProgressLine::lineWidth);
 }
 
-void TimerSessionProgress::paintEvent(QPaintEvent*) {
+void TimerSessionProgress::paintEvent(QPaintEvent* event) {
     const TimerProgressLine line = timerProgressLine(timer_.state(), timer_.date(), alongsidePomodoro_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -81,9 +101,13 @@ void TimerSessionProgress::paintEvent(QPaintEvent*) {
     const CornerProgressEdge edge{corner_, style_, line.outset};
     QColor track = timerSystemRed();
     track.setAlphaF(0.18F);
-    painter.strokePath(edge.path(frame), linePen(track));
+    // In small tiles where the paint is small (a timed stretch, an area of
+    // the card beneath): even a short stretch of an antialiased stroke can be
+    // enough spans for the raster engine's thread pool.
+    strokeInTiles(painter, edge.path(frame), linePen(track), event->rect());
     if (line.fraction > 0)
-        painter.strokePath(edge.path(frame, 0, line.fraction), linePen(QColor::fromRgbF(1.0F, 0.24F, 0.17F)));
+        strokeInTiles(painter, edge.path(frame, 0, line.fraction), linePen(QColor::fromRgbF(1.0F, 0.24F, 0.17F)),
+                      event->rect());
 }
 
 }  // namespace perchlight

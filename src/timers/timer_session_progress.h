@@ -42,12 +42,14 @@ protected:
 
 private:
     QRectF cornerFrame() const;
+    void dateMoved();
 
     CountdownTimerService& timer_;
     PlayerCorner corner_ = PlayerCorner::right;
     CornerShapeStyle style_ = CornerShapeStyle::straight;
     QRectF frame_;
     bool alongsidePomodoro_ = false;
+    double shownFraction_ = 0;  // the filled share as last asked to be drawn
 };
 
 }  // namespace perchlight

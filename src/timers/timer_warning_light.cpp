@@ -184,7 +184,13 @@ void TimerWarningLight::follow() {
     if (animates && !animation_->isActive()) animation_->start();
     if (!animates) animation_->stop();
     setAccessibleDescription(shown ? accessibilityValue() : QString());
-    update();
+    // Only where the light was and is: this follows every refresh of the
+    // date, twice a second while the countdown runs, and nothing of the
+    // light shows before its warning period.
+    const WarningLightFrame light = currentFrame();
+    const QRect bounds = shown && light.visible ? lightBounds(light) : QRect();
+    if (!bounds.isEmpty() || !paintedBounds_.isEmpty()) update(QRegion(bounds).united(paintedBounds_));
+    paintedBounds_ = bounds;
 }
 
 void TimerWarningLight::showEvent(QShowEvent* event) {
@@ -216,6 +222,7 @@ QPainterPath TimerWarningLight::solidArea() const {
 }
 
 void TimerWarningLight::paintEvent(QPaintEvent*) {
+    paintedBounds_ = QRect();
     if (!isShown()) return;
     const WarningLightFrame light = currentFrame();
     if (!light.visible) return;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QTest>
 
@@ -277,4 +280,105 @@ TEST_F(TimerCardTest, AClickIntoTheFieldInTheCornersSceneTakesTheKeyboard) {
     QTest::keyClicks(keys, "0");
     EXPECT_EQ(field->text(), "250");
     proxy->setWidget(nullptr);  // the fixture owns the card
+}
+
+namespace {
+
+// The areas the card paints, as the corner's backing store asks for them.
+struct PaintedAreas : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// Lets a timed repaint's areas go out one after the other (each waits for
+// the paint of the one before).
+void settlePaints() {
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+QImage renderedWhole(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+QRect differingArea(const QImage& a, const QImage& b) {
+    QRect area;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) area |= QRect(x, y, 1, 1);
+    return area;
+}
+
+}  // namespace
+
+TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasOneAfterAnother) {
+    timer->setMinutes(1);
+    card->startPauseButton()->click();
+    settlePaints();
+    PaintedAreas paints;
+    card->installEventFilter(&paints);
+    const QRect label = QRectF(card->layout().countdownFrame.x, card->layout().countdownFrame.y,
+                               card->layout().countdownFrame.width, card->layout().countdownFrame.height)
+                            .toAlignedRect();
+    const QString before = card->countdownText();
+    clock.advance(0.5);
+    timer->tick();
+    settlePaints();
+    clock.advance(0.5);
+    timer->tick();
+    settlePaints();
+    ASSERT_NE(card->countdownText(), before);
+
+    ASSERT_GE(paints.regions.size(), 4U);  // the wedge's edge in pieces, twice, and the label
+    bool labelDrawn = false;
+    for (const QRegion& region : paints.regions) {
+        const QRect box = region.boundingRect();
+        // Few rows at once: a tall area is what wakes the raster engine's thread pool.
+        EXPECT_LE(box.height(), 24) << "one paint of " << box.width() << " × " << box.height();
+        EXPECT_LT(box.width() * box.height(), card->width() * card->height() / 8);
+        labelDrawn = labelDrawn || box.intersects(label);
+    }
+    EXPECT_TRUE(labelDrawn);
+    card->removeEventFilter(&paints);
+}
+
+TEST_F(TimerCardTest, TheAreasRepaintedWhileRunningShowWhatAWholeRepaintShows) {
+    // The card as the corner shows it: drawn whole once, then only the areas
+    // it asks for at each refresh of the date. Anything of the moving wedge
+    // or the time left outside them would stay behind.
+    timer->setMinutes(1);
+    card->startPauseButton()->click();
+    for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
+        for (const CornerShapeStyle style : {CornerShapeStyle::straight, CornerShapeStyle::rounded}) {
+            SCOPED_TRACE(testing::Message() << "corner " << static_cast<int>(corner) << " style "
+                                            << static_cast<int>(style));
+            card->setCorner(corner);
+            card->setShapeStyle(style);
+            settlePaints();
+            QImage shown = renderedWhole(*card);
+            for (int tick = 0; tick < 4; ++tick) {
+                PaintedAreas paints;
+                card->installEventFilter(&paints);
+                clock.advance(0.5);
+                timer->tick();
+                settlePaints();
+                card->removeEventFilter(&paints);
+                for (const QRegion& region : paints.regions) {
+                    QPainter clear(&shown);
+                    clear.setCompositionMode(QPainter::CompositionMode_Clear);
+                    for (const QRect& rect : region) clear.fillRect(rect, Qt::transparent);
+                    clear.end();
+                    card->render(&shown, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+                }
+            }
+            const QRect stale = differingArea(shown, renderedWhole(*card));
+            EXPECT_TRUE(stale.isEmpty()) << "stale pixels in " << stale.x() << "," << stale.y() << " " << stale.width()
+                                         << " × " << stale.height();
+        }
+    }
 }
