@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QHelpEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -19,6 +20,21 @@ constexpr double lineSpacing = 3;
 constexpr double firstLineHeight = 11;
 constexpr double barHeight = 3;
 constexpr double networkLineHeight = 10;
+constexpr int footerKey = -1;  // tiles are keyed by their index
+
+// A tile's two lines, centred as one stack in its frame.
+struct TileLines {
+    QRectF first;
+    QRectF second;
+};
+
+TileLines tileLines(const QRectF& frame, bool networkLine) {
+    const double secondLineHeight = networkLine ? networkLineHeight : barHeight;
+    const double stackHeight = firstLineHeight + lineSpacing + secondLineHeight;
+    const double top = frame.center().y() - stackHeight / 2;
+    return {QRectF(frame.left(), top, frame.width(), firstLineHeight),
+            QRectF(frame.left(), top + firstLineHeight + lineSpacing, frame.width(), secondLineHeight)};
+}
 
 }  // namespace
 
@@ -33,16 +49,58 @@ SystemStatsCard::SystemStatsCard(QColor tint, QWidget* parent)
 void SystemStatsCard::setSettings(const SystemStatsSettings& settings) {
     if (settings == settings_) return;
     settings_ = settings;
+    const SystemStatsCardLayout placed = layout_;
+    const SystemStatsCardContent shown = content_;
     relayout();
+    if (layout_ == placed) {
+        repaintChanges(shown);  // a new interval: the footer only
+        return;
+    }
+    steps_.clear();
     update();
 }
 
 void SystemStatsCard::setSnapshot(const SystemStatsSnapshot& snapshot) {
     if (snapshot == snapshot_) return;
     snapshot_ = snapshot;
+    const SystemStatsCardContent shown = content_;
     content_ = systemStatsCardContent(settings_, snapshot_);
     refreshTileElements();
-    update();
+    repaintChanges(shown);
+}
+
+void SystemStatsCard::repaintChanges(const SystemStatsCardContent& shown) {
+    // A repaint asked for while the card was hidden never comes.
+    steps_.forgetAwaitedPaint();
+    for (std::size_t index = 0; index < content_.tiles.size(); ++index) {
+        if (index < shown.tiles.size() && drawsAlike(content_.tiles[index], shown.tiles[index])) continue;
+        steps_.queue(static_cast<int>(index), [this, index] {
+            const QRect area = tileArea(index);
+            if (area.isEmpty()) return false;
+            update(area);
+            return true;
+        });
+    }
+    if (content_.refreshText != shown.refreshText) {
+        steps_.queue(footerKey, [this] {
+            update(footerBox().toAlignedRect());
+            return true;
+        });
+    }
+    steps_.run();
+}
+
+QRect SystemStatsCard::tileArea(std::size_t index) const {
+    if (index >= layout_.tiles.size() || index >= content_.tiles.size()) return {};
+    const TileLines lines = tileLines(toQRectF(layout_.tiles[index].frame()), content_.tiles[index].networkLine.has_value());
+    // One pixel more on each side for the antialiased edges of text and bar.
+    return (lines.first | lines.second).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+QRectF SystemStatsCard::footerBox() const {
+    const QRectF footer = toQRectF(layout_.footerFrame());
+    const QRectF button = toQRectF(layout_.optionsButtonFrame());
+    return {footer.left(), footer.top(), button.left() - 4 - footer.left(), footer.height()};
 }
 
 void SystemStatsCard::relayout() {
@@ -95,11 +153,19 @@ bool SystemStatsCard::event(QEvent* event) {
     return CornerCardWidget::event(event);
 }
 
+void SystemStatsCard::paintEvent(QPaintEvent* event) {
+    paintArea_ = event->rect();
+    steps_.painted();  // the next changed row goes out once this one is drawn
+    CornerCardWidget::paintEvent(event);
+}
+
 void SystemStatsCard::paintContent(QPainter& painter) {
     QPen edgePen(primary(0.09), 2);
     edgePen.setCapStyle(Qt::RoundCap);
-    painter.strokePath(CornerProgressEdge{corner(), shapeStyle()}.path(QRectF(0, 0, layout_.side, layout_.side)),
-                       edgePen);
+    // In tiles: a row's repaint would otherwise rasterise the whole edge
+    // where it crosses the row, enough spans to wake the thread pool.
+    strokeInTiles(painter, CornerProgressEdge{corner(), shapeStyle()}.path(QRectF(0, 0, layout_.side, layout_.side)),
+                  edgePen, paintArea_);
 
     const Qt::Alignment outerSide = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
     painter.setPen(primary());
@@ -115,11 +181,8 @@ void SystemStatsCard::paintContent(QPainter& painter) {
 void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& tile,
                                 const SystemStatsTileContent& content) {
     const QRectF frame = toQRectF(tile.frame());
-    const double secondLineHeight = content.networkLine ? networkLineHeight : barHeight;
-    const double stackHeight = firstLineHeight + lineSpacing + secondLineHeight;
-    const double top = frame.center().y() - stackHeight / 2;
-
-    const QRectF firstLine(frame.left(), top, frame.width(), firstLineHeight);
+    const TileLines lines = tileLines(frame, content.networkLine.has_value());
+    const QRectF& firstLine = lines.first;
     painter.setPen(primary());
     painter.setFont(cardFont(9, QFont::Medium));
     painter.drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -128,17 +191,15 @@ void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& 
     painter.drawText(firstLine, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(content.value));
 
-    const double secondTop = top + firstLineHeight + lineSpacing;
     if (content.networkLine) {
         const Qt::Alignment outerSide = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
         painter.setPen(secondary());
         painter.setFont(cardFont(8, QFont::Normal));
-        painter.drawText(QRectF(frame.left(), secondTop, frame.width(), networkLineHeight),
-                         outerSide | Qt::AlignVCenter | Qt::TextSingleLine,
+        painter.drawText(lines.second, outerSide | Qt::AlignVCenter | Qt::TextSingleLine,
                          QString::fromStdString(*content.networkLine));
         return;
     }
-    const QRectF track(frame.left(), secondTop, frame.width(), barHeight);
+    const QRectF& track = lines.second;
     painter.setPen(Qt::NoPen);
     painter.setBrush(primary(0.1));
     painter.drawRoundedRect(track, barHeight / 2, barHeight / 2);
@@ -153,12 +214,9 @@ void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& 
 }
 
 void SystemStatsCard::paintFooter(QPainter& painter) {
-    const QRectF footer = toQRectF(layout_.footerFrame());
-    const QRectF button = toQRectF(layout_.optionsButtonFrame());
     painter.setPen(secondary());
     painter.setFont(cardFont(8, QFont::Normal));
-    painter.drawText(QRectF(footer.left(), footer.top(), button.left() - 4 - footer.left(), footer.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+    painter.drawText(footerBox(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(content_.refreshText));
 }
 

@@ -4,6 +4,7 @@
 
 #include <QColor>
 
+#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 #include "core/system_stats_settings.h"
 #include "systemstats/system_stats_card_layout.h"
@@ -42,8 +43,15 @@ protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
     bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Asks for the repaint of what differs from `shown`, one row at a time:
+    // a refresh changes a few figures, and the whole card at once is an area
+    // large enough to wake the raster engine's thread pool.
+    void repaintChanges(const SystemStatsCardContent& shown);
+    QRect tileArea(std::size_t index) const;
+    QRectF footerBox() const;  // the refresh text's box, beside the options button
     void refreshTileElements();
     void paintTile(QPainter& painter, const SystemStatsTileLayout& tile, const SystemStatsTileContent& content);
     void paintFooter(QPainter& painter);
@@ -55,6 +63,8 @@ private:
     SystemStatsCardContent content_;
     CardButton* options_ = nullptr;
     std::vector<SystemStatsTileElement*> tileElements_;
+    CardUpdateSequence steps_{this};
+    QRect paintArea_;
 };
 
 }  // namespace perchlight

@@ -65,6 +65,11 @@ SystemStatsCardLayout systemStatsCardLayout(const std::vector<SystemMetric>& met
     return layout;
 }
 
+bool drawsAlike(const SystemStatsTileContent& a, const SystemStatsTileContent& b) {
+    return a.metric == b.metric && a.title == b.title && a.value == b.value && a.fraction == b.fraction &&
+           a.networkLine == b.networkLine;
+}
+
 SystemStatsCardContent systemStatsCardContent(const SystemStatsSettings& settings,
                                               const SystemStatsSnapshot& snapshot) {
     SystemStatsCardContent content;

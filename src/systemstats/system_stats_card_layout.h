@@ -24,6 +24,7 @@ struct SystemStatsTileLayout {
     double width = 0;
     static constexpr double height = 22;
     Rect frame() const { return {center.x - width / 2, center.y - height / 2, width, height}; }
+    friend bool operator==(const SystemStatsTileLayout&, const SystemStatsTileLayout&) = default;
 };
 
 struct SystemStatsCardLayout {
@@ -46,6 +47,7 @@ struct SystemStatsCardLayout {
     }
     // The options button at the footer's right end (the same in both corners).
     Rect optionsButtonFrame() const;
+    friend bool operator==(const SystemStatsCardLayout&, const SystemStatsCardLayout&) = default;
 };
 
 SystemStatsCardLayout systemStatsCardLayout(const std::vector<SystemMetric>& metrics, PlayerCorner corner,
@@ -60,6 +62,9 @@ struct SystemStatsTileContent {
     std::optional<std::string> networkLine;  // the network tile's second line instead of a bar
     std::string detail;                      // help text and accessibility value
 };
+
+// Whether two contents of a tile look the same (the detail is never drawn).
+bool drawsAlike(const SystemStatsTileContent& a, const SystemStatsTileContent& b);
 
 struct SystemStatsCardContent {
     std::vector<SystemStatsTileContent> tiles;  // in the layout's order
