@@ -13,6 +13,7 @@
 
 #include "media/media_card_texts.h"
 #include "platform/corner_drawing.h"
+#include "platform/progress_stretch.h"
 
 namespace perchlight {
 
@@ -200,7 +201,7 @@ void MediaProgressView::updateChange(const MediaProgressLook& before, const Medi
     const double margin = std::max(after.lineWidth, 2 * after.knobRadius.value_or(0)) + 4;  // caps, knob, shadow
     changedStretch_ = changedStretch_ ? std::pair{std::min(changedStretch_->first, from), std::max(changedStretch_->second, through)}
                                       : std::pair{from, through};
-    update(edge.path(rect(), from, through).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    update(progressStretchArea(edge, rect(), from, through, margin));
 }
 
 void MediaProgressView::repaintAll() {
