@@ -128,29 +128,45 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
     }
 }
 
-TEST_F(SystemStatsCardRepaintTest, TheRepaintedRowsShowWhatAWholePaintShows) {
-    // What is on screen: the card drawn whole, then only the areas it asked
-    // to repaint drawn again, as the window keeps it between paints.
-    QImage shown = card.grab().toImage();
-    for (const SystemStatsSnapshot& next :
-         {reading(0.97, SystemCapacity(15'000'000'000, 16'000'000'000), 9'000'000, Date{3}),
-          reading(0.02, std::nullopt, 0, Date{5})}) {
-        paints.painted = QRegion();
-        card.setSnapshot(next);
-        settle();
-        QPainter clear(&shown);
-        clear.setCompositionMode(QPainter::CompositionMode_Source);
-        clear.setClipRegion(paints.painted);
-        clear.fillRect(shown.rect(), Qt::transparent);
-        clear.end();
-        // The region's corner lands at the offset.
-        card.render(&shown, paints.painted.boundingRect().topLeft(), paints.painted);
-        const QImage whole = card.grab().toImage();
-        QRect differing;
-        for (int y = 0; y < whole.height(); ++y)
-            for (int x = 0; x < whole.width(); ++x)
-                if (whole.pixel(x, y) != shown.pixel(x, y)) differing |= QRect(x, y, 1, 1);
-        EXPECT_TRUE(differing.isEmpty()) << "stale pixels at " << differing.x() << "," << differing.y() << ", "
-                                         << differing.width() << " x " << differing.height();
+TEST_F(SystemStatsCardRepaintTest, TheRepaintedAreasShowWhatAWholePaintShows) {
+    SystemStatsSettings everyFive = fourMetrics;
+    everyFive.setInterval(SystemStatsInterval::five);
+    const std::vector<std::function<void()>> changes{
+        [&] { card.setSnapshot(reading(0.97, SystemCapacity(15'000'000'000, 16'000'000'000), 9'000'000, Date{3})); },
+        [&] { card.setSnapshot(reading(0.02, std::nullopt, 0, Date{5})); },
+        [&] { card.setSettings(everyFive); },
+    };
+    for (const PlayerCorner corner : allPlayerCorners) {
+        for (const CornerShapeStyle shape : allCornerShapeStyles) {
+            SCOPED_TRACE(::testing::Message() << "corner " << int(corner) << ", shape " << int(shape));
+            card.setCorner(corner);
+            card.setShapeStyle(shape);
+            card.setSettings(fourMetrics);
+            card.setSnapshot(first);
+            settle();
+            // What is on screen: the card drawn whole, then only the areas it
+            // asked to repaint drawn again, as the window keeps it between paints.
+            QImage shown = card.grab().toImage();
+            for (std::size_t step = 0; step < changes.size(); ++step) {
+                paints.painted = QRegion();
+                changes[step]();
+                settle();
+                QPainter clear(&shown);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                clear.setClipRegion(paints.painted);
+                clear.fillRect(shown.rect(), Qt::transparent);
+                clear.end();
+                // The region's corner lands at the offset.
+                card.render(&shown, paints.painted.boundingRect().topLeft(), paints.painted);
+                const QImage whole = card.grab().toImage();
+                QRect differing;
+                for (int y = 0; y < whole.height(); ++y)
+                    for (int x = 0; x < whole.width(); ++x)
+                        if (whole.pixel(x, y) != shown.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+                EXPECT_TRUE(differing.isEmpty()) << "after change " << step << ", stale pixels at " << differing.x()
+                                                 << "," << differing.y() << ", " << differing.width() << " x "
+                                                 << differing.height();
+            }
+        }
     }
 }
