@@ -170,10 +170,27 @@ void AgentsCard::serviceChanged() {
             pageTransition_->start();
         }
     }
+    // The service announces every poll (every 2 seconds while enabled); the
+    // whole card is drawn again only when what it shows has changed: a full
+    // redraw is an area the raster engine hands to its thread pool.
+    const bool unchanged = page == shownPage_;
+    // Without an agent, connecting and giving up change only the empty
+    // state's two lines (each attempt, every few seconds).
+    Page emptyTextsAside = page;
+    emptyTextsAside.emptyTitle = shownPage_.emptyTitle;
+    emptyTextsAside.emptySubtitle = shownPage_.emptySubtitle;
+    const bool onlyEmptyTexts = !page.agent && emptyTextsAside == shownPage_ && !pageTransitionRunning();
     shownPage_ = std::move(page);
     relayout();
+    if (unchanged) return;
+    if (onlyEmptyTexts) {
+        update(emptyStateBox().toAlignedRect().adjusted(-2, -2, 2, 2));
+        return;
+    }
     update();
 }
+
+QRectF AgentsCard::emptyStateBox() const { return labelBox(126, 163, 44); }
 
 void AgentsCard::updateEdgeLight() {
     const KestrixAgent* agent = shownAgent();
@@ -288,7 +305,7 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page) const {
     const double side = cornerPanelSize(shapeStyle()).width;
     const Qt::Alignment near = nearSide(corner());
     if (!page.agent) {
-        const QRectF box = labelBox(126, 163, 44);
+        const QRectF box = emptyStateBox();
         painter.setPen(primary());
         const QFont titleFont = cardFont(13, QFont::Medium);
         const QFont subtitleFont = cardFont(10, QFont::Normal);

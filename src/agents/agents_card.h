@@ -79,6 +79,7 @@ private:
         std::string id;  // the selected agent's, "" for the empty state
         bool agent = false;
         QString index, space, name, state, peek, emptyTitle, emptySubtitle;
+        bool operator==(const Page&) const = default;
     };
     Page currentPage() const;
     void paintPage(QPainter& painter, const Page& page) const;
@@ -87,6 +88,7 @@ private:
     void serviceChanged();
     void updateEdgeLight();
     QRectF labelBox(double width, double y, double height) const;
+    QRectF emptyStateBox() const;  // the two lines shown without an agent
     // Where the moving light is drawn at a phase.
     QRectF edgeLightBox(double phase) const;
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
+#include <QTest>
+
 #include <QMenu>
 #include <QPointer>
 
@@ -144,6 +147,40 @@ TEST(AgentsCardTest, PagesSlideFromTheSideOfTheStepUnlessMotionIsReduced) {
     service.browse(1);
     h.settle();
     EXPECT_FALSE(card.pageTransitionRunning());
+}
+
+TEST(AgentsCardTest, PollsThatChangeNothingDrawNothingAndConnectingDrawsOnlyTheEmptyStatesLines) {
+    // The service polls every 2 seconds; the whole card drawn again is an
+    // area the raster engine hands to its thread pool.
+    AgentsHarness h;
+    h.local->failure = KestrixError::Code::unavailable;
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    AgentsCard card(service);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    h.settle();
+    struct Paints : QObject {
+        std::vector<QRect> boxes;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
+            return false;
+        }
+    } paints;
+    card.installEventFilter(&paints);
+
+    h.up += 60;  // past the back-off: an attempt, "connecting" and failing again
+    service.refresh(false);
+    h.settle();
+    ASSERT_FALSE(paints.boxes.empty());
+    for (const QRect& box : paints.boxes) EXPECT_LT(box.height(), 60) << "a paint of " << box.height() << " rows";
+
+    paints.boxes.clear();
+    h.up += 1;  // still backing off: nothing shown changes
+    service.refresh(false);
+    h.settle();
+    EXPECT_TRUE(paints.boxes.empty());
 }
 
 TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorking) {
