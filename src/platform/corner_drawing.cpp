@@ -167,19 +167,32 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColo
 
 namespace perchlight {
 
-void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area) {
-    const double reach = pen.widthF() / 2 + 2;  // caps and joins
-    const QRect bounds = path.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect() & area;
-    if (bounds.isEmpty()) return;
+namespace {
+
+// Device pixels per point where the painter's pixels follow whole points (no
+// rotation, a whole scale and a whole offset), so that clip rectangles in
+// points fall on device pixels; 0 where they do not.
+int wholeDeviceScale(const QPainter& painter) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
     const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
     const bool followsPixels = device.type() <= QTransform::TxScale && device.m22() == scale && scale >= 1 &&
                                whole(scale) && whole(device.dx()) && whole(device.dy());
-    constexpr int tileDevicePixels = 8;
+    return followsPixels ? static_cast<int>(std::lround(scale)) : 0;
+}
+
+constexpr int tileDevicePixels = 8;
+
+}  // namespace
+
+void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area) {
+    const double reach = pen.widthF() / 2 + 2;  // caps and joins
+    const QRect bounds = path.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect() & area;
+    if (bounds.isEmpty()) return;
+    const int scale = wholeDeviceScale(painter);
     constexpr int largestTileCount = 256;
-    const int tile = followsPixels ? std::max(1, tileDevicePixels / static_cast<int>(std::lround(scale))) : 0;
-    if (!followsPixels || (bounds.width() / tile + 1) * (bounds.height() / tile + 1) > largestTileCount) {
+    const int tile = scale ? std::max(1, tileDevicePixels / scale) : 0;
+    if (!scale || (bounds.width() / tile + 1) * (bounds.height() / tile + 1) > largestTileCount) {
         painter.strokePath(path, pen);
         return;
     }
@@ -190,6 +203,24 @@ void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen,
             painter.strokePath(path, pen);
             painter.restore();
         }
+    }
+}
+
+void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, const QRect& area) {
+    const QRect bounds = path.boundingRect().adjusted(-1, -1, 1, 1).toAlignedRect() & area;
+    if (bounds.isEmpty()) return;
+    const int scale = wholeDeviceScale(painter);
+    constexpr int largestBandCount = 16;
+    const int band = scale ? std::max(1, tileDevicePixels / scale) : 0;
+    if (!scale || bounds.height() / band + 1 > largestBandCount) {
+        painter.fillPath(path, brush);
+        return;
+    }
+    for (int y = bounds.top(); y <= bounds.bottom(); y += band) {
+        painter.save();
+        painter.setClipRect(QRect(bounds.left(), y, bounds.width(), band) & bounds, Qt::IntersectClip);
+        painter.fillPath(path, brush);
+        painter.restore();
     }
 }
 

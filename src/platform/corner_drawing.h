@@ -9,6 +9,7 @@
 #include "core/geometry.h"
 #include "core/player_background_layers.h"
 
+class QBrush;
 class QPainter;
 class QPen;
 class QRect;
@@ -58,5 +59,11 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColo
 // one stroke. Where tiles cannot follow the device pixels (a scaled or
 // fractionally moved painter) or the area is large, it strokes once.
 void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area);
+
+// Fills `path` within `area` in bands of at most 8 device pixel rows, with
+// the pixels of one fill: an outline crosses a row a few times, so a band
+// stays well under the spans that wake the pool. Where bands cannot follow
+// the device pixels or the area is tall, it fills once.
+void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brush, const QRect& area);
 
 }  // namespace perchlight

@@ -36,9 +36,11 @@ namespace {
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // The largest side, in device pixels, of an area a timed repaint hands on at
-// once: small enough that neither the card's own drawing nor the corner's
-// blend of it at the idle opacity reaches the raster engine's thread pool.
-constexpr double largestTimedArea = 24;
+// once: few enough rows that neither the backdrop's copy nor the corner's
+// blend of the card at the idle opacity reaches the raster engine's thread
+// pool, and large enough that a refresh takes few passes (each one a
+// separate write to the display).
+constexpr double largestTimedArea = 64;
 // Around the wedge's moving edge: its antialiased pixels.
 constexpr double sweepMargin = 2;
 
@@ -352,7 +354,9 @@ void TimerCard::paintContent(QPainter& painter) {
         QPainterPath fill;
         fill.addPolygon(wedge);
         fill.closeSubpath();
-        painter.fillPath(fill, timerFillColor(isDark()));
+        // Band by band in a timed repaint's small area: its moving edge alone
+        // is enough spans for the raster engine's thread pool.
+        fillInBands(painter, fill, timerFillColor(isDark()), paintArea_);
     }
 
     // One tick per minute, a light halo under a dark line.
@@ -397,6 +401,7 @@ void TimerCard::paintContent(QPainter& painter) {
 }
 
 void TimerCard::paintEvent(QPaintEvent* event) {
+    paintArea_ = event->rect();
     CornerCardWidget::paintEvent(event);
     steps_.painted();  // the next timed area goes out once this one is drawn
 }

@@ -108,6 +108,7 @@ private:
     int nextStepKey_ = 1;
     double sweptProgress_ = 0;  // the wedge's progress as last asked to be drawn
     QString shownCountdown_;    // the time left as last drawn whole
+    QRect paintArea_;           // the area the paint under way covers
 };
 
 }  // namespace perchlight

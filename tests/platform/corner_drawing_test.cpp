@@ -106,7 +106,7 @@ TEST(CornerDrawingTest, SoftShadowsOfDifferentOutlinesStayApart) {
     EXPECT_GT(qAlpha(first.pixel(16, 40)), 0);
 }
 
-TEST(CornerDrawingTest, TiledStrokesDrawThePixelsOfOneStroke) {
+TEST(CornerDrawingTest, TiledStrokesAndBandedFillsDrawThePixelsOfOneDraw) {
     // A stretch of the rounded progress edge and of the straight one, on
     // screens of one and two device pixels a point, from a painter moved by
     // whole points (a card inside the corner's scene) and from a scaled one
@@ -129,7 +129,12 @@ TEST(CornerDrawingTest, TiledStrokesDrawThePixelsOfOneStroke) {
     for (const Case& c : cases) {
         const QPainterPath path = CornerProgressEdge{PlayerCorner::right, c.style, 2}.path(square, 0.55, 0.9);
         const QPen pen(QColor(40, 40, 40, 200), 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-        const auto draw = [&](bool tiled) {
+        // A wedge whose edge crosses the area, for the fill in bands.
+        QPainterPath wedge;
+        wedge.addPolygon(QPolygonF{QPointF(224, 224), QPointF(0, 224), QPointF(190.3, 20.7)});
+        wedge.closeSubpath();
+        enum class Draw { strokeOnce, strokeInTiles, fillOnce, fillInBands };
+        const auto draw = [&](Draw how) {
             QImage image(QSize(240, 240) * c.devicePixelRatio, QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(c.devicePixelRatio);
             image.fill(Qt::transparent);
@@ -138,15 +143,18 @@ TEST(CornerDrawingTest, TiledStrokesDrawThePixelsOfOneStroke) {
             painter.translate(c.moved);
             painter.scale(c.scale, c.scale);
             painter.setClipRect(area);
-            if (tiled) {
-                strokeInTiles(painter, path, pen, area);
-            } else {
-                painter.strokePath(path, pen);
+            switch (how) {
+            case Draw::strokeOnce: painter.strokePath(path, pen); break;
+            case Draw::strokeInTiles: strokeInTiles(painter, path, pen, area); break;
+            case Draw::fillOnce: painter.fillPath(wedge, QColor(200, 40, 30, 180)); break;
+            case Draw::fillInBands: fillInBands(painter, wedge, QColor(200, 40, 30, 180), area); break;
             }
             return image;
         };
-        const QImage once = draw(false);
-        EXPECT_EQ(draw(true), once) << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
+        const QImage once = draw(Draw::strokeOnce);
+        EXPECT_EQ(draw(Draw::strokeInTiles), once) << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
+        EXPECT_EQ(draw(Draw::fillInBands), draw(Draw::fillOnce))
+            << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
         // The stretch does cross the area.
         int inked = 0;
         for (int y = 0; y < once.height(); ++y) {

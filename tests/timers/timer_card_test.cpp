@@ -339,7 +339,7 @@ TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasOneAfterAnother) {
     for (const QRegion& region : paints.regions) {
         const QRect box = region.boundingRect();
         // Few rows at once: a tall area is what wakes the raster engine's thread pool.
-        EXPECT_LE(box.height(), 24) << "one paint of " << box.width() << " × " << box.height();
+        EXPECT_LE(box.height(), 64) << "one paint of " << box.width() << " × " << box.height();
         EXPECT_LT(box.width() * box.height(), card->width() * card->height() / 8);
         labelDrawn = labelDrawn || box.intersects(label);
     }
