@@ -219,7 +219,7 @@ void CornerWindowController::updatePlacement() {
         updateInputShape();
         updateShapeMask();
         confetti_->update(makeConfettiAnchor());
-        refreshHoverNow();
+        if (hoverInputs() != hoverSeen_) refreshHoverNow();
         return;
     }
     view_->cancelGestures();
@@ -282,6 +282,24 @@ void CornerWindowController::updateInputShape() {
 
 void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
 
+CornerWindowController::HoverInputs CornerWindowController::hoverInputs() const {
+    HoverInputs inputs;
+    inputs.visible = panel_->isVisible();
+    inputs.geometry = panel_->geometry();
+    inputs.input = inputRegion_;
+    inputs.expansion = model_.cornerExpansion();
+    inputs.dragExpansion = model_.cornerDragExpansion();
+    inputs.minimized = model_.isCornerMinimized();
+    inputs.automaticMinimization = model_.preferences().minimizeWhenIdle();
+    inputs.scrubbing = model_.isMediaScrubbing();
+    inputs.timerEditing = model_.isTimerEditing();
+    inputs.hovered = model_.isPlayerHovered();
+    inputs.interacting = isInteracting();
+    inputs.visibleApp = model_.visibleApp();
+    if (SmartFocusFeature* smartFocus = model_.smartFocus()) inputs.presentedApp = smartFocus->presentedApp();
+    return inputs;
+}
+
 bool CornerWindowController::pointerInside(QPoint point) const {
     if (!panel_->isVisible()) return false;
     const QPoint inPanel = point - panel_->geometry().topLeft();
@@ -323,6 +341,7 @@ void CornerWindowController::refreshHover(QPoint point, double uptime) {
     const bool hovered = inside || model_.isMediaScrubbing() || model_.isTimerEditing() || resizing;
     if (model_.isPlayerHovered() != hovered) model_.setPlayerHovered(hovered);
     if (SmartFocusFeature* smartFocus = model_.smartFocus()) smartFocus->updateInteraction(busy, inside);
+    hoverSeen_ = hoverInputs();
 
     const std::optional<double> deadline = minimization_.deadline;
     if (deadline == scheduledCollapse_) return;

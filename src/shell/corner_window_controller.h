@@ -120,6 +120,28 @@ private:
     QTimer* collapse_ = nullptr;
     std::optional<double> scheduledCollapse_;
     QRegion inputRegion_;
+    // What the pointer's hover state depends on besides the pointer itself.
+    // Placing the corner after a change of the model asks the X server where
+    // the pointer is only when one of these changed: a card ticking every
+    // second changes the model every second.
+    struct HoverInputs {
+        bool visible = false;
+        QRect geometry;
+        QRegion input;
+        double expansion = 1;
+        std::optional<double> dragExpansion;
+        bool minimized = false;
+        bool automaticMinimization = false;
+        bool scrubbing = false;
+        bool timerEditing = false;
+        bool hovered = false;
+        bool interacting = false;
+        std::optional<CornerApp> visibleApp;
+        std::optional<CornerApp> presentedApp;
+        bool operator==(const HoverInputs&) const = default;
+    };
+    HoverInputs hoverInputs() const;
+    std::optional<HoverInputs> hoverSeen_;  // at the last refresh of the hover state
     WId shapedWindow_ = 0;
     CompositingWatch* compositing_ = nullptr;
     bool placementQueued_ = false;

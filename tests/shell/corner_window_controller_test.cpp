@@ -181,6 +181,22 @@ TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {
     EXPECT_EQ(f.controller->panel()->geometry(), QRect(-16, 684, 232, 232));
 }
 
+TEST(CornerWindowControllerTest, AChangeThatMovesNothingUnderThePointerAsksNothingOfTheServer) {
+    // A card ticking every second changes the model every second; where the
+    // pointer is costs a round trip to the X server.
+    ControllerFixture f;
+    f.settle();
+    const int asked = f.positionAsked;
+    emit f.model.changed();
+    f.settle();
+    EXPECT_EQ(f.positionAsked, asked);
+
+    f.model.setMediaScrubbing(true);  // holds the corner open: the hover is looked at again
+    f.settle();
+    EXPECT_EQ(f.positionAsked, asked + 1);
+    EXPECT_TRUE(f.model.isPlayerHovered());
+}
+
 TEST(CornerWindowControllerTest, OnlyTheFigureAsDrawnTakesClicks) {
     ControllerFixture f;
     const auto figure = [&](double expansion) {
