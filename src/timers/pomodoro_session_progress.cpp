@@ -34,15 +34,15 @@ PomodoroSessionProgress::PomodoroSessionProgress(WallClock now, QWidget* parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Pomodoro cycle progress"));
+    redraw_->setSingleShot(true);
     redraw_->setTimerType(Qt::CoarseTimer);
     connect(redraw_, &QTimer::timeout, this, &PomodoroSessionProgress::redraw);
 }
 
 void PomodoroSessionProgress::setState(const PomodoroState& state) {
-    const bool cadenceChanges = state.isRunning() != state_.isRunning();
     state_ = state;
     shownDate_ = now_();
-    if (isVisible() && (cadenceChanges || !redraw_->isActive())) scheduleRedraw();
+    if (isVisible()) scheduleRedraw();  // a new phase moves the seconds' edges
     setAccessibleDescription(accessibilityValue());
     update();
 }
@@ -94,7 +94,22 @@ QPainterPath PomodoroSessionProgress::solidArea() const {
 
 int PomodoroSessionProgress::redrawInterval() const { return pomodoroRedrawSeconds(state_) * 1000; }
 
-void PomodoroSessionProgress::scheduleRedraw() { redraw_->start(redrawInterval()); }
+void PomodoroSessionProgress::scheduleRedraw() {
+    int delay = redrawInterval();
+    if (state_.isRunning()) {
+        // Half a second away from the moments the time left passes a whole
+        // second, when the Pomodoro card redraws its label. Both are items
+        // of the corner's scene: updates of the two in one pass would be
+        // drawn as one paint spanning both areas, tall enough for the
+        // raster engine to wake its thread pool.
+        const double remaining = state_.remaining(now_());
+        const double untilSecond = remaining - std::floor(remaining);
+        delay = static_cast<int>(std::lround(std::fmod(untilSecond + 0.5, 1.0) * 1000)) + 15;
+    }
+    redraw_->start(delay);
+}
+
+int PomodoroSessionProgress::millisecondsToRedraw() const { return redraw_->remainingTime(); }
 
 void PomodoroSessionProgress::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -107,6 +122,7 @@ void PomodoroSessionProgress::showEvent(QShowEvent* event) {
 // whole overlay, drawn through the scene's offscreen picture at the card's
 // opacity, is enough rows for the raster engine to wake its thread pool.
 void PomodoroSessionProgress::redraw() {
+    if (isVisible()) scheduleRedraw();
     setAccessibleDescription(accessibilityValue());
     const std::vector<PomodoroSegment> before = pomodoroSegments(state_, shownDate_);
     shownDate_ = now_();

@@ -50,6 +50,8 @@ public:
     // What each timed redraw does (its timer calls it; tests call it at the
     // moment they choose).
     void redraw();
+    // Milliseconds until the next timed redraw, -1 when none is due.
+    int millisecondsToRedraw() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

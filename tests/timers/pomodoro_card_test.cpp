@@ -260,6 +260,30 @@ TEST_F(PomodoroCardTest, ATimedRedrawRepaintsTheLabelOnlyWhenItsSecondChanges) {
     }
 }
 
+TEST(PomodoroSessionProgressTest, RedrawsHalfASecondAwayFromTheCardsLabel) {
+    // The card redraws its label as the time left passes a whole second;
+    // the segments come between, so the two never share a paint.
+    ensureApplication();
+    ManualWallClock clock;
+    PomodoroSessionProgress segments(clock.function());
+    segments.resize(256, 256);
+    PomodoroState state;
+    state.start(clock.current);
+    segments.setState(state);
+    segments.show();
+    struct Case {
+        double elapsed;  // into the phase
+        int expected;    // ms until the redraw
+    };
+    for (const Case& c : {Case{0, 515}, Case{0.8, 715}, Case{1.3, 215}, Case{1.5, 15}}) {
+        clock.current = state.deadline->adding(-25 * 60 + c.elapsed);
+        segments.redraw();
+        EXPECT_NEAR(segments.millisecondsToRedraw(), c.expected, 60) << c.elapsed;
+    }
+    segments.hide();
+    EXPECT_EQ(segments.millisecondsToRedraw(), -1);
+}
+
 TEST(PomodoroSessionProgressTest, TimedRedrawsRepaintTheMovedEndsAloneAndAddUpToAWholePaint) {
     ensureApplication();
     // A focus session filling its own segment after a completed one, and a
