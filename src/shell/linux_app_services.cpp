@@ -91,8 +91,11 @@ void PomodoroServiceFeature::prepareForTermination() { service_->prepareForTermi
 
 CountdownServiceFeature::CountdownServiceFeature(KeyValueStore& store)
     : service_(std::make_unique<CountdownTimerService>(store, false)) {
+    // Only the state: the date moves twice a second while the countdown
+    // runs, and the views that show it (the card, the corner's line and
+    // light, the minimised mark) follow it themselves. Published, it would
+    // refresh the whole corner and ask the X server for the pointer each time.
     connect(service_.get(), &CountdownTimerService::stateChanged, this, &FeatureService::changed);
-    connect(service_.get(), &CountdownTimerService::dateChanged, this, &FeatureService::changed);
 }
 
 CountdownServiceFeature::~CountdownServiceFeature() = default;
