@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
 
@@ -124,6 +125,18 @@ struct PaintRecorder : QObject {
     }
 };
 
+// Waits for a timed redraw of the card to paint the line's end, an area
+// apart from the time label: it goes out last, so the redraw is then done.
+// Under load the card's timer may run late; the wait allows for that.
+bool waitForLinePaint(const PaintRecorder& paints, std::size_t from, const QRect& label) {
+    return QTest::qWaitFor(
+        [&] {
+            return std::any_of(paints.regions.begin() + static_cast<std::ptrdiff_t>(from), paints.regions.end(),
+                               [&](const QRegion& region) { return !region.intersects(label); });
+        },
+        2000);
+}
+
 // What the window shows now: its backing store, where partial repaints
 // leave everything they did not cover.
 QImage shownPixels(QWidget& widget) {
@@ -187,6 +200,7 @@ protected:
         card->show();
         host->show();
         QTest::qWait(50);
+        card->installEventFilter(&paints);
     }
 
     void TearDown() override {
@@ -196,20 +210,19 @@ protected:
 
     // Moves the clock on by whole seconds and lets the card's timer run.
     void redrawAfter(double seconds) {
+        const std::size_t from = paints.regions.size();
         clock.advance(seconds);
-        QTest::qWait(60);
+        EXPECT_TRUE(waitForLinePaint(paints, from, card->timeLabelArea()));
         drainEvents();
     }
 
     std::unique_ptr<QWidget> host = makeHost();
+    PaintRecorder paints;
 };
 
 TEST_P(PomodoroCardRedrawTest, TimedRedrawsPaintSmallAreasThatAddUpToAWholePaint) {
     ASSERT_FALSE(shownPixels(*host).isNull());
-    PaintRecorder paints;
-    card->installEventFilter(&paints);
     for (int turn = 0; turn < 4; ++turn) redrawAfter(9);  // the line moves a pixel or more each time
-    card->removeEventFilter(&paints);
 
     const QRect label = card->timeLabelArea();
     bool labelDrawn = false;
@@ -250,10 +263,9 @@ TEST_F(PomodoroCardTest, ATimedRedrawRepaintsTheLabelOnlyWhenItsSecondChanges) {
     for (const Step& step : {Step{0.01, "25:00", false}, Step{0.02, "24:59", true}}) {
         paints.regions.clear();
         clock.advance(step.seconds);
-        QTest::qWait(60);
+        ASSERT_TRUE(waitForLinePaint(paints, 0, card->timeLabelArea())) << "the line's end moves";
         drainEvents();
         EXPECT_EQ(card->timeText(), QString::fromUtf8(step.shown));
-        ASSERT_FALSE(paints.regions.empty()) << "the line's end moves";
         const bool labelDrawn = std::any_of(paints.regions.begin(), paints.regions.end(),
                                             [&](const QRegion& r) { return r.intersects(card->timeLabelArea()); });
         EXPECT_EQ(labelDrawn, step.labelDrawn) << step.shown;
