@@ -35,7 +35,10 @@ PomodoroSessionProgress::PomodoroSessionProgress(WallClock now, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("Pomodoro cycle progress"));
     redraw_->setSingleShot(true);
-    redraw_->setTimerType(Qt::CoarseTimer);
+    // Not a coarse timer: those are moved onto shared boundaries to wake
+    // together, and this redraw must not go out in the same pass as another
+    // card's timed update (see scheduleRedraw).
+    redraw_->setTimerType(Qt::PreciseTimer);
     connect(redraw_, &QTimer::timeout, this, &PomodoroSessionProgress::redraw);
 }
 
