@@ -187,6 +187,7 @@ void PlayerView::createOverlays() {
         connect(warningLight_, &TimerWarningLight::rising, this, &PlayerView::overlayAreaChanged);
         timerProgress_ = new TimerSessionProgress(*timer->service(), this);
         timerProgress_->hide();
+        connect(timerProgress_, &TimerSessionProgress::solidAreaChanged, this, &PlayerView::overlayAreaChanged);
     }
     if (PomodoroFeature* pomodoro = model_.pomodoro(); pomodoro && pomodoro->service()) {
         pomodoroProgress_ = new PomodoroSessionProgress(systemWallClock());

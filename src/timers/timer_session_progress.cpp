@@ -1,6 +1,7 @@
 #include "timers/timer_session_progress.h"
 
 #include <algorithm>
+#include <numbers>
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +21,29 @@ QPen linePen(const QColor& color) {
     QPen pen(color, TimerProgressLine::lineWidth, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
     pen.setMiterLimit(10);
     return pen;
+}
+
+// The filled part of the line as a polyline through points of the edge at
+// fixed steps from its start (0.02 radians of the rounded edge), and its
+// end. As it grows only its last stretch changes: a path from the start to
+// the end alone would shift a little along its whole length at each step (a
+// straight stroke's rounded slope, an arc's evenly spread points), and a
+// repaint of just the moved stretch would leave those pixels behind.
+QPainterPath filledLine(const CornerProgressEdge& edge, const QRectF& frame, double fraction) {
+    QPainterPath path;
+    const auto add = [&](double at) {
+        const auto point = CornerGeometry::progressPoint(at, toRect(frame), edge.corner, edge.style, edge.outset);
+        if (!point) return;
+        if (path.elementCount() == 0) {
+            path.moveTo(point->x, point->y);
+        } else {
+            path.lineTo(point->x, point->y);
+        }
+    };
+    constexpr double step = 0.02 / (std::numbers::pi / 2);
+    for (int i = 0; i * step < fraction; ++i) add(i * step);
+    add(std::min(fraction, 1.0));
+    return path;
 }
 
 }  // namespace
@@ -53,6 +77,7 @@ void TimerSessionProgress::dateMoved() {
     shownFraction_ = line.fraction;
     const double margin = TimerProgressLine::lineWidth + 2;  // the round cap and its antialiased rim
     update(edge.path(cornerFrame(), from, through).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    if (isVisible()) emit solidAreaChanged();
 }
 
 void TimerSessionProgress::setCorner(PlayerCorner corner) {
@@ -106,7 +131,7 @@ void TimerSessionProgress::paintEvent(QPaintEvent* event) {
     // enough spans for the raster engine's thread pool.
     strokeInTiles(painter, edge.path(frame), linePen(track), event->rect());
     if (line.fraction > 0)
-        strokeInTiles(painter, edge.path(frame, 0, line.fraction), linePen(QColor::fromRgbF(1.0F, 0.24F, 0.17F)),
+        strokeInTiles(painter, filledLine(edge, frame, line.fraction), linePen(QColor::fromRgbF(1.0F, 0.24F, 0.17F)),
                       event->rect());
 }
 

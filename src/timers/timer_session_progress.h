@@ -37,6 +37,11 @@ public:
     // be shown.
     QPainterPath solidArea() const;
 
+signals:
+    // The filled end moved on at a refresh of the date, and with it the
+    // solid area (the window's shape follows it without a compositor).
+    void solidAreaChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

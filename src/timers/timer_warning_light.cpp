@@ -184,6 +184,10 @@ void TimerWarningLight::follow() {
     if (animates && !animation_->isActive()) animation_->start();
     if (!animates) animation_->stop();
     setAccessibleDescription(shown ? accessibilityValue() : QString());
+    // While it animates, each frame repaints the light. Repainted here too,
+    // at the refresh of the date, its area would go out with the card's
+    // timed areas of that moment as one large area.
+    if (animation_->isActive()) return;
     // Only where the light was and is: this follows every refresh of the
     // date, twice a second while the countdown runs, and nothing of the
     // light shows before its warning period.

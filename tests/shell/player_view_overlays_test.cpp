@@ -3,6 +3,7 @@
 // a window without a compositor is cut to.
 #include <QGraphicsProxyWidget>
 #include <QGraphicsView>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -214,6 +215,19 @@ TEST(PlayerViewOverlaysTest, SolidAreaLiesOutsideTheFigureAndFollowsTheOverlays)
     EXPECT_NEAR(left.top(), segments.top(), 0.5);
     EXPECT_NEAR(left.right(), segments.right(), 0.5);
     EXPECT_NEAR(left.bottom(), segments.bottom(), 0.5);
+}
+
+TEST(PlayerViewOverlaysTest, TheCountdownsLineGrowingChangesTheOverlayArea) {
+    // Without a compositor the window is cut to the figure and the overlays'
+    // solid area: the line must stay inside that cut as it grows, though
+    // the date's refreshes do not pass through the app model.
+    OverlayFixture f(false);
+    f.timer().startOrPause();
+    ASSERT_FALSE(f.view->timerProgress()->isHidden());
+    QSignalSpy changes(f.view.get(), &PlayerView::overlayAreaChanged);
+    QTest::qWait(5);  // the countdown's wall clock moves on
+    f.timer().tick();
+    EXPECT_GE(changes.count(), 1);
 }
 
 }  // namespace

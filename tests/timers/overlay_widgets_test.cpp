@@ -8,6 +8,7 @@
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_session_progress.h"
 #include "timers/timer_warning_light.h"
+#include "timed_paint_support.h"
 #include "timers_test_support.h"
 
 using namespace perchlight;
@@ -161,4 +162,42 @@ TEST_F(TimerOverlayTest, SolidAreaOfTheLineIsItsFilledPart) {
     EXPECT_FALSE(half.isEmpty());
     EXPECT_TRUE(more.contains(half));
     EXPECT_GT(more.width() + more.height(), half.width() + half.height());
+}
+
+TEST_F(TimerOverlayTest, ARefreshOfTheDateRepaintsOnlyTheLinesMovedEnd) {
+    // Panel-sized, as in the corner: a whole repaint would repaint the card beneath.
+    for (const CornerShapeStyle style : {CornerShapeStyle::straight, CornerShapeStyle::rounded}) {
+        SCOPED_TRACE(static_cast<int>(style));
+        progress->resize(256, 256);
+        progress->setFrame(QRectF(16, 16, 224, 224));
+        progress->setShapeStyle(style);
+        progress->show();
+        timer->startOrPause();
+        settlePaints();
+        QImage shown = renderedWhole(*progress);
+        for (int tick = 0; tick < 3; ++tick) {
+            PaintedAreas lineAreas;
+            PaintedAreas lightAreas;
+            progress->installEventFilter(&lineAreas);
+            light->installEventFilter(&lightAreas);
+            advance(20);  // long steps: the moved stretch is several points
+            settlePaints();
+            progress->removeEventFilter(&lineAreas);
+            light->removeEventFilter(&lightAreas);
+            EXPECT_TRUE(lightAreas.regions.empty());  // nothing of it shows before the warning
+            ASSERT_FALSE(lineAreas.regions.empty());
+            for (const QRegion& region : lineAreas.regions) EXPECT_LT(region.boundingRect().height(), 48);
+            repaintAreas(shown, *progress, lineAreas.regions);
+        }
+        // The stretches repainted one by one show what a whole repaint shows,
+        // the filled third of the line among it.
+        const QImage whole = renderedWhole(*progress);
+        const auto filled = CornerGeometry::progressPoint(0.3, Rect{16, 16, 224, 224}, PlayerCorner::right, style, 7);
+        ASSERT_TRUE(filled);
+        EXPECT_GT(qAlpha(whole.pixel(QPointF(filled->x, filled->y).toPoint())), 150);
+        const QRect stale = differingArea(shown, whole);
+        EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << " × " << stale.height();
+        timer->reset();
+        settlePaints();
+    }
 }

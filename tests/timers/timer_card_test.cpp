@@ -9,7 +9,6 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QLineEdit>
 #include <QTest>
@@ -18,6 +17,7 @@
 #include "cards/card_button.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card.h"
+#include "timed_paint_support.h"
 #include "timers_test_support.h"
 
 using namespace perchlight;
@@ -282,39 +282,6 @@ TEST_F(TimerCardTest, AClickIntoTheFieldInTheCornersSceneTakesTheKeyboard) {
     proxy->setWidget(nullptr);  // the fixture owns the card
 }
 
-namespace {
-
-// The areas the card paints, as the corner's backing store asks for them.
-struct PaintedAreas : QObject {
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        return false;
-    }
-};
-
-// Lets a timed repaint's areas go out one after the other (each waits for
-// the paint of the one before).
-void settlePaints() {
-    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-QImage renderedWhole(QWidget& widget) {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    widget.render(&image, {}, QRegion(), QWidget::DrawChildren);
-    return image;
-}
-
-QRect differingArea(const QImage& a, const QImage& b) {
-    QRect area;
-    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
-        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) area |= QRect(x, y, 1, 1);
-    return area;
-}
-
-}  // namespace
 
 TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasOneAfterAnother) {
     timer->setMinutes(1);
@@ -368,13 +335,7 @@ TEST_F(TimerCardTest, TheAreasRepaintedWhileRunningShowWhatAWholeRepaintShows) {
                 timer->tick();
                 settlePaints();
                 card->removeEventFilter(&paints);
-                for (const QRegion& region : paints.regions) {
-                    QPainter clear(&shown);
-                    clear.setCompositionMode(QPainter::CompositionMode_Clear);
-                    for (const QRect& rect : region) clear.fillRect(rect, Qt::transparent);
-                    clear.end();
-                    card->render(&shown, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
-                }
+                repaintAreas(shown, *card, paints.regions);
             }
             const QRect stale = differingArea(shown, renderedWhole(*card));
             EXPECT_TRUE(stale.isEmpty()) << "stale pixels in " << stale.x() << "," << stale.y() << " " << stale.width()

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QWidget>
+
+// For tests of timed repaints: what a view paints as its window's backing
+// store asks for it, and that picture built up area by area.
+
+// The areas a widget paints, recorded by an event filter.
+struct PaintedAreas : QObject {
+    std::vector<QRegion> regions;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        return false;
+    }
+};
+
+// Lets a timed repaint's areas go out one after the other (each waits for
+// the paint of the one before).
+inline void settlePaints() {
+    for (int i = 0; i < 200; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+inline QImage renderedWhole(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, {}, QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+// Paints the widget anew into `shown` only within `regions`, as the backing
+// store of a translucent window does (cleared, then painted).
+inline void repaintAreas(QImage& shown, QWidget& widget, const std::vector<QRegion>& regions) {
+    for (const QRegion& region : regions) {
+        QPainter clear(&shown);
+        clear.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRect& rect : region) clear.fillRect(rect, Qt::transparent);
+        clear.end();
+        widget.render(&shown, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+    }
+}
+
+// The bounding box of the pixels that differ (empty when none do).
+inline QRect differingArea(const QImage& a, const QImage& b) {
+    QRect area;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) area |= QRect(x, y, 1, 1);
+    return area;
+}
