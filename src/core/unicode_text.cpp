@@ -109,8 +109,6 @@ bool isControlOrFormat(char32_t c) {
     return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
 }
 
-bool isWhiteSpace(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
-
 bool isHorizontalSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
 bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
@@ -122,30 +120,6 @@ bool isLetterOrNumber(char32_t c) {
 std::string upper(std::string_view text) { return utf8(utf16(text).toUpper(icu::Locale::getRoot())); }
 
 std::string lower(std::string_view text) { return utf8(utf16(text).toLower(icu::Locale::getRoot())); }
-
-std::string_view trimmedWhiteSpace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int64_t begin = 0;
-    int64_t end = static_cast<int64_t>(text.size());
-    while (begin < end) {
-        int64_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || !isWhiteSpace(static_cast<char32_t>(c))) break;
-        begin = next;
-    }
-    while (end > begin) {
-        // The last code point starts at most three continuation bytes back.
-        int64_t start = end - 1;
-        while (start > begin && end - start < U8_MAX_LENGTH && U8_IS_TRAIL(bytes[start])) --start;
-        int64_t next = start;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, end, c);
-        if (c < 0 || next != end || !isWhiteSpace(static_cast<char32_t>(c))) break;
-        end = start;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 std::vector<std::u32string> graphemes(std::u32string_view text) {
     std::vector<std::u32string> out;

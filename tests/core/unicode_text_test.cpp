@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+
 #include "core/unicode_text.h"
 
 using namespace perchlight;
@@ -141,6 +143,14 @@ TEST(UnicodeTextTest, Utf8DecodingAndValidation) {
     EXPECT_EQ(unicode::upper("a\xFF"), "A\uFFFD");
 }
 
+TEST(UnicodeTextTest, WhiteSpaceIsTheUnicodeProperty) {
+    // Kept as a table, without ICU, for the status-line mode's sake.
+    for (UChar32 c = 0; c <= 0x10FFFF; ++c) {
+        ASSERT_EQ(unicode::isWhiteSpace(static_cast<char32_t>(c)), u_hasBinaryProperty(c, UCHAR_WHITE_SPACE) != 0)
+            << std::hex << c;
+    }
+}
+
 TEST(UnicodeTextTest, TrimmingWhiteSpaceKeepsInvalidBytes) {
     const std::pair<std::string, std::string> cases[] = {
         {"", ""},
@@ -150,6 +160,8 @@ TEST(UnicodeTextTest, TrimmingWhiteSpaceKeepsInvalidBytes) {
         {"\u200Bx", "\u200Bx"},  // a zero-width space is not white space
         {" \xFF ", "\xFF"},
         {"\xE2\x80 ", "\xE2\x80"},  // a cut-off sequence before the space stays whole
+        {"\xC0\xA0x\xE0\x80\xA0", "\xC0\xA0x\xE0\x80\xA0"},  // overlong spaces are not spaces
+        {"\xC2\xA0\xC2\x85x\xE1\x9A\x80", "x"},                 // no-break space, next line, ogham mark
     };
     for (const auto& [text, trimmed] : cases) {
         EXPECT_EQ(unicode::trimmedWhiteSpace(text), trimmed) << testing::PrintToString(text);
