@@ -22,6 +22,7 @@
 #include "settings/settings_kit.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
+#include "timed_paint_support.h"
 
 using namespace perchlight;
 using namespace perchlight::testing;
@@ -161,26 +162,20 @@ TEST(AgentsCardTest, PollsThatChangeNothingDrawNothingAndConnectingDrawsOnlyTheE
     card.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
     h.settle();
-    struct Paints : QObject {
-        std::vector<QRect> boxes;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
-            return false;
-        }
-    } paints;
+    PaintedAreas paints;
     card.installEventFilter(&paints);
 
     h.up += 60;  // past the back-off: an attempt, "connecting" and failing again
     service.refresh(false);
     h.settle();
-    ASSERT_FALSE(paints.boxes.empty());
-    for (const QRect& box : paints.boxes) EXPECT_LT(box.height(), 60) << "a paint of " << box.height() << " rows";
+    ASSERT_FALSE(paints.regions.empty());
+    for (const QRect& box : paints.boxes()) EXPECT_LT(box.height(), 60) << "a paint of " << box.height() << " rows";
 
-    paints.boxes.clear();
+    paints.clear();
     h.up += 1;  // still backing off: nothing shown changes
     service.refresh(false);
     h.settle();
-    EXPECT_TRUE(paints.boxes.empty());
+    EXPECT_TRUE(paints.regions.empty());
 }
 
 TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorking) {

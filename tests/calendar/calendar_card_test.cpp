@@ -11,6 +11,7 @@
 #include "calendar_rig.h"
 #include "manual_animation_clock.h"
 #include "widgets_application.h"
+#include "timed_paint_support.h"
 
 using namespace perchlight;
 using namespace perchlight::testing;
@@ -166,20 +167,14 @@ TEST_F(CardFixture, MenuItemsAndPlainText) {
 TEST_F(CardFixture, ATimelineStepDrawsOnlyWhatFollowedTheClock) {
     // The whole card at once is an area the raster engine hands to its
     // thread pool; a step mostly changes nothing or a line of text.
-    struct Paints : QObject {
-        std::vector<QRect> boxes;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
-            return false;
-        }
-    } paints;
+    PaintedAreas paints;
     load({event("standup", 9, 9.5), event("review", 14, 15)});
     card->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
     QCoreApplication::processEvents();
     card->installEventFilter(&paints);
     const auto step = [&](double seconds) {
-        paints.boxes.clear();
+        paints.clear();
         rig.now = rig.now.adding(seconds);
         card->tick();
         for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
@@ -187,12 +182,12 @@ TEST_F(CardFixture, ATimelineStepDrawsOnlyWhatFollowedTheClock) {
 
     step(5);
     const QString before = card->timeText();
-    for (const QRect& box : paints.boxes) EXPECT_LT(box.height(), 24) << "a paint of " << box.height() << " rows";
+    for (const QRect& box : paints.boxes()) EXPECT_LT(box.height(), 24) << "a paint of " << box.height() << " rows";
     step(60);
     EXPECT_NE(card->timeText(), before);
-    ASSERT_FALSE(paints.boxes.empty());
+    ASSERT_FALSE(paints.regions.empty());
     QRegion painted;
-    for (const QRect& box : paints.boxes) {
+    for (const QRect& box : paints.boxes()) {
         EXPECT_LT(box.height(), 24) << "a paint of " << box.height() << " rows";
         painted += box;
     }

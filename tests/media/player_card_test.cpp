@@ -14,6 +14,7 @@
 #include "media/media_progress_view.h"
 #include "media/player_card.h"
 #include "media_card_fixtures.h"
+#include "timed_paint_support.h"
 
 using namespace perchlight;
 using perchlight::testing::cardNow;
@@ -184,13 +185,7 @@ TEST_F(PlayerCardTest, APositionReportMovesTheLabelAtOnceAndTheProgressLineAfter
 TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {
     // Players resend their position often; the label is drawn again only
     // when what it shows changes.
-    struct PaintedAreas : QObject {
-        QRegion painted;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
-            return false;
-        }
-    } areas;
+    PaintedAreas areas;
     settle();
     QTest::qWait(20);
     card.installEventFilter(&areas);
@@ -198,7 +193,7 @@ TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {
                                card.controlRow().trailing.width, card.controlRow().trailing.height)
                             .toAlignedRect();
     const auto report = [&](double elapsedSeconds) {
-        areas.painted = QRegion();
+        areas.clear();
         values.snapshot.elapsedTimeMicros = elapsedSeconds * 1e6;
         apply();
         settle();
@@ -207,10 +202,10 @@ TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {
     };
     report(50.4);
     EXPECT_EQ(card.timeText(), "0:50");
-    EXPECT_FALSE(areas.painted.intersects(label));
+    EXPECT_FALSE(areas.all().intersects(label));
     report(51.2);
     EXPECT_EQ(card.timeText(), "0:51");
-    EXPECT_TRUE(areas.painted.intersects(label));
+    EXPECT_TRUE(areas.all().intersects(label));
 }
 
 TEST_F(PlayerCardTest, APaintOfTheWholeViewWhileTheLinesEndMovesDrawsTheWholeLine) {
@@ -231,13 +226,7 @@ TEST_F(PlayerCardTest, APaintOfTheWholeViewWhileTheLinesEndMovesDrawsTheWholeLin
 TEST_F(PlayerCardTest, AFramesAreasAreDrawnOneAfterAnother) {
     // The bars near the top and the time label at the bottom share their
     // frame; handed on together they would merge into one tall area.
-    struct Paints : QObject {
-        std::vector<QRect> boxes;
-        bool eventFilter(QObject*, QEvent* event) override {
-            if (event->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(event)->region().boundingRect());
-            return false;
-        }
-    } paints;
+    PaintedAreas paints;
     settle();
     QTest::qWait(20);
     card.installEventFilter(&paints);
@@ -249,7 +238,7 @@ TEST_F(PlayerCardTest, AFramesAreasAreDrawnOneAfterAnother) {
                             .toAlignedRect();
     int barFrames = 0;
     bool labelDrawn = false;
-    for (const QRect& box : paints.boxes) {
+    for (const QRect& box : paints.boxes()) {
         EXPECT_FALSE(box.intersects(bars) && box.intersects(label)) << "one paint of " << box.height() << " rows";
         barFrames += box.intersects(bars) ? 1 : 0;
         labelDrawn = labelDrawn || box.intersects(label);

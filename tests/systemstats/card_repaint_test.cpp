@@ -13,6 +13,7 @@
 #include "platform/corner_drawing.h"
 #include "qt_test_application.h"
 #include "systemstats/system_stats_card.h"
+#include "timed_paint_support.h"
 
 using namespace perchlight;
 
@@ -28,20 +29,6 @@ SystemStatsSnapshot reading(double cpu, std::optional<SystemCapacity> memory, do
 }
 
 const SystemStatsSnapshot first = reading(0.30, SystemCapacity(4'000'000'000, 16'000'000'000), 1'000, Date{1});
-
-// Records the area of every paint the card receives.
-struct Paints : QObject {
-    std::vector<QRect> boxes;
-    QRegion painted;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) {
-            const QRegion region = static_cast<QPaintEvent*>(event)->region();
-            boxes.push_back(region.boundingRect());
-            painted |= region;
-        }
-        return false;
-    }
-};
 
 class SystemStatsCardRepaintTest : public ::testing::Test {
 protected:
@@ -67,7 +54,7 @@ protected:
     }
 
     SystemStatsCard card{QColor(48, 176, 199)};
-    Paints paints;
+    PaintedAreas paints;
 };
 
 }  // namespace
@@ -101,8 +88,7 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
         card.setSettings(fourMetrics);
         card.setSnapshot(first);
         settle();
-        paints.boxes.clear();
-        paints.painted = QRegion();
+        paints.clear();
 
         test.change(card);
         settle();
@@ -110,7 +96,7 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
         std::vector<QRect> parts;
         for (std::size_t index = 0; index < card.layout().tiles.size(); ++index) parts.push_back(tileFrame(index));
         parts.push_back(footerLine());
-        for (const QRect& box : paints.boxes) {
+        for (const QRect& box : paints.boxes()) {
             const auto touched = std::count_if(parts.begin(), parts.end(), [&](const QRect& p) { return p.intersects(box); });
             EXPECT_LE(touched, 1) << "one paint of " << box.height() << " rows";
         }
@@ -120,11 +106,11 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
             // A bar row's lines are shorter than its frame.
             const QRect lines = tileFrame(index).adjusted(0, 3, 0, -3);
             if (changed)
-                EXPECT_EQ(paints.painted & lines, QRegion(lines)) << "row " << index;
+                EXPECT_EQ(paints.all() & lines, QRegion(lines)) << "row " << index;
             else
-                EXPECT_FALSE(paints.painted.intersects(tileFrame(index))) << "row " << index;
+                EXPECT_FALSE(paints.all().intersects(tileFrame(index))) << "row " << index;
         }
-        EXPECT_EQ(paints.painted.intersects(footerLine()), test.footer);
+        EXPECT_EQ(paints.all().intersects(footerLine()), test.footer);
     }
 }
 
@@ -148,21 +134,11 @@ TEST_F(SystemStatsCardRepaintTest, TheRepaintedAreasShowWhatAWholePaintShows) {
             // asked to repaint drawn again, as the window keeps it between paints.
             QImage shown = card.grab().toImage();
             for (std::size_t step = 0; step < changes.size(); ++step) {
-                paints.painted = QRegion();
+                paints.clear();
                 changes[step]();
                 settle();
-                QPainter clear(&shown);
-                clear.setCompositionMode(QPainter::CompositionMode_Source);
-                clear.setClipRegion(paints.painted);
-                clear.fillRect(shown.rect(), Qt::transparent);
-                clear.end();
-                // The region's corner lands at the offset.
-                card.render(&shown, paints.painted.boundingRect().topLeft(), paints.painted);
-                const QImage whole = card.grab().toImage();
-                QRect differing;
-                for (int y = 0; y < whole.height(); ++y)
-                    for (int x = 0; x < whole.width(); ++x)
-                        if (whole.pixel(x, y) != shown.pixel(x, y)) differing |= QRect(x, y, 1, 1);
+                repaintAreas(shown, card, {paints.all()});
+                const QRect differing = differingArea(card.grab().toImage(), shown);
                 EXPECT_TRUE(differing.isEmpty()) << "after change " << step << ", stale pixels at " << differing.x()
                                                  << "," << differing.y() << ", " << differing.width() << " x "
                                                  << differing.height();

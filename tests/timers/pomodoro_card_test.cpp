@@ -16,6 +16,7 @@
 #include "timers/pomodoro_service.h"
 #include "timers/pomodoro_session_progress.h"
 #include "timers_test_support.h"
+#include "timed_paint_support.h"
 
 using namespace perchlight;
 
@@ -116,19 +117,11 @@ TEST(PomodoroSessionProgressTest, RedrawsEverySecondOnlyWhileRunningAndTakesNoCl
 
 namespace {
 
-// Records each paint's area, and what a widget's window holds after it.
-struct PaintRecorder : QObject {
-    std::vector<QRegion> regions;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
-        return false;
-    }
-};
 
 // Waits for a timed redraw of the card to paint the line's end, an area
 // apart from the time label: it goes out last, so the redraw is then done.
 // Under load the card's timer may run late; the wait allows for that.
-bool waitForLinePaint(const PaintRecorder& paints, std::size_t from, const QRect& label) {
+bool waitForLinePaint(const PaintedAreas& paints, std::size_t from, const QRect& label) {
     return QTest::qWaitFor(
         [&] {
             return std::any_of(paints.regions.begin() + static_cast<std::ptrdiff_t>(from), paints.regions.end(),
@@ -217,7 +210,7 @@ protected:
     }
 
     std::unique_ptr<QWidget> host = makeHost();
-    PaintRecorder paints;
+    PaintedAreas paints;
 };
 
 TEST_P(PomodoroCardRedrawTest, TimedRedrawsPaintSmallAreasThatAddUpToAWholePaint) {
@@ -251,7 +244,7 @@ TEST_F(PomodoroCardTest, ATimedRedrawRepaintsTheLabelOnlyWhenItsSecondChanges) {
     card->hide();
     card->show();
     QTest::qWait(50);
-    PaintRecorder paints;
+    PaintedAreas paints;
     card->installEventFilter(&paints);
     struct Step {
         double seconds;
@@ -323,7 +316,7 @@ TEST(PomodoroSessionProgressTest, TimedRedrawsRepaintTheMovedEndsAloneAndAddUpTo
         drainEvents();
         ASSERT_FALSE(shownPixels(*host).isNull());
 
-        PaintRecorder paints;
+        PaintedAreas paints;
         segments.installEventFilter(&paints);
         for (int turn = 0; turn < 4; ++turn) {
             clock.advance(c.step);

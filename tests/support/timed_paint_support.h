@@ -20,6 +20,18 @@ struct PaintedAreas : QObject {
         if (event->type() == QEvent::Paint) regions.push_back(static_cast<QPaintEvent*>(event)->region());
         return false;
     }
+    // Each paint's bounding box, the area drawn at once.
+    std::vector<QRect> boxes() const {
+        std::vector<QRect> result;
+        for (const QRegion& region : regions) result.push_back(region.boundingRect());
+        return result;
+    }
+    QRegion all() const {
+        QRegion union_;
+        for (const QRegion& region : regions) union_ += region;
+        return union_;
+    }
+    void clear() { regions.clear(); }
 };
 
 // Lets a timed repaint's areas go out one after the other (each waits for
