@@ -13,16 +13,14 @@
 #include "event_loop.h"
 #include "reminders/ical_todos.h"
 #include "temporary_folder.h"
+#include "text_files.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+void write(const fs::path& path, const std::string& text) { writeText(path.string(), text); }
 
 std::string todo(const std::string& uid, const std::string& summary, const std::string& extra = "") {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "temporary_folder.h"
+#include "text_files.h"
 #include "usage/usage_tools.h"
 
 namespace usage_test {
@@ -18,17 +19,6 @@ namespace usage_test {
 // to children that may exit without reading.
 inline const bool sigpipeIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
 
-inline std::string readText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
-
-inline void writeText(const std::string& path, const std::string& text) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // A temporary home with a bin folder holding fake `claude` and `codex` tools,
 // each driven by its own scenario and recording its runs.
