@@ -1,14 +1,13 @@
 #include "cards/card_keyboard.h"
 
-#include <algorithm>
 #include <vector>
 
 #include <QGraphicsProxyWidget>
-#include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QWidget>
 #include <QWindow>
 
+#include "cards/corner_menu.h"
 #include "platform/keyboard_focus_loan.h"
 
 namespace perchlight {
@@ -21,13 +20,12 @@ QWindow* shownWindow(QWidget* widget, std::vector<QGraphicsView*>* views) {
     QWidget* current = widget;
     for (int depth = 0; current && depth < 8; ++depth) {
         QWidget* window = current->window();
-        QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
+        const QGraphicsProxyWidget* proxy = window->graphicsProxyWidget();
         if (!proxy || !proxy->scene()) return window->windowHandle();
-        const QList<QGraphicsView*> shown = proxy->scene()->views();
-        const auto view = std::find_if(shown.begin(), shown.end(), [](QGraphicsView* v) { return v->isVisible(); });
-        if (view == shown.end()) return nullptr;
-        if (views) views->push_back(*view);
-        current = *view;
+        QGraphicsView* view = sceneViewOf(window);
+        if (!view) return nullptr;
+        if (views) views->push_back(view);
+        current = view;
     }
     return nullptr;
 }

@@ -56,13 +56,20 @@ QRect globalRect(const QWidget* widget, QRect local) {
             const QPoint origin = window->mapToGlobal(QPoint(0, 0));
             return shape.translated(QPointF(origin)).boundingRect().toAlignedRect();
         }
-        const QList<QGraphicsView*> views = proxy->scene()->views();
-        const auto view = std::find_if(views.begin(), views.end(), [](QGraphicsView* v) { return v->isVisible(); });
-        if (view == views.end()) break;
-        shape = QPolygonF((*view)->mapFromScene(proxy->mapToScene(shape)));
-        current = (*view)->viewport();
+        QGraphicsView* view = sceneViewOf(window);
+        if (!view) break;
+        shape = QPolygonF(view->mapFromScene(proxy->mapToScene(shape)));
+        current = view->viewport();
     }
     return local.translated(widget->mapToGlobal(QPoint(0, 0)));
+}
+
+QGraphicsView* sceneViewOf(const QWidget* window) {
+    QGraphicsProxyWidget* proxy = window ? window->graphicsProxyWidget() : nullptr;
+    if (!proxy || !proxy->scene()) return nullptr;
+    const QList<QGraphicsView*> views = proxy->scene()->views();
+    const auto view = std::find_if(views.begin(), views.end(), [](QGraphicsView* v) { return v->isVisible(); });
+    return view == views.end() ? nullptr : *view;
 }
 
 }  // namespace perchlight

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QSize>
 
+class QGraphicsView;
 class QMenu;
 class QWidget;
 
@@ -35,5 +36,9 @@ QPoint cornerMenuPosition(QRect anchor, QSize size, QRect screen);
 // A rectangle of a widget in global coordinates, also for a widget drawn in
 // a graphics scene (whose own mapToGlobal knows nothing of the scene's view).
 QRect globalRect(const QWidget* widget, QRect local);
+
+// The visible view of the graphics scene that draws `window` (a widget
+// embedded in a scene through a proxy), or null when it is not drawn in one.
+QGraphicsView* sceneViewOf(const QWidget* window);
 
 }  // namespace perchlight
