@@ -6,7 +6,7 @@ PERCHLIGHT_PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
   dbus dbus-daemon dbus-x11 xvfb xauth
-  todoman
+  todoman ccache
   khal
 )
 

@@ -1,0 +1,68 @@
+# What keeps a fresh build quick on a small machine: the compiler cache and
+# precompiled headers. Neither changes what is built or how it behaves.
+
+# The compiler cache, when installed. Paths inside the checkout are made
+# relative and the working folder is left out of the keys, so a clone in
+# another folder (CI's fresh clone on the same machine) reuses the objects the
+# working tree built. The sloppiness lets precompiled headers be cached too, and
+# the inode cache keeps the large precompiled headers from being hashed again
+# for every object.
+find_program(PERCHLIGHT_CCACHE ccache)
+if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER
+      env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
+      "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      ${PERCHLIGHT_CCACHE})
+endif()
+
+# The heavy, stable headers, compiled once per target instead of in every
+# translation unit. Each set is used only by targets that link what it needs.
+set(PERCHLIGHT_PCH_STANDARD
+    <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory>
+    <optional> <set> <string> <string_view> <vector> <nlohmann/json.hpp>)
+set(PERCHLIGHT_PCH_QT_CORE <QObject> <QString> <QTimer> <QPointer> <QCoreApplication>)
+set(PERCHLIGHT_PCH_QT_WIDGETS
+    <QWidget> <QPainter> <QPainterPath> <QLabel> <QMenu> <QVBoxLayout> <QHBoxLayout>
+    <QApplication> <QLineEdit> <QPushButton>)
+set(PERCHLIGHT_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# Whether `target` links `library`, directly or through the project's own libraries.
+function(perchlight_links target library out)
+  set(found OFF)
+  get_target_property(direct ${target} LINK_LIBRARIES)
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  foreach(dependency IN LISTS direct interface)
+    if(dependency STREQUAL library)
+      set(found ON)
+      break()
+    endif()
+    if(dependency MATCHES "^perchlight_" AND TARGET ${dependency})
+      perchlight_links(${dependency} ${library} nested)
+      if(nested)
+        set(found ON)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+function(perchlight_precompile_headers target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(headers ${PERCHLIGHT_PCH_STANDARD})
+  perchlight_links(${target} Qt6::Core qt_core)
+  perchlight_links(${target} Qt6::Widgets qt_widgets)
+  if(qt_core OR qt_widgets)
+    list(APPEND headers ${PERCHLIGHT_PCH_QT_CORE})
+  endif()
+  if(qt_widgets)
+    list(APPEND headers ${PERCHLIGHT_PCH_QT_WIDGETS})
+  endif()
+  perchlight_links(${target} GTest::gtest gtest)
+  if(gtest)
+    list(APPEND headers ${PERCHLIGHT_PCH_TEST})
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
