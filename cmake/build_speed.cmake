@@ -4,13 +4,14 @@
 # The compiler cache, when installed. Paths inside the checkout are made
 # relative and the working folder is left out of the keys, so a clone in
 # another folder (CI's fresh clone on the same machine) reuses the objects the
-# working tree built. The sloppiness lets precompiled headers be cached too, and
+# working tree built. The sloppiness lets precompiled headers be cached too;
 # the inode cache keeps the large precompiled headers from being hashed again
-# for every object.
+# for every object, and the depend mode takes the headers a miss used from the
+# compiler's own dependency list instead of running the preprocessor first.
 find_program(PERCHLIGHT_CCACHE ccache)
 if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER
-      env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1
+      env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1 CCACHE_DEPEND=1
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
       ${PERCHLIGHT_CCACHE})
 endif()
