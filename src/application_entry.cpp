@@ -8,14 +8,14 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
-#include "platform/connection_environment.h"
 #include "platform/color_scheme.h"
-#include "platform/motion_preference.h"
+#include "platform/connection_environment.h"
 #include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
+#include "platform/motion_preference.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
-#include "settings/window/settings_view.h"
+#include "settingswindow/settings_view.h"
 #include "shell/app_delegate.h"
 #include "shell/corner_hosting_view.h"
 #include "shell/corner_window_controller.h"

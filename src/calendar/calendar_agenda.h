@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "calendar/calendar_records.h"
-#include "calendar/user_calendar.h"
 #include "core/calendar_settings.h"
+#include "core/user_calendar.h"
 
 namespace perchlight {
 

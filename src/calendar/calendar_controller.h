@@ -17,11 +17,11 @@
 #include "calendar/calendar_records.h"
 #include "calendar/meeting_link.h"
 #include "calendar/meeting_link_choice.h"
-#include "calendar/user_calendar.h"
 #include "core/calendar_settings.h"
 #include "core/cancellation.h"
 #include "core/clock.h"
-#include "media/delay_scheduler.h"
+#include "core/user_calendar.h"
+#include "platform/delay_scheduler.h"
 
 namespace perchlight {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "calendar/calendar_records.h"
-#include "calendar/user_calendar.h"
+#include "core/user_calendar.h"
 
 namespace perchlight {
 

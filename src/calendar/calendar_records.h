@@ -11,15 +11,6 @@
 
 namespace perchlight {
 
-// A span of time; `start` is not after `end`.
-struct DateInterval {
-    Date start;
-    Date end;
-
-    double duration() const { return end.since(start); }
-    friend bool operator==(const DateInterval&, const DateInterval&) = default;
-};
-
 // One calendar that holds events; the colour is sRGB, each part 0 to 1.
 struct CalendarSource {
     std::string id;

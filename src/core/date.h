@@ -27,6 +27,15 @@ struct Date {
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 
+// A span of time; `start` is not after `end`.
+struct DateInterval {
+    Date start;
+    Date end;
+
+    double duration() const { return end.since(start); }
+    friend bool operator==(const DateInterval&, const DateInterval&) = default;
+};
+
 // Stored records write dates as seconds since the reference date.
 void to_json(nlohmann::json& json, const Date& date);
 void from_json(const nlohmann::json& json, Date& date);

@@ -17,9 +17,9 @@
 #include "core/player_collection.h"
 #include "core/player_event.h"
 #include "media/application_player_control.h"
-#include "media/delay_scheduler.h"
 #include "media/media_connection.h"
 #include "platform/child_process.h"
+#include "platform/delay_scheduler.h"
 #include "platform/executor.h"
 
 namespace perchlight {

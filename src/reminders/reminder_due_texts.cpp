@@ -1,11 +1,11 @@
 #include "reminders/reminder_due_texts.h"
 
-#include "calendar/calendar_time_texts.h"
+#include "core/date_time_texts.h"
 #include "core/day_calendar.h"
 
 namespace perchlight {
 
-std::string reminderDueText(const ReminderDue& due, Date now, const CalendarTimeTexts& texts) {
+std::string reminderDueText(const ReminderDue& due, Date now, const DateTimeTexts& texts) {
     const UserCalendar& calendar = texts.calendar();
     std::string text;
     if (calendar.isSameDay(due.date, now)) {
@@ -21,13 +21,13 @@ std::string reminderDueText(const ReminderDue& due, Date now, const CalendarTime
     return text;
 }
 
-ReminderDetailLine reminderDetailLine(const ReminderItem& item, Date now, const CalendarTimeTexts& texts) {
+ReminderDetailLine reminderDetailLine(const ReminderItem& item, Date now, const DateTimeTexts& texts) {
     if (item.due) return {reminderDueText(*item.due, now, texts), item.due->isOverdue(now)};
     if (item.createdAt) return {"Added " + texts.abbreviatedDateText(*item.createdAt), false};
     return {"No due date", false};
 }
 
-std::string reminderHelpText(const ReminderItem& item, const CalendarTimeTexts& texts) {
+std::string reminderHelpText(const ReminderItem& item, const DateTimeTexts& texts) {
     if (item.due) {
         const Date date = item.due->date;
         return item.title + "\nDue " + (item.due->isAllDay ? texts.fullDateText(date) : texts.fullDateTimeText(date));

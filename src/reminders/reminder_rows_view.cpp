@@ -8,9 +8,9 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "calendar/calendar_time_texts.h"
 #include "cards/card_spinner.h"
 #include "cards/card_style.h"
+#include "core/date_time_texts.h"
 #include "reminders/reminder_due_texts.h"
 #include "reminders/reminder_hold_control.h"
 #include "reminders/reminders_card_geometry.h"
@@ -48,7 +48,7 @@ void ReminderRowWidget::setRow(const ReminderItem& item, const ReminderRowsConte
     highlighted_ = content.highlightedID == item.id;
     reduceMotion_ = content.reduceMotion;
     dark_ = content.dark;
-    const CalendarTimeTexts& texts = CalendarTimeTexts::current();
+    const DateTimeTexts& texts = DateTimeTexts::current();
     const ReminderDetailLine line = reminderDetailLine(item, now, texts);
     detail_ = qt(line.text);
     overdue_ = line.isOverdue;

@@ -20,7 +20,6 @@ class QVariantAnimation;
 
 namespace perchlight {
 
-class CalendarTimeTexts;
 class CardSpinner;
 class ReminderHoldControl;
 

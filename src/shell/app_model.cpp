@@ -11,11 +11,11 @@
 
 #include "calendar/calendar_controller.h"
 #include "calendar/meeting_link_detector.h"
+#include "calendarstore/calendar_folder_settings.h"
 #include "input/experimental_app_swipe_monitor.h"
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
 #include "platform/main_thread.h"
-#include "reminders/calendar_folder_settings.h"
 #include "reminders/reminders_controller.h"
 #include "settings/update_service.h"
 

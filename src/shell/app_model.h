@@ -17,14 +17,14 @@
 #include "core/player_gesture_recognizer.h"
 #include "core/settings_page_id.h"
 #include "input/experimental_app_swipe_monitor.h"
-#include "media/delay_scheduler.h"
 #include "platform/clock_events.h"
+#include "platform/delay_scheduler.h"
 #include "platform/interaction_tracker.h"
 #include "platform/login_item.h"
 #include "platform/login_session.h"
 #include "platform/screens.h"
-#include "shell/feature_services.h"
 #include "settings/update_service.h"
+#include "shell/feature_services.h"
 #include "shell/preferences.h"
 
 class QTimer;

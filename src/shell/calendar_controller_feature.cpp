@@ -1,7 +1,7 @@
 #include "shell/calendar_controller_feature.h"
 
 #include "calendar/calendar_controller.h"
-#include "media/delay_scheduler.h"
+#include "platform/delay_scheduler.h"
 
 namespace perchlight {
 

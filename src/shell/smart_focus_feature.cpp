@@ -16,7 +16,6 @@
 #include "shell/app_model.h"
 #include "shell/calendar_controller_feature.h"
 #include "shell/preferences.h"
-#include "shell/smart_focus_settings_section.h"
 #include "smartfocus/smart_focus_coordinator.h"
 #include "smartfocus/smart_focus_reminders.h"
 #include "timers/countdown_timer_service.h"
@@ -273,14 +272,6 @@ void SmartFocusCoordinatorFeature::suspend() {
 }
 void SmartFocusCoordinatorFeature::resume() {
     if (coordinator_) coordinator_->resume();
-}
-
-QWidget* SmartFocusCoordinatorFeature::makeSettingsSection(AppModel& model) {
-    QPointer<SmartFocusCoordinator> coordinator(coordinator_.get());
-    // "Resume Smart Focus" is the corner menu's hold toggle.
-    return new SmartFocusSettingsSection(model, [coordinator] {
-        if (coordinator) coordinator->toggleHeldApp();
-    });
 }
 
 }  // namespace perchlight

@@ -5,7 +5,6 @@
 #include "core/clock.h"
 
 #include "shell/feature_services.h"
-#include "shell/settings_section_provider.h"
 
 namespace perchlight {
 
@@ -13,7 +12,7 @@ class SmartFocusCoordinator;
 
 // Smart Focus in the app: the coordinator fed from the root model's services
 // and settings, and the corner's flags.
-class SmartFocusCoordinatorFeature final : public SmartFocusFeature, public SettingsSectionProvider {
+class SmartFocusCoordinatorFeature final : public SmartFocusFeature {
     Q_OBJECT
 public:
     // The system's uptime and wall clocks unless a test gives its own.
@@ -29,10 +28,7 @@ public:
     void refreshScheduledEvents() override;
     void suspend() override;
     void resume() override;
-    // The Apps page's Smart Focus section.
-    QWidget* makeSettingsSection(AppModel& model) override;
-
-    // For the menus; none before start.
+    // For the menus and the Apps page; none before start.
     SmartFocusCoordinator* coordinator() const { return coordinator_.get(); }
 
 private:

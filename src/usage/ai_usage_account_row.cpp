@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "calendar/calendar_time_texts.h"
+#include "core/date_time_texts.h"
 #include "core/playback_snapshot.h"
 #include "settings/settings_kit.h"
 #include "usage/ai_usage_service.h"
@@ -149,7 +149,7 @@ void AIUsageAccountRow::rebuildUsage() {
         line->addStretch(1);
         usageStack_->addWidget(row);
         if (window.resetsAt) {
-            const std::string date = CalendarTimeTexts::current().dateTimeText(*window.resetsAt);
+            const std::string date = DateTimeTexts::current().dateTimeText(*window.resetsAt);
             usageStack_->addWidget(settingsNote(qt(rowResetLine(window, now, date)), 10));
         }
     }

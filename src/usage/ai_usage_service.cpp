@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/unicode_text.h"
-#include "media/delay_scheduler.h"
+#include "platform/delay_scheduler.h"
 #include "platform/executor.h"
 #include "platform/key_value_store.h"
 

@@ -7,7 +7,7 @@
 #include <unicode/timezone.h>
 
 #include "calendar/calendar_records.h"
-#include "calendar/user_calendar.h"
+#include "core/user_calendar.h"
 
 namespace perchlight::testing {
 

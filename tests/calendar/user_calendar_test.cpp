@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "calendar/user_calendar.h"
 #include "calendar_fixtures.h"
+#include "core/user_calendar.h"
 
 using namespace perchlight;
 using perchlight::testing::localDate;

@@ -15,7 +15,7 @@
 
 #include "core/clock.h"
 #include "core/date.h"
-#include "media/delay_scheduler.h"
+#include "platform/delay_scheduler.h"
 
 namespace media_test {
 

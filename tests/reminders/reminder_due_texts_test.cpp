@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "calendar/calendar_time_texts.h"
+#include "core/date_time_texts.h"
 #include "core/day_calendar.h"
 #include "reminders/reminder_due_texts.h"
 #include "reminders_test_support.h"
@@ -23,8 +23,8 @@ ReminderDue allDay(int year, int month, int day) {
     return {start, true, days.endOfDay(start).adding(-0.001)};
 }
 
-const CalendarTimeTexts& texts() {
-    static const CalendarTimeTexts pinned("en_US", UserCalendar(kZone));
+const DateTimeTexts& texts() {
+    static const DateTimeTexts pinned("en_US", UserCalendar(kZone));
     return pinned;
 }
 

@@ -4,9 +4,9 @@
 
 #include "fake_reminders_store.h"
 #include "model_fakes.h"
-#include "shell/reminders_feature.h"
 #include "settings/calendar_folder_row.h"
-#include "settings/window/settings_view.h"
+#include "settingswindow/settings_view.h"
+#include "shell/reminders_feature.h"
 
 using namespace perchlight;
 using namespace perchlight::testing;

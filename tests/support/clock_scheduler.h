@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "media/delay_scheduler.h"
+#include "platform/delay_scheduler.h"
 
 namespace perchlight::testing {
 

@@ -1,0 +1,16 @@
+// To-do files of a calendar folder: read as reminders, completed, and moved
+// on to the next of their series, whatever the bytes.
+#include <string>
+
+#include "calendarstore/ical_todos.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace perchlight;
+    const std::string text(fuzz::text(data, size));
+    const Date now = Date::fromUnix(1773100000);
+    parseTodo(text, "home/item.ics", "home", "Europe/Berlin", now);
+    completedTodoText(text, now);
+    nextTodoInSeriesText(text, "next", now);
+    return 0;
+}

@@ -1,0 +1,62 @@
+#include "calendarstore/calendar_folder_settings.h"
+
+#include <QDir>
+#include <QFileDialog>
+
+#include "platform/key_value_store.h"
+
+namespace perchlight {
+
+std::string storedCalendarFolder(const KeyValueStore& settings) {
+    return settings.stringValue(CalendarFolderKeys::folder).value_or("");
+}
+
+std::string withoutMailto(std::string address) {
+    if (address.size() >= 7) {
+        std::string scheme = address.substr(0, 7);
+        for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (scheme == "mailto:") address.erase(0, 7);
+    }
+    return address;
+}
+
+std::vector<std::string> parseUserAddresses(std::string_view text) {
+    std::vector<std::string> found;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(",; \t\r\n", at), text.size());
+        std::string part = withoutMailto(std::string(text.substr(at, end - at)));
+        if (!part.empty()) found.push_back(std::move(part));
+        at = end + 1;
+    }
+    return found;
+}
+
+std::vector<std::string> storedUserAddresses(const KeyValueStore& settings) {
+    return parseUserAddresses(settings.stringValue(CalendarFolderKeys::addresses).value_or(""));
+}
+
+void chooseCalendarFolder(KeyValueStore& settings, std::function<void(std::optional<std::string>)> chosen) {
+    auto* dialog = new QFileDialog(nullptr, QObject::tr("Choose your calendar folder"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly);
+    const QString usual = QDir::homePath() + "/.local/share/calendars";
+    if (QDir(usual).exists()) dialog->setDirectory(usual);
+    // Exactly one of the two answers reaches `chosen`.
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&settings, chosen, answered](const QString& path) {
+        if (*answered) return;
+        *answered = true;
+        settings.setValue(CalendarFolderKeys::folder, path.toStdString());
+        if (chosen) chosen(path.toStdString());
+    });
+    QObject::connect(dialog, &QFileDialog::rejected, dialog, [chosen, answered] {
+        if (*answered) return;
+        *answered = true;
+        if (chosen) chosen(std::nullopt);
+    });
+    dialog->open();
+}
+
+}  // namespace perchlight

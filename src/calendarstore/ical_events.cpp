@@ -1,0 +1,310 @@
+#include "calendarstore/ical_events.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/ical_component.h"
+#include "calendarstore/ical_todos.h"
+#include "core/day_calendar.h"
+#include "core/unicode_text.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr std::size_t locationLimit = 4096;
+constexpr std::size_t notesLimit = 65536;
+constexpr std::size_t attendeeLimit = 100;
+
+// Text from a file is whatever bytes it held: keep it valid UTF-8.
+std::string cleanText(const char* raw) {
+    if (!raw) return {};
+    const std::string_view bytes(raw);
+    if (unicode::isValidUtf8(bytes)) return std::string(bytes);
+    return unicode::encode(unicode::decode(bytes));
+}
+
+std::string asciiLower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// "mailto:ann@example.org" → "ann@example.org".
+std::string addressOf(const char* value) { return withoutMailto(cleanText(value)); }
+
+// A person's name: CN, else the address.
+std::string personName(icalproperty* person, const char* value) {
+    if (icalparameter* cn = icalproperty_get_first_parameter(person, ICAL_CN_PARAMETER)) {
+        std::string name = cleanText(icalparameter_get_cn(cn));
+        if (!name.empty()) return name;
+    }
+    return addressOf(value);
+}
+
+// Converts the times of one file: dates and floating (or unknown-zone)
+// times on the user's local days, zoned times by the file's VTIMEZONE or
+// libical's built-in zone of that name.
+struct TimeReader {
+    DayCalendar local;
+
+    static CivilDay dayOf(const icaltimetype& t) { return {t.year, t.month, t.day}; }
+
+    Date instant(const icaltimetype& t) const {
+        if (t.is_date) return local.startOfDay(dayOf(t));
+        if (t.zone) return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(t, t.zone)));
+        return local.instantOf(dayOf(t), t.hour * 3600.0 + t.minute * 60.0 + t.second);
+    }
+};
+
+icaltimetype propertyTime(icalcomponent* component, icalproperty_kind kind) {
+    icalproperty* property = icalcomponent_get_first_property(component, kind);
+    if (!property) return icaltime_null_time();
+    const icaltimetype time = icalproperty_get_datetime_with_component(property, component);
+    if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return icaltime_null_time();
+    return time;
+}
+
+// How long each occurrence lasts: whole days for an all-day event (its end
+// exclusive), else seconds.
+struct Span {
+    bool allDay = false;
+    long long days = 0;
+    double seconds = 0;
+};
+
+std::optional<Span> spanOf(icalcomponent* event, const icaltimetype& start, const TimeReader& times) {
+    Span span;
+    span.allDay = start.is_date != 0;
+    const icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY);
+    if (!icaltime_is_null_time(end)) {
+        if (span.allDay) {
+            span.days = daysBetween(TimeReader::dayOf(start), TimeReader::dayOf(end));
+        } else {
+            span.seconds = times.instant(end).since(times.instant(start));
+        }
+    } else if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype duration = icalcomponent_get_duration(event);
+        const double seconds = static_cast<double>(icaldurationtype_as_int(duration));
+        if (span.allDay) span.days = static_cast<long long>(std::floor(seconds / 86400));
+        else span.seconds = seconds;
+    } else {
+        span.days = span.allDay ? 1 : 0;  // a date alone lasts its day; a time alone, no time
+    }
+    if (span.days < 0 || span.seconds < 0) return std::nullopt;  // ends before it starts
+    return span;
+}
+
+// One event component's occurrence at `start` (a wall time of its DTSTART's kind).
+struct Occurrence {
+    Date start;
+    Date end;
+};
+
+Occurrence occurrenceAt(const icaltimetype& start, const Span& span, const TimeReader& times) {
+    const Date begin = times.instant(start);
+    if (span.allDay) return {begin, times.local.startOfDay(addingDays(TimeReader::dayOf(start), span.days))};
+    return {begin, begin.adding(span.seconds)};
+}
+
+bool overlaps(const Occurrence& o, const DateInterval& interval) {
+    if (!(o.start.sinceReference < interval.end.sinceReference)) return false;
+    if (o.end.sinceReference > interval.start.sinceReference) return true;
+    // An instant event counts where it happens.
+    return o.end.sinceReference == o.start.sinceReference && o.start.sinceReference >= interval.start.sinceReference;
+}
+
+// The start times of a master event's instances, in no particular order:
+// DTSTART, its RRULE (bounded by the interval end, the occurrence cap and
+// the step cap) and its RDATEs, less its EXDATEs.
+std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetype& dtstart, const Span& span,
+                                         const TimeReader& times, const DateInterval& interval,
+                                         const CancellationToken& cancellation) {
+    std::vector<icaltimetype> starts{dtstart};
+    const auto withStartKind = [&](icaltimetype t) {
+        t.is_date = dtstart.is_date;
+        if (!t.is_date) t.zone = dtstart.zone;
+        return t;
+    };
+    std::size_t steps = 0;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+        const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
+        if (!iterator) continue;
+        std::size_t inInterval = 0;
+        for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
+             t = icalrecur_iterator_next(iterator)) {
+            if (++steps > maxRecurrenceSteps || (steps % 1024 == 0 && cancellation.isCancelled())) break;
+            t = withStartKind(t);
+            const Occurrence o = occurrenceAt(t, span, times);
+            if (!(o.start.sinceReference < interval.end.sinceReference)) break;
+            if (!overlaps(o, interval)) continue;
+            starts.push_back(t);
+            if (++inInterval >= maxOccurrencesPerEvent) break;
+        }
+        icalrecur_iterator_free(iterator);
+    }
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+        const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+        icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+        if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) continue;
+        if (!t.is_date && !t.zone) {
+            // An RDATE with its own TZID names it as a parameter.
+            if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+                const char* name = icalparameter_get_tzid(tzid);
+                icalcomponent* calendar = icalcomponent_get_parent(event);  // none for a bare event
+                if (calendar && name) t.zone = icalcomponent_get_timezone(calendar, name);
+                if (!t.zone && name) t.zone = icaltimezone_get_builtin_timezone(name);
+            }
+            if (!t.zone && dtstart.zone) t.zone = dtstart.zone;
+        }
+        starts.push_back(t);
+    }
+    std::set<double> excluded;
+    std::set<CivilDay> excludedDays;
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype t = icalproperty_get_datetime_with_component(p, event);
+        if (icaltime_is_null_time(t)) continue;
+        if (t.is_date) excludedDays.insert(TimeReader::dayOf(t));
+        else excluded.insert(times.instant(t).sinceReference);
+    }
+    std::erase_if(starts, [&](const icaltimetype& t) {
+        return excluded.count(times.instant(t).sinceReference) ||
+               (t.is_date && excludedDays.count(TimeReader::dayOf(t)));
+    });
+    return starts;
+}
+
+// The fields every occurrence of the component shares.
+CalendarEventFields partsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
+                            const std::string& uid) {
+    CalendarEventFields parts;
+    parts.calendarID = reading.calendarID;
+    parts.externalID = uid;
+    parts.title = cleanText(icalcomponent_get_summary(event));
+    if (icalproperty* transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY))
+        parts.isFree = icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
+    parts.isCancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
+    parts.location = unicode::prefixGraphemes(cleanText(icalcomponent_get_location(event)), locationLimit);
+    parts.notes = unicode::prefixGraphemes(cleanText(icalcomponent_get_description(event)), notesLimit);
+    if (icalproperty* url = icalcomponent_get_first_property(event, ICAL_URL_PROPERTY)) {
+        const QUrl parsed(QString::fromStdString(cleanText(icalproperty_get_url(url))), QUrl::StrictMode);
+        if (parsed.isValid() && !parsed.isEmpty()) parts.url = parsed;
+    }
+    if (icalproperty* organizer = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY))
+        parts.organizer = personName(organizer, icalproperty_get_organizer(organizer));
+    std::set<std::string> mine;
+    for (const std::string& address : reading.userAddresses) mine.insert(asciiLower(address));
+    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+        const char* value = icalproperty_get_attendee(p);
+        // Every attendee counts for the user's answer; only the first names are kept.
+        if (!parts.isDeclined && mine.count(asciiLower(addressOf(value)))) {
+            icalparameter* status = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER);
+            parts.isDeclined = status && icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
+        }
+        if (parts.attendees.size() < attendeeLimit) {
+            std::string name = personName(p, value);
+            if (!name.empty()) parts.attendees.push_back(std::move(name));
+        }
+    }
+    if (!dtstart.is_date) {
+        if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
+            if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER); tzid && dtstart.zone)
+                parts.timeZoneID = cleanText(icalparameter_get_tzid(tzid));
+        if (!parts.timeZoneID && dtstart.zone == icaltimezone_get_utc_timezone()) parts.timeZoneID = "UTC";
+    }
+    return parts;
+}
+
+CalendarEvent eventOf(CalendarEventFields fields, const Occurrence& o, bool allDay, Date occurrenceStart) {
+    fields.id = fields.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrenceStart.sinceReference);
+    fields.start = o.start;
+    fields.end = o.end;
+    fields.occurrenceStart = occurrenceStart;
+    fields.isAllDay = allDay;
+    return makeCalendarEvent(std::move(fields));
+}
+
+// The components of one UID: the master (if any) and its overrides.
+struct EventGroup {
+    icalcomponent* master = nullptr;
+    std::vector<icalcomponent*> overrides;
+};
+
+}  // namespace
+
+std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
+                                                               const CancellationToken& cancellation) {
+    std::lock_guard guard(libicalLock());
+    IcalComponent root = parseIcal(text);
+    if (!firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT)) return std::nullopt;
+    const TimeReader times{DayCalendar::inZone(reading.localZone)};
+
+    std::map<std::string, EventGroup> groups;
+    const auto add = [&](icalcomponent* event) {
+        const char* rawUID = icalcomponent_get_uid(event);
+        const std::string uid = rawUID && *rawUID ? cleanText(rawUID) : reading.fallbackUID;
+        EventGroup& group = groups[uid];
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) group.overrides.push_back(event);
+        else if (!group.master) group.master = event;
+    };
+    if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) {
+        add(root.get());
+    } else {
+        for (icalcomponent* e = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); e;
+             e = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT))
+            add(e);
+    }
+
+    std::vector<CalendarEvent> events;
+    for (const auto& [uid, group] : groups) {
+        if (cancellation.isCancelled()) break;
+        // Each override stands for the instance its RECURRENCE-ID names.
+        std::set<double> replaced;
+        for (icalcomponent* override : group.overrides) {
+            const icaltimetype id = propertyTime(override, ICAL_RECURRENCEID_PROPERTY);
+            const icaltimetype start = propertyTime(override, ICAL_DTSTART_PROPERTY);
+            if (icaltime_is_null_time(id) || icaltime_is_null_time(start)) continue;
+            const Date occurrence = times.instant(id);
+            replaced.insert(occurrence.sinceReference);
+            const auto span = spanOf(override, start, times);
+            if (!span) continue;
+            const Occurrence o = occurrenceAt(start, *span, times);
+            if (!overlaps(o, reading.interval)) continue;
+            events.push_back(eventOf(partsOf(override, start, reading, uid), o, span->allDay, occurrence));
+        }
+        if (!group.master) continue;
+        const icaltimetype dtstart = propertyTime(group.master, ICAL_DTSTART_PROPERTY);
+        if (icaltime_is_null_time(dtstart)) continue;
+        const auto span = spanOf(group.master, dtstart, times);
+        if (!span) continue;
+        const CalendarEventFields parts = partsOf(group.master, dtstart, reading, uid);
+        std::vector<Occurrence> found;
+        for (const icaltimetype& start : instanceStarts(group.master, dtstart, *span, times, reading.interval,
+                                                        cancellation)) {
+            const Occurrence o = occurrenceAt(start, *span, times);
+            if (replaced.count(o.start.sinceReference) || !overlaps(o, reading.interval)) continue;
+            found.push_back(o);
+        }
+        std::sort(found.begin(), found.end(),
+                  [](const Occurrence& a, const Occurrence& b) { return a.start.sinceReference < b.start.sinceReference; });
+        found.erase(std::unique(found.begin(), found.end(),
+                                [](const Occurrence& a, const Occurrence& b) {
+                                    return a.start.sinceReference == b.start.sinceReference;
+                                }),
+                    found.end());
+        if (found.size() > maxOccurrencesPerEvent) found.resize(maxOccurrencesPerEvent);
+        for (const Occurrence& o : found) events.push_back(eventOf(parts, o, span->allDay, o.start));
+    }
+    return events;
+}
+
+}  // namespace perchlight

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+class QFileSystemWatcher;
+
+#include "calendar/calendar_reading.h"
+#include "calendarstore/vdir_folder.h"
+#include "core/cancellation.h"
+#include "platform/executor.h"
+
+namespace perchlight {
+
+// The calendars of a calendar folder in the vdir layout, read only: a
+// calendar per collection holding events (or nothing), an event per `.ics`
+// file. Reads run on "app.perchlight.calendar"; answers come back on the
+// main thread. Changes of the folder's files are announced by `filesChanged()`.
+class VdirCalendarStore final : public QObject, public CalendarReading {
+    Q_OBJECT
+
+public:
+    using FolderChoice = VdirFolderSource::FolderChoice;
+
+    struct Options : VdirFolderSource {
+        // The user's own addresses, for declined invitations.
+        std::function<std::vector<std::string>()> userAddresses;
+        // A read still running after this many seconds answers `unavailable`
+        // and is stopped.
+        double fetchTimeout = 15;
+        std::unique_ptr<Executor> executor;
+    };
+
+    explicit VdirCalendarStore(Options options, QObject* parent = nullptr);
+    ~VdirCalendarStore() override;
+
+    CalendarAuthorization authorization() const override;
+    void requestAccess(AccessCompletion completion) override;
+    void fetch(DateInterval interval, std::set<std::string> calendarIDs, FetchCompletion completion) override;
+
+signals:
+    void filesChanged();
+
+private:
+    void resolve(std::uint64_t id, FetchResult result);
+
+    struct PendingFetch {
+        FetchCompletion completion;
+        CancellationToken cancellation;
+    };
+
+    Options options_;
+    std::map<std::uint64_t, PendingFetch> pending_;
+    std::uint64_t nextFetchID_ = 1;
+    QFileSystemWatcher* watcher_ = nullptr;
+    // Last, so it stops before the rest goes: its jobs post back to this store.
+    std::unique_ptr<Executor> executor_;
+};
+
+// The account of a calendar outside any account folder.
+inline constexpr std::string_view localCalendarAccount = "On This Computer";
+
+// What a fetch reads (blocking): every calendar of the folder, sorted by
+// account, title and id, and the occurrences of the chosen ones.
+CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
+                                                  const std::set<std::string>& calendarIDs,
+                                                  const std::string& localZone,
+                                                  const std::vector<std::string>& userAddresses,
+                                                  const CancellationToken& cancellation);
+
+}  // namespace perchlight

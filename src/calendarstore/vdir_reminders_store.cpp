@@ -1,0 +1,239 @@
+#include "calendarstore/vdir_reminders_store.h"
+
+#include <QFileSystemWatcher>
+#include <QTimer>
+
+#include "calendarstore/ical_todos.h"
+#include "calendarstore/vdir_watching.h"
+#include "core/day_calendar.h"
+#include "core/uuid.h"
+#include "platform/main_thread.h"
+
+namespace perchlight {
+
+namespace {
+
+ReminderAuthorization authorizationOf(const std::string& folder) {
+    if (folder.empty()) return ReminderAuthorization::notDetermined;
+    return VdirFolder(folder).isReadable() ? ReminderAuthorization::authorized : ReminderAuthorization::denied;
+}
+
+Date modifiedDate(const VdirFileStamp& stamp) {
+    return Date::fromUnix(static_cast<double>(stamp.modified.tv_sec) + stamp.modified.tv_nsec / 1e9);
+}
+
+
+std::optional<ParsedTodo> readTodo(const std::string& collectionID,
+                                   const VdirItemFile& file, const std::string& localZone) {
+    return parseTodo(file.text, collectionID + "/" + file.name, collectionID, localZone, modifiedDate(file.stamp));
+}
+
+}  // namespace
+
+ReminderList reminderListOf(const VdirCollection& collection) {
+    const ReminderColor color = collection.color ? VdirRemindersStore::parseColor(*collection.color)
+                                                       .value_or(ReminderColor::fallback())
+                                                 : ReminderColor::fallback();
+    return ReminderList::make(collection.id, collection.displayName.value_or(collection.name), color,
+                              collection.isWritable);
+}
+
+ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
+                                                      const ReminderCancellation& cancellation) {
+    if (!folder.isReadable()) return ReminderError::accessDenied;
+    ReminderSnapshot snapshot;
+    for (const VdirCollection& collection : folder.collections()) {
+        if (cancellation.isCancelled()) return ReminderError::cancelled;
+        std::vector<ReminderItem> items;
+        bool holdsEvents = false;
+        for (const VdirItemFile& file : folder.items(collection.id)) {
+            if (auto todo = readTodo(collection.id, file, localZone)) {
+                if (!todo->isCancelled) items.push_back(std::move(todo->item));
+            } else if (!holdsEvents) {
+                holdsEvents = icalendarContents(file.text).event;
+            }
+        }
+        // A list holds to-dos or nothing; a folder of events alone is a calendar.
+        if (items.empty() && holdsEvents) continue;
+        snapshot.lists.push_back(reminderListOf(collection));
+        for (ReminderItem& item : items) snapshot.items.push_back(std::move(item));
+    }
+    return snapshot;
+}
+
+VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {
+    if (!options_.folder) options_.folder = [] { return std::string(); };
+    if (!options_.localZone) options_.localZone = zoneIdInForce;
+    if (!options_.now) options_.now = systemWallClock();
+    if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
+    executor_ = std::move(options_.executor);
+    timeout_ = new QTimer(this);
+    timeout_->setSingleShot(true);
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        if (pending_) pending_->cancellation.cancel();
+        resolveFetch(ReminderError::timedOut);
+    });
+    watcher_ = new QFileSystemWatcher(this);
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &VdirRemindersStore::filesChanged);
+    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &VdirRemindersStore::filesChanged);
+}
+
+VdirRemindersStore::~VdirRemindersStore() {
+    if (pending_) pending_->cancellation.cancel();
+    executor_.reset();
+}
+
+ReminderAuthorization VdirRemindersStore::authorization() const { return authorizationOf(options_.folder()); }
+
+void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
+    if (!options_.chooseFolder) {
+        postToMain(this, [this, reply] { reply(authorization()); });
+        return;
+    }
+    // The chooser stores the folder; a cancelled one leaves access as it was.
+    options_.chooseFolder([this, reply](std::optional<std::string>) {
+        postToMain(this, [this, reply] { reply(authorization()); });
+    });
+}
+
+void VdirRemindersStore::resolveFetch(ReminderResult<ReminderSnapshot> result) {
+    if (!pending_) return;
+    timeout_->stop();
+    auto reply = std::move(pending_->reply);
+    pending_.reset();
+    if (reply) reply(result);
+}
+
+void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
+    // A newer fetch supersedes the one in flight.
+    if (pending_) pending_->cancellation.cancel();
+    resolveFetch(ReminderError::cancelled);
+
+    const std::string root = options_.folder();
+    const std::uint64_t id = nextFetchID_++;
+    const ReminderCancellation cancellation;
+    pending_ = PendingFetch{id, std::move(reply), cancellation};
+    timeout_->start(static_cast<int>(options_.fetchTimeout * 1000));
+    const std::string zone = options_.localZone();
+    executor_->post([this, root, zone, id, cancellation] {
+        if (cancellation.isCancelled()) return;
+        const VdirFolder folder(root);
+        ReminderResult<ReminderSnapshot> result = readReminderSnapshot(folder, zone, cancellation);
+        QStringList watched;
+        if (result.ok()) {
+            watched << QString::fromStdString(root);
+            for (const ReminderList& list : result.value().lists)
+                watched << QString::fromStdString(root + "/" + list.id);
+        }
+        postToMain(this, [this, id, result, watched] {
+            if (!pending_ || pending_->id != id) return;
+            watch(watched);
+            resolveFetch(result);
+        });
+    });
+}
+
+void VdirRemindersStore::cancelFetch() {
+    if (pending_) pending_->cancellation.cancel();
+    resolveFetch(ReminderError::cancelled);
+}
+
+void VdirRemindersStore::watch(const QStringList& paths) { watchFolders(*watcher_, paths); }
+
+void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
+                                  CompletionReply reply) {
+    const std::string root = options_.folder();
+    const std::string zone = options_.localZone();
+    const Date now = options_.now();
+    executor_->post([this, root, zone, now, item, cancellation, reply] {
+        const auto answer = [this, reply](ReminderOutcome outcome) {
+            postToMain(this, [this, reply, outcome] {
+                // A failed save voids a read that may have seen half of it.
+                if (outcome && outcome->is(ReminderError::saveFailed)) cancelFetch();
+                if (reply) reply(outcome);
+            });
+        };
+        if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
+        const VdirFolder folder(root);
+        if (authorizationOf(root) != ReminderAuthorization::authorized)
+            return answer(ReminderFailure::of(ReminderError::accessDenied));
+        const auto place = splitReminderID(item.id);
+        const auto collection = place ? folder.collection(place->first) : std::nullopt;
+        const auto file = collection ? folder.item(place->first, place->second) : std::nullopt;
+        const auto current = file ? readTodo(place->first, *file, zone) : std::nullopt;
+        if (!current || current->isCancelled) return answer(ReminderFailure::of(ReminderError::changed));
+        const auto check =
+            ReminderCompletionCheck::shouldComplete(item, current->item, reminderListOf(*collection));
+        if (const auto* error = std::get_if<ReminderError>(&check)) return answer(ReminderFailure::of(*error));
+        if (!std::get<bool>(check)) return answer(std::nullopt);
+        if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
+        const auto text = completedTodoText(file->text, now);
+        if (!text) return answer(ReminderFailure::of(ReminderError::saveFailed));
+        // A recurring to-do goes on as a new one first, so a completion never ends its series.
+        const std::string nextUID = Uuid::random().text();
+        const std::string nextName = nextUID + ".ics";
+        const auto next = nextTodoInSeriesText(file->text, nextUID, now);
+        if (next && !folder.createItem(place->first, nextName, *next))
+            return answer(ReminderFailure::of(ReminderError::saveFailed));
+        const VdirFolder::WriteResult written = folder.replaceItem(place->first, place->second, file->stamp, *text);
+        if (written != VdirFolder::WriteResult::written && next) folder.removeItem(place->first, nextName);
+        switch (written) {
+        case VdirFolder::WriteResult::written: return answer(std::nullopt);
+        case VdirFolder::WriteResult::changed: return answer(ReminderFailure::of(ReminderError::changed));
+        case VdirFolder::WriteResult::failed: return answer(ReminderFailure::of(ReminderError::saveFailed));
+        }
+    });
+}
+
+void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& listID,
+                                ReminderCancellation cancellation, Reply<ReminderItem> reply) {
+    const std::string root = options_.folder();
+    const std::string zone = options_.localZone();
+    const Date now = options_.now();
+    executor_->post([this, root, zone, now, draft, listID, cancellation, reply] {
+        const auto answer = [this, reply](ReminderResult<ReminderItem> result) {
+            postToMain(this, [this, reply, result] {
+                if (!result.ok() && result.failure().is(ReminderError::createFailed)) cancelFetch();
+                if (reply) reply(result);
+            });
+        };
+        if (draft.title.empty()) return answer(ReminderError::emptyTitle);
+        if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
+        if (authorizationOf(root) != ReminderAuthorization::authorized) return answer(ReminderError::accessDenied);
+        const VdirFolder folder(root);
+        const auto collection = folder.collection(listID);
+        if (!collection) return answer(ReminderError::listUnavailable);
+        if (!collection->isWritable) return answer(ReminderError::readOnly);
+        const std::string uid = Uuid::random().text();
+        const std::string name = uid + ".ics";
+        const std::string text = newTodoText(draft, uid, now, zone);
+        if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
+        if (!folder.createItem(listID, name, text)) return answer(ReminderError::createFailed);
+        const auto file = folder.item(listID, name);
+        const auto created = file ? readTodo(listID, *file, zone) : std::nullopt;
+        if (!created) return answer(ReminderError::createFailed);
+        answer(created->item);
+    });
+}
+
+std::optional<std::pair<std::string, std::string>> VdirRemindersStore::splitReminderID(const std::string& id) {
+    const auto slash = id.rfind('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == id.size()) return std::nullopt;
+    return std::make_pair(id.substr(0, slash), id.substr(slash + 1));
+}
+
+std::optional<ReminderColor> VdirRemindersStore::parseColor(const std::string& text) {
+    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
+    int parts[3];
+    for (int i = 0; i < 3; ++i) {
+        const std::string hex = text.substr(1 + 2 * i, 2);
+        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
+        parts[i] = std::stoi(hex, nullptr, 16);
+    }
+    if (text.size() == 9 && text.substr(7).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return std::nullopt;
+    return ReminderColor::make(parts[0] / 255.0, parts[1] / 255.0, parts[2] / 255.0);
+}
+
+}  // namespace perchlight

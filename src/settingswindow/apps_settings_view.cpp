@@ -1,0 +1,408 @@
+#include "settingswindow/apps_settings_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include "cards/card_symbols.h"
+#include "input/shortcut_recorder_button.h"
+#include "input/touchpad_access.h"
+#include "settings/settings_controls.h"
+#include "settings/settings_kit.h"
+#include "settings/settings_symbol.h"
+#include "settingswindow/smart_focus_settings_section.h"
+#include "shell/app_model.h"
+#include "shell/smart_focus_feature.h"
+#include "smartfocus/smart_focus_coordinator.h"
+
+namespace perchlight {
+
+namespace T = AppsSettingsTexts;
+
+namespace {
+
+QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+
+SettingsCard* paddedCard(int padding, int spacing) {
+    auto* card = new SettingsCard;
+    card->stack()->setContentsMargins(padding, padding, padding, padding);
+    card->stack()->setSpacing(spacing);
+    return card;
+}
+
+QHBoxLayout* rowLayout(QWidget* row, int spacing = 6) {
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(spacing);
+    return line;
+}
+
+// A toggle with its label in front, the label 13 points, medium.
+QWidget* toggleRow(const QString& title, SettingsToggle*& toggle) {
+    auto* row = new QWidget;
+    QHBoxLayout* line = rowLayout(row, 8);
+    line->addWidget(settingsLabel(title, 13, QFont::Medium));
+    line->addStretch(1);
+    toggle = new SettingsToggle;
+    toggle->setAccessibleName(title);
+    line->addWidget(toggle);
+    return row;
+}
+
+QLabel* experimentalMark() { return settingsLabel(T::experimentalMark, 9, QFont::DemiBold, SettingsColor::accent); }
+
+int scrollModifierIndex(AppSwitchScrollSettings::Modifier modifier) {
+    for (std::size_t index = 0; index < AppSwitchScrollSettings::allModifiers.size(); ++index) {
+        if (AppSwitchScrollSettings::allModifiers[index] == modifier) return static_cast<int>(index);
+    }
+    return 0;
+}
+
+void setVisibleText(QLabel* label, const std::optional<QString>& value) {
+    label->setVisible(value.has_value());
+    if (value && label->text() != *value) label->setText(*value);
+}
+
+}  // namespace
+
+// --- SettingsSymbolButton
+
+SettingsSymbolButton::SettingsSymbolButton(const char* symbol, const QString& tip, QWidget* parent)
+    : QAbstractButton(parent), symbol_(symbol) {
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(tip);
+    setAccessibleName(tip);
+}
+
+void SettingsSymbolButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor color = isEnabled() ? kitColor(SettingsColor::primaryText, isDown() ? 0.6 : 1.0)
+                                     : kitColor(SettingsColor::disabledText);
+    const QRectF box = QRectF(rect()).adjusted(1, 2, -1, -2);
+    paintCardSymbol(painter, symbol_, box, color);
+}
+
+// --- AppShortcutSettingsView
+
+AppShortcutSettingsView::AppShortcutSettingsView(Preferences& preferences, QWidget* parent)
+    : QWidget(parent), preferences_(preferences) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
+    auto* row = new QWidget;
+    QHBoxLayout* line = rowLayout(row, 8);
+    line->addWidget(settingsLabel(T::shortcutTitle, 12, QFont::Medium));
+    line->addStretch(1);
+    recorder_ = new ShortcutRecorderButton;
+    recorder_->setFixedSize(142, 26);
+    line->addWidget(recorder_);
+    clear_ = new SettingsSymbolButton("xmark", T::clearShortcutTip);
+    clear_->setAccessibleName(T::clearShortcutLabel);
+    line->addWidget(clear_);
+    reset_ = new SettingsButton(QStringLiteral("Reset"));
+    reset_->setCompact(true);
+    reset_->setToolTip(T::resetShortcutTip);
+    line->addWidget(reset_);
+    stack->addWidget(row);
+
+    hint_ = settingsNote({}, 10);
+    hint_->setObjectName(QStringLiteral("shortcutHint"));
+    stack->addWidget(hint_);
+
+    recorder_->onChange = [this](const AppSwitchShortcut& shortcut) {
+        message_.reset();
+        preferences_.setAppSwitchShortcut(shortcut);
+        refresh();
+    };
+    recorder_->onRecording = [this](bool recording) {
+        recording_ = recording;
+        message_.reset();
+        refresh();
+    };
+    recorder_->onError = [this](const std::string& message) {
+        message_ = QString::fromStdString(message);
+        refresh();
+    };
+    connect(clear_, &QAbstractButton::clicked, this, [this] {
+        message_.reset();
+        preferences_.setAppSwitchShortcut(std::nullopt);
+        refresh();
+    });
+    connect(reset_, &QAbstractButton::clicked, this, [this] {
+        message_.reset();
+        preferences_.setAppSwitchShortcut(AppSwitchShortcut::standard());
+        refresh();
+    });
+    connect(&preferences_, &Preferences::appSwitchShortcutChanged, this, &AppShortcutSettingsView::refresh);
+    refresh();
+}
+
+QString AppShortcutSettingsView::hint() const { return hint_->text(); }
+
+void AppShortcutSettingsView::refresh() {
+    const std::optional<AppSwitchShortcut>& shortcut = preferences_.appSwitchShortcut();
+    if (recorder_->shortcut() != shortcut) recorder_->setShortcut(shortcut);
+    clear_->setEnabled(T::canClearShortcut(shortcut));
+    reset_->setEnabled(T::canResetShortcut(shortcut));
+    hint_->setText(T::shortcutHint(message_, recording_));
+}
+
+// --- AppScrollSettingsView
+
+AppScrollSettingsView::AppScrollSettingsView(Preferences& preferences, QWidget* parent)
+    : QWidget(parent), preferences_(preferences) {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(8);
+
+    auto* header = new QWidget;
+    QHBoxLayout* line = rowLayout(header);
+    line->addWidget(settingsLabel(T::scrollTitle, 12, QFont::Medium));
+    line->addStretch(1);
+    reset_ = new SettingsButton(QStringLiteral("Reset"));
+    reset_->setCompact(true);
+    reset_->setToolTip(T::scrollResetTip);
+    reset_->setAccessibleName(T::scrollResetLabel);
+    line->addWidget(reset_);
+    stack->addWidget(header);
+    stack->addWidget(makeRow(AppSwitchScrollSettings::Target::apps));
+    stack->addWidget(makeRow(AppSwitchScrollSettings::Target::favorites));
+    stack->addWidget(settingsNote(T::scrollHelp, 10));
+
+    connect(reset_, &QAbstractButton::clicked, this,
+            [this] { preferences_.setAppSwitchScroll(AppSwitchScrollSettings::standard()); });
+    connect(&preferences_, &Preferences::appSwitchScrollChanged, this, &AppScrollSettingsView::refresh);
+    refresh();
+}
+
+QWidget* AppScrollSettingsView::makeRow(AppSwitchScrollSettings::Target target) {
+    auto* row = new QWidget;
+    QHBoxLayout* line = rowLayout(row);
+    line->addWidget(settingsLabel(T::scrollRowTitle(target), 12));
+    line->addStretch(1);
+    auto* picker = new SettingsPicker;
+    picker->setFixedWidth(142);
+    for (std::size_t index = 0; index < AppSwitchScrollSettings::allModifiers.size(); ++index) {
+        picker->addEntry(text(scrollModifierTitle(AppSwitchScrollSettings::allModifiers[index])),
+                         static_cast<long long>(index));
+    }
+    const bool apps = target == AppSwitchScrollSettings::Target::apps;
+    picker->setObjectName(apps ? QStringLiteral("appScrollModifier") : QStringLiteral("favoriteScrollModifier"));
+    picker->setAccessibleName(T::scrollRowTitle(target));
+    picker->setToolTip(T::scrollPickerTip);
+    connect(picker, &SettingsPicker::valueChosen, this, [this, target](long long value) {
+        if (value < 0 || value >= static_cast<long long>(AppSwitchScrollSettings::allModifiers.size())) return;
+        // Choosing the other target's key swaps the two.
+        preferences_.updateAppSwitchScroll([&](AppSwitchScrollSettings& settings) {
+            settings.set(AppSwitchScrollSettings::allModifiers[static_cast<std::size_t>(value)], target);
+        });
+    });
+    (apps ? appsPicker_ : favoritesPicker_) = picker;
+    line->addWidget(picker);
+    return row;
+}
+
+SettingsPicker* AppScrollSettingsView::picker(AppSwitchScrollSettings::Target target) const {
+    return target == AppSwitchScrollSettings::Target::apps ? appsPicker_ : favoritesPicker_;
+}
+
+void AppScrollSettingsView::refresh() {
+    const AppSwitchScrollSettings& settings = preferences_.appSwitchScroll();
+    appsPicker_->selectValue(scrollModifierIndex(settings.apps()));
+    favoritesPicker_->selectValue(scrollModifierIndex(settings.favorites()));
+    reset_->setEnabled(T::canResetScroll(settings));
+}
+
+// --- AppsSettingsView
+
+AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAccess, QWidget* parent)
+    : QWidget(parent), model_(model) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* page = new SettingsPage;
+    outer->addWidget(page);
+
+    page->add(settingsPageTitle(QStringLiteral("Apps")));
+    if (auto* feature = dynamic_cast<SmartFocusCoordinatorFeature*>(model_.smartFocus())) {
+        QPointer<SmartFocusCoordinator> coordinator(feature->coordinator());
+        // "Resume Smart Focus" is the corner menu's hold toggle.
+        smartFocus_ = new SmartFocusSettingsSection(model_, [coordinator] {
+            if (coordinator) coordinator->toggleHeldApp();
+        });
+        page->add(smartFocus_);
+    }
+    if (!touchpadAccess) touchpadAccess = [] { return touchpadAccessProblem(); };
+    page->add(makeSwitchingCard(touchpadAccess));
+    page->add(makeFavoritesCard());
+    page->add(makeSwipeCard());
+
+    connect(&model_.preferences(), &Preferences::changed, this, &AppsSettingsView::refresh);
+    connect(&model_, &AppModel::changed, this, &AppsSettingsView::refresh);
+    if (ExperimentalAppSwipeMonitor* monitor = model_.experimentalAppSwipe()) {
+        connect(monitor, &ExperimentalAppSwipeMonitor::statusChanged, this, &AppsSettingsView::refresh);
+    }
+    refresh();
+}
+
+QWidget* AppsSettingsView::makeSwitchingCard(const TouchpadAccess& touchpadAccess) {
+    SettingsCard* card = paddedCard(18, 12);
+    card->addWidget(settingsLabel(T::switchingTitle, 13, QFont::Medium));
+    shortcut_ = new AppShortcutSettingsView(model_.preferences());
+    card->addWidget(shortcut_);
+    card->addWidget(settingsDivider(0));
+    scroll_ = new AppScrollSettingsView(model_.preferences());
+    card->addWidget(scroll_);
+    card->addWidget(settingsDivider(0));
+    card->addWidget(settingsNote(T::doubleTapLine, 11));
+    card->addWidget(settingsNote(T::liftFingersLine, 10));
+    touchpadLine_ = settingsNote({}, 10, SettingsColor::destructive);
+    touchpadLine_->setObjectName(QStringLiteral("touchpadAccess"));
+    touchpadLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setVisibleText(touchpadLine_, T::touchpadAccessLine(touchpadAccess()));
+    card->addWidget(touchpadLine_);
+    return card;
+}
+
+QWidget* AppsSettingsView::makeFavoritesCard() {
+    SettingsCard* card = paddedCard(18, 14);
+
+    auto* header = new QWidget;
+    QHBoxLayout* line = rowLayout(header);
+    line->addWidget(settingsLabel(T::favoritesTitle, 13, QFont::Medium));
+    line->addStretch(1);
+    auto* add = new SettingsButton(QStringLiteral("+ ") + T::addFavoriteTitle);
+    add->setCompact(true);
+    add->setAccessibleName(T::addFavoriteTitle);
+    add->setMenu(new QMenu(add));
+    connect(add->menu(), &QMenu::aboutToShow, this, [this] {
+        QMenu* menu = add_->menu();
+        menu->clear();
+        for (const CornerApp app : T::addableFavorites(model_.preferences().favoriteApps())) {
+            menu->addAction(text(cornerAppName(app)), this, [this, app] {
+                model_.preferences().updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, true); });
+            });
+        }
+    });
+    add_ = add;
+    line->addWidget(add);
+    card->addWidget(header);
+
+    noFavorites_ = settingsNote(T::noFavoritesLine, 11);
+    card->addWidget(noFavorites_);
+    auto* rows = new QWidget;
+    rows_ = new QVBoxLayout(rows);
+    rows_->setContentsMargins(0, 0, 0, 0);
+    rows_->setSpacing(14);
+    card->addWidget(rows);
+    card->addWidget(settingsDivider(0));
+    card->addWidget(toggleRow(T::fourFingerTitle, fourFinger_));
+    connect(fourFinger_, &QAbstractButton::clicked, this,
+            [this](bool on) { model_.preferences().setFourFingerDoubleTap(on); });
+    card->addWidget(experimentalMark());
+    card->addWidget(settingsNote(T::fourFingerLine, 11));
+    card->addWidget(settingsNote(T::doubleClickTimingLine, 10));
+    favoritesNote_ = settingsNote({}, 10);
+    favoritesNote_->setObjectName(QStringLiteral("favoritesNote"));
+    card->addWidget(favoritesNote_);
+    return card;
+}
+
+void AppsSettingsView::rebuildFavoriteRows(const std::vector<T::FavoriteRow>& rows) {
+    while (QLayoutItem* item = rows_->takeAt(0)) {
+        // A row's own button may be what changed the favourites: hide the
+        // row now and delete it once its click has been handled.
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    rowControls_.clear();
+    for (const T::FavoriteRow& favorite : rows) {
+        auto* row = new QWidget;
+        QHBoxLayout* line = rowLayout(row, 10);
+        auto* symbol = new SettingsSymbol(cornerAppSymbol(favorite.app), 14, SettingsColor::primaryText);
+        symbol->setFixedWidth(18);
+        line->addWidget(symbol);
+        line->addWidget(settingsLabel(favorite.name, 12, QFont::Medium));
+        FavoriteRowControls controls;
+        controls.app = favorite.app;
+        controls.disabledMark = settingsLabel(T::disabledMark, 10, QFont::Normal, SettingsColor::secondaryText);
+        controls.disabledMark->setVisible(favorite.markedDisabled);
+        line->addWidget(controls.disabledMark);
+        line->addStretch(1);
+        line->addSpacing(8);
+        const CornerApp app = favorite.app;
+        Preferences& preferences = model_.preferences();
+        controls.moveUp = new SettingsSymbolButton("arrow.up", favorite.moveUpTip);
+        controls.moveUp->setEnabled(favorite.canMoveUp);
+        connect(controls.moveUp, &QAbstractButton::clicked, this, [&preferences, app] {
+            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, -1); });
+        });
+        controls.moveDown = new SettingsSymbolButton("arrow.down", favorite.moveDownTip);
+        controls.moveDown->setEnabled(favorite.canMoveDown);
+        connect(controls.moveDown, &QAbstractButton::clicked, this, [&preferences, app] {
+            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, 1); });
+        });
+        controls.remove = new SettingsSymbolButton("minus", favorite.removeTip);
+        connect(controls.remove, &QAbstractButton::clicked, this, [&preferences, app] {
+            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, false); });
+        });
+        line->addWidget(controls.moveUp);
+        line->addWidget(controls.moveDown);
+        line->addWidget(controls.remove);
+        rows_->addWidget(row);
+        rowControls_.push_back(controls);
+    }
+    shownRows_ = rows;
+}
+
+QWidget* AppsSettingsView::makeSwipeCard() {
+    SettingsCard* card = paddedCard(18, 10);
+    card->addWidget(toggleRow(T::swipeTitle, swipe_));
+    connect(swipe_, &QAbstractButton::clicked, this,
+            [this](bool on) { model_.preferences().setExperimentalAppSwipe(on); });
+    card->addWidget(experimentalMark());
+    card->addWidget(settingsNote(T::swipeLine, 11));
+    card->addWidget(settingsNote(T::swipeRequirementLine, 10));
+    swipeStatus_ = settingsNote({}, 11);
+    swipeStatus_->setObjectName(QStringLiteral("swipeStatus"));
+    card->addWidget(swipeStatus_);
+    return card;
+}
+
+void AppsSettingsView::refresh() {
+    const Preferences& preferences = model_.preferences();
+    const FavoriteApps& favorites = preferences.favoriteApps();
+    const std::set<CornerApp>& enabled = preferences.apps().enabled;
+
+    add_->setVisible(!T::addableFavorites(favorites).empty());
+    noFavorites_->setVisible(favorites.order().empty());
+    const std::vector<T::FavoriteRow> rows = T::favoriteRows(favorites, enabled);
+    if (rows != shownRows_) rebuildFavoriteRows(rows);
+    fourFinger_->setChecked(preferences.fourFingerDoubleTap());
+    const T::FavoritesNote note = T::favoritesNote(favorites, model_.effectiveApps().enabled);
+    favoritesNote_->setText(note.text);
+    QFont font = favoritesNote_->font();
+    // Layout points are device-independent pixels, as every other text of the window.
+    font.setPixelSize(qRound(note.pointSize));
+    favoritesNote_->setFont(font);
+
+    swipe_->setChecked(preferences.experimentalAppSwipe());
+    const ExperimentalAppSwipeMonitor* monitor = model_.experimentalAppSwipe();
+    const auto status = monitor ? monitor->status() : ExperimentalAppSwipeMonitor::Status::unavailable;
+    std::optional<QString> line;
+    if (const auto shown = T::swipeStatusLine(preferences.experimentalAppSwipe(), status)) {
+        line = *shown == T::SwipeStatusLine::enabled ? T::swipeEnabledText : T::swipeUnavailableText;
+    }
+    setVisibleText(swipeStatus_, line);
+}
+
+}  // namespace perchlight

@@ -1,0 +1,292 @@
+#include "calendarstore/vdir_reminders_store.h"
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <fstream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/ical_todos.h"
+#include "event_loop.h"
+#include "temporary_folder.h"
+#include "text_files.h"
+
+using namespace perchlight;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& path, const std::string& text) { writeText(path.string(), text); }
+
+std::string todo(const std::string& uid, const std::string& summary, const std::string& extra = "") {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:" + summary + "\r\n" + extra + "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+const std::string event =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20260101T100000Z\r\n"
+    "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
+// A calendar folder: "home" (named, coloured), "work/errands" under an
+// account, and "meetings" holding only an event.
+struct StoreFixture {
+    TemporaryFolder temporary;
+    fs::path root = fs::path(temporary.path()) / "calendars";
+    std::string chosen = root.string();
+    ManualExecutor* executor = nullptr;
+    std::unique_ptr<VdirRemindersStore> store;
+
+    StoreFixture() {
+        ensureCoreApplication();
+        write(root / "home" / "displayname", "Home Tasks\n");
+        write(root / "home" / "color", "#FF8000\n");
+        write(root / "home" / "milk.ics", todo("milk", "Buy milk", "DUE;VALUE=DATE:20260310\r\n"));
+        write(root / "home" / "call.ics",
+              todo("call", "Call Anna", "DUE;TZID=Europe/Berlin:20260310T093000\r\nCREATED:20260101T090000Z\r\n"));
+        write(root / "home" / "done.ics", todo("done", "Old", "STATUS:COMPLETED\r\n"));
+        write(root / "home" / "gone.ics", todo("gone", "Dropped", "STATUS:CANCELLED\r\n"));
+        write(root / "home" / "broken.ics", "BEGIN:VCALENDAR\r\nthis is not");
+        write(root / "home" / "notes.txt", "not an item");
+        write(root / "work" / "errands" / "post.ics", todo("post", "Post office"));
+        write(root / "meetings" / "standup.ics", event);
+        write(root / ".hidden" / "x.ics", todo("x", "Hidden"));
+        build();
+    }
+
+    void build(double timeout = 15) {
+        auto owned = std::make_unique<ManualExecutor>();
+        executor = owned.get();
+        VdirRemindersStore::Options options;
+        options.folder = [this] { return chosen; };
+        options.localZone = [] { return std::string("Europe/Berlin"); };
+        options.now = [] { return Date::fromUnix(1773100000); };
+        options.fetchTimeout = timeout;
+        options.executor = std::move(owned);
+        store = std::make_unique<VdirRemindersStore>(std::move(options));
+    }
+
+    // Runs the store's queue and delivers its replies.
+    void settle() {
+        executor->runAll();
+        QCoreApplication::processEvents();
+    }
+
+    ReminderSnapshot fetched() {
+        std::optional<ReminderResult<ReminderSnapshot>> answer;
+        store->fetch([&answer](ReminderResult<ReminderSnapshot> r) { answer = r; });
+        settle();
+        if (!answer || !answer->ok()) throw std::runtime_error("fetch failed");
+        return answer->value();
+    }
+
+    const ReminderItem& itemNamed(const ReminderSnapshot& s, const std::string& id) {
+        for (const auto& i : s.items)
+            if (i.id == id) return i;
+        throw std::runtime_error("no item " + id);
+    }
+
+    ReminderOutcome complete(const ReminderItem& item, ReminderCancellation token = {}) {
+        std::optional<ReminderOutcome> answer;
+        store->complete(item, token, [&answer](ReminderOutcome o) { answer = o; });
+        settle();
+        return answer.value();
+    }
+};
+
+}  // namespace
+
+TEST(VdirRemindersStore, AccessFollowsTheFolder) {
+    StoreFixture f;
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
+    f.chosen = "";
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::notDetermined);
+    f.chosen = (f.root / "missing").string();
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::denied);
+}
+
+TEST(VdirRemindersStore, ReadsListsAndReminders) {
+    StoreFixture f;
+    const ReminderSnapshot s = f.fetched();
+    std::map<std::string, ReminderList> lists;
+    for (const auto& l : s.lists) lists[l.id] = l;
+    ASSERT_EQ(lists.size(), 2u) << "the event calendar and the hidden folder are no lists";
+    EXPECT_EQ(lists["home"].title, "Home Tasks");
+    EXPECT_EQ(lists["home"].color, ReminderColor::make(1, 128 / 255.0, 0));
+    EXPECT_EQ(lists["work/errands"].title, "errands");
+    EXPECT_EQ(lists["work/errands"].color, ReminderColor::fallback());
+    EXPECT_EQ(s.defaultListID, std::nullopt);
+
+    std::set<std::string> ids;
+    for (const auto& i : s.items) ids.insert(i.id);
+    EXPECT_EQ(ids, (std::set<std::string>{"home/milk.ics", "home/call.ics", "home/done.ics", "work/errands/post.ics"}));
+
+    const ReminderItem& milk = f.itemNamed(s, "home/milk.ics");
+    ASSERT_TRUE(milk.due);
+    EXPECT_TRUE(milk.due->isAllDay);
+    EXPECT_EQ(milk.due->date, Date::fromUnix(1773097200)) << "midnight in the local zone";
+    const ReminderItem& call = f.itemNamed(s, "home/call.ics");
+    EXPECT_EQ(call.due->date, Date::fromUnix(1773097200 + 9.5 * 3600));
+    EXPECT_FALSE(call.due->isAllDay);
+    EXPECT_EQ(call.createdAt, Date::fromUnix(1767258000));
+    EXPECT_EQ(call.lastModified, Date::fromUnix(1767261600)) << "DTSTAMP without LAST-MODIFIED";
+    EXPECT_TRUE(f.itemNamed(s, "home/done.ics").isCompleted);
+}
+
+TEST(VdirRemindersStore, SkipsLinksFifosAndOversizedFiles) {
+    StoreFixture f;
+    const fs::path home = f.root / "home";
+    fs::create_symlink(home / "milk.ics", home / "link.ics");
+    ASSERT_EQ(::mkfifo((home / "pipe.ics").c_str(), 0600), 0);
+    write(home / "huge.ics", todo("huge", std::string(VdirFolder::itemSizeLimit, 'x')));
+    fs::create_directory_symlink(home, f.root / "linked");
+    const ReminderSnapshot s = f.fetched();
+    for (const auto& i : s.items) {
+        EXPECT_NE(i.id, "home/link.ics");
+        EXPECT_NE(i.id, "home/pipe.ics");
+        EXPECT_NE(i.id, "home/huge.ics");
+    }
+    for (const auto& l : s.lists) EXPECT_NE(l.id, "linked");
+}
+
+TEST(VdirRemindersStore, CompletesKeepingEveryOtherProperty) {
+    StoreFixture f;
+    write(f.root / "home" / "call.ics",
+          todo("call", "Call Anna", "DESCRIPTION:ask about\\, the trip\r\nX-CUSTOM:kept\r\nCATEGORIES:family\r\n"));
+    const ReminderSnapshot s = f.fetched();
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/call.ics")), std::nullopt);
+    std::ifstream in(f.root / "home" / "call.ics");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const char* kept : {"X-CUSTOM:kept", "CATEGORIES:family", "DESCRIPTION:ask about\\, the trip",
+                             "STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:20260309T234640Z",
+                             "LAST-MODIFIED:20260309T234640Z"})
+        EXPECT_NE(text.find(kept), std::string::npos) << kept;
+    EXPECT_TRUE(f.itemNamed(f.fetched(), "home/call.ics").isCompleted);
+    struct stat info {};
+    ::stat((f.root / "home" / "call.ics").c_str(), &info);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST(VdirRemindersStore, CompletionChecksAndRefusals) {
+    StoreFixture f;
+    const ReminderSnapshot s = f.fetched();
+    const ReminderItem milk = f.itemNamed(s, "home/milk.ics");
+
+    ReminderCancellation cancelled;
+    cancelled.cancel();
+    EXPECT_EQ(f.complete(milk, cancelled), ReminderFailure::of(ReminderError::cancelled));
+
+    write(f.root / "home" / "milk.ics", todo("milk", "Buy oat milk", "DUE;VALUE=DATE:20260310\r\n"));
+    EXPECT_EQ(f.complete(milk), ReminderFailure::of(ReminderError::changed)) << "changed in another app";
+
+    ReminderItem outside = milk;
+    outside.id = "../home/milk.ics";
+    EXPECT_EQ(f.complete(outside), ReminderFailure::of(ReminderError::changed));
+
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/done.ics")), std::nullopt) << "already completed: nothing to save";
+}
+
+TEST(VdirRemindersStore, CreatesANewFileAndAnswersItReadBack) {
+    StoreFixture f;
+    const auto due = ReminderDue::fromComponents({2026, 3, 11, 8, 15, std::nullopt, std::nullopt}, "Europe/Berlin");
+    std::optional<ReminderResult<ReminderItem>> answer;
+    f.store->create(ReminderDraft::make("Water plants", "the big ones", due), "home", {},
+                    [&answer](ReminderResult<ReminderItem> r) { answer = r; });
+    f.settle();
+    ASSERT_TRUE(answer && answer->ok());
+    const ReminderItem& item = answer->value();
+    EXPECT_EQ(item.title, "Water plants");
+    EXPECT_EQ(item.listID, "home");
+    EXPECT_EQ(item.due, due);
+    const auto place = VdirRemindersStore::splitReminderID(item.id);
+    ASSERT_TRUE(place);
+    struct stat info {};
+    ASSERT_EQ(::stat((f.root / place->first / place->second).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const auto allDay = ReminderDue::fromComponents({2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
+                                                    "Europe/Berlin");
+    f.store->create(ReminderDraft::make("Taxes", "", allDay), "work/errands", {},
+                    [&answer](ReminderResult<ReminderItem> r) { answer = r; });
+    f.settle();
+    ASSERT_TRUE(answer->ok());
+    EXPECT_EQ(answer->value().due, allDay);
+
+    f.store->create(ReminderDraft::make("X", "", std::nullopt), "../home", {},
+                    [&answer](ReminderResult<ReminderItem> r) { answer = r; });
+    f.settle();
+    EXPECT_EQ(answer->failure(), ReminderFailure::of(ReminderError::listUnavailable));
+}
+
+TEST(VdirRemindersStore, ANewerFetchAndCancelFetchAnswerCancelled) {
+    StoreFixture f;
+    std::vector<std::string> answers;
+    const auto record = [&answers](ReminderResult<ReminderSnapshot> r) {
+        answers.push_back(r.ok() ? "ok" : r.failure().description);
+    };
+    f.store->fetch(record);
+    f.store->fetch(record);
+    f.settle();
+    f.store->fetch(record);
+    f.store->cancelFetch();
+    f.settle();
+    const std::string cancelled = reminderErrorDescription(ReminderError::cancelled);
+    EXPECT_EQ(answers, (std::vector<std::string>{cancelled, "ok", cancelled}));
+}
+
+TEST(VdirRemindersStore, AFetchThatTakesTooLongTimesOut) {
+    StoreFixture f;
+    f.build(0.01);
+    std::optional<ReminderResult<ReminderSnapshot>> answer;
+    f.store->fetch([&answer](ReminderResult<ReminderSnapshot> r) { answer = r; });
+    ASSERT_TRUE(spinUntil([&answer] { return answer.has_value(); }, 2000));
+    EXPECT_EQ(answer->failure(), ReminderFailure::of(ReminderError::timedOut));
+    f.settle();  // the late read is dropped
+}
+
+TEST(VdirRemindersStore, Colours) {
+    EXPECT_EQ(VdirRemindersStore::parseColor("#000000FF"), ReminderColor::make(0, 0, 0));
+    EXPECT_EQ(VdirRemindersStore::parseColor("#FFFFFF"), ReminderColor::make(1, 1, 1));
+    for (const char* bad : {"", "red", "#FFF", "#GGGGGG", "#FFFFFFF", "FFFFFF"})
+        EXPECT_EQ(VdirRemindersStore::parseColor(bad), std::nullopt) << bad;
+}
+
+TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
+    StoreFixture f;
+    write(f.root / "home" / "bins.ics",
+          todo("bins", "Put the bins out",
+               "DUE;TZID=Europe/Berlin:20260310T190000\r\nDTSTART;TZID=Europe/Berlin:20260310T180000\r\n"
+               "RRULE:FREQ=WEEKLY\r\nX-CUSTOM:kept\r\n"));
+    const ReminderSnapshot before = f.fetched();
+    EXPECT_EQ(f.complete(f.itemNamed(before, "home/bins.ics")), std::nullopt);
+
+    const ReminderSnapshot after = f.fetched();
+    EXPECT_TRUE(f.itemNamed(after, "home/bins.ics").isCompleted) << "what the completion check reads afterwards";
+    std::ifstream in(f.root / "home" / "bins.ics");
+    const std::string done((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(done.find("RRULE"), std::string::npos) << "the completed one ends its own series";
+
+    std::vector<ReminderItem> next;
+    for (const ReminderItem& item : after.items)
+        if (item.title == "Put the bins out" && item.id != "home/bins.ics") next.push_back(item);
+    ASSERT_EQ(next.size(), 1u);
+    EXPECT_FALSE(next[0].isCompleted);
+    ASSERT_TRUE(next[0].due);
+    EXPECT_EQ(next[0].due->date, Date::fromUnix(1773165600 + 7 * 86400)) << "a week on, 19:00 Berlin";
+    const auto place = VdirRemindersStore::splitReminderID(next[0].id);
+    std::ifstream nextIn(f.root / place->first / place->second);
+    const std::string copy((std::istreambuf_iterator<char>(nextIn)), std::istreambuf_iterator<char>());
+    for (const char* kept : {"RRULE:FREQ=WEEKLY", "X-CUSTOM:kept", "DTSTART;TZID=Europe/Berlin:20260317T180000"})
+        EXPECT_NE(copy.find(kept), std::string::npos) << kept;
+    EXPECT_EQ(copy.find("UID:bins"), std::string::npos);
+
+    // A series that has ended is simply completed.
+    write(f.root / "home" / "last.ics",
+          todo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
+    const std::size_t count = f.fetched().items.size();
+    EXPECT_EQ(f.complete(f.itemNamed(f.fetched(), "home/last.ics")), std::nullopt);
+    EXPECT_EQ(f.fetched().items.size(), count);
+}
