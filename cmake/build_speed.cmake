@@ -18,6 +18,8 @@ endif()
 
 # The heavy, stable headers, compiled once per target instead of in every
 # translation unit. Each set is used only by targets that link what it needs.
+# A precompiled Qt header brings Qt's keyword macros (`slots`, `signals`,
+# `emit`) into every file of the target, so those words name nothing else.
 set(PERCHLIGHT_PCH_STANDARD
     <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory>
     <optional> <set> <string> <string_view> <vector> <nlohmann/json.hpp>)
@@ -57,6 +59,14 @@ function(perchlight_precompile_headers target)
   perchlight_links(${target} Qt6::Widgets qt_widgets)
   if(qt_core OR qt_widgets)
     list(APPEND headers ${PERCHLIGHT_PCH_QT_CORE})
+    # Every object that sees a Qt header references Qt's version tag; with
+    # the headers precompiled that is every object of the target. The
+    # libraries the status-line entry takes plain objects from say so, and
+    # leave the tag out, or the entry would load Qt for it.
+    get_target_property(plain_objects ${target} PERCHLIGHT_ENTRY_OBJECTS)
+    if(plain_objects)
+      target_compile_definitions(${target} PRIVATE QT_NO_VERSION_TAGGING)
+    endif()
   endif()
   if(qt_widgets)
     list(APPEND headers ${PERCHLIGHT_PCH_QT_WIDGETS})

@@ -18,7 +18,7 @@ KernelInputEvent toolType(int value) { return {0, EV_ABS, ABS_MT_TOOL_TYPE, valu
 KernelInputEvent report(double time) { return {time, EV_SYN, SYN_REPORT, 0}; }
 
 // A touchpad 0...1000 wide and 0...500 high with five slots.
-TouchpadDescription touchpad(int slots = 5) { return {{0, 1000}, {0, 500}, slots}; }
+TouchpadDescription touchpad(int slotCount = 5) { return {{0, 1000}, {0, 500}, slotCount}; }
 
 std::vector<ContactFrame> translate(EvdevContactTranslator& translator, const std::vector<KernelInputEvent>& events) {
     std::vector<ContactFrame> frames;
