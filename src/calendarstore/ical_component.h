@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <libical/ical.h>
+
+#include "core/unicode_text.h"
 
 namespace perchlight {
 
@@ -26,6 +29,14 @@ inline icalcomponent* firstIcalOf(icalcomponent* root, icalcomponent_kind kind) 
     if (!root) return nullptr;
     if (icalcomponent_isa(root) == kind) return root;
     return icalcomponent_get_first_component(root, kind);
+}
+
+// Text from a file is whatever bytes it held: keep it valid UTF-8.
+inline std::string icalText(const char* raw) {
+    if (!raw) return {};
+    const std::string_view bytes(raw);
+    if (unicode::isValidUtf8(bytes)) return std::string(bytes);
+    return unicode::encode(unicode::decode(bytes));
 }
 
 }  // namespace perchlight

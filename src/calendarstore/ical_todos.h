@@ -32,20 +32,8 @@ struct ICalendarContents {
 };
 ICalendarContents icalendarContents(const std::string& text);
 
-// The file with its to-do completed at `now`: STATUS, COMPLETED,
-// PERCENT-COMPLETE, LAST-MODIFIED and DTSTAMP set, every other property kept
-// but RRULE: a completed to-do ends its own series, which goes on in the copy
-// that `nextTodoInSeriesText` makes.
-std::optional<std::string> completedTodoText(const std::string& text, Date now);
-
-// For a recurring to-do, the next one of its series as todoman makes it when
-// one is done: a copy under a new UID whose DUE and DTSTART move to their next
-// occurrence, keeping the RRULE and every other property; none for a to-do
-// that does not recur, has neither DUE nor DTSTART, or whose series has ended.
-std::optional<std::string> nextTodoInSeriesText(const std::string& text, const std::string& uid, Date now);
-
-// A new file for a draft: DUE and DTSTART are a date for an all-day due,
-// else the local time with its TZID and the zone's VTIMEZONE.
+// A new file for a draft: DUE and DTSTART are a date for an all-day due
+// (its day in `localZone`), else the moment in UTC, as todoman writes them.
 std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone);
 
 }  // namespace perchlight

@@ -1,20 +1,29 @@
 #include "calendarstore/vdir_folder.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/unicode_text.h"
+#include "core/uuid.h"
 #include "platform/file_descriptor.h"
-#include "platform/private_files.h"
 
 namespace perchlight {
 
 namespace {
 
-int openFolder(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW); }
+// The folder the user chose may itself be a link (to a synced folder
+// elsewhere); what lies inside it is never followed out of it.
+int openRoot(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+int openInside(int folder, const std::string& name) {
+    return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 VdirFileStamp stampOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
 
@@ -81,6 +90,141 @@ std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) {
     return file;
 }
 
+// A new file's contents, written in full and flushed before any name of
+// the folder shows them: an unnamed file where the file system offers one
+// (so a write that is then refused leaves no trace a watcher could see),
+// else a hidden temporary name.
+class StagedFile {
+public:
+    // `mode`: the mode of the file it replaces; none for a new file, which
+    // gets what the user's umask leaves of 0666, as other programs' files do.
+    static std::optional<StagedFile> write(int folder, std::string_view contents, std::optional<mode_t> mode) {
+        StagedFile staged(folder);
+        const mode_t created = mode ? 0600 : 0666;
+        staged.fd_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, created));
+        if (!staged.fd_.valid()) {
+            staged.temporary_ = temporaryName();
+            staged.fd_ = FileDescriptor(
+                ::openat(folder, staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
+            if (!staged.fd_.valid()) {
+                staged.temporary_.clear();
+                return std::nullopt;
+            }
+        }
+        if ((mode && ::fchmod(staged.fd_.get(), *mode) != 0) || !writeAll(staged.fd_.get(), contents) ||
+            ::fsync(staged.fd_.get()) != 0)
+            return std::nullopt;
+        return staged;
+    }
+
+    StagedFile(StagedFile&& other) noexcept
+        : folder_(other.folder_), fd_(std::move(other.fd_)), temporary_(std::exchange(other.temporary_, {})) {}
+    StagedFile& operator=(StagedFile&&) = delete;
+    ~StagedFile() {
+        if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+    }
+
+    // Gives the contents `name`, only while no entry has that name.
+    bool addAs(const std::string& name) {
+        if (temporary_.empty() && !nameUnnamed(name)) return false;
+        if (!temporary_.empty()) {
+            if (::renameat2(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
+            temporary_.clear();
+        }
+        ::fsync(folder_);
+        return true;
+    }
+
+    // Puts the contents in place of `name` in one step.
+    bool replace(const std::string& name) {
+        if (temporary_.empty()) {
+            const std::string temporary = temporaryName();
+            if (!nameUnnamed(temporary)) return false;
+            temporary_ = temporary;
+        }
+        if (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) != 0) return false;
+        temporary_.clear();
+        ::fsync(folder_);
+        return true;
+    }
+
+private:
+    explicit StagedFile(int folder) : folder_(folder) {}
+
+    static std::string temporaryName() { return ".perchlight-" + Uuid::random().text() + ".tmp"; }
+
+    static bool writeAll(int fd, std::string_view contents) {
+        std::size_t written = 0;
+        while (written < contents.size()) {
+            const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            written += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    // Links the unnamed file under `name`; fails when the name is taken.
+    bool nameUnnamed(const std::string& name) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+        return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    int folder_;
+    FileDescriptor fd_;
+    std::string temporary_;  // the hidden name, while it has one
+};
+
+// Bytes that are not UTF-8, and "%" itself, as "%XX": every name has one
+// escaped form, and every escaped form one name.
+std::string escapedName(std::string_view name) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    std::size_t i = 0;
+    while (i < name.size()) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        if (length > 1 && (i + length > name.size() || !unicode::isValidUtf8(name.substr(i, length)))) length = 0;
+        if (length == 0 || byte == '%') {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+            ++i;
+            continue;
+        }
+        out.append(name.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+std::optional<std::string> unescapedName(std::string_view escaped) {
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    out.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] != '%') {
+            out += escaped[i];
+            continue;
+        }
+        if (i + 2 >= escaped.size()) return std::nullopt;
+        const int high = digit(escaped[i + 1]);
+        const int low = digit(escaped[i + 2]);
+        if (high < 0 || low < 0) return std::nullopt;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+    }
+    // Only the one escaped form of a name is its id.
+    if (escapedName(out) != escaped) return std::nullopt;
+    return out;
+}
+
 }  // namespace
 
 bool VdirFolder::isPlainName(const std::string& name) {
@@ -88,57 +232,70 @@ bool VdirFolder::isPlainName(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
+std::string VdirFolder::idOfName(std::string_view name) { return escapedName(name); }
+
+std::optional<std::string> VdirFolder::nameOfID(std::string_view id) {
+    auto name = unescapedName(id);
+    if (!name || !isPlainName(*name) || (*name)[0] == '.') return std::nullopt;
+    return name;
+}
+
 bool VdirFolder::isReadable() const {
     if (root_.empty()) return false;
-    FileDescriptor fd(openFolder(root_));
+    FileDescriptor fd(openRoot(root_));
     return fd.valid();
 }
 
-std::optional<std::string> VdirFolder::collectionPath(const std::string& collectionID) const {
-    if (root_.empty()) return std::nullopt;
+FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const {
+    if (root_.empty()) return FileDescriptor();
     const auto slash = collectionID.find('/');
-    if (slash == std::string::npos) {
-        if (!isPlainName(collectionID) || collectionID[0] == '.') return std::nullopt;
-    } else {
-        const std::string account = collectionID.substr(0, slash);
-        const std::string name = collectionID.substr(slash + 1);
-        if (!isPlainName(account) || !isPlainName(name) || account[0] == '.' || name[0] == '.') return std::nullopt;
+    std::vector<std::string> names;
+    for (const std::string& part : slash == std::string::npos
+                                       ? std::vector<std::string>{collectionID}
+                                       : std::vector<std::string>{collectionID.substr(0, slash), collectionID.substr(slash + 1)}) {
+        auto name = nameOfID(part);
+        if (!name) return FileDescriptor();
+        names.push_back(std::move(*name));
     }
-    return root_ + "/" + collectionID;
+    FileDescriptor folder(openRoot(root_));
+    for (const std::string& name : names) {
+        if (!folder.valid()) break;
+        folder = FileDescriptor(openInside(folder.get(), name));
+    }
+    return folder;
 }
 
 std::vector<VdirCollection> VdirFolder::collections() const {
     std::vector<VdirCollection> found;
-    FileDescriptor root(openFolder(root_));
+    FileDescriptor root(openRoot(root_));
     if (!root.valid()) return found;
-    const auto describe = [](int folder, const std::string& path, std::string id, std::string name,
-                             std::optional<std::string> account) {
+    const auto describe = [](int folder, std::string id, const std::string& name, std::optional<std::string> account) {
         VdirCollection c;
         c.id = std::move(id);
-        c.name = std::move(name);
+        c.name = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
         c.account = std::move(account);
         c.displayName = readMetadata(folder, "displayname");
         c.color = readMetadata(folder, "color");
-        c.isWritable = ::access(path.c_str(), W_OK) == 0;
+        c.isWritable = ::faccessat(folder, ".", W_OK, 0) == 0;
         return c;
     };
     for (const auto& [name, info] : entries(root.get())) {
         if (!S_ISDIR(info.st_mode)) continue;
-        const std::string path = root_ + "/" + name;
-        FileDescriptor folder(::openat(root.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        FileDescriptor folder(openInside(root.get(), name));
         if (!folder.valid()) continue;
         // A folder of folders is an account; anything else is a collection.
         std::vector<std::string> children;
         for (const auto& [child, childInfo] : entries(folder.get()))
             if (S_ISDIR(childInfo.st_mode)) children.push_back(child);
         if (children.empty()) {
-            found.push_back(describe(folder.get(), path, name, name, std::nullopt));
+            found.push_back(describe(folder.get(), idOfName(name), name, std::nullopt));
             continue;
         }
+        const std::string account = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
         for (const std::string& child : children) {
-            FileDescriptor inner(::openat(folder.get(), child.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            FileDescriptor inner(openInside(folder.get(), child));
             if (!inner.valid()) continue;
-            found.push_back(describe(inner.get(), path + "/" + child, name + "/" + child, child, name));
+            found.push_back(describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account));
         }
     }
     return found;
@@ -152,67 +309,66 @@ std::optional<VdirCollection> VdirFolder::collection(const std::string& id) cons
 
 std::vector<VdirItemFile> VdirFolder::items(const std::string& collectionID) const {
     std::vector<VdirItemFile> found;
-    const auto path = collectionPath(collectionID);
-    if (!path) return found;
-    FileDescriptor folder(openFolder(*path));
+    FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return found;
     for (const auto& [name, info] : entries(folder.get())) {
         if (!S_ISREG(info.st_mode)) continue;
-        if (auto file = readItemAt(folder.get(), name)) found.push_back(std::move(*file));
+        if (auto file = readItemAt(folder.get(), name)) {
+            file->name = idOfName(file->name);
+            found.push_back(std::move(*file));
+        }
     }
     return found;
 }
 
 std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, const std::string& name) const {
-    const auto path = collectionPath(collectionID);
-    if (!path) return std::nullopt;
-    FileDescriptor folder(openFolder(*path));
+    const auto fileName = nameOfID(name);
+    if (!fileName) return std::nullopt;
+    FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return std::nullopt;
-    return readItemAt(folder.get(), name);
+    auto file = readItemAt(folder.get(), *fileName);
+    if (file) file->name = name;
+    return file;
 }
 
 VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID, const std::string& name,
-                                                const VdirFileStamp& expected, const std::string& text) const {
-    const auto path = collectionPath(collectionID);
-    if (!path || !isPlainName(name) || name[0] == '.') return WriteResult::failed;
-    bool changed = false;
-    // The check runs after the new text is safely on disk, just before the
+                                                const VdirFileStamp& expected, const std::string& text,
+                                                const std::optional<VdirNewItem>& added) const {
+    // Nothing empty is ever written over a user's file.
+    if (text.empty() || (added && added->text.empty())) return WriteResult::failed;
+    const auto fileName = nameOfID(name);
+    const auto addedName = added ? nameOfID(added->name) : std::nullopt;
+    if (!fileName || (added && !addedName)) return WriteResult::failed;
+    FileDescriptor folder = openCollection(collectionID);
+    if (!folder.valid()) return WriteResult::failed;
+    struct stat info {};
+    const auto unchanged = [&] {
+        return ::fstatat(folder.get(), fileName->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+               stampOf(info) == expected;
+    };
+    if (!unchanged()) return WriteResult::changed;
+    auto staged = StagedFile::write(folder.get(), text, info.st_mode & 07777);  // a rewritten file keeps its mode
+    auto stagedAdded = added ? StagedFile::write(folder.get(), added->text, std::nullopt) : std::nullopt;
+    if (!staged || (added && !stagedAdded)) return WriteResult::failed;
+    // The check runs after the new texts are safely on disk, just before the
     // rename, so the window in which another program's write could be lost
     // is as short as the file system allows.
-    const bool written = writePrivateFileAtomically(*path + "/" + name, text, nullptr, [&] {
-        struct stat info {};
-        const std::string target = *path + "/" + name;
-        changed = ::lstat(target.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(stampOf(info) == expected);
-        return !changed;
-    });
-    if (written) return WriteResult::written;
-    return changed ? WriteResult::changed : WriteResult::failed;
+    if (!unchanged()) return WriteResult::changed;
+    if (stagedAdded && !stagedAdded->addAs(*addedName)) return WriteResult::failed;
+    if (!staged->replace(*fileName)) {
+        if (stagedAdded) ::unlinkat(folder.get(), addedName->c_str(), 0);
+        return WriteResult::failed;
+    }
+    return WriteResult::written;
 }
 
 bool VdirFolder::createItem(const std::string& collectionID, const std::string& name, const std::string& text) const {
-    const auto path = collectionPath(collectionID);
-    if (!path || !isPlainName(name) || name[0] == '.') return false;
-    FileDescriptor folder(openFolder(*path));
+    const auto fileName = nameOfID(name);
+    if (text.empty() || !fileName) return false;
+    FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return false;
-    FileDescriptor fd(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) return false;
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        const ssize_t n = ::write(fd.get(), text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false; else written += static_cast<std::size_t>(n);
-    }
-    if (ok) ok = ::fsync(fd.get()) == 0;
-    if (!ok) ::unlinkat(folder.get(), name.c_str(), 0);
-    return ok;
-}
-
-bool VdirFolder::removeItem(const std::string& collectionID, const std::string& name) const {
-    const auto path = collectionPath(collectionID);
-    if (!path || !isPlainName(name) || name[0] == '.') return false;
-    FileDescriptor folder(openFolder(*path));
-    return folder.valid() && ::unlinkat(folder.get(), name.c_str(), 0) == 0;
+    auto staged = StagedFile::write(folder.get(), text, std::nullopt);
+    return staged && staged->addAs(*fileName);
 }
 
 }  // namespace perchlight

@@ -4,9 +4,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/types.h>
+
+#include "platform/file_descriptor.h"
 
 namespace perchlight {
 
@@ -14,9 +17,9 @@ namespace perchlight {
 // items with optional `displayname` and `color` files. A collection sits in
 // the folder itself or one level down, in an account folder.
 struct VdirCollection {
-    std::string id;       // the path below the calendar folder ("work", "fastmail/work")
-    std::string name;     // the folder's own name
-    std::optional<std::string> account;  // the account folder's name, if any
+    std::string id;       // the path below the calendar folder ("work", "fastmail/work"), as ids are written
+    std::string name;     // the folder's own name, as text
+    std::optional<std::string> account;  // the account folder's name as text, if any
     std::optional<std::string> displayName;
     std::optional<std::string> color;
     bool isWritable = false;
@@ -51,14 +54,24 @@ struct VdirFileStamp {
 };
 
 struct VdirItemFile {
-    std::string name;  // "<name>.ics"
+    std::string name;  // "<name>.ics", as ids are written
     std::string text;
     VdirFileStamp stamp;
 };
 
+// A new item written beside a replaced one.
+struct VdirNewItem {
+    std::string name;
+    std::string text;
+};
+
 // The calendar folder. Every name it opens is a plain component (no "/",
-// "..", or NUL) opened without following links; links and anything but
-// regular files and folders are skipped, so a FIFO cannot hang a read.
+// "..", or NUL) opened without following links (the chosen folder itself may
+// be one); links and anything but regular files and folders are skipped, so
+// a FIFO cannot hang a read. Collection ids and item names are the folders'
+// and files' names as valid UTF-8, whatever bytes they hold: a byte that is
+// not UTF-8, and "%", is written "%XX" (`idOfName`), so ids can be stored as
+// JSON and still name their file.
 class VdirFolder {
 public:
     static constexpr std::size_t itemSizeLimit = 4 * 1024 * 1024;
@@ -67,6 +80,9 @@ public:
     const std::string& root() const { return root_; }
 
     static bool isPlainName(const std::string& name);
+    static std::string idOfName(std::string_view name);
+    // The plain, not hidden name an id stands for; none for anything else.
+    static std::optional<std::string> nameOfID(std::string_view id);
 
     // Whether the folder exists and can be read.
     bool isReadable() const;
@@ -77,19 +93,22 @@ public:
     std::vector<VdirItemFile> items(const std::string& collectionID) const;
     std::optional<VdirItemFile> item(const std::string& collectionID, const std::string& name) const;
 
+    // Writes are whole files, flushed before a name shows them, and never
+    // empty; a reader never sees a partial one.
     enum class WriteResult { written, changed, failed };
-    // Replaces an item, but only while it is still the version `expected`.
+    // Replaces an item, keeping its mode, but only while it is still the
+    // version `expected`; `added`, when given, is added beside it in the
+    // same step (both or neither).
     WriteResult replaceItem(const std::string& collectionID, const std::string& name, const VdirFileStamp& expected,
-                            const std::string& text) const;
-    // Adds a new item (0600); never replaces one.
+                            const std::string& text, const std::optional<VdirNewItem>& added = std::nullopt) const;
+    // Adds a new item, with the mode the user's umask gives new files; never
+    // replaces one.
     bool createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
-    // Removes an item this app has just created (a write that must be undone).
-    bool removeItem(const std::string& collectionID, const std::string& name) const;
 
 private:
-    // The collection's folder path, or none for an id that is not a path of
-    // one or two plain names.
-    std::optional<std::string> collectionPath(const std::string& collectionID) const;
+    // The collection's folder, or an invalid descriptor for an id that is
+    // not a path of one or two plain names.
+    FileDescriptor openCollection(const std::string& collectionID) const;
 
     std::string root_;
 };

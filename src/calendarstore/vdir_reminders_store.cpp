@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_watching.h"
 #include "core/day_calendar.h"
 #include "core/uuid.h"
@@ -168,17 +169,15 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         if (const auto* error = std::get_if<ReminderError>(&check)) return answer(ReminderFailure::of(*error));
         if (!std::get<bool>(check)) return answer(std::nullopt);
         if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
-        const auto text = completedTodoText(file->text, now);
-        if (!text) return answer(ReminderFailure::of(ReminderError::saveFailed));
-        // A recurring to-do goes on as a new one first, so a completion never ends its series.
+        // A recurring to-do goes on as a new one in the same write, so a
+        // completion never ends its series. Whatever cannot be edited safely,
+        // or would not read back as this to-do completed, is not written.
         const std::string nextUID = Uuid::random().text();
-        const std::string nextName = nextUID + ".ics";
-        const auto next = nextTodoInSeriesText(file->text, nextUID, now);
-        if (next && !folder.createItem(place->first, nextName, *next))
-            return answer(ReminderFailure::of(ReminderError::saveFailed));
-        const VdirFolder::WriteResult written = folder.replaceItem(place->first, place->second, file->stamp, *text);
-        if (written != VdirFolder::WriteResult::written && next) folder.removeItem(place->first, nextName);
-        switch (written) {
+        const auto texts = completedTodoTexts(file->text, now, nextUID);
+        if (!texts) return answer(ReminderFailure::of(ReminderError::saveFailed));
+        std::optional<VdirNewItem> next;
+        if (texts->next) next = VdirNewItem{nextUID + ".ics", *texts->next};
+        switch (folder.replaceItem(place->first, place->second, file->stamp, texts->completed, next)) {
         case VdirFolder::WriteResult::written: return answer(std::nullopt);
         case VdirFolder::WriteResult::changed: return answer(ReminderFailure::of(ReminderError::changed));
         case VdirFolder::WriteResult::failed: return answer(ReminderFailure::of(ReminderError::saveFailed));

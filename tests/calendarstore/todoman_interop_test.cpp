@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "event_loop.h"
 #include "platform/child_process.h"
 #include "temporary_folder.h"
+#include "todo_files.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;
@@ -125,4 +127,63 @@ TEST(TodomanInterop, EachReadsWhatTheOtherWrote) {
     }
     EXPECT_EQ(doneBins, 1);
     EXPECT_EQ(openBins, 1);
+}
+
+TEST(TodomanInterop, TodomanReadsEveryFileTheStoreCompleted) {
+    TodomanFixture f;
+    for (const todo_files::TodoFile& file : todo_files::realWorldTodos())
+        std::ofstream(f.root / "home" / file.name, std::ios::binary) << file.text;
+    std::set<std::string> readable;
+    for (const auto& todo : f.listed()) readable.insert(todo["summary"].get<std::string>());
+    ASSERT_GE(readable.size(), 6u) << "todoman reads most of them as they are";
+
+    const ReminderSnapshot s = f.fetched();
+    for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(f.complete(f.item(s, file.summary)), std::nullopt);
+        std::ifstream in(f.root / "home" / file.name, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(todo_files::linesBesideCompletion(written), todo_files::linesBesideCompletion(file.text));
+    }
+    std::set<std::string> done;
+    for (const auto& todo : f.listed())
+        if (todo["completed"].get<bool>()) done.insert(todo["summary"].get<std::string>());
+    readable.erase("Second of two");  // the one completion leaves open
+    for (const std::string& summary : readable) EXPECT_TRUE(done.count(summary)) << summary << ": read and completed";
+}
+
+TEST(TodomanInterop, ARepeatingToDoGoesOnAsTodomansOwnDoneMakesIt) {
+    TodomanFixture f;
+    fs::create_directories(f.root / "theirs");
+    const std::string file = todo_files::calendar(
+        "BEGIN:VTODO\nUID:bins\nDTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSUMMARY:Bins\n"
+        "DUE:20251215T090000Z\nRRULE:FREQ=DAILY\nEND:VTODO\n");
+    std::ofstream(f.root / "home" / "bins.ics", std::ios::binary) << file;
+    std::ofstream(f.root / "theirs" / "bins.ics", std::ios::binary) << file;
+    for (const auto& todo : f.listed())
+        if (todo["list"] == "theirs") f.todoman({"done", std::to_string(todo["id"].get<int>())});
+    for (const ReminderItem& item : f.fetched().items)
+        if (item.id == "home/bins.ics") EXPECT_EQ(f.complete(item), std::nullopt);
+
+    // Each list now holds the done one and its next: the same due, in UTC.
+    const auto nextDue = [&](const std::string& list) {
+        std::string found;
+        for (const auto& entry : fs::directory_iterator(f.root / list)) {
+            if (entry.path().filename() == "bins.ics") continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            const auto due = text.find("\r\nDUE");
+            const auto colon = text.find(':', due);
+            found = text.substr(colon + 1, text.find('\r', colon) - colon - 1);
+            EXPECT_EQ(text.find("UID:bins\r"), std::string::npos) << "a new UID";
+            EXPECT_EQ(text.find("LAST-MODIFIED:20251201T080000Z"), std::string::npos) << "modified now";
+        }
+        return found;
+    };
+    EXPECT_EQ(nextDue("home"), "20251216T090000Z");
+    EXPECT_EQ(nextDue("home"), nextDue("theirs"));
+    int open = 0;
+    for (const auto& todo : f.listed())
+        if (!todo["completed"].get<bool>()) ++open;
+    EXPECT_EQ(open, 2) << "one next in each list";
 }

@@ -1,14 +1,17 @@
 #include "calendarstore/vdir_reminders_store.h"
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "calendarstore/ical_todos.h"
 #include "event_loop.h"
@@ -21,6 +24,23 @@ namespace fs = std::filesystem;
 namespace {
 
 void write(const fs::path& path, const std::string& text) { writeText(path.string(), text); }
+
+std::string contentsOf(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
 
 std::string todo(const std::string& uid, const std::string& summary, const std::string& extra = "") {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
@@ -165,9 +185,6 @@ TEST(VdirRemindersStore, CompletesKeepingEveryOtherProperty) {
                              "LAST-MODIFIED:20260309T234640Z"})
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
     EXPECT_TRUE(f.itemNamed(f.fetched(), "home/call.ics").isCompleted);
-    struct stat info {};
-    ::stat((f.root / "home" / "call.ics").c_str(), &info);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
 
 TEST(VdirRemindersStore, CompletionChecksAndRefusals) {
@@ -203,9 +220,8 @@ TEST(VdirRemindersStore, CreatesANewFileAndAnswersItReadBack) {
     EXPECT_EQ(item.due, due);
     const auto place = VdirRemindersStore::splitReminderID(item.id);
     ASSERT_TRUE(place);
-    struct stat info {};
-    ASSERT_EQ(::stat((f.root / place->first / place->second).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(contentsOf(f.root / place->first / place->second).find("\r\nDUE:20260311T071500Z\r\n"), std::string::npos)
+        << "a timed due in UTC, as todoman writes it, with no zone block";
 
     const auto allDay = ReminderDue::fromComponents({2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
                                                     "Europe/Berlin");
@@ -289,4 +305,120 @@ TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
     const std::size_t count = f.fetched().items.size();
     EXPECT_EQ(f.complete(f.itemNamed(f.fetched(), "home/last.ics")), std::nullopt);
     EXPECT_EQ(f.fetched().items.size(), count);
+}
+
+TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
+    StoreFixture f;
+    std::string deep = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:deep\r\nSUMMARY:Deep\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "BEGIN:X-A\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "END:X-A\r\n";
+    deep += "END:VTODO\r\nEND:VCALENDAR\r\n";
+    const std::string wrapped =
+        "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n";
+    write(f.root / "home" / "deep.ics", deep);
+    write(f.root / "home" / "wrapped.ics", wrapped);
+    const ReminderSnapshot s = f.fetched();
+    const std::set<std::string> before = namesIn(f.root / "home");
+    for (const auto& [id, text] : {std::pair{"home/deep.ics", deep}, std::pair{"home/wrapped.ics", wrapped}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(f.complete(f.itemNamed(s, id)), ReminderFailure::of(ReminderError::saveFailed));
+        EXPECT_EQ(contentsOf(f.root / id), text);
+    }
+    EXPECT_EQ(namesIn(f.root / "home"), before) << "no next copy, no temporary file left";
+}
+
+TEST(VdirRemindersStore, ARefusedWriteGivesTheWatcherNothingToReport) {
+    StoreFixture f;
+    write(f.root / "home" / "wrapped.ics",
+          "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n");
+    const ReminderSnapshot s = f.fetched();  // watches the folders
+    int notices = 0;
+    QObject::connect(f.store.get(), &VdirRemindersStore::filesChanged, [&notices] { ++notices; });
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/wrapped.ics")), ReminderFailure::of(ReminderError::saveFailed));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(notices, 0) << "the warning it shows is not cleared by a refresh of its own making";
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/milk.ics")), std::nullopt);
+    EXPECT_TRUE(spinUntil([&notices] { return notices > 0; }, 2000)) << "a written file is reported";
+}
+
+TEST(VdirRemindersStore, ReplacedFilesKeepTheirModeAndNewOnesGetTheUsualOne) {
+    StoreFixture f;
+    ::chmod((f.root / "home" / "milk.ics").c_str(), 0640);
+    write(f.root / "home" / "bins.ics", todo("bins", "Bins", "DUE:20260310T180000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
+    ::chmod((f.root / "home" / "bins.ics").c_str(), 0604);
+    const ReminderSnapshot s = f.fetched();
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/milk.ics")), std::nullopt);
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/bins.ics")), std::nullopt);
+    const auto modeOf = [](const fs::path& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(f.root / "home" / "milk.ics"), 0640u);
+    EXPECT_EQ(modeOf(f.root / "home" / "bins.ics"), 0604u);
+    for (const auto& entry : fs::directory_iterator(f.root / "home")) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == 40) EXPECT_EQ(modeOf(entry.path()), newFileMode()) << "the next of the series";
+    }
+}
+
+TEST(VdirRemindersStore, AReaderNeverSeesAPartialNewFile) {
+    StoreFixture f;
+    std::atomic<bool> done = false;
+    std::atomic<int> partial = 0;
+    std::atomic<int> seen = 0;
+    std::thread reader([&] {
+        while (!done) {
+            for (const auto& entry : fs::directory_iterator(f.root / "work" / "errands")) {
+                if (entry.path().extension() != ".ics") continue;
+                const std::string text = contentsOf(entry.path());
+                ++seen;
+                if (text.size() < 30 || text.compare(text.size() - 15, 15, "END:VCALENDAR\r\n") != 0) ++partial;
+            }
+        }
+    });
+    const std::string notes(200000, 'n');  // long enough to take more than one write
+    for (int i = 0; i < 40; ++i) {
+        std::optional<ReminderResult<ReminderItem>> answer;
+        f.store->create(ReminderDraft::make("Task " + std::to_string(i), notes, std::nullopt), "work/errands", {},
+                        [&answer](ReminderResult<ReminderItem> r) { answer = r; });
+        f.settle();
+        ASSERT_TRUE(answer && answer->ok());
+    }
+    done = true;
+    reader.join();
+    EXPECT_GT(seen.load(), 40);
+    EXPECT_EQ(partial.load(), 0);
+}
+
+TEST(VdirRemindersStore, TheChosenFolderMayBeALink) {
+    StoreFixture f;
+    const fs::path link = fs::path(f.temporary.path()) / "linked-calendars";
+    fs::create_directory_symlink(f.root, link);
+    fs::create_directory_symlink(f.root / "home", f.root / "linked-list");
+    f.chosen = link.string();
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
+    const ReminderSnapshot s = f.fetched();
+    for (const auto& l : s.lists) EXPECT_NE(l.id, "linked-list") << "links inside are still not followed";
+    EXPECT_EQ(f.complete(f.itemNamed(s, "home/milk.ics")), std::nullopt);
+    EXPECT_TRUE(f.itemNamed(f.fetched(), "home/milk.ics").isCompleted);
+}
+
+TEST(VdirRemindersStore, NamesThatAreNotUtf8GiveIdsThatAre) {
+    StoreFixture f;
+    const std::string list = "\xff\xfe-list";
+    write(f.root / list / "\xff%.ics", todo("\xfe\xffuid", "Caf\xe9", "DUE;VALUE=DATE:20260310\r\n"));
+    const ReminderSnapshot s = f.fetched();
+    const ReminderItem* found = nullptr;
+    for (const auto& i : s.items)
+        if (i.listID == "%FF%FE-list") found = &i;
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "%FF%FE-list/%FF%25.ics");
+    EXPECT_EQ(found->title, "Caf\xef\xbf\xbd");
+    // What Smart Focus and the settings store with them is JSON.
+    EXPECT_NO_THROW(nlohmann::json({{"id", found->id}, {"list", found->listID}, {"title", found->title}}).dump());
+    EXPECT_EQ(f.complete(*found), std::nullopt);
+    EXPECT_NE(contentsOf(f.root / list / "\xff%.ics").find("STATUS:COMPLETED"), std::string::npos);
+    for (const char* id : {"%FF%FE-list", "%ff%FE-list", "%FF%FE-list%2F", "%2E%2E", "a%2Fb", "%"})
+        EXPECT_EQ(VdirFolder::nameOfID(id).has_value(), std::string(id) == "%FF%FE-list") << id;
 }

@@ -1,0 +1,42 @@
+// The to-do writer: whatever the bytes, a completion is either refused or
+// reads back as the same to-do completed, with every line it did not mean
+// to change still in the file.
+#include <cstdlib>
+#include <string>
+
+#include "calendarstore/ical_lines.h"
+#include "calendarstore/ical_todos.h"
+#include "calendarstore/todo_completion.h"
+#include "fuzz_input.h"
+
+namespace {
+
+bool isCompletionProperty(const std::string& name) {
+    for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE"})
+        if (name == changed) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace perchlight;
+    const std::string text(fuzz::text(data, size));
+    const Date now = Date::fromUnix(1773100000);
+    const auto texts = completedTodoTexts(text, now, "next");
+    if (!texts) return 0;
+    const auto before = parseTodo(text, "home/item.ics", "home", "Europe/Berlin", now);
+    const auto after = parseTodo(texts->completed, "home/item.ics", "home", "Europe/Berlin", now);
+    if (!before || !after || before->uid != after->uid || before->item.title != after->item.title ||
+        !after->item.isCompleted)
+        std::abort();
+    for (const IcalContentLine& line : icalContentLines(text)) {
+        if (isCompletionProperty(line.name())) continue;
+        if (texts->completed.find(text.substr(line.begin, line.end - line.begin)) == std::string::npos) std::abort();
+    }
+    if (texts->next) {
+        const auto next = parseTodo(*texts->next, "home/next.ics", "home", "Europe/Berlin", now);
+        if (!next || next->uid != "next" || next->item.isCompleted) std::abort();
+    }
+    return 0;
+}

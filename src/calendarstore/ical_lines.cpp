@@ -1,0 +1,110 @@
+#include "calendarstore/ical_lines.h"
+
+namespace perchlight {
+
+namespace {
+
+std::string upper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// Where the value starts: one past the first colon outside quotes.
+std::optional<std::size_t> valueStart(std::string_view line) {
+    bool quoted = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == ':' && !quoted) return i + 1;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string IcalContentLine::name() const {
+    return upper(std::string_view(text).substr(0, text.find_first_of(";:")));
+}
+
+std::optional<std::string_view> IcalContentLine::value() const {
+    const auto start = valueStart(text);
+    if (!start) return std::nullopt;
+    return std::string_view(text).substr(*start);
+}
+
+std::optional<std::string_view> IcalContentLine::head() const {
+    const auto start = valueStart(text);
+    if (!start) return std::nullopt;
+    return std::string_view(text).substr(0, *start);
+}
+
+std::vector<IcalContentLine> icalContentLines(std::string_view text) {
+    std::vector<IcalContentLine> lines;
+    std::size_t position = 0;
+    while (position < text.size()) {
+        const std::size_t newline = text.find('\n', position);
+        const std::size_t physicalEnd = newline == std::string_view::npos ? text.size() : newline + 1;
+        std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
+        if (contentEnd > position && text[contentEnd - 1] == '\r') --contentEnd;
+        const std::string_view content = text.substr(position, contentEnd - position);
+        const std::string ending(text.substr(contentEnd, physicalEnd - contentEnd));
+        if (!lines.empty() && !content.empty() && (content[0] == ' ' || content[0] == '\t')) {
+            // A folded continuation: its first blank is the fold, not the text.
+            IcalContentLine& line = lines.back();
+            line.text.append(content.substr(1));
+            line.end = physicalEnd;
+            line.ending = ending;
+        } else {
+            lines.push_back({position, physicalEnd, std::string(content), ending});
+        }
+        position = physicalEnd;
+    }
+    return lines;
+}
+
+std::optional<std::vector<IcalBlock>> icalBlocks(const std::vector<IcalContentLine>& lines) {
+    std::vector<IcalBlock> blocks;
+    std::vector<std::size_t> open;
+    bool rootClosed = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string name = lines[i].name();
+        const bool begins = name == "BEGIN";
+        const bool ends = name == "END";
+        if (open.empty() && !begins) {
+            if (!trimmed(lines[i].text).empty()) return std::nullopt;
+            continue;
+        }
+        if (!begins && !ends) continue;
+        const auto value = lines[i].value();
+        if (!value) return std::nullopt;
+        const std::string kind = upper(trimmed(*value));
+        if (kind.empty()) return std::nullopt;
+        if (begins) {
+            if (open.empty() && rootClosed) return std::nullopt;  // a second root
+            if (open.size() >= icalWritableDepth) return std::nullopt;
+            IcalBlock block;
+            block.kind = kind;
+            block.first = i;
+            block.depth = open.size();
+            if (!open.empty()) block.parent = open.back();
+            open.push_back(blocks.size());
+            blocks.push_back(std::move(block));
+            continue;
+        }
+        if (blocks[open.back()].kind != kind) return std::nullopt;
+        blocks[open.back()].last = i;
+        open.pop_back();
+        if (open.empty()) rootClosed = true;
+    }
+    if (!open.empty() || !rootClosed) return std::nullopt;
+    return blocks;
+}
+
+}  // namespace perchlight

@@ -1,0 +1,130 @@
+#include "calendarstore/todo_completion.h"
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/ical_todos.h"
+#include "todo_files.h"
+
+using namespace perchlight;
+using namespace todo_files;
+
+namespace {
+
+const Date now = Date::fromUnix(1773100000);  // 2026-03-09 23:46:40 UTC
+const std::string stamp = "20260309T234640Z";
+
+std::optional<ParsedTodo> read(const std::string& text) { return parseTodo(text, "x", "x", "Europe/Berlin", std::nullopt); }
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string todo(const std::string& extra, const std::string& uid = "t") {
+    return calendar("BEGIN:VTODO\nUID:" + uid + "\nSUMMARY:Task\n" + extra + "END:VTODO\n");
+}
+
+}  // namespace
+
+TEST(TodoCompletion, EveryLineButTheCompletionsOwnSurvivesByteForByte) {
+    for (const TodoFile& file : realWorldTodos()) {
+        SCOPED_TRACE(file.name);
+        const auto texts = completedTodoTexts(file.text, now, "NEXT");
+        ASSERT_TRUE(texts);
+        EXPECT_EQ(linesBesideCompletion(texts->completed), linesBesideCompletion(file.text));
+        EXPECT_FALSE(contains(texts->completed, "X-LIC-ERROR"));
+        const auto done = read(texts->completed);
+        ASSERT_TRUE(done);
+        EXPECT_TRUE(done->item.isCompleted);
+        EXPECT_EQ(done->item.title, file.summary);
+        const std::string ending = contains(file.text, "\r\n") ? "\r\n" : "\n";
+        for (const std::string& line : std::vector<std::string>{"STATUS:COMPLETED", "COMPLETED:" + stamp, "PERCENT-COMPLETE:100",
+                                        "LAST-MODIFIED:" + stamp, "DTSTAMP:" + stamp})
+            EXPECT_TRUE(contains(texts->completed, ending + line + ending)) << line;
+    }
+}
+
+TEST(TodoCompletion, ChangesPropertiesWhereTheyStandAndAddsTheRestBeforeAlarms) {
+    const auto texts = completedTodoTexts(
+        todo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+             "DESCRIPTION:Soon\nEND:VALARM\n"),
+        now, "NEXT");
+    ASSERT_TRUE(texts);
+    EXPECT_EQ(texts->completed,
+              todo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + stamp + "\nPERCENT-COMPLETE:100\n"
+                   "LAST-MODIFIED:" + stamp + "\nDTSTAMP:" + stamp +
+                   "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nDESCRIPTION:Soon\nEND:VALARM\n"));
+    EXPECT_FALSE(texts->next);
+    const auto fresh = completedTodoTexts(todo(""), now, "NEXT");
+    ASSERT_TRUE(fresh);
+    EXPECT_TRUE(contains(fresh->completed, "\r\nSEQUENCE:1\r\n"));
+}
+
+TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
+    struct Case {
+        std::string due;
+        std::string next;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"DUE:20251215T090000Z", "DUE:20251216T090000Z"},  // UTC stays UTC, as in todoman's own copy
+             {"DUE;TZID=Europe/Berlin:20251215T090000", "DUE;TZID=Europe/Berlin:20251216T090000"},
+             {"DUE;VALUE=DATE:20251215", "DUE;VALUE=DATE:20251216"},
+             {"DUE:20251215T090000", "DUE:20251216T090000"},  // floating
+             {"due;tzid=\"Europe/Berlin\":20251215T090000", "due;tzid=\"Europe/Berlin\":20251216T090000"},
+         }) {
+        SCOPED_TRACE(c.due);
+        const std::string rest = "\nRRULE:FREQ=DAILY;X-NAME=kept\nX-KEPT:yes\nCATEGORIES:a,b\nSEQUENCE:2\n";
+        const std::string original =
+            todo(c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
+        const auto texts = completedTodoTexts(original, now, "NEXT");
+        ASSERT_TRUE(texts);
+        ASSERT_TRUE(texts->next);
+        EXPECT_EQ(*texts->next, todo(c.next + rest + "DTSTAMP:" + stamp + "\nLAST-MODIFIED:" + stamp +
+                                         "\nSTATUS:NEEDS-ACTION\n",
+                                     "NEXT"));
+        EXPECT_FALSE(contains(texts->completed, "RRULE")) << "the completed one ends its own series";
+    }
+}
+
+TEST(TodoCompletion, TheNextOfASeriesHoldsItsZonesAndItsMasterOnly) {
+    for (const TodoFile& file : realWorldTodos()) {
+        if (file.name != "khal.ics" && file.name != "moved.ics") continue;
+        SCOPED_TRACE(file.name);
+        const auto texts = completedTodoTexts(file.text, now, "NEXT");
+        ASSERT_TRUE(texts && texts->next);
+        EXPECT_FALSE(contains(*texts->next, "RECURRENCE-ID")) << "moved occurrences stay in the original";
+        EXPECT_TRUE(contains(texts->completed, "RECURRENCE-ID") || file.name == "khal.ics");
+        EXPECT_EQ(texts->next->find("BEGIN:VTODO"), texts->next->rfind("BEGIN:VTODO"));
+        if (file.name == "khal.ics") {
+            EXPECT_TRUE(contains(*texts->next, "\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"));
+            EXPECT_TRUE(contains(*texts->next, "\r\nDUE;TZID=Europe/Berlin;VALUE=DATE-TIME:20251222T100000\r\n"));
+        }
+        const auto next = read(*texts->next);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->uid, "NEXT");
+        EXPECT_FALSE(next->item.isCompleted);
+    }
+}
+
+TEST(TodoCompletion, RefusesWhatItCannotEditSafely) {
+    std::string deep = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:deep\r\nSUMMARY:Deep\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "BEGIN:X-A\r\n";
+    for (int i = 0; i < 100000; ++i) deep += "END:X-A\r\n";
+    deep += "END:VTODO\r\nEND:VCALENDAR\r\n";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"no calendar around it", wrappedTodo},
+        {"nested deeper than any calendar", deep},
+        {"a NUL", todo(std::string("X-A:a\0b\n", 8))},
+        {"an END that closes nothing", todo("END:VALARM\n")},
+        {"a second calendar", todo("") + todo("", "u")},
+        {"text outside the calendar", todo("") + "trailing\r\n"},
+        {"a rule no one can read", todo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
+        {"no to-do", calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
+        {"empty", ""},
+    };
+    for (const auto& [what, text] : refused) EXPECT_FALSE(completedTodoTexts(text, now, "NEXT")) << what;
+}
+
+TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
+    const auto texts = completedTodoTexts(todo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT");
+    ASSERT_TRUE(texts);
+    EXPECT_FALSE(texts->next);
+    EXPECT_TRUE(read(texts->completed)->item.isCompleted);
+}
