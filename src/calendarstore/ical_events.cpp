@@ -20,14 +20,6 @@ constexpr std::size_t locationLimit = 4096;
 constexpr std::size_t notesLimit = 65536;
 constexpr std::size_t attendeeLimit = 100;
 
-// Text from a file is whatever bytes it held: keep it valid UTF-8.
-std::string cleanText(const char* raw) {
-    if (!raw) return {};
-    const std::string_view bytes(raw);
-    if (unicode::isValidUtf8(bytes)) return std::string(bytes);
-    return unicode::encode(unicode::decode(bytes));
-}
-
 std::string asciiLower(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -35,15 +27,12 @@ std::string asciiLower(std::string text) {
 }
 
 // "mailto:ann@example.org" → "ann@example.org".
-std::string addressOf(const char* value) { return withoutMailto(cleanText(value)); }
+std::string addressOf(const char* value) { return withoutMailto(icalText(value)); }
 
-// A person's name: CN, else the address.
-std::string personName(icalproperty* person, const char* value) {
-    if (icalparameter* cn = icalproperty_get_first_parameter(person, ICAL_CN_PARAMETER)) {
-        std::string name = cleanText(icalparameter_get_cn(cn));
-        if (!name.empty()) return name;
-    }
-    return addressOf(value);
+// A person's name (CN); empty when the file gives none.
+std::string personName(icalproperty* person) {
+    icalparameter* cn = icalproperty_get_first_parameter(person, ICAL_CN_PARAMETER);
+    return cn ? icalText(icalparameter_get_cn(cn)) : std::string();
 }
 
 // Converts the times of one file: dates and floating (or unknown-zone)
@@ -188,37 +177,38 @@ CalendarEventFields partsOf(icalcomponent* event, const icaltimetype& dtstart, c
     CalendarEventFields parts;
     parts.calendarID = reading.calendarID;
     parts.externalID = uid;
-    parts.title = cleanText(icalcomponent_get_summary(event));
+    parts.title = icalText(icalcomponent_get_summary(event));
     if (icalproperty* transp = icalcomponent_get_first_property(event, ICAL_TRANSP_PROPERTY))
         parts.isFree = icalproperty_get_transp(transp) == ICAL_TRANSP_TRANSPARENT;
     parts.isCancelled = icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED;
-    parts.location = unicode::prefixGraphemes(cleanText(icalcomponent_get_location(event)), locationLimit);
-    parts.notes = unicode::prefixGraphemes(cleanText(icalcomponent_get_description(event)), notesLimit);
+    parts.location = unicode::prefixGraphemes(icalText(icalcomponent_get_location(event)), locationLimit);
+    parts.notes = unicode::prefixGraphemes(icalText(icalcomponent_get_description(event)), notesLimit);
     if (icalproperty* url = icalcomponent_get_first_property(event, ICAL_URL_PROPERTY)) {
-        const QUrl parsed(QString::fromStdString(cleanText(icalproperty_get_url(url))), QUrl::StrictMode);
+        const QUrl parsed(QString::fromStdString(icalText(icalproperty_get_url(url))), QUrl::StrictMode);
         if (parsed.isValid() && !parsed.isEmpty()) parts.url = parsed;
     }
     if (icalproperty* organizer = icalcomponent_get_first_property(event, ICAL_ORGANIZER_PROPERTY))
-        parts.organizer = personName(organizer, icalproperty_get_organizer(organizer));
+        parts.organizer = personName(organizer);
     std::set<std::string> mine;
     for (const std::string& address : reading.userAddresses) mine.insert(asciiLower(address));
+    std::size_t attendees = 0;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
-        const char* value = icalproperty_get_attendee(p);
-        // Every attendee counts for the user's answer; only the first names are kept.
-        if (!parts.isDeclined && mine.count(asciiLower(addressOf(value)))) {
+        // Every attendee counts for the user's answer; of the first ones,
+        // those with a name are listed.
+        if (!parts.isDeclined && mine.count(asciiLower(addressOf(icalproperty_get_attendee(p))))) {
             icalparameter* status = icalproperty_get_first_parameter(p, ICAL_PARTSTAT_PARAMETER);
             parts.isDeclined = status && icalparameter_get_partstat(status) == ICAL_PARTSTAT_DECLINED;
         }
-        if (parts.attendees.size() < attendeeLimit) {
-            std::string name = personName(p, value);
+        if (attendees++ < attendeeLimit) {
+            std::string name = personName(p);
             if (!name.empty()) parts.attendees.push_back(std::move(name));
         }
     }
     if (!dtstart.is_date) {
         if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
             if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER); tzid && dtstart.zone)
-                parts.timeZoneID = cleanText(icalparameter_get_tzid(tzid));
+                parts.timeZoneID = icalText(icalparameter_get_tzid(tzid));
         if (!parts.timeZoneID && dtstart.zone == icaltimezone_get_utc_timezone()) parts.timeZoneID = "UTC";
     }
     return parts;
@@ -251,7 +241,7 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     std::map<std::string, EventGroup> groups;
     const auto add = [&](icalcomponent* event) {
         const char* rawUID = icalcomponent_get_uid(event);
-        const std::string uid = rawUID && *rawUID ? cleanText(rawUID) : reading.fallbackUID;
+        const std::string uid = rawUID && *rawUID ? icalText(rawUID) : reading.fallbackUID;
         EventGroup& group = groups[uid];
         if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) group.overrides.push_back(event);
         else if (!group.master) group.master = event;

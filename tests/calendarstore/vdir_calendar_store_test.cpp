@@ -134,7 +134,9 @@ TEST(IcalEvents, AllDayAndFloatingTimesAreLocal) {
 
 TEST(IcalEvents, FlagsPeopleAndTexts) {
     std::string attendees;
-    for (int i = 0; i < 149; ++i) attendees += "ATTENDEE;CN=Guest " + std::to_string(i) + ":mailto:g" + std::to_string(i) + "@x.org\r\n";
+    for (int i = 0; i < 149; ++i)
+        attendees += "ATTENDEE" + (i == 5 ? std::string() : ";CN=Guest " + std::to_string(i)) + ":mailto:g" +
+                      std::to_string(i) + "@x.org\r\n";
     attendees += "ATTENDEE;PARTSTAT=DECLINED:MAILTO:Me@Example.org\r\n";
     const std::string text = calendar(vevent(
         "UID:inv\r\nSUMMARY:Review\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"
@@ -150,9 +152,10 @@ TEST(IcalEvents, FlagsPeopleAndTexts) {
     EXPECT_EQ(e.url, QUrl("https://meet.example.org/abc"));
     EXPECT_EQ(e.location.size(), 4096u);
     EXPECT_EQ(e.notes.size(), 65536u);
-    EXPECT_EQ(e.organizer, "boss@example.org") << "no CN: the address";
-    ASSERT_EQ(e.attendees.size(), 100u);
+    EXPECT_EQ(e.organizer, "") << "no name given: none shown";
+    ASSERT_EQ(e.attendees.size(), 99u) << "the first 100, less the one without a name";
     EXPECT_EQ(e.attendees[0], "Guest 0");
+    EXPECT_EQ(e.attendees[5], "Guest 6");
     EXPECT_EQ(e.timeZoneID, "UTC");
     EXPECT_FALSE(occurrences(text)[0].isDeclined) << "no addresses: nothing declined";
     EXPECT_FALSE(occurrences(text, {"other@example.org"})[0].isDeclined);
