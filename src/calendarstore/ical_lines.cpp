@@ -2,20 +2,20 @@
 
 namespace perchlight {
 
-namespace {
-
-std::string upper(std::string_view text) {
+std::string icalUpper(std::string_view text) {
     std::string result(text);
     for (char& c : result)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return result;
 }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view icalTrimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
+
+namespace {
 
 // Where the value starts: one past the first colon outside quotes.
 std::optional<std::size_t> valueStart(std::string_view line) {
@@ -30,7 +30,7 @@ std::optional<std::size_t> valueStart(std::string_view line) {
 }  // namespace
 
 std::string IcalContentLine::name() const {
-    return upper(std::string_view(text).substr(0, text.find_first_of(";:")));
+    return icalUpper(std::string_view(text).substr(0, text.find_first_of(";:")));
 }
 
 std::optional<std::string_view> IcalContentLine::value() const {
@@ -78,13 +78,13 @@ std::optional<std::vector<IcalBlock>> icalBlocks(const std::vector<IcalContentLi
         const bool begins = name == "BEGIN";
         const bool ends = name == "END";
         if (open.empty() && !begins) {
-            if (!trimmed(lines[i].text).empty()) return std::nullopt;
+            if (!icalTrimmed(lines[i].text).empty()) return std::nullopt;
             continue;
         }
         if (!begins && !ends) continue;
         const auto value = lines[i].value();
         if (!value) return std::nullopt;
-        const std::string kind = upper(trimmed(*value));
+        const std::string kind = icalUpper(icalTrimmed(*value));
         if (kind.empty()) return std::nullopt;
         if (begins) {
             if (open.empty() && rootClosed) return std::nullopt;  // a second root

@@ -29,6 +29,10 @@ struct IcalContentLine {
 
 std::vector<IcalContentLine> icalContentLines(std::string_view text);
 
+// Names and keywords compare in ASCII upper case, values without the blanks around them.
+std::string icalUpper(std::string_view text);
+std::string_view icalTrimmed(std::string_view text);
+
 // The blocks of a file (BEGIN … END), found without recursion.
 struct IcalBlock {
     std::string kind;         // upper case: "VCALENDAR", "VTODO", "VALARM", …

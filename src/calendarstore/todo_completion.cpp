@@ -15,19 +15,6 @@ namespace perchlight {
 
 namespace {
 
-std::string upper(std::string_view text) {
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // "20260309T234640Z", as todoman stamps its changes.
 std::string utcText(Date date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
@@ -151,7 +138,7 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
     while (start <= value.size()) {
         const std::size_t end = std::min(value.find(';', start), value.size());
         const std::string_view part = value.substr(start, end - start);
-        if (!part.empty() && upper(part.substr(0, 2)) != "X-") {
+        if (!part.empty() && icalUpper(part.substr(0, 2)) != "X-") {
             if (!known.empty()) known += ';';
             known.append(part);
         }
@@ -166,7 +153,7 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
 // The next date in the form the line wrote the last one: a date stays a
 // date, UTC stays UTC with its "Z", a local or zoned time stays one.
 std::optional<std::string> valueInFormOf(std::string_view written, const icaltimetype& next) {
-    const std::string_view value = trimmed(written);
+    const std::string_view value = icalTrimmed(written);
     char buffer[32];
     if (value.size() == 8) {
         std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", next.year, next.month, next.day);
@@ -259,7 +246,7 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
     completion.set(*todo, "DTSTAMP", "DTSTAMP:" + stamp);
     std::string sequence = "SEQUENCE:1";
     if (const auto line = completion.firstOwn(*todo, "SEQUENCE")) {
-        const std::string_view value = trimmed(lines[*line].value().value_or(""));
+        const std::string_view value = icalTrimmed(lines[*line].value().value_or(""));
         long long number = -1;
         if (!value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string_view::npos)
             number = std::stoll(std::string(value));
@@ -277,7 +264,7 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
         next.set(*todo, "LAST-MODIFIED", "LAST-MODIFIED:" + stamp);
         for (const char* name : {"COMPLETED", "PERCENT-COMPLETE", "RECURRENCE-ID"}) next.remove(*todo, name);
         if (const auto status = next.firstOwn(*todo, "STATUS");
-            status && upper(trimmed(lines[*status].value().value_or(""))) != "NEEDS-ACTION")
+            status && icalUpper(icalTrimmed(lines[*status].value().value_or(""))) != "NEEDS-ACTION")
             next.replace(*status, "STATUS:NEEDS-ACTION");
         for (const auto& [line, content] : dates->moved) next.replace(line, content);
         // The calendar's own lines, its zones and the series' master: every
