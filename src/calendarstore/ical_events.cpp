@@ -9,6 +9,7 @@
 #include "calendarstore/calendar_folder_settings.h"
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zones.h"
 #include "core/day_calendar.h"
 #include "core/unicode_text.h"
 
@@ -37,15 +38,16 @@ std::string personName(icalproperty* person) {
 
 // Converts the times of one file: dates and floating (or unknown-zone)
 // times on the user's local days, zoned times by the file's VTIMEZONE or
-// libical's built-in zone of that name.
+// the built-in zone of that name, each resolved once for every file.
 struct TimeReader {
     DayCalendar local;
+    IcalZones* zones;
 
     static CivilDay dayOf(const icaltimetype& t) { return {t.year, t.month, t.day}; }
 
     Date instant(const icaltimetype& t) const {
         if (t.is_date) return local.startOfDay(dayOf(t));
-        if (t.zone) return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(t, t.zone)));
+        if (t.zone) return zones->instant(t);
         return local.instantOf(dayOf(t), t.hour * 3600.0 + t.minute * 60.0 + t.second);
     }
 };
@@ -122,8 +124,17 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
     std::size_t steps = 0;
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
-        const icalrecurrencetype rule = icalproperty_get_rrule(p);
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, dtstart);
+        icalrecurrencetype rule = icalproperty_get_rrule(p);
+        icaltimetype from = dtstart;
+        if (!from.is_date && from.zone) {
+            // Step on the event's own clock: with a zone, libical converts
+            // every step to UTC to compare it with UNTIL, working the zone
+            // out again for every file.
+            if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && rule.until.zone)
+                rule.until = times.zones->wallTime(times.instant(rule.until), const_cast<icaltimezone*>(from.zone));
+            from.zone = nullptr;
+        }
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, from);
         if (!iterator) continue;
         std::size_t inInterval = 0;
         for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
@@ -236,7 +247,8 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     std::lock_guard guard(libicalLock());
     IcalComponent root = parseIcal(text);
     if (!firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT)) return std::nullopt;
-    const TimeReader times{DayCalendar::inZone(reading.localZone)};
+    IcalZones zones(root.get(), text);
+    const TimeReader times{DayCalendar::inZone(reading.localZone), &zones};
 
     std::map<std::string, EventGroup> groups;
     const auto add = [&](icalcomponent* event) {

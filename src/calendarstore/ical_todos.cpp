@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_zones.h"
 #include "core/day_calendar.h"
 
 namespace perchlight {
@@ -20,7 +21,7 @@ Date dateOfUtc(const icaltimetype& time) {
     return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, icaltimezone_get_utc_timezone())));
 }
 
-std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind) {
+std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind, IcalZones& zones) {
     icalproperty* property = icalcomponent_get_first_property(todo, kind);
     if (!property) return std::nullopt;
     const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
@@ -29,10 +30,10 @@ std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind) {
         // Dates and floating times stamped by other programs: read as UTC.
         return dateOfUtc(time);
     }
-    return Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
+    return zones.instant(time);
 }
 
-std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZone) {
+std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZone, IcalZones& zones) {
     icalproperty* property = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
     if (!property) return std::nullopt;
     const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
@@ -49,7 +50,7 @@ std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZo
         components.second = time.second;
         return ReminderDue::fromComponents(components, localZone);
     }
-    const Date instant = Date::fromUnix(static_cast<double>(icaltime_as_timet_with_zone(time, time.zone)));
+    const Date instant = zones.instant(time);
     return ReminderDue{instant, false, instant};
 }
 
@@ -78,17 +79,18 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
     Component root = parse(fileText);
     icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return std::nullopt;
+    IcalZones zones(root.get(), fileText);
     ParsedTodo parsed;
     parsed.uid = icalText(icalcomponent_get_uid(todo));
     const icalproperty_status status = icalcomponent_get_status(todo);
     parsed.isCancelled = status == ICAL_STATUS_CANCELLED;
     const bool completed =
         status == ICAL_STATUS_COMPLETED || icalcomponent_get_first_property(todo, ICAL_COMPLETED_PROPERTY);
-    std::optional<Date> modified = propertyDate(todo, ICAL_LASTMODIFIED_PROPERTY);
-    if (!modified) modified = propertyDate(todo, ICAL_DTSTAMP_PROPERTY);
+    std::optional<Date> modified = propertyDate(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
+    if (!modified) modified = propertyDate(todo, ICAL_DTSTAMP_PROPERTY, zones);
     if (!modified) modified = fileModified;
-    parsed.item = ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), dueOf(todo, localZone), completed, modified,
-                                     propertyDate(todo, ICAL_CREATED_PROPERTY));
+    parsed.item = ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), dueOf(todo, localZone, zones), completed, modified,
+                                     propertyDate(todo, ICAL_CREATED_PROPERTY, zones));
     return parsed;
 }
 

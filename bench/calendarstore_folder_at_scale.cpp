@@ -1,0 +1,179 @@
+// Both stores reading a calendar folder as a synced account leaves it:
+// 5,000 events over 3 calendars (every fifth weekly, with a left-out and a
+// moved occurrence), 2,000 to-dos over 5 lists, every event file carrying the
+// VTIMEZONE block its client writes (Google's, Apple's with its history,
+// Outlook's from 1601, a zone without daylight saving), a quarter of the
+// to-dos one too. One read is what a refresh asks of both stores: the
+// calendar for 7 days, every reminder. Reported: the cold read (nothing
+// kept in the process), a refresh after no change, and one after one file
+// changed. The files stay in the page cache, as they do between refreshes.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "calendarstore/ical_zones.h"
+#include "calendarstore/vdir_calendar_store.h"
+#include "calendarstore/vdir_reminders_store.h"
+#include "core/day_calendar.h"
+
+using namespace perchlight;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string googleBerlin =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\n"
+    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
+    "TZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+const std::string appleNewYork =
+    "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\n"
+    "RRULE:FREQ=YEARLY;UNTIL=20060402T070000Z;BYMONTH=4;BYDAY=1SU\r\nDTSTART:19870405T020000\r\nTZNAME:EDT\r\n"
+    "TZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\n"
+    "RRULE:FREQ=YEARLY;UNTIL=20061029T060000Z;BYMONTH=10;BYDAY=-1SU\r\nDTSTART:19671029T020000\r\nTZNAME:EST\r\n"
+    "TZOFFSETTO:-0500\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nDTSTART:20070311T020000\r\nTZNAME:EDT\r\nTZOFFSETTO:-0400\r\n"
+    "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+    "DTSTART:20071104T020000\r\nTZNAME:EST\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+const std::string outlookWestEurope =
+    "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\n"
+    "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+const std::string kolkata =
+    "BEGIN:VTIMEZONE\r\nTZID:Asia/Kolkata\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\n"
+    "TZNAME:IST\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+struct Zone {
+    const std::string* block;
+    const char* tzid;
+};
+
+// Three calendars, each written by one client; a tenth of each in India.
+const Zone calendarZones[3] = {{&googleBerlin, "Europe/Berlin"},
+                               {&appleNewYork, "America/New_York"},
+                               {&outlookWestEurope, "W. Europe Standard Time"}};
+const char* calendarNames[3] = {"work", "family", "office"};
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// 2026-03-02 and the 45 days after it (over the change to summer time).
+std::string dayText(int i) {
+    const CivilDay day = addingDays(CivilDay{2026, 3, 2}, i % 45);
+    return std::to_string(day.year) + two(day.month) + two(day.day);
+}
+
+std::string eventText(int i, int calendar, int version = 0) {
+    const Zone zone = i % 10 == 0 ? Zone{&kolkata, "Asia/Kolkata"} : calendarZones[calendar];
+    const std::string tz = std::string(";TZID=") + zone.tzid + ":";
+    const std::string day = dayText(i);
+    const int hour = 8 + i % 10;
+    std::ostringstream text;
+    text << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" << *zone.block;
+    const auto event = [&](const std::string& extra, const std::string& dtstart, const std::string& dtend,
+                           const std::string& summary) {
+        text << "BEGIN:VEVENT\r\nUID:event-" << i << "\r\nDTSTAMP:20260201T100000Z\r\nDTSTART" << tz << dtstart
+             << "\r\nDTEND" << tz << dtend << "\r\nSUMMARY:" << summary << "\r\nLOCATION:Room " << i % 40
+             << "\r\nDESCRIPTION:Join at https://meet.example.org/" << i << "\r\n" << extra
+             << "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:mailto:ann@example.org\r\nEND:VEVENT\r\n";
+    };
+    const std::string start = day + "T" + two(hour) + "0000";
+    const std::string end = day + "T" + two(hour + 1) + "0000";
+    const std::string summary = "Meeting " + std::to_string(i) + (version ? " (" + std::to_string(version) + ")" : "");
+    if (i % 5 == 0) {
+        // Weekly since last autumn, one week left out and one moved.
+        const CivilDay first = addingDays(CivilDay{2025, 9, 1}, i % 7);
+        const std::string firstDay = std::to_string(first.year) + two(first.month) + two(first.day);
+        const CivilDay skipped = addingDays(first, 7 * 28);
+        const CivilDay moved = addingDays(first, 7 * 29);
+        const std::string skippedDay = std::to_string(skipped.year) + two(skipped.month) + two(skipped.day);
+        const std::string movedDay = std::to_string(moved.year) + two(moved.month) + two(moved.day);
+        event("RRULE:FREQ=WEEKLY;UNTIL=20261231T000000Z\r\nEXDATE" + tz + skippedDay + "T" + two(hour) + "0000\r\n",
+              firstDay + "T" + two(hour) + "0000", firstDay + "T" + two(hour + 1) + "0000", summary);
+        event("RECURRENCE-ID" + tz + movedDay + "T" + two(hour) + "0000\r\n", movedDay + "T" + two(hour + 2) + "0000",
+              movedDay + "T" + two(hour + 3) + "0000", summary + " (moved)");
+    } else {
+        event("", start, end, summary);
+    }
+    text << "END:VCALENDAR\r\n";
+    return text.str();
+}
+
+std::string todoText(int i) {
+    std::ostringstream text;
+    text << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+    if (i % 4 == 0) text << googleBerlin;
+    text << "BEGIN:VTODO\r\nUID:todo-" << i << "\r\nDTSTAMP:20260201T100000Z\r\nSUMMARY:Task " << i << "\r\n";
+    if (i % 4 == 0) text << "DUE;TZID=Europe/Berlin:" << dayText(i) << "T170000\r\n";
+    else if (i % 4 == 1) text << "DUE;VALUE=DATE:" << dayText(i) << "\r\n";
+    text << "STATUS:" << (i % 3 == 0 ? "COMPLETED" : "NEEDS-ACTION") << "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+    return text.str();
+}
+
+struct Folder {
+    fs::path root = fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
+    std::uintmax_t bytes = 0;
+
+    void write(const fs::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+        bytes += text.size();
+    }
+
+    Folder() {
+        for (int c = 0; c < 3; ++c) fs::create_directories(root / "account" / calendarNames[c]);
+        for (int i = 0; i < 5000; ++i)
+            write(root / "account" / calendarNames[i % 3] / ("event-" + std::to_string(i) + ".ics"),
+                  eventText(i, i % 3));
+        for (int l = 0; l < 5; ++l) fs::create_directories(root / "account" / ("list-" + std::to_string(l)));
+        for (int i = 0; i < 2000; ++i)
+            write(root / "account" / ("list-" + std::to_string(i % 5)) / ("todo-" + std::to_string(i) + ".ics"),
+                  todoText(i));
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+const Folder& folder() {
+    static const Folder shared;
+    return shared;
+}
+
+const DateInterval week{DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 23}),
+                        DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 30})};
+const std::set<std::string> calendars{"account/work", "account/family", "account/office"};
+
+// What one refresh reads: the week of the three calendars, every reminder.
+std::size_t readBoth(const VdirFolder& files) {
+    const CancellationToken never;
+    const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never);
+    const auto reminders = readReminderSnapshot(files, "Europe/Berlin", never);
+    return std::get<CalendarSnapshot>(events).events.size() + reminders.value().items.size();
+}
+
+void coldRead(benchmark::State& state) {
+    const VdirFolder files(folder().root.string());
+    std::size_t found = 0;
+    for (auto _ : state) {
+        forgetSharedZones();
+        found = readBoth(files);
+    }
+    state.counters["MB"] = static_cast<double>(folder().bytes) / 1e6;
+    state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

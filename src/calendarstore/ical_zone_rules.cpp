@@ -1,0 +1,205 @@
+#include "calendarstore/ical_zone_rules.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <libical/ical.h>
+
+namespace perchlight {
+
+namespace {
+
+constexpr long long secondsPerDay = 86400;
+// Bounds for a block that is not what zones look like (a DAILY rule, a rule
+// that never reaches the year): a year's work stays small whatever it says.
+constexpr int stepLimit = 2000;
+constexpr std::size_t changesPerYearLimit = 400;
+
+long long daysFromCivil(long long y, int m, int d) {
+    y -= m <= 2;
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yoe = y - era * 400;
+    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+struct Civil {
+    long long year;
+    int month;
+    int day;
+};
+
+Civil civilFromDays(long long z) {
+    z += 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long doe = z - era * 146097;
+    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long long mp = (5 * doy + 2) / 153;
+    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    return {yoe + era * 400 + (m <= 2), m, d};
+}
+
+long long floorDays(double seconds) { return static_cast<long long>(std::floor(seconds / secondsPerDay)); }
+
+icaltimetype wallTime(long long seconds) {
+    const long long days = floorDays(static_cast<double>(seconds));
+    const Civil civil = civilFromDays(days);
+    const long long inDay = seconds - days * secondsPerDay;
+    icaltimetype t = icaltime_null_time();
+    t.year = static_cast<int>(civil.year);
+    t.month = civil.month;
+    t.day = civil.day;
+    t.hour = static_cast<int>(inDay / 3600);
+    t.minute = static_cast<int>(inDay / 60 % 60);
+    t.second = static_cast<int>(inDay % 60);
+    return t;
+}
+
+long long wallSeconds(const icaltimetype& t) {
+    return daysFromCivil(t.year, t.month, t.day) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
+}
+
+// The onsets in `year` of one RRULE of an observance, on its own clock.
+void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance, int year,
+                std::vector<long long>& onsets) {
+    icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+    icalerror_clear_errno();
+    if (rule.freq == ICAL_NO_RECURRENCE) return;
+    if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && rule.until.zone) {
+        // UNTIL names the last onset in UTC; the iterator compares it with
+        // wall times of the clock before the change.
+        rule.until = wallTime(wallSeconds(rule.until) + observance.offsetFrom);
+    }
+    const icaltimetype start = wallTime(observance.start);
+    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
+    if (!iterator) {
+        icalerror_clear_errno();
+        return;
+    }
+    // Jump to the year asked for; a rule with COUNT cannot skip ahead.
+    if (rule.count == 0 && year > start.year) icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(year, 1, 1) * secondsPerDay));
+    for (int step = 0; step < stepLimit; ++step) {
+        const icaltimetype t = icalrecur_iterator_next(iterator);
+        if (icaltime_is_null_time(t) || t.year > year) break;
+        if (t.year == year) onsets.push_back(wallSeconds(t));
+    }
+    icalrecur_iterator_free(iterator);
+    icalerror_clear_errno();
+}
+
+}  // namespace
+
+int ZoneRules::yearOf(double seconds) { return static_cast<int>(civilFromDays(floorDays(seconds)).year); }
+
+ZoneRules::ZoneRules(std::vector<Observance> observances) : observances_(std::move(observances)) {}
+
+std::size_t ZoneRules::expandedYears() const {
+    std::lock_guard guard(mutex_);
+    return years_.size();
+}
+
+const std::vector<ZoneRules::Change>& ZoneRules::yearLocked(int year) const {
+    if (const auto found = years_.find(year); found != years_.end()) return found->second;
+    std::vector<Change> changes;
+    for (const Observance& o : observances_) {
+        std::vector<long long> onsets;
+        if (yearOf(static_cast<double>(o.start)) == year) onsets.push_back(o.start);
+        for (long long date : o.dates)
+            if (yearOf(static_cast<double>(date)) == year) onsets.push_back(date);
+        if (yearOf(static_cast<double>(o.start)) <= year)
+            for (const std::string& rule : o.rules) ruleOnsets(rule, o, year, onsets);
+        for (long long onset : onsets)
+            changes.push_back({static_cast<double>(onset - o.offsetFrom), o.offsetFrom, o.offsetTo});
+    }
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
+    changes.erase(std::unique(changes.begin(), changes.end(),
+                              [](const Change& a, const Change& b) { return a.at == b.at; }),
+                  changes.end());
+    if (changes.size() > changesPerYearLimit) changes.resize(changesPerYearLimit);
+    return years_.emplace(year, std::move(changes)).first->second;
+}
+
+long long ZoneRules::offsetLocked(double unixSeconds) const {
+    const int year = yearOf(unixSeconds);
+    // A change in the next local year may fall on this UTC year's last day.
+    for (int y = year + 1; y >= year - 1; --y) {
+        const std::vector<Change>& changes = yearLocked(y);
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+            if (it->at <= unixSeconds) return it->to;
+    }
+    return offsetBeforeLocked(year - 1);
+}
+
+long long ZoneRules::offsetBeforeLocked(int year) const {
+    if (const auto found = before_.find(year); found != before_.end()) return found->second;
+    // The last onset of any observance before the year: its own date for a
+    // fixed one, else the last year its rule still ran (its UNTIL's year at
+    // the latest), so a block from 1970 is never worked through year by year.
+    const long long yearStart = daysFromCivil(year, 1, 1) * secondsPerDay;
+    std::optional<Change> last;
+    const auto consider = [&](long long onset, const Observance& o) {
+        if (onset >= yearStart) return;
+        const Change change{static_cast<double>(onset - o.offsetFrom), o.offsetFrom, o.offsetTo};
+        if (!last || change.at > last->at) last = change;
+    };
+    for (const Observance& o : observances_) {
+        consider(o.start, o);
+        for (long long date : o.dates) consider(date, o);
+        const int first = yearOf(static_cast<double>(o.start));
+        for (const std::string& text : o.rules) {
+            int y = year - 1;
+            const icalrecurrencetype rule = icalrecurrencetype_from_string(text.c_str());
+            icalerror_clear_errno();
+            if (!icaltime_is_null_time(rule.until)) y = std::min(y, rule.until.year + 1);
+            for (int tries = 0; y >= first && tries < 3; --y, ++tries) {
+                std::vector<long long> onsets;
+                ruleOnsets(text, o, y, onsets);
+                bool found = false;
+                for (long long onset : onsets)
+                    if (onset < yearStart) {
+                        consider(onset, o);
+                        found = true;
+                    }
+                if (found) break;
+            }
+        }
+    }
+    long long offset = 0;
+    if (last) {
+        offset = last->to;
+    } else {
+        // Before the first onset: the offset that onset changes from.
+        const Observance* earliest = nullptr;
+        for (const Observance& o : observances_)
+            if (!earliest || o.start < earliest->start) earliest = &o;
+        offset = earliest ? earliest->offsetFrom : 0;
+    }
+    before_.emplace(year, offset);
+    return offset;
+}
+
+long long ZoneRules::offsetAt(double unixSeconds) const {
+    std::lock_guard guard(mutex_);
+    return offsetLocked(unixSeconds);
+}
+
+double ZoneRules::instantOf(double wall) const {
+    std::lock_guard guard(mutex_);
+    // The offsets a day either side; a wall time reads right with one, both
+    // (clocks went back: the first is taken) or neither (skipped: it moves on).
+    const long long before = offsetLocked(wall - secondsPerDay);
+    const long long after = offsetLocked(wall + secondsPerDay);
+    const double early = wall - static_cast<double>(before);
+    const double late = wall - static_cast<double>(after);
+    const bool earlyFits = offsetLocked(early) == before;
+    const bool lateFits = offsetLocked(late) == after;
+    if (earlyFits && lateFits) return std::min(early, late);
+    if (lateFits) return late;
+    return early;
+}
+
+}  // namespace perchlight

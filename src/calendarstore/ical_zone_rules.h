@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace perchlight {
+
+// The rules of one VTIMEZONE block: its STANDARD and DAYLIGHT observances,
+// worked out a year at a time, and only for the years around the times that
+// are asked for, never from the block's first onset on (often 1970 or 1601).
+// Wall times are seconds since 1970-01-01 00:00 read on the zone's own
+// clock. Callers hold `libicalLock()`: a year's onsets come from libical's
+// recurrence iterator. Safe to share between threads otherwise.
+class ZoneRules {
+public:
+    struct Observance {
+        long long start = 0;  // DTSTART, on the clock before the change
+        int offsetFrom = 0;   // seconds east of UTC before the change
+        int offsetTo = 0;     // and after it
+        std::vector<std::string> rules;  // RRULE values, as written
+        std::vector<long long> dates;    // RDATEs, wall times like `start`
+    };
+
+    explicit ZoneRules(std::vector<Observance> observances);
+
+    bool isEmpty() const { return observances_.empty(); }
+    // Seconds east of UTC in force at the instant (seconds since 1970 UTC).
+    long long offsetAt(double unixSeconds) const;
+    // The instant the zone's clock reads `wallSeconds`: a time skipped by a
+    // change moves forward by the gap, a repeated one is its first
+    // occurrence (as `DayCalendar::instantOf` reads local times).
+    double instantOf(double wallSeconds) const;
+    // How many years have been worked out so far.
+    std::size_t expandedYears() const;
+
+    static int yearOf(double seconds);
+
+private:
+    struct Change {
+        double at;  // seconds since 1970 UTC
+        int from;
+        int to;
+    };
+    const std::vector<Change>& yearLocked(int year) const;
+    long long offsetLocked(double unixSeconds) const;
+    // The offset in force when the local year begins.
+    long long offsetBeforeLocked(int year) const;
+
+    std::vector<Observance> observances_;
+    mutable std::mutex mutex_;
+    mutable std::map<int, std::vector<Change>> years_;
+    mutable std::map<int, long long> before_;
+};
+
+}  // namespace perchlight

@@ -1,0 +1,284 @@
+#include "calendarstore/ical_zones.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "calendarstore/ical_zone_rules.h"
+#include "core/day_calendar.h"
+
+namespace perchlight {
+
+// One zone as every file that names it shares it: the built-in zone of its
+// TZID, else the block's own rules, else (a TZID only libical knows) libical's
+// built-in zone, which libical itself keeps for the whole process.
+struct SharedZone {
+    std::optional<DayCalendar> builtin;
+    std::shared_ptr<const ZoneRules> rules;
+    icaltimezone* libical = nullptr;
+};
+
+namespace {
+
+constexpr double secondsPerDay = 86400;
+// Distinct blocks kept; past it (a folder of thousands of made-up zones) a
+// block's rules serve its own file alone.
+constexpr std::size_t sharedLimit = 1024;
+
+const CivilDay epochDay{1970, 1, 1};
+
+double wallSecondsOf(const icaltimetype& t) {
+    return static_cast<double>(daysBetween(epochDay, CivilDay{t.year, t.month, t.day})) * secondsPerDay +
+           t.hour * 3600.0 + t.minute * 60.0 + t.second;
+}
+
+icaltimetype wallTimeOf(double seconds) {
+    const double days = std::floor(seconds / secondsPerDay);
+    const CivilDay day = addingDays(epochDay, static_cast<long long>(days));
+    const long long inDay = static_cast<long long>(std::floor(seconds - days * secondsPerDay));
+    icaltimetype t = icaltime_null_time();
+    t.year = static_cast<int>(day.year);
+    t.month = day.month;
+    t.day = day.day;
+    t.hour = static_cast<int>(inDay / 3600);
+    t.minute = static_cast<int>(inDay / 60 % 60);
+    t.second = static_cast<int>(inDay % 60);
+    return t;
+}
+
+double instantOf(const SharedZone& zone, double wall) {
+    if (zone.builtin) {
+        const double days = std::floor(wall / secondsPerDay);
+        return zone.builtin->instantOf(addingDays(epochDay, static_cast<long long>(days)), wall - days * secondsPerDay)
+            .unixSeconds();
+    }
+    if (zone.rules) return zone.rules->instantOf(wall);
+    return static_cast<double>(icaltime_as_timet_with_zone(wallTimeOf(wall), zone.libical));
+}
+
+long long offsetAt(const SharedZone& zone, double unixSeconds) {
+    if (zone.builtin) return zone.builtin->utcOffsetSeconds(Date::fromUnix(unixSeconds));
+    if (zone.rules) return zone.rules->offsetAt(unixSeconds);
+    icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unixSeconds)), 0,
+                                                     icaltimezone_get_utc_timezone());
+    int daylight = 0;
+    return icaltimezone_get_utc_offset_of_utc_time(zone.libical, &utc, &daylight);
+}
+
+std::vector<ZoneRules::Observance> observancesOf(icalcomponent* vtimezone) {
+    std::vector<ZoneRules::Observance> found;
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) continue;
+        icalproperty* start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        icalproperty* from = icalcomponent_get_first_property(c, ICAL_TZOFFSETFROM_PROPERTY);
+        icalproperty* to = icalcomponent_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY);
+        if (!start || !from || !to) continue;
+        const icaltimetype begins = icalproperty_get_dtstart(start);
+        if (icaltime_is_null_time(begins) || !icaltime_is_valid_time(begins)) continue;
+        ZoneRules::Observance o;
+        o.start = static_cast<long long>(wallSecondsOf(begins));
+        o.offsetFrom = icalproperty_get_tzoffsetfrom(from);
+        o.offsetTo = icalproperty_get_tzoffsetto(to);
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (char* text = icalrecurrencetype_as_string_r(const_cast<icalrecurrencetype*>(&rule))) {
+                o.rules.emplace_back(text);
+                std::free(text);
+            }
+        }
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+            if (!icaltime_is_null_time(t) && icaltime_is_valid_time(t))
+                o.dates.push_back(static_cast<long long>(wallSecondsOf(t)));
+        }
+        found.push_back(std::move(o));
+    }
+    icalerror_clear_errno();
+    return found;
+}
+
+// Whether the block says what the built-in zone says over the years around
+// `year`: the same offset at noon UTC of every day, and either side of each
+// of the block's own changes.
+bool agreesWith(const ZoneRules& rules, const DayCalendar& builtin, int year) {
+    const auto same = [&](double at) {
+        return rules.offsetAt(at) == builtin.utcOffsetSeconds(Date::fromUnix(at));
+    };
+    const double first = static_cast<double>(daysBetween(epochDay, CivilDay{year - 1, 1, 1})) * secondsPerDay;
+    const double last = static_cast<double>(daysBetween(epochDay, CivilDay{year + 2, 1, 1})) * secondsPerDay;
+    double previous = rules.offsetAt(first);
+    for (double day = first + secondsPerDay / 2; day < last; day += secondsPerDay) {
+        if (!same(day)) return false;
+        const double offset = static_cast<double>(rules.offsetAt(day));
+        if (offset != previous) {
+            // A change since yesterday's noon: find its second and look either side.
+            double low = day - secondsPerDay, high = day;
+            while (high - low > 1) {
+                const double middle = std::floor((low + high) / 2);
+                (static_cast<double>(rules.offsetAt(middle)) == previous ? low : high) = middle;
+            }
+            if (!same(low) || !same(high)) return false;
+            previous = offset;
+        }
+    }
+    return true;
+}
+
+int currentYear() {
+    return ZoneRules::yearOf(static_cast<double>(std::time(nullptr)));
+}
+
+std::shared_ptr<const SharedZone> blockZone(icalcomponent* vtimezone, const char* tzid) {
+    auto rules = std::make_shared<const ZoneRules>(observancesOf(vtimezone));
+    if (rules->isEmpty()) return nullptr;
+    auto zone = std::make_shared<SharedZone>();
+    if (tzid && *tzid) {
+        DayCalendar builtin = DayCalendar::inZone(tzid);
+        if (builtin.isKnownZone() && agreesWith(*rules, builtin, currentYear())) {
+            zone->builtin = std::move(builtin);
+            return zone;
+        }
+    }
+    zone->rules = std::move(rules);
+    return zone;
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const SharedZone>> zones;
+};
+
+Registry& registry() {
+    static Registry shared;
+    return shared;
+}
+
+bool startsLineWith(std::string_view text, std::size_t at, std::string_view word) {
+    if (at + word.size() > text.size()) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = text[at + i];
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (c != word[i]) return false;
+    }
+    return true;
+}
+
+// The VTIMEZONE blocks of a file as written, in order.
+std::vector<std::string_view> rawBlocks(std::string_view text) {
+    std::vector<std::string_view> blocks;
+    std::optional<std::size_t> begin;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        if (!begin && startsLineWith(text, at, "BEGIN:VTIMEZONE")) {
+            begin = at;
+        } else if (begin && startsLineWith(text, at, "END:VTIMEZONE")) {
+            blocks.push_back(text.substr(*begin, end - *begin));
+            begin.reset();
+        }
+        at = end;
+    }
+    return blocks;
+}
+
+}  // namespace
+
+IcalZones::IcalZones(icalcomponent* root, std::string_view text) : root_(root), text_(text) {}
+IcalZones::~IcalZones() = default;
+
+std::string_view IcalZones::blockOf(icalcomponent* vtimezone) {
+    if (!root_ || icalcomponent_isa(root_) != ICAL_VCALENDAR_COMPONENT) return {};
+    if (!blocks_) blocks_ = rawBlocks(text_);
+    std::optional<std::size_t> index;
+    std::size_t count = 0;
+    for (icalcomponent* c = icalcomponent_get_first_component(root_, ICAL_VTIMEZONE_COMPONENT); c;
+         c = icalcomponent_get_next_component(root_, ICAL_VTIMEZONE_COMPONENT), ++count)
+        if (c == vtimezone) index = count;
+    // Blocks the parser saw differently from the scan are keyed by their parse.
+    if (!index || count != blocks_->size()) return {};
+    return (*blocks_)[*index];
+}
+
+const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
+    if (const auto found = resolved_.find(zone); found != resolved_.end()) return *found->second;
+    const char* tzid = icaltimezone_get_tzid(zone);
+    const bool ownBlock = root_ && tzid && icalcomponent_get_timezone(root_, tzid) == zone;
+    const char* location = ownBlock ? nullptr : icaltimezone_get_location(zone);
+    const bool builtin = !ownBlock && ((location && icaltimezone_get_builtin_timezone(location) == zone) ||
+                                       (tzid && icaltimezone_get_builtin_timezone_from_tzid(tzid) == zone));
+    icalcomponent* vtimezone = builtin ? nullptr : icaltimezone_get_component(zone);
+    icalerror_clear_errno();
+    const auto own = [&]() -> const SharedZone& {
+        // Neither shared nor usable as a block: libical reads it for this file.
+        auto alone = std::make_shared<SharedZone>();
+        alone->libical = zone;
+        return *resolved_.emplace(zone, std::move(alone)).first->second;
+    };
+    if (!builtin && !vtimezone) return own();
+
+    std::string key;
+    if (builtin) {
+        key = std::string("\nbuilt-in\n") + (location ? location : tzid);
+    } else {
+        key = std::string(tzid ? tzid : "") + '\n';
+        if (const std::string_view block = blockOf(vtimezone); !block.empty()) {
+            key.append(block);
+        } else if (char* text = icalcomponent_as_ical_string_r(vtimezone)) {
+            key.append(text);
+            std::free(text);
+        }
+    }
+    Registry& shelf = registry();
+    std::shared_ptr<const SharedZone> shared;
+    {
+        std::lock_guard guard(shelf.mutex);
+        if (const auto found = shelf.zones.find(key); found != shelf.zones.end()) shared = found->second;
+    }
+    if (!shared) {
+        if (builtin) {
+            auto made = std::make_shared<SharedZone>();
+            DayCalendar calendar = DayCalendar::inZone(location ? location : tzid);
+            if (calendar.isKnownZone()) made->builtin = std::move(calendar);
+            else made->libical = zone;  // libical keeps its built-in zones for the whole process
+            shared = std::move(made);
+        } else {
+            shared = blockZone(vtimezone, tzid);
+            if (!shared) return own();
+        }
+        std::lock_guard guard(shelf.mutex);
+        if (shelf.zones.size() < sharedLimit) shared = shelf.zones.emplace(key, shared).first->second;
+    }
+    return *resolved_.emplace(zone, std::move(shared)).first->second;
+}
+
+Date IcalZones::instant(const icaltimetype& t) {
+    const double wall = wallSecondsOf(t);
+    if (!t.zone || t.zone == icaltimezone_get_utc_timezone()) return Date::fromUnix(wall);
+    return Date::fromUnix(instantOf(zoneOf(const_cast<icaltimezone*>(t.zone)), wall));
+}
+
+icaltimetype IcalZones::wallTime(Date instant, icaltimezone* zone) {
+    const double at = instant.unixSeconds();
+    if (!zone || zone == icaltimezone_get_utc_timezone()) return wallTimeOf(at);
+    return wallTimeOf(at + static_cast<double>(offsetAt(zoneOf(zone), at)));
+}
+
+std::size_t sharedZoneCount() {
+    std::lock_guard guard(registry().mutex);
+    return registry().zones.size();
+}
+
+void forgetSharedZones() {
+    std::lock_guard guard(registry().mutex);
+    registry().zones.clear();
+}
+
+}  // namespace perchlight

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <libical/ical.h>
+
+#include "core/date.h"
+
+namespace perchlight {
+
+struct SharedZone;
+
+// The zones of one parsed iCalendar file, resolved once for the whole
+// process: a VTIMEZONE block is looked up by its text, so every file that
+// carries the same block shares one set of rules, worked out only for the
+// years asked for; a block that agrees with the built-in zone of its TZID
+// uses the built-in zone. libical's own conversion would expand every
+// file's block again from its first onset. Callers hold `libicalLock()`.
+class IcalZones {
+public:
+    // `text` is the file the component was parsed from; it must outlive this.
+    IcalZones(icalcomponent* root, std::string_view text);
+    ~IcalZones();
+    IcalZones(const IcalZones&) = delete;
+    IcalZones& operator=(const IcalZones&) = delete;
+
+    // The instant of a time with a zone (`t.zone` set, not a date).
+    Date instant(const icaltimetype& t);
+    // The time `zone`'s clock shows at the instant.
+    icaltimetype wallTime(Date instant, icaltimezone* zone);
+
+private:
+    const SharedZone& zoneOf(icaltimezone* zone);
+    std::string_view blockOf(icalcomponent* vtimezone);
+
+    icalcomponent* root_;
+    std::string_view text_;
+    std::map<icaltimezone*, std::shared_ptr<const SharedZone>> resolved_;
+    std::optional<std::vector<std::string_view>> blocks_;
+};
+
+// How many distinct zone blocks the process has resolved; and forgetting
+// them, so that a measurement can start cold.
+std::size_t sharedZoneCount();
+void forgetSharedZones();
+
+}  // namespace perchlight
