@@ -7,6 +7,7 @@ PERCHLIGHT_PACKAGES=(
   libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
   dbus dbus-daemon dbus-x11 xvfb xauth
   todoman ccache
+  libecal2.0-dev libedataserver1.2-dev evolution-data-server
   khal
 )
 

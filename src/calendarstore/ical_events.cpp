@@ -309,4 +309,9 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     return events;
 }
 
+CalendarEventFields eventFieldsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
+                                  const std::string& uid) {
+    return partsOf(event, dtstart, reading, uid);
+}
+
 }  // namespace perchlight

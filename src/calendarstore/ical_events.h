@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <libical/ical.h>
+
 #include "calendar/calendar_records.h"
 #include "core/cancellation.h"
 
@@ -32,5 +34,11 @@ inline constexpr std::size_t maxRecurrenceSteps = 100000;
 // instance. None when the file does not parse or holds no event.
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation = {});
+
+// The fields every occurrence of an event component shares (title, texts,
+// people, status), read as above, for a reader whose occurrences come from
+// elsewhere; the caller sets the id and the times. Callers hold `libicalLock()`.
+CalendarEventFields eventFieldsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
+                                  const std::string& uid);
 
 }  // namespace perchlight

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "calendarstore/desktop_store_connection.h"
+
+namespace perchlight {
+
+class KeyValueStore;
+
+// Where reminders and calendars are read from: the desktop's calendar store
+// or a calendar folder. One choice for both cards.
+enum class CalendarStoreKind { desktop, folder };
+
+namespace CalendarStoreKeys {
+// "desktop" or "folder"; absent until the user chooses.
+inline constexpr const char* choice = "calendarStore";
+}  // namespace CalendarStoreKeys
+
+std::optional<CalendarStoreKind> storedCalendarStoreChoice(const KeyValueStore& settings);
+void storeCalendarStoreChoice(KeyValueStore& settings, CalendarStoreKind kind);
+
+// The store in use: the user's choice; without one, a calendar folder chosen
+// earlier stays in use, else the desktop calendars unless the desktop store
+// turned out not to be there.
+CalendarStoreKind calendarStoreInUse(std::optional<CalendarStoreKind> chosen, bool hasFolder, DesktopStoreState state);
+// As above from the stored settings; starts the desktop store's connection
+// only when the desktop calendars are chosen or may be the default.
+CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopStoreConnection& desktop);
+
+// The one sentence the Reminders and Calendar pages show under the choice.
+std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state);
+
+}  // namespace perchlight

@@ -1,0 +1,72 @@
+#include "calendarstore/desktop_calendar_store.h"
+
+#include <QTimer>
+
+#include "calendarstore/desktop_reply_relay.h"
+#include "calendarstore/desktop_store_connection.h"
+#include "core/day_calendar.h"
+
+namespace perchlight {
+
+DesktopCalendarStore::DesktopCalendarStore(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), relay_(std::make_shared<DesktopReplyRelay>(this)) {
+    if (!options_.connection) options_.connection = std::make_shared<DesktopStoreConnection>();
+    if (!options_.localZone) options_.localZone = zoneIdInForce;
+    if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
+    listener_ = options_.connection->addChangeListener(
+        [relay = relay_, self = this] { relay->post([self] { emit self->storeChanged(); }); });
+}
+
+DesktopCalendarStore::~DesktopCalendarStore() {
+    options_.connection->removeChangeListener(listener_);
+    relay_->detach();
+    for (auto& [id, fetch] : pending_) fetch.cancellation.cancel();
+}
+
+CalendarAuthorization DesktopCalendarStore::authorization() const {
+    switch (options_.connection->state()) {
+    case DesktopStoreState::connecting: return CalendarAuthorization::notDetermined;
+    case DesktopStoreState::connected: return CalendarAuthorization::authorized;
+    case DesktopStoreState::unavailable: return CalendarAuthorization::restricted;
+    }
+    return CalendarAuthorization::restricted;
+}
+
+void DesktopCalendarStore::requestAccess(AccessCompletion completion) {
+    // The answer is the first connection's outcome, which every job waits behind.
+    options_.connection->post([relay = relay_, self = this, completion] {
+        relay->post([self, completion] {
+            if (completion) completion(self->authorization());
+        });
+    });
+}
+
+void DesktopCalendarStore::resolve(std::uint64_t id, FetchResult result) {
+    const auto found = pending_.find(id);
+    if (found == pending_.end()) return;
+    FetchCompletion completion = std::move(found->second.completion);
+    pending_.erase(found);
+    if (completion) completion(std::move(result));
+}
+
+void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs,
+                                 FetchCompletion completion) {
+    const std::uint64_t id = nextFetchID_++;
+    const CancellationToken cancellation;
+    pending_[id] = PendingFetch{std::move(completion), cancellation};
+    QTimer::singleShot(static_cast<int>(options_.fetchTimeout * 1000), this, [this, id] {
+        if (const auto found = pending_.find(id); found != pending_.end()) found->second.cancellation.cancel();
+        resolve(id, CalendarReadError::unavailable);
+    });
+    const std::string zone = options_.localZone();
+    const std::vector<std::string> addresses = options_.userAddresses();
+    DesktopStoreConnection* connection = options_.connection.get();
+    connection->post([connection, relay = relay_, self = this, id, zone, addresses, interval, calendarIDs,
+                      cancellation] {
+        if (cancellation.isCancelled()) return;
+        FetchResult result = connection->readCalendars(interval, calendarIDs, zone, addresses, cancellation);
+        relay->post([self, id, result = std::move(result)]() mutable { self->resolve(id, std::move(result)); });
+    });
+}
+
+}  // namespace perchlight

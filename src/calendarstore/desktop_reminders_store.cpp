@@ -1,0 +1,121 @@
+#include "calendarstore/desktop_reminders_store.h"
+
+#include <QTimer>
+
+#include "calendarstore/desktop_reply_relay.h"
+#include "calendarstore/desktop_store_connection.h"
+#include "core/day_calendar.h"
+
+namespace perchlight {
+
+namespace {
+
+ReminderAuthorization desktopReminderAccess(DesktopStoreState state) {
+    switch (state) {
+    case DesktopStoreState::connecting: return ReminderAuthorization::notDetermined;
+    case DesktopStoreState::connected: return ReminderAuthorization::authorized;
+    case DesktopStoreState::unavailable: return ReminderAuthorization::restricted;
+    }
+    return ReminderAuthorization::restricted;
+}
+
+}  // namespace
+
+DesktopRemindersStore::DesktopRemindersStore(Options options, QObject* parent)
+    : QObject(parent), options_(std::move(options)), relay_(std::make_shared<DesktopReplyRelay>(this)) {
+    if (!options_.connection) options_.connection = std::make_shared<DesktopStoreConnection>();
+    if (!options_.localZone) options_.localZone = zoneIdInForce;
+    if (!options_.now) options_.now = systemWallClock();
+    timeout_ = new QTimer(this);
+    timeout_->setSingleShot(true);
+    connect(timeout_, &QTimer::timeout, this, [this] {
+        if (pending_) pending_->cancellation.cancel();
+        resolveFetch(ReminderError::timedOut);
+    });
+    listener_ = options_.connection->addChangeListener(
+        [relay = relay_, self = this] { relay->post([self] { emit self->storeChanged(); }); });
+}
+
+DesktopRemindersStore::~DesktopRemindersStore() {
+    options_.connection->removeChangeListener(listener_);
+    relay_->detach();
+    if (pending_) pending_->cancellation.cancel();
+}
+
+ReminderAuthorization DesktopRemindersStore::authorization() const {
+    return desktopReminderAccess(options_.connection->state());
+}
+
+void DesktopRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
+    // Nothing to ask the user: the answer is the first connection's outcome,
+    // which every job on the worker waits behind.
+    options_.connection->post([relay = relay_, self = this, reply] {
+        relay->post([self, reply] {
+            if (reply) reply(self->authorization());
+        });
+    });
+}
+
+void DesktopRemindersStore::resolveFetch(ReminderResult<ReminderSnapshot> result) {
+    if (!pending_) return;
+    timeout_->stop();
+    auto reply = std::move(pending_->reply);
+    pending_.reset();
+    if (reply) reply(result);
+}
+
+void DesktopRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
+    // A newer fetch supersedes the one in flight.
+    if (pending_) pending_->cancellation.cancel();
+    resolveFetch(ReminderError::cancelled);
+    const std::uint64_t id = nextFetchID_++;
+    const ReminderCancellation cancellation;
+    pending_ = PendingFetch{id, std::move(reply), cancellation};
+    timeout_->start(static_cast<int>(options_.fetchTimeout * 1000));
+    const std::string zone = options_.localZone();
+    DesktopStoreConnection* connection = options_.connection.get();
+    connection->post([connection, relay = relay_, self = this, zone, id, cancellation] {
+        if (cancellation.isCancelled()) return;
+        ReminderResult<ReminderSnapshot> result = connection->readReminders(zone, cancellation);
+        relay->post([self, id, result] {
+            if (!self->pending_ || self->pending_->id != id) return;
+            self->resolveFetch(result);
+        });
+    });
+}
+
+void DesktopRemindersStore::cancelFetch() {
+    if (pending_) pending_->cancellation.cancel();
+    resolveFetch(ReminderError::cancelled);
+}
+
+void DesktopRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
+                                     CompletionReply reply) {
+    const std::string zone = options_.localZone();
+    const Date now = options_.now();
+    DesktopStoreConnection* connection = options_.connection.get();
+    connection->post([connection, relay = relay_, self = this, item, now, zone, cancellation, reply] {
+        const ReminderOutcome outcome = connection->complete(item, now, zone, cancellation);
+        relay->post([self, reply, outcome] {
+            // A failed save voids a read that may have seen half of it.
+            if (outcome && outcome->is(ReminderError::saveFailed)) self->cancelFetch();
+            if (reply) reply(outcome);
+        });
+    });
+}
+
+void DesktopRemindersStore::create(const ReminderDraft& draft, const std::string& listID,
+                                   ReminderCancellation cancellation, Reply<ReminderItem> reply) {
+    const std::string zone = options_.localZone();
+    const Date now = options_.now();
+    DesktopStoreConnection* connection = options_.connection.get();
+    connection->post([connection, relay = relay_, self = this, draft, listID, now, zone, cancellation, reply] {
+        ReminderResult<ReminderItem> result = connection->create(draft, listID, now, zone, cancellation);
+        relay->post([self, reply, result] {
+            if (!result.ok() && result.failure().is(ReminderError::createFailed)) self->cancelFetch();
+            if (reply) reply(result);
+        });
+    });
+}
+
+}  // namespace perchlight

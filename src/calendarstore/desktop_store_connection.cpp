@@ -1,0 +1,309 @@
+#include "calendarstore/desktop_store_session.h"
+
+#include "calendarstore/desktop_store_connection.h"
+
+#include <cmath>
+#include <future>
+#include <map>
+
+#include "calendarstore/desktop_store_worker.h"
+#include "core/uuid.h"
+
+namespace perchlight {
+
+namespace {
+
+using Kind = DesktopStoreSession::Kind;
+
+// Frees a GLib list of calendar components.
+struct ComponentList {
+    GSList* items = nullptr;
+    ~ComponentList() { g_slist_free_full(items, g_object_unref); }
+};
+
+// How a refused write reads to the user.
+ReminderError writeError(const GError* error, ReminderError otherwise) {
+    if (g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_PERMISSION_DENIED) ||
+        g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_NOT_SUPPORTED))
+        return ReminderError::readOnly;
+    if (g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND) ||
+        g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS))
+        return ReminderError::changed;
+    return otherwise;
+}
+
+// The first component of a kind in a calendar's text, as the store takes it.
+GRef<ICalComponent> componentOf(const std::string& text, ICalComponentKind kind) {
+    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    if (!root) return nullptr;
+    if (i_cal_component_isa(root.get()) == kind) return root;
+    return GRef<ICalComponent>(i_cal_component_get_first_component(root.get(), kind));
+}
+
+// Hands the store every zone a calendar's text defines, so the component's
+// TZIDs resolve there as they did here.
+void addZones(ECalClient* client, const std::string& text) {
+    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    if (!root) return;
+    for (GRef<ICalComponent> block(i_cal_component_get_first_component(root.get(), I_CAL_VTIMEZONE_COMPONENT)); block;
+         block.reset(i_cal_component_get_next_component(root.get(), I_CAL_VTIMEZONE_COMPONENT))) {
+        GRef<ICalTimezone> zone(i_cal_timezone_new());
+        if (i_cal_timezone_set_component(zone.get(), block.get()))
+            e_cal_client_add_timezone_sync(client, zone.get(), nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
+DesktopStoreConnection::DesktopStoreConnection() = default;
+
+void DesktopStoreConnection::start() {
+    std::call_once(started_, [this] {
+        worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
+        worker_->post([this] {
+            session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
+            state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
+            announce();
+        });
+    });
+}
+
+DesktopStoreConnection::~DesktopStoreConnection() {
+    {
+        std::lock_guard guard(listenersMutex_);
+        listeners_.clear();
+    }
+    if (!worker_) return;
+    // The store's objects belong to the worker's context: let them go there.
+    std::promise<void> released;
+    worker_->post([this, &released] {
+        session_.reset();
+        released.set_value();
+    });
+    released.get_future().wait();
+    worker_.reset();
+}
+
+void DesktopStoreConnection::post(std::function<void()> job) {
+    start();
+    worker_->post(std::move(job));
+}
+
+int DesktopStoreConnection::addChangeListener(std::function<void()> listener) {
+    std::lock_guard guard(listenersMutex_);
+    const int id = nextListener_++;
+    listeners_.emplace(id, std::move(listener));
+    return id;
+}
+
+void DesktopStoreConnection::removeChangeListener(int id) {
+    std::lock_guard guard(listenersMutex_);
+    listeners_.erase(id);
+}
+
+void DesktopStoreConnection::announce() {
+    std::lock_guard guard(listenersMutex_);
+    for (auto& [id, listener] : listeners_) listener();
+}
+
+ReminderResult<ReminderSnapshot> DesktopStoreConnection::readReminders(const std::string& localZone,
+                                                                       const ReminderCancellation& cancellation) {
+    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    ReminderSnapshot snapshot;
+    for (DesktopSource& source : session_->sources(Kind::taskList)) {
+        if (cancellation.isCancelled()) return ReminderError::cancelled;
+        GError* error = nullptr;
+        ECalClient* client = session_->client(Kind::taskList, source.uid, &error);
+        g_clear_error(&error);
+        if (!client) continue;  // a list the store cannot open is not offered
+        source.isWritable = !e_client_is_readonly(E_CLIENT(client));
+        ComponentList todos;
+        if (!e_cal_client_get_object_list_as_comps_sync(client, "#t", &todos.items, nullptr, &error)) {
+            g_clear_error(&error);
+            return ReminderError::unavailable;
+        }
+        snapshot.lists.push_back(desktopReminderList(source));
+        for (GSList* at = todos.items; at; at = at->next) {
+            auto* component = static_cast<ECalComponent*>(at->data);
+            // A moved instance of a repeating to-do is not a reminder of its own.
+            if (e_cal_component_is_instance(component)) continue;
+            const std::string text = session_->calendarText(client, e_cal_component_get_icalcomponent(component));
+            auto todo = desktopTodo(text, source.uid, localZone);
+            if (todo && !todo->isCancelled) snapshot.items.push_back(std::move(todo->item));
+        }
+    }
+    snapshot.defaultListID = session_->defaultTaskList();
+    return snapshot;
+}
+
+ReminderOutcome DesktopStoreConnection::complete(const ReminderItem& expected, Date now, const std::string& localZone,
+                                                 const ReminderCancellation& cancellation) {
+    const auto fail = [](ReminderError error) { return ReminderOutcome(ReminderFailure::of(error)); };
+    if (cancellation.isCancelled()) return fail(ReminderError::cancelled);
+    if (state_ != DesktopStoreState::connected) return fail(ReminderError::accessDenied);
+    const auto place = splitDesktopReminderID(expected.id);
+    auto source = place ? session_->source(Kind::taskList, place->first) : std::nullopt;
+    GError* error = nullptr;
+    ECalClient* client = source ? session_->client(Kind::taskList, source->uid, &error) : nullptr;
+    g_clear_error(&error);
+    ICalComponent* found = nullptr;
+    if (!client || !e_cal_client_get_object_sync(client, place->second.c_str(), nullptr, &found, nullptr, &error)) {
+        g_clear_error(&error);
+        return fail(ReminderError::changed);
+    }
+    GRef<ICalComponent> stored(found);
+    source->isWritable = !e_client_is_readonly(E_CLIENT(client));
+    const std::string text = session_->calendarText(client, stored.get());
+    const auto current = desktopTodo(text, source->uid, localZone);
+    if (!current || current->isCancelled) return fail(ReminderError::changed);
+    const auto check = ReminderCompletionCheck::shouldComplete(expected, current->item, desktopReminderList(*source));
+    if (const auto* refused = std::get_if<ReminderError>(&check)) return fail(*refused);
+    if (!std::get<bool>(check)) return std::nullopt;
+    if (cancellation.isCancelled()) return fail(ReminderError::cancelled);
+
+    // The same change as in a calendar folder: this to-do completed, and a
+    // repeating one goes on as a new to-do at its next occurrence.
+    const auto completedText = completedTodoText(text, now);
+    GRef<ICalComponent> completed = completedText ? componentOf(*completedText, I_CAL_VTODO_COMPONENT) : nullptr;
+    if (!completed) return fail(ReminderError::saveFailed);
+    std::optional<std::string> nextUID;
+    if (const auto next = nextTodoInSeriesText(text, Uuid::random().text(), now)) {
+        GRef<ICalComponent> copy = componentOf(*next, I_CAL_VTODO_COMPONENT);
+        gchar* created = nullptr;
+        if (!copy || !e_cal_client_create_object_sync(client, copy.get(), E_CAL_OPERATION_FLAG_NONE, &created,
+                                                      nullptr, &error)) {
+            const ReminderError refused = writeError(error, ReminderError::saveFailed);
+            g_clear_error(&error);
+            return fail(refused);
+        }
+        nextUID = created ? created : "";
+        g_free(created);
+    }
+    if (!e_cal_client_modify_object_sync(client, completed.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                         nullptr, &error)) {
+        const ReminderError refused = writeError(error, ReminderError::saveFailed);
+        g_clear_error(&error);
+        // The series must not go on twice.
+        if (nextUID && !nextUID->empty())
+            e_cal_client_remove_object_sync(client, nextUID->c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                            E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
+        return fail(refused);
+    }
+    return std::nullopt;
+}
+
+ReminderResult<ReminderItem> DesktopStoreConnection::create(const ReminderDraft& draft, const std::string& listID,
+                                                            Date now, const std::string& localZone,
+                                                            const ReminderCancellation& cancellation) {
+    if (draft.title.empty()) return ReminderError::emptyTitle;
+    if (cancellation.isCancelled()) return ReminderError::cancelled;
+    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    if (!session_->source(Kind::taskList, listID)) return ReminderError::listUnavailable;
+    GError* error = nullptr;
+    ECalClient* client = session_->client(Kind::taskList, listID, &error);
+    if (!client) {
+        g_clear_error(&error);
+        return ReminderError::listUnavailable;
+    }
+    if (e_client_is_readonly(E_CLIENT(client))) return ReminderError::readOnly;
+    const std::string text = newTodoText(draft, Uuid::random().text(), now, localZone);
+    GRef<ICalComponent> todo = componentOf(text, I_CAL_VTODO_COMPONENT);
+    if (!todo) return ReminderError::createFailed;
+    if (cancellation.isCancelled()) return ReminderError::cancelled;
+    addZones(client, text);
+    gchar* uid = nullptr;
+    if (!e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error)) {
+        const ReminderError refused = writeError(error, ReminderError::createFailed);
+        g_clear_error(&error);
+        return refused == ReminderError::changed ? ReminderError::createFailed : refused;
+    }
+    ICalComponent* found = nullptr;
+    const bool readBack = uid && e_cal_client_get_object_sync(client, uid, nullptr, &found, nullptr, &error);
+    g_free(uid);
+    g_clear_error(&error);
+    if (!readBack) return ReminderError::createFailed;
+    GRef<ICalComponent> stored(found);
+    const auto created = desktopTodo(session_->calendarText(client, stored.get()), listID, localZone);
+    if (!created) return ReminderError::createFailed;
+    return created->item;
+}
+
+CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInterval& interval,
+                                                                   const std::set<std::string>& calendarIDs,
+                                                                   const std::string& localZone,
+                                                                   const std::vector<std::string>& extraAddresses,
+                                                                   const CancellationToken& cancellation) {
+    if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;
+    CalendarSnapshot snapshot;
+    std::vector<std::string> addresses = session_->userAddresses();
+    addresses.insert(addresses.end(), extraAddresses.begin(), extraAddresses.end());
+    const time_t start = static_cast<time_t>(interval.start.unixSeconds());
+    const time_t end = static_cast<time_t>(std::ceil(interval.end.unixSeconds()));
+    for (const DesktopSource& source : session_->sources(Kind::calendar)) {
+        if (cancellation.isCancelled()) return CalendarReadError::unavailable;
+        snapshot.calendars.push_back(desktopCalendarSource(source));
+        if (!calendarIDs.count(source.uid)) continue;
+        GError* error = nullptr;
+        ECalClient* client = session_->client(Kind::calendar, source.uid, &error);
+        if (!client) {
+            g_clear_error(&error);
+            return CalendarReadError::unavailable;
+        }
+        gchar* from = isodate_from_time_t(start);
+        gchar* to = isodate_from_time_t(end);
+        gchar* query = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", from, to);
+        g_free(from);
+        g_free(to);
+        ComponentList found;
+        const bool listed = e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, nullptr, &error);
+        g_free(query);
+        if (!listed) {
+            g_clear_error(&error);
+            return CalendarReadError::unavailable;
+        }
+        // One expansion per event: the master (or a lone moved occurrence)
+        // stands for its uid, and the store puts its moved occurrences in place.
+        std::map<std::string, ECalComponent*> series;
+        for (GSList* at = found.items; at; at = at->next) {
+            auto* component = static_cast<ECalComponent*>(at->data);
+            const char* uid = e_cal_component_get_uid(component);
+            if (!uid) continue;
+            auto [place, added] = series.emplace(uid, component);
+            if (!added && e_cal_component_is_instance(place->second) && !e_cal_component_is_instance(component))
+                place->second = component;
+        }
+        struct Expansion {
+            DesktopStoreConnection* self;
+            ECalClient* client;
+            const EventReading* reading;
+            std::vector<CalendarEvent>* events;
+            const CancellationToken* cancellation;
+            std::size_t count = 0;
+        };
+        const EventReading reading{source.uid, interval, localZone, addresses, {}};
+        std::vector<CalendarEvent> events;
+        for (const auto& [uid, component] : series) {
+            Expansion expansion{this, client, &reading, &events, &cancellation};
+            const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data,
+                                 GCancellable*, GError**) -> gboolean {
+                auto* e = static_cast<Expansion*>(data);
+                DesktopInstance occurrence;
+                occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
+                occurrence.start = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(begin)));
+                occurrence.end = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(finish)));
+                const DesktopZoneLookup zones = [e](const char* tzid) { return e->self->session_->zone(e->client, tzid); };
+                std::lock_guard guard(libicalLock());
+                if (auto event = desktopEvent(occurrence, *e->reading, zones)) e->events->push_back(std::move(*event));
+                return ++e->count < maxOccurrencesPerEvent && !e->cancellation->isCancelled();
+            };
+            e_cal_client_generate_instances_for_object_sync(client, e_cal_component_get_icalcomponent(component), start,
+                                                            end, nullptr, each, &expansion);
+        }
+        for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
+    }
+    sortCalendarSources(snapshot.calendars);
+    if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;
+    return snapshot;
+}
+
+}  // namespace perchlight

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calendar/calendar_reading.h"
+#include "core/cancellation.h"
+#include "reminders/reminder_records.h"
+
+namespace perchlight {
+
+class DesktopStoreSession;
+class DesktopStoreWorker;
+
+// Where the desktop's calendar store (Evolution Data Server) stands: still
+// answering its first call, answering, or not there (not installed, or its
+// session bus not reachable).
+enum class DesktopStoreState { connecting, connected, unavailable };
+
+// The one connection to the desktop's calendar store, shared by the reminders'
+// and the calendar's stores. Everything that talks to the store runs on its
+// worker (its own thread and GLib context); the operations below are called
+// only from jobs posted there.
+class DesktopStoreConnection {
+public:
+    // Nothing starts until `start()` or the first job: a user of the calendar
+    // folder never starts the desktop store's services.
+    DesktopStoreConnection();
+    ~DesktopStoreConnection();
+    DesktopStoreConnection(const DesktopStoreConnection&) = delete;
+    DesktopStoreConnection& operator=(const DesktopStoreConnection&) = delete;
+
+    // Connects on the worker, once; later calls do nothing. Main thread.
+    void start();
+    // Any thread; `connecting` until started and answered.
+    DesktopStoreState state() const { return state_.load(); }
+    // Runs `job` on the worker, after the connection attempt (starting it).
+    void post(std::function<void()> job);
+    // Called on the worker when the store's sources or items change, or the
+    // state does; removed before its owner goes.
+    int addChangeListener(std::function<void()> listener);
+    void removeChangeListener(int id);
+
+    // Worker only. Until the first connection attempt ends, each waits for it.
+    ReminderResult<ReminderSnapshot> readReminders(const std::string& localZone,
+                                                   const ReminderCancellation& cancellation);
+    ReminderOutcome complete(const ReminderItem& expected, Date now, const std::string& localZone,
+                             const ReminderCancellation& cancellation);
+    ReminderResult<ReminderItem> create(const ReminderDraft& draft, const std::string& listID, Date now,
+                                        const std::string& localZone, const ReminderCancellation& cancellation);
+    CalendarReading::FetchResult readCalendars(const DateInterval& interval, const std::set<std::string>& calendarIDs,
+                                               const std::string& localZone,
+                                               const std::vector<std::string>& extraAddresses,
+                                               const CancellationToken& cancellation);
+
+private:
+    void announce();
+
+    std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
+    std::mutex listenersMutex_;
+    std::map<int, std::function<void()>> listeners_;
+    int nextListener_ = 1;
+    std::unique_ptr<DesktopStoreSession> session_;  // worker only
+    std::once_flag started_;
+    // Last, so it stops before the rest goes.
+    std::unique_ptr<DesktopStoreWorker> worker_;
+};
+
+}  // namespace perchlight

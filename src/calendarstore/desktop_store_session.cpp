@@ -1,0 +1,243 @@
+#include "calendarstore/desktop_store_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "core/day_calendar.h"
+
+namespace perchlight {
+
+namespace {
+
+// The store's source registry on the session bus (Evolution Data Server 3.x).
+constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
+// A first start of the store's services on a cold disk.
+constexpr int startTimeoutMs = 25000;
+
+const char* extensionOf(DesktopStoreSession::Kind kind) {
+    return kind == DesktopStoreSession::Kind::taskList ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+}
+
+std::string text(const char* value) { return value ? value : ""; }
+
+void freeSources(GList* sources) { g_list_free_full(sources, g_object_unref); }
+
+}  // namespace
+
+DesktopStoreSession::DesktopStoreSession(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+DesktopStoreSession::~DesktopStoreSession() {
+    if (registry_) g_signal_handlers_disconnect_by_data(registry_.get(), this);
+    for (auto& [uid, opened] : clients_) {
+        if (opened.view) {
+            g_signal_handlers_disconnect_by_data(opened.view.get(), this);
+            e_cal_client_view_stop(opened.view.get(), nullptr);
+        }
+    }
+}
+
+bool DesktopStoreSession::connect() {
+    GError* error = nullptr;
+    // The registry is made even where nothing provides it (it then simply
+    // lists nothing): ask the bus to start the store's registry first, which
+    // fails at once where the store is not installed.
+    GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!bus) {
+        g_clear_error(&error);
+        return false;
+    }
+    GVariant* started = g_dbus_connection_call_sync(
+        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+        g_variant_new("(su)", registryBusName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, startTimeoutMs,
+        nullptr, &error);
+    if (!started) {
+        g_clear_error(&error);
+        return false;
+    }
+    g_variant_unref(started);
+    registry_.reset(e_source_registry_new_sync(nullptr, &error));
+    if (!registry_) {
+        g_clear_error(&error);
+        return false;
+    }
+    for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
+        g_signal_connect(registry_.get(), signal, G_CALLBACK(onRegistryChange), this);
+    return true;
+}
+
+void DesktopStoreSession::onRegistryChange(ESourceRegistry*, ESource*, gpointer self) {
+    auto* session = static_cast<DesktopStoreSession*>(self);
+    session->forgetRemovedSources();
+    if (session->changed_) session->changed_();
+}
+
+void DesktopStoreSession::onViewChange(ECalClientView*, gpointer, gpointer self) {
+    auto* session = static_cast<DesktopStoreSession*>(self);
+    if (session->changed_) session->changed_();
+}
+
+void DesktopStoreSession::forgetRemovedSources() {
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        GRef<ESource> source(e_source_registry_ref_source(registry_.get(), it->first.c_str()));
+        if (source && e_source_get_enabled(source.get())) {
+            ++it;
+            continue;
+        }
+        if (it->second.view) {
+            g_signal_handlers_disconnect_by_data(it->second.view.get(), this);
+            e_cal_client_view_stop(it->second.view.get(), nullptr);
+        }
+        it = clients_.erase(it);
+    }
+}
+
+std::vector<DesktopSource> DesktopStoreSession::sources(Kind kind) {
+    std::vector<DesktopSource> found;
+    if (!registry_) return found;
+    const char* extension = extensionOf(kind);
+    GList* list = e_source_registry_list_enabled(registry_.get(), extension);
+    for (GList* at = list; at; at = at->next) {
+        auto* source = static_cast<ESource*>(at->data);
+        DesktopSource entry;
+        entry.uid = text(e_source_get_uid(source));
+        gchar* name = e_source_dup_display_name(source);
+        entry.title = text(name);
+        g_free(name);
+        auto* selectable = static_cast<ESourceSelectable*>(e_source_get_extension(source, extension));
+        gchar* color = e_source_selectable_dup_color(selectable);
+        entry.color = text(color);
+        g_free(color);
+        if (const gchar* parent = e_source_get_parent(source)) {
+            GRef<ESource> collection(e_source_registry_ref_source(registry_.get(), parent));
+            if (collection && e_source_has_extension(collection.get(), E_SOURCE_EXTENSION_COLLECTION)) {
+                gchar* account = e_source_dup_display_name(collection.get());
+                entry.account = text(account);
+                g_free(account);
+            }
+        }
+        // Whether items can be written is the client's to say, once open.
+        if (const auto opened = clients_.find(entry.uid); opened != clients_.end())
+            entry.isWritable = !e_client_is_readonly(E_CLIENT(opened->second.client.get()));
+        found.push_back(std::move(entry));
+    }
+    freeSources(list);
+    return found;
+}
+
+std::optional<DesktopSource> DesktopStoreSession::source(Kind kind, const std::string& uid) {
+    for (DesktopSource& source : sources(kind))
+        if (source.uid == uid) return std::move(source);
+    return std::nullopt;
+}
+
+std::optional<std::string> DesktopStoreSession::defaultTaskList() {
+    if (!registry_) return std::nullopt;
+    GRef<ESource> source(e_source_registry_ref_default_task_list(registry_.get()));
+    if (!source) return std::nullopt;
+    return text(e_source_get_uid(source.get()));
+}
+
+std::vector<std::string> DesktopStoreSession::userAddresses() {
+    std::vector<std::string> addresses;
+    if (!registry_) return addresses;
+    std::set<std::string> seen;
+    const auto add = [&](const char* address) {
+        if (address && *address && seen.insert(address).second) addresses.emplace_back(address);
+    };
+    GList* identities = e_source_registry_list_enabled(registry_.get(), E_SOURCE_EXTENSION_MAIL_IDENTITY);
+    for (GList* at = identities; at; at = at->next) {
+        auto* identity = static_cast<ESourceMailIdentity*>(
+            e_source_get_extension(static_cast<ESource*>(at->data), E_SOURCE_EXTENSION_MAIL_IDENTITY));
+        gchar* address = e_source_mail_identity_dup_address(identity);
+        add(address);
+        g_free(address);
+        if (GHashTable* aliases = e_source_mail_identity_get_aliases_as_hash_table(identity)) {
+            GHashTableIter iter;
+            gpointer key = nullptr;
+            g_hash_table_iter_init(&iter, aliases);
+            while (g_hash_table_iter_next(&iter, &key, nullptr)) add(static_cast<const char*>(key));
+            g_hash_table_unref(aliases);
+        }
+    }
+    freeSources(identities);
+    GList* calendars = e_source_registry_list_enabled(registry_.get(), E_SOURCE_EXTENSION_WEBDAV_BACKEND);
+    for (GList* at = calendars; at; at = at->next) {
+        auto* webdav = static_cast<ESourceWebdav*>(
+            e_source_get_extension(static_cast<ESource*>(at->data), E_SOURCE_EXTENSION_WEBDAV_BACKEND));
+        gchar* address = e_source_webdav_dup_email_address(webdav);
+        add(address);
+        g_free(address);
+    }
+    freeSources(calendars);
+    return addresses;
+}
+
+ECalClient* DesktopStoreSession::client(Kind kind, const std::string& uid, GError** error) {
+    if (const auto opened = clients_.find(uid); opened != clients_.end()) return opened->second.client.get();
+    if (!registry_) return nullptr;
+    GRef<ESource> source(e_source_registry_ref_source(registry_.get(), uid.c_str()));
+    if (!source || !e_source_has_extension(source.get(), extensionOf(kind))) return nullptr;
+    const ECalClientSourceType type =
+        kind == Kind::taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
+    // No waiting for an account to come online: an offline one reads its cache.
+    GRef<ECalClient> client(E_CAL_CLIENT(e_cal_client_connect_sync(source.get(), type, -1, nullptr, error)));
+    if (!client) return nullptr;
+    // Floating times and dates are the user's local ones.
+    const std::string local = zoneIdInForce();
+    if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))
+        e_cal_client_set_default_timezone(client.get(), zone);
+    Opened opened;
+    ECalClientView* view = nullptr;
+    if (e_cal_client_get_view_sync(client.get(), "#t", &view, nullptr, nullptr)) {
+        opened.view.reset(view);
+        // Only what changes after this point: the read that follows sees the rest.
+        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+        for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
+            g_signal_connect(view, signal, G_CALLBACK(onViewChange), this);
+        e_cal_client_view_start(view, nullptr);
+    }
+    opened.client = std::move(client);
+    ECalClient* raw = opened.client.get();
+    clients_.emplace(uid, std::move(opened));
+    return raw;
+}
+
+icaltimezone* DesktopStoreSession::zone(ECalClient* client, const char* tzid) {
+    if (!tzid) return nullptr;
+    ICalTimezone* found = nullptr;
+    if (!e_cal_client_get_timezone_sync(client, tzid, &found, nullptr, nullptr) || !found) return nullptr;
+    // The client keeps its zones for its own life.
+    return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
+}
+
+std::string DesktopStoreSession::calendarText(ECalClient* client, ICalComponent* component) {
+    icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+    std::vector<std::string> named;
+    {
+        std::lock_guard guard(libicalLock());
+        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
+            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
+        }
+    }
+    std::vector<icaltimezone*> found;
+    for (const std::string& name : named)
+        if (icaltimezone* z = zone(client, name.c_str())) found.push_back(z);
+    std::lock_guard guard(libicalLock());
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Perchlight//Desktop calendars//EN\r\n";
+    const auto append = [&text](icalcomponent* block) {
+        if (char* written = block ? icalcomponent_as_ical_string_r(block) : nullptr) {
+            text += written;
+            free(written);
+        }
+    };
+    for (icaltimezone* z : found) append(icaltimezone_get_component(z));
+    append(native);
+    return text + "END:VCALENDAR\r\n";
+}
+
+}  // namespace perchlight

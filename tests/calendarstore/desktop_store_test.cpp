@@ -1,0 +1,362 @@
+// The desktop store against the real Evolution Data Server, on a bus of the
+// test's own that starts the store's services in a throwaway home. A second
+// client plays the other app (GNOME Calendar, Evolution, a sync).
+#include <libecal/libecal.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/desktop_calendar_store.h"
+#include "calendarstore/desktop_reminders_store.h"
+#include "calendarstore/desktop_store_connection.h"
+#include "core/day_calendar.h"
+#include "event_loop.h"
+#include "private_session_bus.h"
+#include "temporary_folder.h"
+
+using namespace perchlight;
+
+namespace {
+
+constexpr const char* serviceDirectory = "/usr/share/dbus-1/services";
+constexpr const char* registryService = "/usr/share/dbus-1/services/org.gnome.evolution.dataserver.Sources5.service";
+
+template <typename T>
+struct Unref {
+    void operator()(T* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <typename T>
+using Ref = std::unique_ptr<T, Unref<T>>;
+
+// A store answer, waited for on the main thread.
+template <typename T>
+std::optional<T> await(const std::function<void(std::function<void(T)>)>& ask, int milliseconds = 20000) {
+    std::optional<T> answer;
+    ask([&answer](T value) { answer = std::move(value); });
+    spinUntil([&] { return answer.has_value(); }, milliseconds);
+    return answer;
+}
+
+DesktopStoreState settledState(DesktopStoreConnection& connection) {
+    connection.start();
+    spinUntil([&] { return connection.state() != DesktopStoreState::connecting; }, 30000);
+    return connection.state();
+}
+
+TEST(DesktopStoreAbsent, AStoreThatCannotBeReachedIsUnavailable) {
+    ensureCoreApplication();
+    // No bus at all, then a bus on which nothing provides the store.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/perchlight-bus", 1);
+    {
+        DesktopStoreConnection connection;
+        EXPECT_EQ(settledState(connection), DesktopStoreState::unavailable);
+    }
+    PrivateSessionBus empty;
+    if (empty.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    setenv("DBUS_SESSION_BUS_ADDRESS", empty.address().c_str(), 1);
+    auto connection = std::make_shared<DesktopStoreConnection>();
+    DesktopRemindersStore reminders({connection, {}, {}, 15});
+    DesktopCalendarStore calendar({connection, {}, {}, 15});
+    EXPECT_EQ(settledState(*connection), DesktopStoreState::unavailable);
+    EXPECT_EQ(reminders.authorization(), ReminderAuthorization::restricted);
+    EXPECT_EQ(calendar.authorization(), CalendarAuthorization::restricted);
+    const auto access = await<ReminderResult<ReminderAuthorization>>(
+        [&](auto reply) { reminders.requestAccess(std::move(reply)); });
+    ASSERT_TRUE(access && access->ok());
+    EXPECT_EQ(access->value(), ReminderAuthorization::restricted);
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Everything one store start serves.
+struct DesktopStoreEnvironment {
+    TemporaryFolder home;
+    std::unique_ptr<PrivateSessionBus> bus;
+    std::shared_ptr<DesktopStoreConnection> connection;
+    std::unique_ptr<DesktopRemindersStore> reminders;
+    std::unique_ptr<DesktopCalendarStore> calendar;
+    Ref<ESourceRegistry> otherRegistry;  // the other app's
+    int changes = 0;
+};
+
+class DesktopStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ensureCoreApplication();
+        if (access(registryService, R_OK) != 0) {
+            skipReason = "evolution-data-server is not installed";
+            return;
+        }
+        auto made = std::make_unique<DesktopStoreEnvironment>();
+        const std::string home = made->home.path();
+        const char* path = std::getenv("PATH");
+        made->bus = std::make_unique<PrivateSessionBus>(PrivateSessionBus::Activation{
+            serviceDirectory,
+            {"HOME=" + home, "XDG_CONFIG_HOME=" + home + "/.config", "XDG_DATA_HOME=" + home + "/.local/share",
+             "XDG_CACHE_HOME=" + home + "/.cache", "XDG_RUNTIME_DIR=" + home, "GSETTINGS_BACKEND=memory",
+             "LANG=C.UTF-8", std::string("PATH=") + (path ? path : "/usr/bin:/bin")}});
+        if (made->bus->address().empty()) {
+            skipReason = "dbus-daemon is not available";
+            return;
+        }
+        setenv("DBUS_SESSION_BUS_ADDRESS", made->bus->address().c_str(), 1);
+        made->connection = std::make_shared<DesktopStoreConnection>();
+        if (settledState(*made->connection) != DesktopStoreState::connected) {
+            failure = "the desktop store is installed but did not start";
+            return;
+        }
+        made->reminders = std::make_unique<DesktopRemindersStore>(
+            DesktopRemindersStore::Options{made->connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+        made->calendar = std::make_unique<DesktopCalendarStore>(DesktopCalendarStore::Options{
+            made->connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+        DesktopStoreEnvironment* raw = made.get();
+        QObject::connect(made->reminders.get(), &DesktopRemindersStore::storeChanged, [raw] { ++raw->changes; });
+        made->otherRegistry.reset(e_source_registry_new_sync(nullptr, nullptr));
+        environment = std::move(made);
+    }
+    static void TearDownTestSuite() {
+        environment.reset();
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    void SetUp() override {
+        if (!failure.empty()) FAIL() << failure;
+        if (!environment || !environment->otherRegistry) GTEST_SKIP() << skipReason;
+    }
+
+    DesktopRemindersStore& reminders() { return *environment->reminders; }
+
+    ReminderSnapshot snapshot() {
+        const auto answer = await<ReminderResult<ReminderSnapshot>>([&](auto reply) { reminders().fetch(reply); });
+        EXPECT_TRUE(answer && answer->ok());
+        return answer && answer->ok() ? answer->value() : ReminderSnapshot{};
+    }
+
+    static std::optional<ReminderItem> itemTitled(const ReminderSnapshot& snapshot, const std::string& title) {
+        for (const ReminderItem& item : snapshot.items)
+            if (item.title == title) return item;
+        return std::nullopt;
+    }
+
+    // The other app's client of a source.
+    Ref<ECalClient> otherClient(const char* uid, ECalClientSourceType type) {
+        Ref<ESource> source(e_source_registry_ref_source(environment->otherRegistry.get(), uid));
+        if (!source) return nullptr;
+        return Ref<ECalClient>(E_CAL_CLIENT(e_cal_client_connect_sync(source.get(), type, -1, nullptr, nullptr)));
+    }
+    static std::string otherCreates(ECalClient* client, const std::string& text) {
+        Ref<ICalComponent> component(i_cal_component_new_from_string(text.c_str()));
+        gchar* uid = nullptr;
+        GError* error = nullptr;
+        const bool created =
+            e_cal_client_create_object_sync(client, component.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+        EXPECT_TRUE(created) << (error ? error->message : "");
+        g_clear_error(&error);
+        std::string made = uid ? uid : "";
+        g_free(uid);
+        return made;
+    }
+    static std::string otherReads(ECalClient* client, const std::string& uid) {
+        ICalComponent* found = nullptr;
+        if (!e_cal_client_get_object_sync(client, uid.c_str(), nullptr, &found, nullptr, nullptr)) return {};
+        Ref<ICalComponent> component(found);
+        gchar* text = i_cal_component_as_ical_string(component.get());
+        std::string read = text ? text : "";
+        g_free(text);
+        return read;
+    }
+
+    static inline std::unique_ptr<DesktopStoreEnvironment> environment;
+    static inline std::string skipReason;
+    static inline std::string failure;
+};
+
+TEST_F(DesktopStoreTest, AToDoAnotherAppCreatedShowsInTheSnapshot) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:milk-1\r\nSUMMARY:Buy milk\r\n"
+                                                      "DUE;VALUE=DATE:20261220\r\nEND:VTODO\r\n");
+    const ReminderSnapshot read = snapshot();
+    ASSERT_FALSE(read.lists.empty());
+    EXPECT_EQ(read.defaultListID, "system-task-list");
+    const auto milk = itemTitled(read, "Buy milk");
+    ASSERT_TRUE(milk);
+    EXPECT_EQ(milk->id, "system-task-list/" + uid);
+    EXPECT_EQ(milk->listID, "system-task-list");
+    ASSERT_TRUE(milk->due);
+    EXPECT_TRUE(milk->due->isAllDay);
+}
+
+TEST_F(DesktopStoreTest, ACompletionIsSeenByTheOtherAppWithTheRestUnchanged) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const std::string uid = otherCreates(
+        other.get(), "BEGIN:VTODO\r\nUID:call-1\r\nSUMMARY:Call Anna\r\nDESCRIPTION:About the trip\r\n"
+                     "CATEGORIES:work,home\r\nX-OTHER-APP:kept\r\nPRIORITY:1\r\nEND:VTODO\r\n");
+    const auto call = itemTitled(snapshot(), "Call Anna");
+    ASSERT_TRUE(call);
+    const auto outcome = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*call, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+
+    const std::string seen = otherReads(other.get(), uid);
+    EXPECT_NE(seen.find("STATUS:COMPLETED"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("PERCENT-COMPLETE:100"), std::string::npos);
+    for (const char* kept : {"SUMMARY:Call Anna", "DESCRIPTION:About the trip", "CATEGORIES:work,home",
+                             "X-OTHER-APP:kept", "PRIORITY:1"})
+        EXPECT_NE(seen.find(kept), std::string::npos) << kept << " in\n" << seen;
+    const auto after = itemTitled(snapshot(), "Call Anna");
+    ASSERT_TRUE(after);
+    EXPECT_TRUE(after->isCompleted);
+}
+
+TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:bins-1\r\nSUMMARY:Put the bins out\r\n"
+                                                      "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\n");
+    const auto bins = itemTitled(snapshot(), "Put the bins out");
+    ASSERT_TRUE(bins);
+    const auto outcome = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*bins, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+
+    EXPECT_NE(otherReads(other.get(), uid).find("STATUS:COMPLETED"), std::string::npos);
+    int open = 0;
+    for (const ReminderItem& item : snapshot().items) {
+        if (item.title != "Put the bins out" || item.isCompleted) continue;
+        ++open;
+        EXPECT_NE(item.id, bins->id);
+        ASSERT_TRUE(item.due);
+        EXPECT_EQ(item.due->date, DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 12, 17}));
+    }
+    EXPECT_EQ(open, 1);
+}
+
+TEST_F(DesktopStoreTest, ANewReminderLandsInTheChosenListAndADisabledListLeaves) {
+    // The other app adds a list of its own.
+    Ref<ESource> errands(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_display_name(errands.get(), "Errands");
+    e_source_set_parent(errands.get(), "local-stub");
+    auto* extension = static_cast<ESourceTaskList*>(e_source_get_extension(errands.get(), E_SOURCE_EXTENSION_TASK_LIST));
+    e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+    e_source_selectable_set_color(E_SOURCE_SELECTABLE(extension), "#ff8000");
+    ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), errands.get(), nullptr, nullptr));
+    const std::string listID = e_source_get_uid(errands.get());
+    const auto listed = [&](const ReminderSnapshot& read) {
+        for (const ReminderList& list : read.lists)
+            if (list.id == listID) return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return listed(snapshot()); }, 10000));
+
+    const auto created = await<ReminderResult<ReminderItem>>([&](auto reply) {
+        reminders().create(ReminderDraft::make("Stamps", "Ten of them", std::nullopt), listID, ReminderCancellation(),
+                           reply);
+    });
+    ASSERT_TRUE(created && created->ok()) << (created ? created->failure().description : "no answer");
+    EXPECT_EQ(created->value().listID, listID);
+    EXPECT_EQ(created->value().title, "Stamps");
+    Ref<ECalClient> other = otherClient(listID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const auto place = created->value().id.substr(listID.size() + 1);
+    const std::string seen = otherReads(other.get(), place);
+    EXPECT_NE(seen.find("SUMMARY:Stamps"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("DESCRIPTION:Ten of them"), std::string::npos) << seen;
+
+    const auto refused = await<ReminderResult<ReminderItem>>([&](auto reply) {
+        reminders().create(ReminderDraft::make("Nowhere", "", std::nullopt), "no-such-list", ReminderCancellation(),
+                           reply);
+    });
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(!refused->ok() && refused->failure().is(ReminderError::listUnavailable));
+
+    // Turned off in the other app: the registry's own copy of the source.
+    Ref<ESource> registered(e_source_registry_ref_source(environment->otherRegistry.get(), listID.c_str()));
+    ASSERT_TRUE(registered);
+    e_source_set_enabled(registered.get(), FALSE);
+    ASSERT_TRUE(e_source_write_sync(registered.get(), nullptr, nullptr));
+    EXPECT_TRUE(spinUntil([&] { return !listed(snapshot()); }, 10000));
+}
+
+TEST_F(DesktopStoreTest, AChangeByTheOtherAppReachesTheChangeSignalWithinASecond) {
+    snapshot();  // the lists are open, their views live
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    spinUntil([] { return false; }, 300);  // the changes of earlier tests settle
+    const int before = environment->changes;
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:late-1\r\nSUMMARY:Late arrival\r\nEND:VTODO\r\n");
+    EXPECT_TRUE(spinUntil([&] { return environment->changes > before; }, 1000));
+}
+
+TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInstants) {
+    Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ASSERT_TRUE(other);
+    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Standup\r\n"
+                              "DTSTART;TZID=America/New_York:20261221T090000\r\n"
+                              "DTEND;TZID=America/New_York:20261221T093000\r\nRRULE:FREQ=DAILY;COUNT=4\r\n"
+                              "EXDATE;TZID=America/New_York:20261222T090000\r\nEND:VEVENT\r\n");
+    Ref<ICalComponent> moved(i_cal_component_new_from_string(
+        "BEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Standup (moved)\r\n"
+        "RECURRENCE-ID;TZID=America/New_York:20261223T090000\r\n"
+        "DTSTART;TZID=America/New_York:20261223T110000\r\nDTEND;TZID=America/New_York:20261223T113000\r\n"
+        "END:VEVENT\r\n"));
+    ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), moved.get(), E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
+                                                nullptr, nullptr));
+
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};  // from Dec 20
+    const auto read = await<CalendarReading::FetchResult>(
+        [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+    ASSERT_TRUE(read);
+    const auto* found = std::get_if<CalendarSnapshot>(&*read);
+    ASSERT_TRUE(found);
+    bool listsPersonal = false;
+    for (const CalendarSource& source : found->calendars)
+        listsPersonal = listsPersonal || (source.id == "system-calendar" && source.title == "Personal");
+    EXPECT_TRUE(listsPersonal);
+
+    const double dec21 = 1797811200;  // 2026-12-21 00:00 UTC; New York is 5 hours behind
+    struct Expected {
+        std::string title;
+        double start;
+        double occurrence;
+    };
+    const std::vector<Expected> expected = {
+        {"Standup", dec21 + 14 * 3600, dec21 + 14 * 3600},
+        {"Standup (moved)", dec21 + 2 * 86400 + 16 * 3600, dec21 + 2 * 86400 + 14 * 3600},
+        {"Standup", dec21 + 3 * 86400 + 14 * 3600, dec21 + 3 * 86400 + 14 * 3600},
+    };
+    std::vector<Expected> seen;
+    for (const CalendarEvent& event : found->events) {
+        if (event.externalID != "standup-1") continue;
+        seen.push_back({event.title, event.start.unixSeconds(), event.occurrenceStart.unixSeconds()});
+        EXPECT_EQ(event.end.since(event.start), 1800);
+        EXPECT_EQ(event.timeZoneID, "America/New_York");
+        EXPECT_EQ(event.id, "system-calendar|standup-1|" + secondsText(event.occurrenceStart.sinceReference));
+    }
+    std::sort(seen.begin(), seen.end(), [](const Expected& a, const Expected& b) { return a.start < b.start; });
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].title, expected[i].title) << i;
+        EXPECT_EQ(seen[i].start, expected[i].start) << i;
+        EXPECT_EQ(seen[i].occurrence, expected[i].occurrence) << i;
+    }
+
+    // Nothing chosen: every calendar, no events.
+    const auto none = await<CalendarReading::FetchResult>(
+        [&](auto reply) { environment->calendar->fetch(week, {}, reply); });
+    ASSERT_TRUE(none && std::holds_alternative<CalendarSnapshot>(*none));
+    EXPECT_TRUE(std::get<CalendarSnapshot>(*none).events.empty());
+    EXPECT_FALSE(std::get<CalendarSnapshot>(*none).calendars.empty());
+}
+
+}  // namespace
