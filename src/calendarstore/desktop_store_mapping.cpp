@@ -33,8 +33,9 @@ std::optional<std::string> zoneName(const icaltimezone* zone) {
     if (name.empty()) {
         const char* tzid = icaltimezone_get_tzid(writable);
         name = tzid ? tzid : "";
-        const std::string prefix = icaltimezone_tzid_prefix();
-        if (!prefix.empty() && name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
+        // libical's own zones carry its prefix before their location.
+        const std::string prefix = "/freeassociation.sourceforge.net/";
+        if (name.rfind(prefix, 0) == 0) name.erase(0, prefix.size());
     }
     if (name.empty()) return std::nullopt;
     return name;

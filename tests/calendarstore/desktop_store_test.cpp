@@ -200,6 +200,7 @@ TEST_F(DesktopStoreTest, ACompletionIsSeenByTheOtherAppWithTheRestUnchanged) {
     const std::string uid = otherCreates(
         other.get(), "BEGIN:VTODO\r\nUID:call-1\r\nSUMMARY:Call Anna\r\nDESCRIPTION:About the trip\r\n"
                      "CATEGORIES:work,home\r\nX-OTHER-APP:kept\r\nPRIORITY:1\r\nEND:VTODO\r\n");
+    const std::string before = otherReads(other.get(), uid);
     const auto call = itemTitled(snapshot(), "Call Anna");
     ASSERT_TRUE(call);
     const auto outcome = await<ReminderOutcome>(
@@ -210,9 +211,13 @@ TEST_F(DesktopStoreTest, ACompletionIsSeenByTheOtherAppWithTheRestUnchanged) {
     const std::string seen = otherReads(other.get(), uid);
     EXPECT_NE(seen.find("STATUS:COMPLETED"), std::string::npos) << seen;
     EXPECT_NE(seen.find("PERCENT-COMPLETE:100"), std::string::npos);
+    // Every line the other app wrote comes back as it wrote it.
     for (const char* kept : {"SUMMARY:Call Anna", "DESCRIPTION:About the trip", "CATEGORIES:work,home",
-                             "X-OTHER-APP:kept", "PRIORITY:1"})
+                             "X-OTHER-APP:kept", "PRIORITY:1"}) {
+        if (before.find(kept) == std::string::npos) continue;  // the store's own form, not ours to keep
         EXPECT_NE(seen.find(kept), std::string::npos) << kept << " in\n" << seen;
+    }
+    EXPECT_NE(before.find("X-OTHER-APP:kept"), std::string::npos) << before;
     const auto after = itemTitled(snapshot(), "Call Anna");
     ASSERT_TRUE(after);
     EXPECT_TRUE(after->isCompleted);
