@@ -7,6 +7,7 @@
 #include <map>
 
 #include "calendarstore/desktop_store_worker.h"
+#include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
 
 namespace perchlight {
@@ -163,12 +164,12 @@ ReminderOutcome DesktopStoreConnection::complete(const ReminderItem& expected, D
 
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence.
-    const auto completedText = completedTodoText(text, now);
-    GRef<ICalComponent> completed = completedText ? componentOf(*completedText, I_CAL_VTODO_COMPONENT) : nullptr;
+    const auto texts = completedTodoTexts(text, now, Uuid::random().text());
+    GRef<ICalComponent> completed = texts ? componentOf(texts->completed, I_CAL_VTODO_COMPONENT) : nullptr;
     if (!completed) return fail(ReminderError::saveFailed);
     std::optional<std::string> nextUID;
-    if (const auto next = nextTodoInSeriesText(text, Uuid::random().text(), now)) {
-        GRef<ICalComponent> copy = componentOf(*next, I_CAL_VTODO_COMPONENT);
+    if (texts->next) {
+        GRef<ICalComponent> copy = componentOf(*texts->next, I_CAL_VTODO_COMPONENT);
         gchar* created = nullptr;
         if (!copy || !e_cal_client_create_object_sync(client, copy.get(), E_CAL_OPERATION_FLAG_NONE, &created,
                                                       nullptr, &error)) {
