@@ -119,10 +119,17 @@ void CardButton::paintLook(QPainter& painter) {
     if (hovered_ && isEnabled()) backgroundOpacity *= 1.8;
     if (look_.background != Background::none) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(cardPrimary(dark_, backgroundOpacity));
+        QColor fill = cardPrimary(dark_, backgroundOpacity);
+        if (look_.backgroundColor) {
+            fill = *look_.backgroundColor;
+            fill.setAlphaF(static_cast<float>(std::min(1.0, fill.alphaF() * backgroundOpacity)));
+        }
+        painter.setBrush(fill);
         if (look_.background == Background::capsule) {
             const double radius = bounds.height() / 2;
             painter.drawRoundedRect(bounds, radius, radius);
+        } else if (look_.background == Background::roundedRectangle) {
+            painter.drawRoundedRect(bounds, look_.cornerRadius, look_.cornerRadius);
         } else {
             const double diameter = std::min(bounds.width(), bounds.height());
             painter.drawEllipse(QRectF(bounds.center().x() - diameter / 2, bounds.center().y() - diameter / 2,
@@ -130,7 +137,7 @@ void CardButton::paintLook(QPainter& painter) {
         }
     }
 
-    const QColor ink = cardPrimary(dark_, look_.contentOpacity);
+    const QColor ink = look_.contentColor ? *look_.contentColor : cardPrimary(dark_, look_.contentOpacity);
     const double content = naturalWidth() - 2 * look_.horizontalPadding;
     double x = bounds.center().x() - content / 2;
     const double y = bounds.center().y();

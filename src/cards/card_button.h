@@ -19,7 +19,7 @@ namespace perchlight {
 class CardButton final : public QAbstractButton {
     Q_OBJECT
 public:
-    enum class Background { none, circle, capsule };
+    enum class Background { none, circle, capsule, roundedRectangle };
     enum class HitShape { rectangle, circle, capsule };
 
     struct Look {
@@ -34,7 +34,13 @@ public:
         double spacing = 5;  // between symbol, title and trailing symbol
         Background background = Background::none;
         double backgroundOpacity = 0;
+        // The background's colour when not the primary one (a card's tint).
+        std::optional<QColor> backgroundColor;
+        double cornerRadius = 5;  // of the rounded rectangle
         double contentOpacity = 1;  // of the primary colour
+        // The symbol's and title's colour when not the primary one (white
+        // on a button filled with a tint).
+        std::optional<QColor> contentColor;
         double horizontalPadding = 0;
     };
 

@@ -2,11 +2,14 @@
 #include "cards/corner_menu.h"
 
 #include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QToolTip>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
@@ -112,6 +115,19 @@ void CornerCardWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+bool CornerCardWidget::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // What the card draws itself shows the help text of its element.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    for (const CardAccessibleElement* element : findChildren<CardAccessibleElement*>(Qt::FindDirectChildrenOnly)) {
+        if (!element->isVisible() || element->help().isEmpty()) continue;
+        if (!element->geometry().contains(help->pos()) || !hits(help->pos())) continue;
+        QToolTip::showText(help->globalPos(), element->help(), this, element->geometry());
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void CornerCardWidget::paintEvent(QPaintEvent* event) {

@@ -68,6 +68,7 @@ protected:
     QColor primary(double opacity = 1.0) const;
     QColor secondary() const;
 
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
