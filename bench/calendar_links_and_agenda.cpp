@@ -34,6 +34,16 @@ void linksInNotes(benchmark::State& state) {
 }
 BENCHMARK(linksInNotes)->Unit(benchmark::kMillisecond);
 
+// A link followed by the note cap of closing brackets: each is weighed once.
+void linkBeforeManyBrackets(benchmark::State& state) {
+    CalendarEvent event;
+    event.id = "brackets";
+    event.notes = "http://a";
+    event.notes.append(65536 - event.notes.size(), ')');
+    for (auto _ : state) benchmark::DoNotOptimize(MeetingLinkDetector::links(event));
+}
+BENCHMARK(linkBeforeManyBrackets)->Unit(benchmark::kMillisecond);
+
 void agendaUpdate(benchmark::State& state) {
     const Date now = Date{787600000};
     CalendarSnapshot snapshot;

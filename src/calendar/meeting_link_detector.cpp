@@ -54,8 +54,11 @@ char32_t codePointBefore(const QString& text, qsizetype index) {
 
 // Where a URL that starts at `start` ends: at a terminator, then without
 // trailing punctuation and closing brackets that open nowhere inside it.
+// A double quote ends it only outside braces, so that the JSON a Teams link
+// carries in its query stays in the link. One pass forward and one back.
 qsizetype urlEnd(const QString& text, qsizetype start) {
     qsizetype end = start;
+    qsizetype openParens = 0, closeParens = 0, openSquares = 0, closeSquares = 0, openBraces = 0, closeBraces = 0;
     while (end < text.size()) {
         char32_t c = text.at(end).unicode();
         qsizetype width = 1;
@@ -63,24 +66,42 @@ qsizetype urlEnd(const QString& text, qsizetype start) {
             c = QChar::surrogateToUcs4(text.at(end), text.at(end + 1));
             width = 2;
         }
-        if (isURLTerminator(c)) break;
+        const bool insideBraces = openBraces > closeBraces;
+        if (isURLTerminator(c) && !(c == '"' && insideBraces)) break;
+        switch (c) {
+        case '(': ++openParens; break;
+        case ')': ++closeParens; break;
+        case '[': ++openSquares; break;
+        case ']': ++closeSquares; break;
+        case '{': ++openBraces; break;
+        case '}': ++closeBraces; break;
+        default: break;
+        }
         end += width;
     }
     static constexpr std::string_view trailing = ".,;:!?'";
     while (end > start) {
-        const QChar last = text.at(end - 1);
-        if (last.unicode() < 128 && trailing.find(static_cast<char>(last.unicode())) != std::string_view::npos) {
+        const char16_t last = text.at(end - 1).unicode();
+        if (last < 128 && trailing.find(static_cast<char>(last)) != std::string_view::npos) {
             --end;
             continue;
         }
-        const char16_t closer = last.unicode();
-        const char16_t opener = closer == ')' ? '(' : closer == ']' ? '[' : closer == '}' ? '{' : 0;
-        if (opener == 0) break;
-        const QStringView candidate = QStringView(text).mid(start, end - start);
-        if (candidate.count(QChar(opener)) >= candidate.count(QChar(closer))) break;
+        qsizetype* closers = last == ')' ? &closeParens : last == ']' ? &closeSquares : last == '}' ? &closeBraces : nullptr;
+        if (!closers) break;
+        const qsizetype openers = last == ')' ? openParens : last == ']' ? openSquares : openBraces;
+        if (openers >= *closers) break;
+        --*closers;
         --end;
     }
     return end;
+}
+
+// A found URL as a link: characters a URL may not carry raw ("{", "|", "^",
+// a stray "%") are percent-encoded rather than dropping the whole link.
+QUrl parsedURL(const QString& candidate) {
+    const QUrl tolerant(candidate, QUrl::TolerantMode);
+    if (!tolerant.isValid()) return {};
+    return QUrl(tolerant.toString(QUrl::FullyEncoded), QUrl::StrictMode);
 }
 
 bool matchesAt(const QString& text, qsizetype index, QLatin1String prefix) {
@@ -185,7 +206,7 @@ std::vector<FoundURL> MeetingLinkDetector::scan(const QString& text) {
         }
         QString candidate = text.mid(index, end - index);
         if (bare) candidate.prepend(QStringLiteral("http://"));
-        QUrl url(candidate, QUrl::StrictMode);
+        const QUrl url = parsedURL(candidate);
         if (url.isValid() && !url.host().isEmpty()) found.push_back({url, index, end});
         index = end;
     }

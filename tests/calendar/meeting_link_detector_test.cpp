@@ -164,3 +164,40 @@ TEST(MeetingLinkDetectorTest, ContextCutsAndTitleKey) {
     event.title = std::string(256, 't') + "changed beyond the cut";
     EXPECT_EQ(MeetingLinkContext::make(event), context);
 }
+
+// A character a URL may not carry raw no longer drops the link: it is found
+// and then percent-encoded. The safety checks still apply to what results.
+TEST(MeetingLinkDetectorTest, RawCharactersAreEncodedNotDropped) {
+    const std::pair<const char*, std::vector<std::string>> rows[] = {
+        {"Join: https://teams.microsoft.com/l/meetup-join/19%3ameeting_x%40thread.v2/0?context={\"Tid\":\"ab\",\"Oid\":\"cd\"} now",
+         {"https://teams.microsoft.com/l/meetup-join/19%3Ameeting_x%40thread.v2/0?context=%7B%22Tid%22:%22ab%22,%22Oid%22:%22cd%22%7D"}},
+        {"https://example.com/a|b^c", {"https://example.com/a%7Cb%5Ec"}},
+        {"https://example.com/100%zz", {"https://example.com/100%25zz"}},
+        {"(https://example.com/x{y})", {"https://example.com/x%7By%7D"}},
+        {"\"https://example.com/q\" then", {"https://example.com/q"}},  // a quote outside braces still ends it
+        {"https://example.com/{open", {"https://example.com/%7Bopen"}},
+        {"https://bad[host.com/x", {}},
+        {"https://user:pw@example.com/{x}", {"https://user:pw@example.com/%7Bx%7D"}},  // found; links() refuses it
+    };
+    for (const auto& [text, expected] : rows) {
+        std::vector<std::string> found;
+        for (const FoundURL& match : MeetingLinkDetector::scan(QString::fromUtf8(text))) {
+            found.push_back(match.url.toString(QUrl::FullyEncoded).toStdString());
+        }
+        EXPECT_EQ(found, expected) << text;
+    }
+    const auto links = MeetingLinkDetector::links(eventWith("", rows[0].first));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].provider, "Teams");
+    EXPECT_TRUE(MeetingLinkDetector::links(eventWith("", rows[7].first)).empty());
+}
+
+// Trailing closing brackets are weighed in one pass: a link followed by the
+// whole note cap of ")" is still found, without the brackets.
+TEST(MeetingLinkDetectorTest, ManyTrailingBracketsAreStrippedInOnePass) {
+    std::string notes = "http://a";
+    notes.append(65536 - notes.size(), ')');
+    const auto links = MeetingLinkDetector::links(eventWith("", notes));
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links[0].id(), "http://a");
+}
