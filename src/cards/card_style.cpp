@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -73,26 +75,94 @@ QFont fittedFont(const QFont& font, const QString& text, double width, double mi
     return fitted;
 }
 
-QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines) {
-    QTextLayout layout(text, font);
+namespace {
+
+// The lines a paragraph without line breaks wraps onto at a width, breaking
+// between words, or anywhere inside a word wider than the line.
+std::vector<std::pair<int, int>> paragraphLines(const QString& paragraph, const QFont& font, double width) {
+    QTextLayout layout(paragraph, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
-    const QFontMetricsF metrics(font);
-    QStringList lines;
+    std::vector<std::pair<int, int>> lines;
     layout.beginLayout();
-    for (int index = 0; index < maxLines; ++index) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) break;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(width);
-        const bool last = index == maxLines - 1;
-        const int end = last ? static_cast<int>(text.size()) : line.textStart() + line.textLength();
-        QString part = text.mid(line.textStart(), end - line.textStart());
-        if (last) part = metrics.elidedText(part.simplified(), Qt::ElideRight, width);
-        lines.push_back(part.trimmed());
+        lines.emplace_back(line.textStart(), line.textLength());
     }
     layout.endLayout();
     return lines;
+}
+
+bool blank(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); });
+}
+
+}  // namespace
+
+QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines) {
+    // A given line break is a hard break: each paragraph wraps on its own.
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    for (qsizetype index = 0; index < paragraphs.size() && lines.size() < maxLines; ++index) {
+        const QString& paragraph = paragraphs[index];
+        const auto wrapped = paragraphLines(paragraph, font, width);
+        if (wrapped.empty()) {  // an empty paragraph is an empty line
+            lines.push_back(QString());
+            continue;
+        }
+        for (const auto& [start, length] : wrapped) {
+            if (lines.size() + 1 < maxLines) {
+                lines.push_back(paragraph.mid(start, length).trimmed());
+                continue;
+            }
+            // The last allowed line takes the rest of its paragraph, cut at
+            // the end when it is longer or when more text follows.
+            const QString rest = paragraph.mid(start).trimmed();
+            bool more = false;
+            for (qsizetype later = index + 1; later < paragraphs.size() && !more; ++later) more = !blank(paragraphs[later]);
+            lines.push_back(metrics.elidedText(more ? rest + QChar(0x2026) : rest, Qt::ElideRight, width));
+            break;
+        }
+    }
+    // Trailing empty lines take no room.
+    while (!lines.isEmpty() && lines.back().isEmpty()) lines.pop_back();
+    return lines;
+}
+
+QStringList middleElidedLines(const QString& text, const QFont& font, double width, int maxLines) {
+    const auto fits = [&](const QString& candidate) {
+        return static_cast<int>(paragraphLines(candidate, font, width).size()) <= maxLines;
+    };
+    const auto wrap = [&](const QString& shown) {
+        QStringList lines;
+        for (const auto& [start, length] : paragraphLines(shown, font, width)) lines.push_back(shown.mid(start, length));
+        return lines;
+    };
+    if (maxLines <= 0 || text.isEmpty()) return {};
+    if (fits(text)) return wrap(text);
+    // The longest head and tail around an ellipsis that still fit, the head
+    // taking the odd character; a surrogate pair is never split.
+    const QChar ellipsis(0x2026);
+    const auto candidate = [&](qsizetype kept) {
+        qsizetype head = (kept + 1) / 2;
+        qsizetype tail = kept / 2;
+        if (head > 0 && text[head - 1].isHighSurrogate()) --head;
+        if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
+        return text.left(head) + ellipsis + text.right(tail);
+    };
+    qsizetype low = 0;
+    qsizetype high = text.size() - 1;
+    while (low < high) {
+        const qsizetype middle = (low + high + 1) / 2;
+        if (fits(candidate(middle))) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    return wrap(candidate(low));
 }
 
 void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment alignment,
@@ -100,10 +170,13 @@ void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, co
     const QStringList lines = wrapTextLines(text, font, box.width(), maxLines);
     const double lineHeight = QFontMetricsF(font).lineSpacing();
     double y = box.center().y() - lineHeight * static_cast<double>(lines.size()) / 2;
+    const QFontMetricsF metrics(font);
     painter.setFont(font);
     for (const QString& line : lines) {
+        // Cut to the box as well: a line never draws outside it, whatever its text.
         painter.drawText(QRectF(box.left(), y, box.width(), lineHeight),
-                         (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, line);
+                         (alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine,
+                         metrics.elidedText(line, Qt::ElideRight, box.width()));
         y += lineHeight;
     }
 }

@@ -33,8 +33,13 @@ QFont cardFont(double size, QFont::Weight weight, CardFontDesign design = CardFo
 // The font shrunk (down to `minimumScale` of its size) until the text fits a width.
 QFont fittedFont(const QFont& font, const QString& text, double width, double minimumScale);
 
-// Text broken into at most `maxLines` lines of a width, the last one elided.
+// Text broken into at most `maxLines` lines of a width, the last one elided
+// when text is left over. A given line break always starts a new line.
 QStringList wrapTextLines(const QString& text, const QFont& font, double width, int maxLines);
+// Text (an address) on at most `maxLines` lines of a width, broken anywhere;
+// when it is longer, its middle gives way to an ellipsis so that both its
+// start and its end show.
+QStringList middleElidedLines(const QString& text, const QFont& font, double width, int maxLines);
 // Draws text in a box, wrapped on at most `maxLines` lines, the last one
 // elided, aligned horizontally as asked and centred vertically.
 void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment alignment,
