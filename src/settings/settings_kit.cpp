@@ -70,6 +70,15 @@ QPalette kitPalette(QPalette palette) {
     palette.setColor(QPalette::ToolTipText, kitColor(SettingsColor::primaryText));
     palette.setColor(QPalette::Link, kitColor(SettingsColor::accent));
     palette.setColor(QPalette::PlaceholderText, kitColor(SettingsColor::secondaryText));
+    // The roles above are set for every colour group, Disabled included: a
+    // disabled control drew exactly like an enabled one. Its texts take the
+    // dimmed colour, as in Qt's own palettes.
+    const QColor disabled = kitColor(SettingsColor::disabledText);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::ToolTipText, QPalette::Link})
+        palette.setColor(QPalette::Disabled, role, disabled);
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, kitColor(SettingsColor::disabledText, 0.7));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, kitColor(SettingsColor::accent, 0.5));
     return palette;
 }
 

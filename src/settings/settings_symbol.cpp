@@ -17,6 +17,11 @@ SettingsSymbol::SettingsSymbol(std::string_view name, double size, SettingsColor
     connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, this, [this] { update(); });
 }
 
+void SettingsSymbol::setName(std::string_view name) {
+    name_ = name;
+    update();
+}
+
 void SettingsSymbol::setColor(SettingsColor color, double opacity) {
     color_ = color;
     opacity_ = opacity;

@@ -17,6 +17,7 @@ class SettingsSymbol : public QWidget {
 public:
     SettingsSymbol(std::string_view name, double size, SettingsColor color, QWidget* parent = nullptr);
     void setColor(SettingsColor color, double opacity = 1.0);
+    void setName(std::string_view name);
     // Any colour, e.g. the system's secondary grey; stays fixed across appearances.
     void setFixedColor(const QColor& color);
     std::string_view name() const { return name_; }

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -261,4 +262,24 @@ TEST(SettingsKitTest, PickerSelectsByValueAndShowsNothingForAnUnknownOne) {
     emit picker.activated(0);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toLongLong(), 0);
+}
+
+TEST(SettingsKitPaletteTest, DisabledControlsDrawTheirTextDimmed) {
+    app();
+    for (const bool dark : {false, true}) {
+        SettingsAppearance::instance().setDark(dark);
+        const QPalette palette = kitPalette(QPalette());
+        for (const QPalette::ColorRole role : {QPalette::ButtonText, QPalette::WindowText, QPalette::Text}) {
+            EXPECT_NE(palette.color(QPalette::Disabled, role), palette.color(QPalette::Active, role)) << dark;
+            EXPECT_EQ(palette.color(QPalette::Inactive, role), palette.color(QPalette::Active, role)) << dark;
+        }
+        // A plain button in a window that follows the kit: "Send" with an empty draft.
+        QWidget window;
+        followKitAppearance(&window);
+        auto* send = new QPushButton(QStringLiteral("Send"), &window);
+        const QColor enabled = send->palette().color(QPalette::Active, QPalette::ButtonText);
+        send->setEnabled(false);
+        EXPECT_NE(send->palette().color(QPalette::Disabled, QPalette::ButtonText), enabled);
+    }
+    SettingsAppearance::instance().setDark(false);
 }
