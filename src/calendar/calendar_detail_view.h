@@ -2,16 +2,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QWidget>
 
 #include "calendar/calendar_card_texts.h"
+#include "calendar/calendar_detail_rows.h"
 #include "calendar/calendar_popover.h"
+#include "settings/keyed_rows.h"
 
 class QScrollArea;
 class QVBoxLayout;
-
-class QLabel;
 
 namespace perchlight {
 
@@ -23,7 +24,9 @@ struct MeetingLink;
 // read live from the controller. Invitation texts come from other people,
 // so every text is plain, selectable and opens nothing; a link opens only
 // through the join operation. 330 points wide, as tall as its content
-// within 80 and 430 points; taller content scrolls.
+// within 80 and 430 points; taller content scrolls. A change of the
+// controller updates the rows in place, so the scroll position, a selection
+// and the keyboard focus stay where the user left them.
 class CalendarDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -35,19 +38,28 @@ public:
 
     const CalendarPopover& content() const { return content_; }
     CalendarPopoverSize popoverSize() const;
-    // The texts shown now, in order (labels and button titles).
+    // The texts shown now, in order (texts, and a button's lines joined by line breaks).
     QStringList texts() const;
+    QScrollArea* scrollArea() const { return scroll_; }
+    // The widget that shows a row, by its key ("title", "notes", "link:<address>").
+    QWidget* row(const std::string& key) const { return rows_.find(key); }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
-    void rebuild();
-    QLabel* addText(const QString& text, double size, bool bold = false, bool secondary = false);
-    void addLinks(const CalendarEvent& event);
+    void refresh();
+    QWidget* makeRow(const CalendarDetailRow& row);
+    void updateRow(const CalendarDetailRow& row, QWidget* widget);
+    void press(const std::string& key);
 
     CalendarController& calendar_;
     CalendarPopover content_;
     QScrollArea* scroll_;
-    QWidget* body_ = nullptr;
-    QVBoxLayout* layout_ = nullptr;
+    QWidget* body_;
+    QVBoxLayout* layout_;
+    KeyedRows<std::string> rows_;
+    std::vector<CalendarDetailRow> shown_;
 };
 
 }  // namespace perchlight
