@@ -31,6 +31,13 @@ QWidget* rowOf(const std::vector<QWidget*>& parts, bool stretchAfterFirst) {
     return row;
 }
 
+void setShownText(QLabel* label, const QString& text) {
+    if (label->text() != text) label->setText(text);
+}
+
+constexpr char accountPrefix[] = "account:";
+constexpr char calendarPrefix[] = "calendar:";
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::vector<CalendarSource>>> calendarAccountGroups(
@@ -57,17 +64,100 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
       isCardEnabled_(std::move(isCardEnabled)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    // The page and its title stay; the window puts the enable card under the title.
+    // The window puts the enable card under the title.
     auto* page = new SettingsPage;
     outer->addWidget(page);
     page->add(settingsPageTitle(QStringLiteral("Calendar")));
     auto* body = new QWidget;
     column_ = new QVBoxLayout(body);
     column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(22);
+    column_->addWidget(makeAccessCard());
+    column_->addWidget(makeCalendarsCard());
+    column_->addWidget(makeRangeCard());
+    column_->addWidget(makeSmartLinksCard());
+    column_->addWidget(settingsNote(QStringLiteral("Swipe left or right with two fingers to browse events. Dots mark event times "
+                                                   "on each day\u2019s timeline; the clock above the date returns to the next "
+                                                   "upcoming event. Click an event for details or its overlap indicator for "
+                                                   "conflicts. Canceled and declined invitations are hidden; all-day and Free "
+                                                   "events don\u2019t create conflict warnings."),
+                                    11));
     page->add(body);
     page->addStretch();
     connect(&calendar_, &CalendarController::changed, this, &CalendarSettingsView::refresh);
     refresh();
+}
+
+QWidget* CalendarSettingsView::makeAccessCard() {
+    refresh_ = new QPushButton(QStringLiteral("Refresh"));
+    connect(refresh_, &QPushButton::clicked, this, [this] { calendar_.refresh(); });
+    connectedRow_ = rowOf({settingsLabel(QStringLiteral("\u2713 Connected to your calendar folder"), 12), refresh_}, true);
+    connect_ = new QPushButton;
+    connect(connect_, &QPushButton::clicked, this, [this] { calendar_.connect(); });
+    connectRow_ = rowOf({connect_}, false);
+    error_ = settingsNote({}, 11, SettingsColor::destructive);
+    error_->setTextFormat(Qt::PlainText);
+    return settingsPaddedCard(
+        {connectedRow_, connectRow_,
+         settingsNote(QStringLiteral("Perchlight only reads your selected calendars; it never creates, edits, or deletes events."),
+                      11),
+         error_});
+}
+
+QWidget* CalendarSettingsView::makeCalendarsCard() {
+    noCalendars_ = settingsNote({}, 12);
+    missing_ = settingsNote(QStringLiteral("Some saved calendars are unavailable. Their selections will be restored if they "
+                                           "return."),
+                            10);
+    SettingsCard* card = settingsPaddedCard(18, 12);
+    card->addWidget(settingsSectionHeader(QStringLiteral("Calendars")));
+    card->addWidget(settingsNote(QStringLiteral("Choose the calendars to show. Overlaps are checked within this selection."), 11));
+    card->addWidget(noCalendars_);
+    card->addWidget(missing_);
+    // The account titles and calendar rows go between the notes above and the missing note.
+    calendarRows_ = std::make_unique<KeyedRows<std::string>>(card->stack(), 3);
+    calendars_ = card;
+    return card;
+}
+
+QWidget* CalendarSettingsView::makeRangeCard() {
+    lookAhead_ = new QComboBox;
+    lookAhead_->setAccessibleName(QStringLiteral("Look ahead"));
+    lookAhead_->setFixedWidth(130);
+    for (const CalendarLookAhead choice : allCalendarLookAheads) {
+        lookAhead_->addItem(qt(std::string(calendarLookAheadTitle(choice))), days(choice));
+    }
+    connect(lookAhead_, &QComboBox::activated, this, [this](int index) {
+        const auto choice = calendarLookAheadFromDays(lookAhead_->itemData(index).toInt());
+        if (choice) change([&](CalendarSettings& edited) { edited.lookAhead = *choice; });
+    });
+    allDay_ = new SettingsToggle;
+    allDay_->setAccessibleName(QStringLiteral("Show all-day events"));
+    // Clicks only: the page setting the switch to the stored value writes nothing.
+    connect(allDay_, &QAbstractButton::clicked, this,
+            [this](bool on) { change([&](CalendarSettings& edited) { edited.showAllDay = on; }); });
+    auto* card = new SettingsCard;
+    card->addRow(new SettingsRow(QStringLiteral("Look ahead"),
+                                 QStringLiteral("Earlier events from today remain available when browsing."), lookAhead_),
+                 false);
+    card->addRow(new SettingsRow(QStringLiteral("Show all-day events"),
+                                 QStringLiteral("Show an all-day badge and include these events when swiping."), allDay_));
+    return card;
+}
+
+QWidget* CalendarSettingsView::makeSmartLinksCard() {
+    smartLinks_ = new SettingsToggle;
+    smartLinks_->setAccessibleName(QStringLiteral("Smart meeting-link detection"));
+    connect(smartLinks_, &QAbstractButton::clicked, this,
+            [this](bool on) { change([&](CalendarSettings& edited) { edited.smartMeetingLinks = on; }); });
+    intelligence_ = settingsNote({}, 11);
+    return settingsPaddedCard(
+        {rowOf({settingsLabel(QStringLiteral("Smart meeting-link detection"), 12, QFont::Medium), smartLinks_}, true),
+         intelligence_,
+         settingsNote(QStringLiteral("Uses an on-device language model to choose between links in ambiguous invitations. "
+                                     "Standard Meet, Zoom, Teams, and Webex links work without it."),
+                      11)},
+        10);
 }
 
 void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
@@ -97,7 +187,6 @@ void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
                                                 "Separate addresses with commas."),
                                  addresses_));
     column_->insertWidget(0, card);
-    column_->insertSpacing(1, 22);
     refreshStoreSettings();
 }
 
@@ -114,145 +203,101 @@ void CalendarSettingsView::change(const std::function<void(CalendarSettings&)>& 
     calendar_.configure(settings);
 }
 
+QPushButton* CalendarSettingsView::connectButton() const { return connectRow_->isHidden() ? nullptr : connect_; }
+
 SettingsToggle* CalendarSettingsView::calendarSwitch(const std::string& calendarID) const {
-    const auto found = calendarSwitches_.find(calendarID);
-    return found == calendarSwitches_.end() ? nullptr : found->second;
+    QWidget* row = calendarRows_->find(calendarPrefix + calendarID);
+    return row ? row->findChild<SettingsToggle*>() : nullptr;
 }
 
 void CalendarSettingsView::refresh() {
-    // Rebuilt whole after the current signal returns, as the page holds nothing.
-    if (content_) content_->deleteLater();
-    calendarSwitches_.clear();
-    connect_ = nullptr;
     const CalendarSettings settings = read_();
     const bool enabled = isCardEnabled_ ? isCardEnabled_() : true;
     const CalendarAuthorization access = calendar_.authorization();
+    const bool authorized = enabled && access == CalendarAuthorization::authorized;
 
-    content_ = new QWidget;
-    auto* stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(22);
-    const auto add = [stack](QWidget* widget) { stack->addWidget(widget); };
+    connectedRow_->setVisible(authorized);
+    refresh_->setEnabled(!calendar_.isLoading());
+    connectRow_->setVisible(enabled && (access == CalendarAuthorization::notDetermined ||
+                                        access == CalendarAuthorization::writeOnly));
+    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026")
+                                               : QStringLiteral("Connect your calendar folder"));
+    connect_->setEnabled(!calendar_.isConnecting());
+    const auto& error = calendar_.errorMessage();
+    error_->setVisible(error.has_value());
+    setShownText(error_, error ? qt(*error) : QString());
 
-    std::vector<QWidget*> accessRows;
-    if (enabled) {
-        if (access == CalendarAuthorization::authorized) {
-            auto* refreshButton = new QPushButton(QStringLiteral("Refresh"));
-            refreshButton->setEnabled(!calendar_.isLoading());
-            connect(refreshButton, &QPushButton::clicked, this, [this] { calendar_.refresh(); });
-            accessRows.push_back(rowOf({settingsLabel(QStringLiteral("\u2713 Connected to your calendar folder"), 12),
-                                        refreshButton},
-                                       true));
-        } else if (access == CalendarAuthorization::notDetermined || access == CalendarAuthorization::writeOnly) {
-            connect_ = new QPushButton(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026")
-                                                                : QStringLiteral("Connect your calendar folder"));
-            connect_->setEnabled(!calendar_.isConnecting());
-            connect(connect_, &QPushButton::clicked, this, [this] { calendar_.connect(); });
-            accessRows.push_back(rowOf({connect_}, false));
-        }
-    }
-    accessRows.push_back(settingsNote(
-        QStringLiteral("Perchlight only reads your selected calendars; it never creates, edits, or deletes events."), 11));
-    if (const auto& error = calendar_.errorMessage()) accessRows.push_back(settingsNote(qt(*error), 11, SettingsColor::destructive));
-    add(settingsPaddedCard(accessRows));
+    calendars_->setVisible(authorized);
+    syncCalendarRows(settings, authorized);
 
-    if (enabled && access == CalendarAuthorization::authorized) {
-        std::vector<QWidget*> rows{settingsSectionHeader(QStringLiteral("Calendars")),
-                                   settingsNote(QStringLiteral("Choose the calendars to show. Overlaps are checked "
-                                                               "within this selection."),
-                                                11)};
-        const auto& calendars = calendar_.snapshot().calendars;
-        if (calendars.empty()) {
-            rows.push_back(settingsNote(calendar_.isLoading() ? QStringLiteral("Loading calendars\u2026")
-                                                              : QStringLiteral("No calendars are available on this computer."),
-                                        12));
-        }
-        for (const auto& [account, sources] : calendarAccountGroups(calendars)) {
-            // Account and calendar names come from the store: never rich text.
-            QLabel* accountTitle = settingsLabel(qt(account), 11, QFont::DemiBold);
-            accountTitle->setTextFormat(Qt::PlainText);
-            rows.push_back(accountTitle);
-            for (const CalendarSource& source : sources) {
-                auto* dot = new QLabel(QStringLiteral("\u25CF"));
-                dot->setStyleSheet(QStringLiteral("color: %1").arg(QColor::fromRgbF(source.red, source.green, source.blue).name()));
-                auto* toggle = new SettingsToggle;
-                toggle->setChecked(settings.calendarIDs.contains(source.id));
-                toggle->setAccessibleName(QStringLiteral("Show ") + qt(source.title) + QStringLiteral(" from ") + qt(account));
-                connect(toggle, &QAbstractButton::toggled, this, [this, id = source.id](bool on) {
-                    change([&](CalendarSettings& edited) {
-                        if (on) {
-                            edited.calendarIDs.insert(id);
-                        } else {
-                            edited.calendarIDs.erase(id);
-                        }
-                    });
-                });
-                calendarSwitches_[source.id] = toggle;
-                auto* title = settingsLabel(qt(source.title), 12);
-                title->setTextFormat(Qt::PlainText);
-                rows.push_back(rowOf({dot, title, toggle}, true));
-            }
-        }
-        const bool missing = std::any_of(settings.calendarIDs.begin(), settings.calendarIDs.end(), [&](const std::string& id) {
-            return std::none_of(calendars.begin(), calendars.end(), [&](const CalendarSource& s) { return s.id == id; });
-        });
-        if (missing) {
-            rows.push_back(settingsNote(QStringLiteral("Some saved calendars are unavailable. Their selections will be "
-                                                       "restored if they return."),
-                                        10));
-        }
-        add(settingsPaddedCard(rows));
-    }
-
-    lookAhead_ = new QComboBox;
-    lookAhead_->setAccessibleName(QStringLiteral("Look ahead"));
-    lookAhead_->setFixedWidth(130);
-    for (const CalendarLookAhead choice : allCalendarLookAheads) {
-        lookAhead_->addItem(qt(std::string(calendarLookAheadTitle(choice))), days(choice));
-    }
     lookAhead_->setCurrentIndex(lookAhead_->findData(days(settings.lookAhead)));
-    connect(lookAhead_, &QComboBox::activated, this, [this](int index) {
-        const auto choice = calendarLookAheadFromDays(lookAhead_->itemData(index).toInt());
-        if (choice) change([&](CalendarSettings& edited) { edited.lookAhead = *choice; });
-    });
-    allDay_ = new SettingsToggle;
-    allDay_->setAccessibleName(QStringLiteral("Show all-day events"));
     allDay_->setChecked(settings.showAllDay);
-    connect(allDay_, &QAbstractButton::toggled, this,
-            [this](bool on) { change([&](CalendarSettings& edited) { edited.showAllDay = on; }); });
-    auto* rangeCard = new SettingsCard;
-    rangeCard->addRow(new SettingsRow(QStringLiteral("Look ahead"),
-                                      QStringLiteral("Earlier events from today remain available when browsing."), lookAhead_),
-                      false);
-    rangeCard->addRow(new SettingsRow(QStringLiteral("Show all-day events"),
-                                      QStringLiteral("Show an all-day badge and include these events when swiping."), allDay_));
-    add(rangeCard);
-
-    smartLinks_ = new SettingsToggle;
-    smartLinks_->setAccessibleName(QStringLiteral("Smart meeting-link detection"));
     smartLinks_->setChecked(settings.smartMeetingLinks);
-    connect(smartLinks_, &QAbstractButton::toggled, this,
-            [this](bool on) { change([&](CalendarSettings& edited) { edited.smartMeetingLinks = on; }); });
-    add(settingsPaddedCard({rowOf({settingsLabel(QStringLiteral("Smart meeting-link detection"), 12, QFont::Medium), smartLinks_}, true),
-                          settingsNote(qt(calendar_.intelligence().message()), 11),
-                          settingsNote(QStringLiteral("Uses an on-device language model to choose between links in "
-                                                      "ambiguous invitations. Standard Meet, Zoom, Teams, and Webex links "
-                                                      "work without it."),
-                                       11)},
-                         10));
-    add(settingsNote(QStringLiteral("Swipe left or right with two fingers to browse events. Dots mark event times "
-                                          "on each day\u2019s timeline; the clock above the date returns to the next "
-                                          "upcoming event. Click an event for details or its overlap indicator for "
-                                          "conflicts. Canceled and declined invitations are hidden; all-day and Free "
-                                          "events don\u2019t create conflict warnings."),
-                           11));
-    column_->addWidget(content_);
+    setShownText(intelligence_, qt(calendar_.intelligence().message()));
+}
+
+QWidget* CalendarSettingsView::makeCalendarRow(const std::string& key) {
+    if (key.rfind(accountPrefix, 0) == 0) {
+        // Account and calendar names come from the store: never rich text.
+        QLabel* title = settingsLabel(qt(key.substr(sizeof accountPrefix - 1)), 11, QFont::DemiBold);
+        title->setTextFormat(Qt::PlainText);
+        return title;
+    }
+    const std::string id = key.substr(sizeof calendarPrefix - 1);
+    auto* dot = new QLabel(QStringLiteral("\u25CF"));
+    dot->setObjectName(QStringLiteral("dot"));
+    auto* title = settingsLabel({}, 12);
+    title->setObjectName(QStringLiteral("title"));
+    title->setTextFormat(Qt::PlainText);
+    auto* toggle = new SettingsToggle;
+    connect(toggle, &QAbstractButton::clicked, this, [this, id](bool on) {
+        change([&](CalendarSettings& edited) {
+            if (on) {
+                edited.calendarIDs.insert(id);
+            } else {
+                edited.calendarIDs.erase(id);
+            }
+        });
+    });
+    return rowOf({dot, title, toggle}, true);
+}
+
+void CalendarSettingsView::syncCalendarRows(const CalendarSettings& settings, bool shown) {
+    const auto& calendars = calendar_.snapshot().calendars;
+    noCalendars_->setVisible(shown && calendars.empty());
+    setShownText(noCalendars_, calendar_.isLoading() ? QStringLiteral("Loading calendars\u2026")
+                                                     : QStringLiteral("No calendars are available on this computer."));
+    std::vector<std::string> keys;
+    if (shown) {
+        for (const auto& [account, group] : calendarAccountGroups(calendars)) {
+            keys.push_back(accountPrefix + account);
+            for (const CalendarSource& source : group) keys.push_back(calendarPrefix + source.id);
+        }
+    }
+    calendarRows_->sync(keys, [this](const std::string& key) { return makeCalendarRow(key); });
+    for (const CalendarSource& source : calendars) {
+        QWidget* row = calendarRows_->find(calendarPrefix + source.id);
+        if (!row) continue;
+        auto* dot = row->findChild<QLabel*>(QStringLiteral("dot"));
+        const QString color = QStringLiteral("color: %1").arg(QColor::fromRgbF(source.red, source.green, source.blue).name());
+        if (dot->styleSheet() != color) dot->setStyleSheet(color);
+        setShownText(row->findChild<QLabel*>(QStringLiteral("title")), qt(source.title));
+        auto* toggle = row->findChild<SettingsToggle*>();
+        toggle->setChecked(settings.calendarIDs.contains(source.id));
+        toggle->setAccessibleName(QStringLiteral("Show ") + qt(source.title) + QStringLiteral(" from ") + qt(source.account));
+    }
+    const bool missing = std::any_of(settings.calendarIDs.begin(), settings.calendarIDs.end(), [&](const std::string& id) {
+        return std::none_of(calendars.begin(), calendars.end(), [&](const CalendarSource& s) { return s.id == id; });
+    });
+    missing_->setVisible(shown && missing);
 }
 
 QStringList CalendarSettingsView::texts() const {
     QStringList shown;
-    for (QLabel* label : content_->findChildren<QLabel*>()) shown << label->text();
-    for (QPushButton* button : content_->findChildren<QPushButton*>()) shown << button->text();
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->isVisibleTo(this)) shown << label->text();
+    for (QPushButton* button : findChildren<QPushButton*>())
+        if (button->isVisibleTo(this)) shown << button->text();
     return shown;
 }
 

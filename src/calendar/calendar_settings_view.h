@@ -2,14 +2,17 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QWidget>
 
 #include "core/calendar_settings.h"
+#include "settings/keyed_rows.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
@@ -30,8 +33,9 @@ std::vector<std::pair<std::string, std::vector<CalendarSource>>> calendarAccount
 // show grouped by account, the look-ahead, all-day events and smart meeting
 // links. It keeps no state: each change reads the stored record, changes one
 // field in a copy and hands it to `write` (which stores it at once and
-// configures the controller); the page is rebuilt from the controller and
-// the stored record whenever either changes.
+// configures the controller). Whenever the controller changes, the page
+// updates its texts, states and calendar rows in place, so the scroll
+// position and the keyboard focus stay.
 class CalendarSettingsView final : public QWidget {
     Q_OBJECT
 public:
@@ -61,7 +65,7 @@ public:
     QLineEdit* addressesField() const { return addresses_; }
 
     // The shown controls, for tests.
-    QPushButton* connectButton() const { return connect_; }
+    QPushButton* connectButton() const;
     SettingsToggle* calendarSwitch(const std::string& calendarID) const;
     QComboBox* lookAheadPicker() const { return lookAhead_; }
     SettingsToggle* allDaySwitch() const { return allDay_; }
@@ -70,15 +74,29 @@ public:
 
 private:
     void change(const std::function<void(CalendarSettings&)>& edit);
+    QWidget* makeAccessCard();
+    QWidget* makeCalendarsCard();
+    QWidget* makeRangeCard();
+    QWidget* makeSmartLinksCard();
+    QWidget* makeCalendarRow(const std::string& key);
+    void syncCalendarRows(const CalendarSettings& settings, bool shown);
 
     CalendarController& calendar_;
     ReadSettings read_;
     WriteSettings write_;
     std::function<bool()> isCardEnabled_;
     QVBoxLayout* column_ = nullptr;
-    QWidget* content_ = nullptr;
+    QWidget* connectedRow_ = nullptr;
+    QPushButton* refresh_ = nullptr;
+    QWidget* connectRow_ = nullptr;
     QPushButton* connect_ = nullptr;
-    std::map<std::string, SettingsToggle*> calendarSwitches_;
+    QLabel* error_ = nullptr;
+    QWidget* calendars_ = nullptr;
+    QLabel* noCalendars_ = nullptr;
+    QLabel* missing_ = nullptr;
+    // "account:<name>" title rows and "calendar:<id>" switch rows, grouped.
+    std::unique_ptr<KeyedRows<std::string>> calendarRows_;
+    QLabel* intelligence_ = nullptr;
     QComboBox* lookAhead_ = nullptr;
     SettingsToggle* allDay_ = nullptr;
     SettingsToggle* smartLinks_ = nullptr;
