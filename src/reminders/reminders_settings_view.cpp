@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "reminders/reminders_controller.h"
-#include "reminders/reminders_settings_texts.h"
 #include "settings/settings_kit.h"
 #include "settings/settings_symbol.h"
 
@@ -16,14 +15,18 @@ namespace {
 
 QString qt(const std::string& text) { return QString::fromStdString(text); }
 
-QWidget* symbolLine(const std::string& symbol, double size, QLabel* label) {
+QWidget* symbolLine(QWidget* symbol, QLabel* label) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    line->addWidget(new SettingsSymbol(symbol, size, SettingsColor::primaryText));
+    line->addWidget(symbol);
     line->addWidget(label, 1);
     return row;
+}
+
+void setShownText(QAbstractButton* button, const QString& text) {
+    if (button->text() != text) button->setText(text);
 }
 
 }  // namespace
@@ -35,10 +38,8 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
     auto* page = new SettingsPage;
     outer->addWidget(page);
     page->add(settingsPageTitle(QStringLiteral("Reminders")));
-    auto* body = new QWidget;
-    column_ = new QVBoxLayout(body);
-    column_->setContentsMargins(0, 0, 0, 0);
-    page->add(body);
+    page->add(makeAccessCard());
+    page->add(makeListCard());
     if (actions_.folderRows) {
         if (QWidget* folder = actions_.folderRows()) page->add(folder);
     }
@@ -62,86 +63,105 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
     refresh();
 }
 
-void RemindersSettingsView::refresh() {
-    // Rebuilt whole after the current signal returns, as the page holds nothing.
-    if (content_) content_->deleteLater();
-    const bool enabled = actions_.isCardEnabled ? actions_.isCardEnabled() : true;
-    const ReminderAuthorization access = reminders_.authorization();
-
-    content_ = new QWidget;
-    auto* stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(22);
-
-    const RemindersAccessLabel label = remindersAccessLabel(enabled, access);
-    accessLabel_ = settingsLabel(qt(label.text), 15, QFont::DemiBold);
-    std::vector<QWidget*> rows{symbolLine(label.symbol, 15, accessLabel_)};
-
+QWidget* RemindersSettingsView::makeAccessCard() {
+    accessSymbol_ = new SettingsSymbol("checklist", 15, SettingsColor::primaryText);
+    accessLabel_ = settingsLabel({}, 15, QFont::DemiBold);
     auto* buttons = new QWidget;
     auto* line = new QHBoxLayout(buttons);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
-    const RemindersAccessButton button =
-        remindersAccessButton(enabled, access, reminders_.isConnecting(), reminders_.isLoading());
-    accessButton_ = nullptr;
-    if (button.action != RemindersAccessAction::none) {
-        accessButton_ = new SettingsButton(qt(button.title), button.prominent ? SettingsButtonEmphasis::primary
-                                                                              : SettingsButtonEmphasis::secondary);
-        accessButton_->setEnabled(button.enabled);
-        connect(accessButton_, &QPushButton::clicked, this, [this, action = button.action] {
-            switch (action) {
-            case RemindersAccessAction::connect: reminders_.connect(); break;
-            case RemindersAccessAction::refresh: reminders_.refresh(); break;
-            case RemindersAccessAction::chooseFolder:
-                if (actions_.chooseFolder) actions_.chooseFolder();
-                break;
-            case RemindersAccessAction::none: break;
-            }
-        });
-        line->addWidget(accessButton_);
-    }
+    accessButton_ = new SettingsButton({});
+    // The action is read when pressed: the button stays while what it does follows the state.
+    connect(accessButton_, &QPushButton::clicked, this, [this] {
+        switch (accessAction_) {
+        case RemindersAccessAction::connect: reminders_.connect(); break;
+        case RemindersAccessAction::refresh: reminders_.refresh(); break;
+        case RemindersAccessAction::chooseFolder:
+            if (actions_.chooseFolder) actions_.chooseFolder();
+            break;
+        case RemindersAccessAction::none: break;
+        }
+    });
+    line->addWidget(accessButton_);
     line->addStretch(1);
     openFolder_ = new SettingsButton(QStringLiteral("Open Calendar Folder"));
     connect(openFolder_, &QPushButton::clicked, this, [this] {
         if (actions_.openFolder) actions_.openFolder();
     });
     line->addWidget(openFolder_);
-    rows.push_back(buttons);
 
-    error_ = nullptr;
-    if (const auto& message = reminders_.errorMessage()) {
-        error_ = settingsLabel(qt(*message), 11, QFont::Normal, SettingsColor::accent);
-        error_->setWordWrap(true);
-        error_->setTextFormat(Qt::PlainText);
-        rows.push_back(symbolLine("exclamationmark.circle", 11, error_));
-    }
-    stack->addWidget(settingsPaddedCard(rows, 14));
+    error_ = settingsLabel({}, 11, QFont::Normal, SettingsColor::accent);
+    error_->setWordWrap(true);
+    error_->setTextFormat(Qt::PlainText);
+    errorLine_ = symbolLine(new SettingsSymbol("exclamationmark.circle", 11, SettingsColor::primaryText), error_);
+    return settingsPaddedCard({symbolLine(accessSymbol_, accessLabel_), buttons, errorLine_}, 14);
+}
 
-    lists_ = nullptr;
+QWidget* RemindersSettingsView::makeListCard() {
+    lists_ = new QComboBox;
+    lists_->setAccessibleName(QStringLiteral("Reminder list"));
+    lists_->setMaximumWidth(200);
+    connect(lists_, &QComboBox::activated, this,
+            [this](int index) { reminders_.selectList(lists_->itemData(index).toString().toStdString(), true); });
+    auto* card = new SettingsCard;
+    card->addRow(new SettingsRow(QStringLiteral("Current list"), {}, lists_), false);
+    listCard_ = card;
+    return card;
+}
+
+QPushButton* RemindersSettingsView::accessButton() const { return accessButton_->isHidden() ? nullptr : accessButton_; }
+QLabel* RemindersSettingsView::errorLabel() const { return errorLine_->isHidden() ? nullptr : error_; }
+QComboBox* RemindersSettingsView::listPicker() const { return listCard_->isHidden() ? nullptr : lists_; }
+
+void RemindersSettingsView::refresh() {
+    const bool enabled = actions_.isCardEnabled ? actions_.isCardEnabled() : true;
+    const ReminderAuthorization access = reminders_.authorization();
+
+    const RemindersAccessLabel label = remindersAccessLabel(enabled, access);
+    if (accessSymbol_->name() != label.symbol) accessSymbol_->setName(label.symbol);
+    if (accessLabel_->text() != qt(label.text)) accessLabel_->setText(qt(label.text));
+
+    const RemindersAccessButton button =
+        remindersAccessButton(enabled, access, reminders_.isConnecting(), reminders_.isLoading());
+    accessAction_ = button.action;
+    accessButton_->setVisible(button.action != RemindersAccessAction::none);
+    setShownText(accessButton_, qt(button.title));
+    accessButton_->setEmphasis(button.prominent ? SettingsButtonEmphasis::primary : SettingsButtonEmphasis::secondary);
+    accessButton_->setEnabled(button.enabled);
+
+    const auto& message = reminders_.errorMessage();
+    errorLine_->setVisible(message.has_value());
+    if (error_->text() != qt(message.value_or(""))) error_->setText(qt(message.value_or("")));
+
+    listCard_->setVisible(enabled && !reminders_.collection().lists().empty());
+    syncLists();
+}
+
+// The entries change only when the lists do, so an open menu stays open.
+void RemindersSettingsView::syncLists() {
     const ReminderCollection& collection = reminders_.collection();
-    if (enabled && !collection.lists().empty()) {
-        lists_ = new QComboBox;
-        lists_->setAccessibleName(QStringLiteral("Reminder list"));
-        lists_->setMaximumWidth(200);
-        for (const ReminderList& list : collection.lists()) lists_->addItem(qt(list.title), qt(list.id));
-        // No option shows as chosen while no list is selected.
-        lists_->setCurrentIndex(collection.selectedID() ? lists_->findData(qt(*collection.selectedID())) : -1);
-        connect(lists_, &QComboBox::activated, this, [this](int index) {
-            reminders_.selectList(lists_->itemData(index).toString().toStdString(), true);
-        });
-        auto* card = new SettingsCard;
-        card->addRow(new SettingsRow(QStringLiteral("Current list"), {}, lists_), false);
-        stack->addWidget(card);
+    bool same = lists_->count() == static_cast<int>(collection.lists().size());
+    for (std::size_t i = 0; same && i < collection.lists().size(); ++i) {
+        const ReminderList& list = collection.lists()[i];
+        same = lists_->itemData(static_cast<int>(i)).toString() == qt(list.id) && lists_->itemText(static_cast<int>(i)) == qt(list.title);
     }
-    column_->addWidget(content_);
+    if (!same) {
+        const QSignalBlocker blocker(lists_);
+        lists_->clear();
+        for (const ReminderList& list : collection.lists()) lists_->addItem(qt(list.title), qt(list.id));
+    }
+    // No option shows as chosen while no list is selected.
+    const int selected = collection.selectedID() ? lists_->findData(qt(*collection.selectedID())) : -1;
+    if (lists_->currentIndex() != selected) lists_->setCurrentIndex(selected);
 }
 
 QStringList RemindersSettingsView::texts() const {
     QStringList result;
     for (const QLabel* label : findChildren<QLabel*>()) {
-        if (label->isVisibleTo(this) || !isVisible()) result << label->text();
+        if (label->isVisibleTo(this)) result << label->text();
     }
-    for (const QPushButton* button : findChildren<QPushButton*>()) result << button->text();
+    for (const QPushButton* button : findChildren<QPushButton*>())
+        if (button->isVisibleTo(this)) result << button->text();
     return result;
 }
 

@@ -4,20 +4,24 @@
 
 #include <QWidget>
 
+#include "reminders/reminders_settings_texts.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace perchlight {
 
 class RemindersController;
+class SettingsButton;
+class SettingsSymbol;
 
 // The Reminders page of the settings window: access to the calendar folder
 // with the one action its state offers, the list the card shows, and how
-// the card's gestures, order and completion work. It keeps no state: it is
-// rebuilt from the controller whenever that changes, and its buttons call
-// the controller's operations. The window puts the enable switch under
+// the card's gestures, order and completion work. It keeps no state: each
+// change of the controller updates its texts and controls in place (so the
+// keyboard focus and an open list menu stay), and its buttons call the
+// controller's operations. The window puts the enable switch under
 // the title; the folder's own rows go where `folderRows` is given.
 class RemindersSettingsView final : public QWidget {
     Q_OBJECT
@@ -36,21 +40,27 @@ public:
 
     // The shown controls, for tests.
     QLabel* accessLabel() const { return accessLabel_; }
-    QPushButton* accessButton() const { return accessButton_; }
+    QPushButton* accessButton() const;
     QPushButton* openFolderButton() const { return openFolder_; }
-    QLabel* errorLabel() const { return error_; }
-    QComboBox* listPicker() const { return lists_; }
+    QLabel* errorLabel() const;
+    QComboBox* listPicker() const;
     QStringList texts() const;
 
 private:
+    QWidget* makeAccessCard();
+    QWidget* makeListCard();
+    void syncLists();
+
     RemindersController& reminders_;
     Actions actions_;
-    QVBoxLayout* column_ = nullptr;
-    QWidget* content_ = nullptr;
+    SettingsSymbol* accessSymbol_ = nullptr;
     QLabel* accessLabel_ = nullptr;
-    QPushButton* accessButton_ = nullptr;
+    SettingsButton* accessButton_ = nullptr;
+    RemindersAccessAction accessAction_ = RemindersAccessAction::none;
     QPushButton* openFolder_ = nullptr;
+    QWidget* errorLine_ = nullptr;
     QLabel* error_ = nullptr;
+    QWidget* listCard_ = nullptr;
     QComboBox* lists_ = nullptr;
 };
 
