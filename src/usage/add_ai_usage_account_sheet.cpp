@@ -1,6 +1,7 @@
 #include "usage/add_ai_usage_account_sheet.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -89,8 +90,18 @@ AddAIUsageAccountSheet::AddAIUsageAccountSheet(AIUsageService& service, AIProvid
 }
 
 void AddAIUsageAccountSheet::showEvent(QShowEvent* event) {
-    suggestFolder();
+    // Once per presentation: a user who minimised the sheet to run the copied
+    // command must come back to the folder that command signs in to.
+    if (!presented_) {
+        presented_ = true;
+        suggestFolder();
+    }
     QDialog::showEvent(event);
+}
+
+void AddAIUsageAccountSheet::hideEvent(QHideEvent* event) {
+    if (!event->spontaneous()) presented_ = false;
+    QDialog::hideEvent(event);
 }
 
 // Escape and closing the window end the sheet like "Cancel".

@@ -35,6 +35,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void reject() override;
 
 private:
@@ -46,6 +47,9 @@ private:
     AIProvider provider_;
     AIUsagePageActions actions_;
     bool copied_ = false;
+    // On screen since the sheet was last really hidden: coming back from
+    // being minimised is the same presentation and keeps the fields.
+    bool presented_ = false;
     QLineEdit* label_;
     QLineEdit* directory_;
     SettingsButton* copy_;
