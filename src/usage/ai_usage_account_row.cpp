@@ -64,9 +64,10 @@ AIUsageAccountRow::AIUsageAccountRow(AIUsageService& service, AIUsageAccount acc
     stack->addLayout(nameRow);
 
     usage_ = new QWidget(this);
-    usageStack_ = new QVBoxLayout(usage_);
-    usageStack_->setContentsMargins(0, 0, 0, 0);
-    usageStack_->setSpacing(6);
+    auto* usageStack = new QVBoxLayout(usage_);
+    usageStack->setContentsMargins(0, 0, 0, 0);
+    usageStack->setSpacing(6);
+    usageLines_ = std::make_unique<KeyedRows<std::string>>(usageStack);
     stack->addWidget(usage_);
     error_ = settingsNote(QString(), 11);
     stack->addWidget(error_);
@@ -81,7 +82,7 @@ AIUsageAccountRow::AIUsageAccountRow(AIUsageService& service, AIUsageAccount acc
     // The windows, reset lines and staleness follow the clock while shown.
     ticker_ = new QTimer(this);
     ticker_->setInterval(30'000);
-    QObject::connect(ticker_, &QTimer::timeout, this, &AIUsageAccountRow::rebuildUsage);
+    QObject::connect(ticker_, &QTimer::timeout, this, &AIUsageAccountRow::refreshUsage);
 
     QObject::connect(name_, &QLineEdit::textChanged, this, &AIUsageAccountRow::refresh);
     QObject::connect(name_, &QLineEdit::returnPressed, this, &AIUsageAccountRow::save);
@@ -107,55 +108,85 @@ void AIUsageAccountRow::refresh() {
     save_->setVisible(name_->text() != qt(account_.label));
     save_->setEnabled(!blankOfSpaces(name_->text()));
     show_->setEnabled(actions_.isCardEnabled && actions_.isCardEnabled());
+    // The reading's state shows where its error does, so the rows below do
+    // not move at the start and end of every reading.
     const auto error = service_.errors().find(account_.id);
-    error_->setVisible(error != service_.errors().end());
-    error_->setText(error != service_.errors().end() ? qt(error->second) : QString());
-    folder_->setText(qt(account_.directory));
-    rebuildUsage();
+    const bool reading = !service_.snapshots().count(account_.id) && service_.loading().count(account_.id);
+    const QString status = reading ? QStringLiteral("Reading usage\u2026")
+                           : error != service_.errors().end() ? qt(error->second)
+                                                               : QString();
+    error_->setVisible(!status.isEmpty());
+    if (error_->text() != status) error_->setText(status);
+    if (folder_->text() != qt(account_.directory)) folder_->setText(qt(account_.directory));
+    refreshUsage();
 }
 
-void AIUsageAccountRow::rebuildUsage() {
-    while (QLayoutItem* item = usageStack_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const auto found = service_.snapshots().find(account_.id);
-    if (found == service_.snapshots().end()) {
-        if (service_.loading().count(account_.id)) usageStack_->addWidget(settingsNote(QStringLiteral("Reading usage\u2026"), 11));
-        usage_->setVisible(usageStack_->count() > 0);
-        return;
-    }
-    usage_->setVisible(true);
-    const AIUsageSnapshot& snapshot = found->second;
-    const Date now = service_.now();
-    QLabel* identity = settingsLabel(qt(identityLine(snapshot)), 11, QFont::Medium);
-    usageStack_->addWidget(identity);
-    const auto windows = snapshot.currentWindows(now);
-    for (const AIUsageWindow& window : windows) {
+QWidget* AIUsageAccountRow::makeUsageLine(const std::string& key) {
+    if (key == "identity") return settingsLabel({}, 11, QFont::Medium);
+    if (key.rfind("window:", 0) == 0) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        QLabel* title = settingsLabel(qt(window.title), 11);
+        QLabel* title = settingsLabel({}, 11);
+        title->setObjectName(QStringLiteral("title"));
         title->setFixedWidth(50);
         auto* bar = new QProgressBar;
         bar->setRange(0, 100);
-        bar->setValue(static_cast<int>(window.usedPercent));
         bar->setTextVisible(false);
         bar->setMaximumWidth(170);
         bar->setFixedHeight(6);
+        QLabel* used = settingsLabel({}, 11);
+        used->setObjectName(QStringLiteral("used"));
         line->addWidget(title);
         line->addWidget(bar, 1);
-        line->addWidget(settingsLabel(qt(usedLineText(window)), 11));
+        line->addWidget(used);
         line->addStretch(1);
-        usageStack_->addWidget(row);
+        return row;
+    }
+    return settingsNote({}, key == "status" || key.rfind("reset:", 0) == 0 ? 10 : 11);
+}
+
+// The lines of the reading keep their widgets while they stay, so a refresh
+// or the clock's tick changes only the figures.
+void AIUsageAccountRow::refreshUsage() {
+    const auto found = service_.snapshots().find(account_.id);
+    usage_->setVisible(found != service_.snapshots().end());
+    if (found == service_.snapshots().end()) {
+        usageLines_->sync({}, {});
+        return;
+    }
+    const AIUsageSnapshot& snapshot = found->second;
+    const Date now = service_.now();
+    const auto windows = snapshot.currentWindows(now);
+    const auto details = rowDetailLines(snapshot);
+    std::vector<std::string> keys{"identity"};
+    for (const AIUsageWindow& window : windows) {
+        keys.push_back("window:" + window.title);
+        if (window.resetsAt) keys.push_back("reset:" + window.title);
+    }
+    if (windows.empty()) keys.push_back("noWindows");
+    keys.push_back("status");
+    for (std::size_t i = 0; i < details.size(); ++i) keys.push_back("detail:" + std::to_string(i));
+    usageLines_->sync(keys, [this](const std::string& key) { return makeUsageLine(key); });
+
+    const auto setText = [](QLabel* label, const std::string& text) {
+        if (label->text() != qt(text)) label->setText(qt(text));
+    };
+    setText(static_cast<QLabel*>(usageLines_->find("identity")), identityLine(snapshot));
+    for (const AIUsageWindow& window : windows) {
+        QWidget* row = usageLines_->find("window:" + window.title);
+        setText(row->findChild<QLabel*>(QStringLiteral("title")), window.title);
+        row->findChild<QProgressBar*>()->setValue(static_cast<int>(window.usedPercent));
+        setText(row->findChild<QLabel*>(QStringLiteral("used")), usedLineText(window));
         if (window.resetsAt) {
             const std::string date = DateTimeTexts::current().dateTimeText(*window.resetsAt);
-            usageStack_->addWidget(settingsNote(qt(rowResetLine(window, now, date)), 10));
+            setText(static_cast<QLabel*>(usageLines_->find("reset:" + window.title)), rowResetLine(window, now, date));
         }
     }
-    if (windows.empty()) usageStack_->addWidget(settingsNote(qt(rowNoWindowsText(account_.provider)), 11));
-    usageStack_->addWidget(settingsNote(qt(rowStatusLine(snapshot, now)), 10));
-    for (const std::string& detail : rowDetailLines(snapshot)) usageStack_->addWidget(settingsNote(qt(detail), 11));
+    if (windows.empty()) setText(static_cast<QLabel*>(usageLines_->find("noWindows")), rowNoWindowsText(account_.provider));
+    setText(static_cast<QLabel*>(usageLines_->find("status")), rowStatusLine(snapshot, now));
+    for (std::size_t i = 0; i < details.size(); ++i)
+        setText(static_cast<QLabel*>(usageLines_->find("detail:" + std::to_string(i))), details[i]);
 }
 
 QStringList AIUsageAccountRow::lines() const {
@@ -167,7 +198,7 @@ QStringList AIUsageAccountRow::lines() const {
 }
 
 void AIUsageAccountRow::showEvent(QShowEvent* event) {
-    rebuildUsage();
+    refreshUsage();
     ticker_->start();
     QWidget::showEvent(event);
 }

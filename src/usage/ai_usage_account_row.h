@@ -1,7 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include <QWidget>
 
+#include "settings/keyed_rows.h"
 #include "usage/ai_usage_page_actions.h"
 #include "usage/usage_records.h"
 
@@ -43,7 +47,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void rebuildUsage();
+    void refreshUsage();
+    QWidget* makeUsageLine(const std::string& key);
 
     AIUsageService& service_;
     AIUsageAccount account_;
@@ -53,7 +58,9 @@ private:
     SettingsButton* show_;
     QToolButton* menu_;
     QWidget* usage_;
-    QVBoxLayout* usageStack_;
+    // The reading's lines by what they show ("identity", "window:5h", "status"…).
+    std::unique_ptr<KeyedRows<std::string>> usageLines_;
+    // The account's error, or "Reading usage…" in its place while a first reading runs.
     QLabel* error_;
     QLabel* folder_;
     QTimer* ticker_;

@@ -75,6 +75,8 @@ QWidget* AIUsageSettingsView::makeProviderCard(AIProvider provider) {
     names->setSpacing(5);
     names->addWidget(settingsLabel(qt(providerName(provider)), 18, QFont::DemiBold));
     card.status = settingsNote(QString(), 10);
+    // One line: the version and the tool's name, beside the header's free room.
+    card.status->setWordWrap(false);
     names->addWidget(card.status);
     header->addLayout(names);
     header->addStretch(1);
@@ -115,14 +117,19 @@ QWidget* AIUsageSettingsView::makeProviderCard(AIProvider provider) {
     card.install = install;
     stack->addWidget(install);
 
-    card.accounts = new QVBoxLayout;
-    card.accounts->setSpacing(14);
-    stack->addLayout(card.accounts);
+    auto* accounts = new QVBoxLayout;
+    accounts->setSpacing(14);
+    stack->addLayout(accounts);
+    card.rows = std::make_shared<KeyedRows<Uuid>>(accounts);
     frame->addWidget(body);
     return frame;
 }
 
-std::vector<AIUsageAccountRow*> AIUsageSettingsView::rows(AIProvider provider) const { return cards_.at(provider).rows; }
+std::vector<AIUsageAccountRow*> AIUsageSettingsView::rows(AIProvider provider) const {
+    std::vector<AIUsageAccountRow*> rows;
+    for (QWidget* row : cards_.at(provider).rows->rows()) rows.push_back(row->findChild<AIUsageAccountRow*>());
+    return rows;
+}
 
 void AIUsageSettingsView::showEvent(QShowEvent* event) {
     if (!service_.didDetect()) service_.detect();
@@ -146,34 +153,29 @@ void AIUsageSettingsView::refresh() {
     }
 }
 
-// Rows stay while their account is listed, so a name being typed survives
-// the service's changes.
+// Rows stay while their account is listed, so a name being typed in one
+// survives the service's changes, another account's arrival included.
 void AIUsageSettingsView::syncRows(AIProvider provider) {
     ProviderCard& card = cards_.at(provider);
-    std::vector<AIUsageAccount> listed;
-    for (const auto& account : service_.accounts())
-        if (account.provider == provider) listed.push_back(account);
-    bool same = listed.size() == card.rows.size();
-    for (std::size_t i = 0; same && i < listed.size(); ++i) same = card.rows[i]->account().id == listed[i].id;
-    if (same) {
-        for (std::size_t i = 0; i < listed.size(); ++i) card.rows[i]->setAccount(listed[i]);
-        return;
+    std::vector<Uuid> listed;
+    std::map<Uuid, const AIUsageAccount*> accounts;
+    for (const auto& account : service_.accounts()) {
+        if (account.provider != provider) continue;
+        listed.push_back(account.id);
+        accounts.emplace(account.id, &account);
     }
-    // Later, not now: the change may come from a row's own menu, still on the stack.
-    while (QLayoutItem* item = card.accounts->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    card.rows.clear();
-    for (const auto& account : listed) {
-        card.accounts->addWidget(settingsDivider(0));
-        auto* row = new AIUsageAccountRow(service_, account, actions_);
-        card.rows.push_back(row);
-        card.accounts->addWidget(row);
-    }
+    card.rows->sync(
+        listed,
+        [this, &accounts](const Uuid& id) {
+            auto* holder = new QWidget;
+            auto* stack = new QVBoxLayout(holder);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->setSpacing(14);
+            stack->addWidget(settingsDivider(0));
+            stack->addWidget(new AIUsageAccountRow(service_, *accounts.at(id), actions_));
+            return holder;
+        },
+        [&accounts](const Uuid& id, QWidget* holder) { holder->findChild<AIUsageAccountRow*>()->setAccount(*accounts.at(id)); });
 }
 
 void AIUsageSettingsView::connectCurrentAccount(AIProvider provider) {

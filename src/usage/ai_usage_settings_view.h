@@ -1,9 +1,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include <QWidget>
 
+#include "settings/keyed_rows.h"
 #include "usage/ai_usage_page_actions.h"
 #include "usage/usage_records.h"
 
@@ -51,8 +53,8 @@ private:
         SettingsButton* add = nullptr;
         QWidget* busy = nullptr;
         QWidget* install = nullptr;
-        QVBoxLayout* accounts = nullptr;
-        std::vector<AIUsageAccountRow*> rows;
+        // Each account's row under its divider, kept by the account's id.
+        std::shared_ptr<KeyedRows<Uuid>> rows;
     };
 
     QWidget* makeProviderCard(AIProvider provider);
