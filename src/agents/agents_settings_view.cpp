@@ -1,6 +1,7 @@
 #include "agents/agents_settings_view.h"
 
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -38,6 +39,62 @@ SettingsButton* smallButton(const QString& title) {
 
 }  // namespace
 
+// One agent's card: its name and project, machine and state (opening its
+// details), "Show" and "View…". It follows the agent as the service reports it.
+class AgentsSettingsView::AgentRow final : public SettingsCard {
+public:
+    AgentRow() {
+        stack()->setContentsMargins(12, 12, 12, 12);
+        auto* row = new QHBoxLayout;
+        // The card's own stack has no spacing; the buttons need theirs.
+        row->setSpacing(8);
+        stack()->addLayout(row);
+        auto* labels = new QWidget;
+        auto* texts = new QVBoxLayout(labels);
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(4);
+        title_ = settingsLabel({}, 12, QFont::Medium);
+        subtitle_ = settingsNote({}, 11);
+        for (QLabel* label : {title_, subtitle_}) {
+            label->setTextFormat(Qt::PlainText);
+            label->setWordWrap(false);
+            texts->addWidget(label);
+        }
+        title_->setMinimumWidth(1);
+        details_ = new AgentDetailsButton(agent_, labels);
+        details_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        row->addWidget(details_, 1);
+        show_ = smallButton(QStringLiteral("Show"));
+        view_ = smallButton(QStringLiteral("View\u2026"));
+        row->addWidget(show_);
+        row->addWidget(view_);
+    }
+
+    void setAgent(const KestrixAgent& agent) {
+        agent_ = agent;
+        details_->setAgent(agent);
+        const QString title = qt(AgentsPageTexts::rowTitle(agent));
+        const QString subtitle = qt(AgentsPageTexts::rowSubtitle(agent));
+        title_->setProperty("fullText", title);
+        subtitle_->setProperty("fullText", subtitle);
+        // One line, shortened in the middle to the room the row leaves.
+        const QString shortened = title_->fontMetrics().elidedText(title, Qt::ElideMiddle, 320);
+        if (title_->text() != shortened) title_->setText(shortened);
+        if (subtitle_->text() != subtitle) subtitle_->setText(subtitle);
+    }
+    const KestrixAgent& agent() const { return agent_; }
+    SettingsButton* showButton() const { return show_; }
+    SettingsButton* viewButton() const { return view_; }
+
+private:
+    KestrixAgent agent_;
+    QLabel* title_;
+    QLabel* subtitle_;
+    AgentDetailsButton* details_;
+    SettingsButton* show_;
+    SettingsButton* view_;
+};
+
 AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, QWidget* parent)
     : QWidget(parent), service_(service), actions_(std::move(actions)) {
     if (actions_.home.empty()) actions_.home = userHomeFolder();
@@ -62,7 +119,10 @@ AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, 
     auto* list = new QVBoxLayout(list_);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(12);
-    rows_ = list;
+    QWidget* header = settingsSectionHeader(QStringLiteral("Agents"), QStringLiteral(" "));
+    listSubtitle_ = header->findChild<QLabel*>(QStringLiteral("sectionSubtitle"));
+    list->addWidget(header);
+    rows_ = std::make_unique<KeyedRows<std::string, AgentRow>>(list, 1);
     page->add(list_);
 
     page->add(settingsNote(QStringLiteral("Two fingers: left/right switches agents; up/down scrolls recent output."), 11));
@@ -164,9 +224,20 @@ QWidget* AgentsSettingsView::makeConnectionCard() {
 }
 
 void AgentsSettingsView::showEvent(QShowEvent* event) {
-    socketField_->setText(qt(service_.endpoint()));
-    service_.discover();
+    // Once each time the page comes on screen, not again when its window
+    // comes back from being minimised: a path being typed stays.
+    if (!presented_) {
+        presented_ = true;
+        socketField_->setText(qt(service_.endpoint()));
+        service_.discover();
+    }
     QWidget::showEvent(event);
+}
+
+void AgentsSettingsView::hideEvent(QHideEvent* event) {
+    // Spontaneous: the window system minimised the window; the page is still presented.
+    if (!event->spontaneous()) presented_ = false;
+    QWidget::hideEvent(event);
 }
 
 void AgentsSettingsView::connectTypedPath() {
@@ -206,65 +277,29 @@ void AgentsSettingsView::syncSessions() {
     sessions_->selectValue(selected);
 }
 
-// Rows are rebuilt only when the listed agents change, so a press in
-// progress survives the service's polls.
+// Each agent keeps its card across the service's polls, so a press in
+// progress, the keyboard focus and an open details popover survive them.
 void AgentsSettingsView::syncAgents() {
     const bool shown = service_.isConnected() && !service_.agents().empty();
     list_->setVisible(shown);
     const std::vector<KestrixAgent> agents = shown ? service_.agents() : std::vector<KestrixAgent>{};
-    if (agents == shownAgents_ && (rows_->count() > 0 || agents.empty())) return;
-    shownAgents_ = agents;
-    rowButtons_.clear();
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    if (agents.empty()) return;
-    listHeader_ = settingsSectionHeader(QStringLiteral("Agents"), qt(AgentsPageTexts::availableSubtitle(agents.size())));
-    listHeader_->setProperty("subtitle", qt(AgentsPageTexts::availableSubtitle(agents.size())));
-    rows_->addWidget(listHeader_);
-    for (const KestrixAgent& agent : agents) rows_->addWidget(makeAgentRow(agent));
+    std::vector<std::string> ids;
+    for (const KestrixAgent& agent : agents) ids.push_back(agent.id());
+    rows_->sync(ids, [this](const std::string&) { return makeAgentRow(); });
+    // A repeated id shows its first agent.
+    for (auto agent = agents.rbegin(); agent != agents.rend(); ++agent) rows_->find(agent->id())->setAgent(*agent);
+    const QString subtitle = qt(AgentsPageTexts::availableSubtitle(agents.size()));
+    if (listSubtitle_->text() != subtitle) listSubtitle_->setText(subtitle);
 }
 
-QWidget* AgentsSettingsView::makeAgentRow(const KestrixAgent& agent) {
-    SettingsCard* card = settingsPaddedCard(12, 0);
-    auto* row = new QHBoxLayout;
-    card->stack()->addLayout(row);
-
-    auto* labels = new QWidget;
-    auto* stack = new QVBoxLayout(labels);
-    stack->setContentsMargins(0, 0, 0, 0);
-    stack->setSpacing(4);
-    QLabel* title = settingsLabel(qt(AgentsPageTexts::rowTitle(agent)), 12, QFont::Medium);
-    QLabel* subtitle = settingsNote(qt(AgentsPageTexts::rowSubtitle(agent)), 11);
-    for (QLabel* label : {title, subtitle}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setWordWrap(false);
-        label->setProperty("fullText", label->text());
-        stack->addWidget(label);
-    }
-    // One line, shortened in the middle to the room the row leaves.
-    title->setMinimumWidth(1);
-    title->setText(title->fontMetrics().elidedText(title->text(), Qt::ElideMiddle, 320));
-    auto* details = new AgentDetailsButton(agent, labels);
-    details->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    row->addWidget(details, 1);
-
-    SettingsButton* show = smallButton(QStringLiteral("Show"));
-    SettingsButton* view = smallButton(QStringLiteral("View\u2026"));
-    const std::string id = agent.id();
-    connect(show, &QPushButton::clicked, this, [this, agent] {
-        service_.select(agent, true);
+AgentsSettingsView::AgentRow* AgentsSettingsView::makeAgentRow() {
+    auto* row = new AgentRow;
+    connect(row->showButton(), &QPushButton::clicked, this, [this, row] {
+        service_.select(row->agent(), true);
         if (actions_.showCard) actions_.showCard();
     });
-    connect(view, &QPushButton::clicked, this, [this, agent] { viewConversation(agent); });
-    row->addWidget(show);
-    row->addWidget(view);
-    rowButtons_.emplace_back(show, view);
-    return card;
+    connect(row->viewButton(), &QPushButton::clicked, this, [this, row] { viewConversation(row->agent()); });
+    return row;
 }
 
 void AgentsSettingsView::viewConversation(const KestrixAgent& agent) {
@@ -289,22 +324,25 @@ QStringList AgentsSettingsView::errorTexts() const {
 }
 
 QString AgentsSettingsView::listSubtitle() const {
-    return list_->isVisibleTo(this) && listHeader_ ? listHeader_->property("subtitle").toString() : QString();
+    return list_->isVisibleTo(this) ? listSubtitle_->text() : QString();
 }
 
 QStringList AgentsSettingsView::rowTexts() const {
     QStringList texts;
     if (!list_->isVisibleTo(this)) return texts;
-    for (const auto* label : list_->findChildren<QLabel*>())
-        if (label->property("fullText").isValid()) texts.append(label->property("fullText").toString());
+    for (const AgentRow* row : rows_->rows())
+        for (const auto* label : row->findChildren<QLabel*>())
+            if (label->property("fullText").isValid()) texts.append(label->property("fullText").toString());
     return texts;
 }
 
 SettingsButton* AgentsSettingsView::showButton(std::size_t row) const {
-    return row < rowButtons_.size() ? rowButtons_[row].first : nullptr;
+    const auto rows = rows_->rows();
+    return row < rows.size() ? rows[row]->showButton() : nullptr;
 }
 SettingsButton* AgentsSettingsView::viewButton(std::size_t row) const {
-    return row < rowButtons_.size() ? rowButtons_[row].second : nullptr;
+    const auto rows = rows_->rows();
+    return row < rows.size() ? rows[row]->viewButton() : nullptr;
 }
 
 }  // namespace perchlight

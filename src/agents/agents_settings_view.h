@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QWidget>
 
 #include "agents/kestrix_records.h"
+#include "settings/keyed_rows.h"
 
 class QLabel;
 class QLineEdit;
@@ -68,10 +70,13 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    class AgentRow;
+
     QWidget* makeConnectionCard();
-    QWidget* makeAgentRow(const KestrixAgent& agent);
+    AgentRow* makeAgentRow();
     void syncSessions();
     void syncAgents();
 
@@ -92,11 +97,13 @@ private:
     QWidget* remoteErrorLine_ = nullptr;
     QLabel* remoteError_ = nullptr;
     QWidget* list_ = nullptr;
-    QWidget* listHeader_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    std::vector<KestrixAgent> shownAgents_;
-    std::vector<std::pair<SettingsButton*, SettingsButton*>> rowButtons_;
+    QLabel* listSubtitle_ = nullptr;
+    // One card per agent, kept by the agent's id while it is listed.
+    std::unique_ptr<KeyedRows<std::string, AgentRow>> rows_;
     QPointer<QWidget> conversationWindow_;
+    // On screen since the page was last really hidden: a window restored
+    // from the taskbar is the same presentation, and keeps the typed path.
+    bool presented_ = false;
 };
 
 }  // namespace perchlight
