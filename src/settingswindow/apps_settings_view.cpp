@@ -297,9 +297,10 @@ QWidget* AppsSettingsView::makeFavoritesCard() {
     noFavorites_ = settingsNote(T::noFavoritesLine, 11);
     card->addWidget(noFavorites_);
     auto* rows = new QWidget;
-    rows_ = new QVBoxLayout(rows);
-    rows_->setContentsMargins(0, 0, 0, 0);
-    rows_->setSpacing(14);
+    auto* rowStack = new QVBoxLayout(rows);
+    rowStack->setContentsMargins(0, 0, 0, 0);
+    rowStack->setSpacing(14);
+    rows_ = std::make_unique<KeyedRows<CornerApp>>(rowStack);
     card->addWidget(rows);
     card->addWidget(settingsDivider(0));
     card->addWidget(toggleRow(T::fourFingerTitle, fourFinger_));
@@ -314,54 +315,62 @@ QWidget* AppsSettingsView::makeFavoritesCard() {
     return card;
 }
 
-void AppsSettingsView::rebuildFavoriteRows(const std::vector<T::FavoriteRow>& rows) {
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        // A row's own button may be what changed the favourites: hide the
-        // row now and delete it once its click has been handled.
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
+QWidget* AppsSettingsView::makeFavoriteRow(CornerApp app) {
+    auto* row = new QWidget;
+    QHBoxLayout* line = rowLayout(row, 10);
+    auto* symbol = new SettingsSymbol(cornerAppSymbol(app), 14, SettingsColor::primaryText);
+    symbol->setFixedWidth(18);
+    line->addWidget(symbol);
+    line->addWidget(settingsLabel(text(cornerAppName(app)), 12, QFont::Medium));
+    FavoriteRowControls controls;
+    controls.app = app;
+    controls.disabledMark = settingsLabel(T::disabledMark, 10, QFont::Normal, SettingsColor::secondaryText);
+    line->addWidget(controls.disabledMark);
+    line->addStretch(1);
+    line->addSpacing(8);
+    Preferences& preferences = model_.preferences();
+    controls.moveUp = new SettingsSymbolButton("arrow.up", {});
+    connect(controls.moveUp, &QAbstractButton::clicked, this, [&preferences, app] {
+        preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, -1); });
+    });
+    controls.moveDown = new SettingsSymbolButton("arrow.down", {});
+    connect(controls.moveDown, &QAbstractButton::clicked, this, [&preferences, app] {
+        preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, 1); });
+    });
+    controls.remove = new SettingsSymbolButton("minus", {});
+    connect(controls.remove, &QAbstractButton::clicked, this, [&preferences, app] {
+        preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, false); });
+    });
+    line->addWidget(controls.moveUp);
+    line->addWidget(controls.moveDown);
+    line->addWidget(controls.remove);
+    controls_[app] = controls;
+    return row;
+}
+
+// A moved favourite keeps its row, so the arrow just pressed keeps the
+// keyboard focus and can be pressed again.
+void AppsSettingsView::syncFavoriteRows(const std::vector<T::FavoriteRow>& rows) {
+    std::vector<CornerApp> apps;
+    for (const T::FavoriteRow& favorite : rows) apps.push_back(favorite.app);
+    rows_->sync(apps, [this](CornerApp app) { return makeFavoriteRow(app); });
+    for (auto it = controls_.begin(); it != controls_.end();) {
+        it = rows_->find(it->first) ? std::next(it) : controls_.erase(it);
     }
     rowControls_.clear();
     for (const T::FavoriteRow& favorite : rows) {
-        auto* row = new QWidget;
-        QHBoxLayout* line = rowLayout(row, 10);
-        auto* symbol = new SettingsSymbol(cornerAppSymbol(favorite.app), 14, SettingsColor::primaryText);
-        symbol->setFixedWidth(18);
-        line->addWidget(symbol);
-        line->addWidget(settingsLabel(favorite.name, 12, QFont::Medium));
-        FavoriteRowControls controls;
-        controls.app = favorite.app;
-        controls.disabledMark = settingsLabel(T::disabledMark, 10, QFont::Normal, SettingsColor::secondaryText);
+        const FavoriteRowControls& controls = controls_.at(favorite.app);
         controls.disabledMark->setVisible(favorite.markedDisabled);
-        line->addWidget(controls.disabledMark);
-        line->addStretch(1);
-        line->addSpacing(8);
-        const CornerApp app = favorite.app;
-        Preferences& preferences = model_.preferences();
-        controls.moveUp = new SettingsSymbolButton("arrow.up", favorite.moveUpTip);
         controls.moveUp->setEnabled(favorite.canMoveUp);
-        connect(controls.moveUp, &QAbstractButton::clicked, this, [&preferences, app] {
-            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, -1); });
-        });
-        controls.moveDown = new SettingsSymbolButton("arrow.down", favorite.moveDownTip);
+        controls.moveUp->setToolTip(favorite.moveUpTip);
+        controls.moveUp->setAccessibleName(favorite.moveUpTip);
         controls.moveDown->setEnabled(favorite.canMoveDown);
-        connect(controls.moveDown, &QAbstractButton::clicked, this, [&preferences, app] {
-            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.move(app, 1); });
-        });
-        controls.remove = new SettingsSymbolButton("minus", favorite.removeTip);
-        connect(controls.remove, &QAbstractButton::clicked, this, [&preferences, app] {
-            preferences.updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, false); });
-        });
-        line->addWidget(controls.moveUp);
-        line->addWidget(controls.moveDown);
-        line->addWidget(controls.remove);
-        rows_->addWidget(row);
+        controls.moveDown->setToolTip(favorite.moveDownTip);
+        controls.moveDown->setAccessibleName(favorite.moveDownTip);
+        controls.remove->setToolTip(favorite.removeTip);
+        controls.remove->setAccessibleName(favorite.removeTip);
         rowControls_.push_back(controls);
     }
-    shownRows_ = rows;
 }
 
 QWidget* AppsSettingsView::makeSwipeCard() {
@@ -386,7 +395,7 @@ void AppsSettingsView::refresh() {
     add_->setVisible(!T::addableFavorites(favorites).empty());
     noFavorites_->setVisible(favorites.order().empty());
     const std::vector<T::FavoriteRow> rows = T::favoriteRows(favorites, enabled);
-    if (rows != shownRows_) rebuildFavoriteRows(rows);
+    syncFavoriteRows(rows);
     fourFinger_->setChecked(preferences.fourFingerDoubleTap());
     const T::FavoritesNote note = T::favoritesNote(favorites, model_.effectiveApps().enabled);
     favoritesNote_->setText(note.text);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -9,6 +11,7 @@
 
 #include "input/apps_settings_texts.h"
 #include "input/trackpad_contact_reader.h"
+#include "settings/keyed_rows.h"
 
 class QLabel;
 class QPushButton;
@@ -127,7 +130,8 @@ private:
     QWidget* makeSwitchingCard(const TouchpadAccess& touchpadAccess);
     QWidget* makeFavoritesCard();
     QWidget* makeSwipeCard();
-    void rebuildFavoriteRows(const std::vector<AppsSettingsTexts::FavoriteRow>& rows);
+    void syncFavoriteRows(const std::vector<AppsSettingsTexts::FavoriteRow>& rows);
+    QWidget* makeFavoriteRow(CornerApp app);
     void refresh();
 
     AppModel& model_;
@@ -137,8 +141,9 @@ private:
     QLabel* touchpadLine_ = nullptr;
     QPushButton* add_ = nullptr;
     QLabel* noFavorites_ = nullptr;
-    QVBoxLayout* rows_ = nullptr;
-    std::vector<AppsSettingsTexts::FavoriteRow> shownRows_;
+    // One row per favourite, kept by its app while it stays a favourite.
+    std::unique_ptr<KeyedRows<CornerApp>> rows_;
+    std::map<CornerApp, FavoriteRowControls> controls_;
     std::vector<FavoriteRowControls> rowControls_;
     SettingsToggle* fourFinger_ = nullptr;
     QLabel* favoritesNote_ = nullptr;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPointer>
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -71,6 +74,24 @@ TEST(AppsSettingsView, FavouritesCardFollowsTheFavouritesAndTheEnabledCards) {
 
     page.favoriteRows()[0].remove->click();
     EXPECT_EQ(f.preferences().favoriteApps().order(), (std::vector<CornerApp>{CornerApp::aiUsage, CornerApp::agents}));
+}
+
+TEST(AppsSettingsView, AMovedFavouriteKeepsItsRowAndTheFocusedArrow) {
+    PageFixture f;
+    f.preferences().setFavoriteApps(FavoriteApps({CornerApp::media, CornerApp::agents, CornerApp::aiUsage}));
+    AppsSettingsView& page = f.build();
+    page.show();
+    QApplication::setActiveWindow(&page);
+    QPointer<SettingsSymbolButton> up = page.favoriteRows()[2].moveUp;
+    up->setFocus();
+    ASSERT_TRUE(up->hasFocus());
+    up->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(rowApps(page), (std::vector<CornerApp>{CornerApp::media, CornerApp::aiUsage, CornerApp::agents}));
+    EXPECT_EQ(page.favoriteRows()[1].moveUp, up.data());
+    EXPECT_TRUE(up && up->hasFocus());
+    up->click();  // pressed again: the row keeps climbing
+    EXPECT_EQ(rowApps(page), (std::vector<CornerApp>{CornerApp::aiUsage, CornerApp::media, CornerApp::agents}));
 }
 
 TEST(AppsSettingsView, EmptyAndFullFavourites) {
