@@ -1,5 +1,7 @@
 #include "settingswindow/smart_focus_settings_section.h"
 
+#include <algorithm>
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -99,11 +101,12 @@ SmartFocusSettingsSection::SmartFocusSettingsSection(AppModel& model, std::funct
     details->addWidget(heldRow_);
 
     sources_ = new QWidget;
-    sourcesStack_ = new QVBoxLayout(sources_);
-    sourcesStack_->setContentsMargins(0, 0, 0, 0);
-    sourcesStack_->setSpacing(12);
-    sourcesStack_->addWidget(settingsDivider(0));
-    sourcesStack_->addWidget(settingsLabel(QStringLiteral("Media sources"), 12, QFont::Medium));
+    auto* sourcesStack = new QVBoxLayout(sources_);
+    sourcesStack->setContentsMargins(0, 0, 0, 0);
+    sourcesStack->setSpacing(12);
+    sourcesStack->addWidget(settingsDivider(0));
+    sourcesStack->addWidget(settingsLabel(QStringLiteral("Media sources"), 12, QFont::Medium));
+    sourceRows_ = std::make_unique<KeyedRows<std::string>>(sourcesStack, 2);
     details->addWidget(sources_);
 
     details->addWidget(settingsNote(QStringLiteral("Only enabled apps participate. Hidden corners stay hidden; "
@@ -160,11 +163,6 @@ void SmartFocusSettingsSection::refresh() {
     SmartFocusSectionState state =
         smartFocusSectionState(model_.preferences().smartFocus(), model_.effectiveApps().enabled, players);
     if (built_ && state == state_) return;
-    const bool sourcesMoved = !built_ || state.mediaSources.size() != state_.mediaSources.size() ||
-                              !std::equal(state.mediaSources.begin(), state.mediaSources.end(),
-                                          state_.mediaSources.begin(), [](const auto& a, const auto& b) {
-                                              return a.id == b.id && a.name == b.name;
-                                          });
     state_ = std::move(state);
     built_ = true;
 
@@ -178,39 +176,42 @@ void SmartFocusSettingsSection::refresh() {
     timerWarning_->setChecked(state_.peekTimerWarning);
     heldRow_->setVisible(state_.heldApp.has_value());
     if (state_.heldApp) heldLabel_->setText(QString::fromStdString(smartFocusHeldText(*state_.heldApp)));
-    if (sourcesMoved) rebuildSources();
-    for (std::size_t i = 0; i < sourceSwitches_.size(); ++i)
-        sourceSwitches_[i]->setChecked(state_.mediaSources[i].included);
+    syncSources();
     sources_->setVisible(!state_.mediaSources.empty());
 }
 
-void SmartFocusSettingsSection::rebuildSources() {
-    // A switch's own click may get here: the old list goes once it returns.
-    if (sourceList_) {
-        sourceList_->hide();
-        sourceList_->deleteLater();
-    }
-    sourceSwitches_.clear();
-    sourceList_ = new QWidget;
-    auto* list = new QVBoxLayout(sourceList_);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(12);
-    for (const SmartFocusMediaSource& source : state_.mediaSources) {
-        auto* label = settingsLabel(QString::fromStdString(source.name), 11);
-        label->setTextFormat(Qt::PlainText);
-        auto* toggle = new SettingsToggle;
-        list->addWidget(switchRow(label, toggle));
-        connect(toggle, &QAbstractButton::clicked, this, [this, id = source.id](bool included) {
-            store([&id, included](SmartFocusSettings& settings) {
-                if (included)
-                    settings.excludedMediaSources.erase(id);
-                else
-                    settings.excludedMediaSources.insert(id);
-            });
+QWidget* SmartFocusSettingsSection::makeSourceRow(const std::string& id) {
+    auto* label = settingsLabel({}, 11);
+    label->setTextFormat(Qt::PlainText);
+    auto* toggle = new SettingsToggle;
+    connect(toggle, &QAbstractButton::clicked, this, [this, id](bool included) {
+        store([&id, included](SmartFocusSettings& settings) {
+            if (included)
+                settings.excludedMediaSources.erase(id);
+            else
+                settings.excludedMediaSources.insert(id);
         });
-        sourceSwitches_.push_back(toggle);
+    });
+    return switchRow(label, toggle);
+}
+
+// Players come and go while the page is open: each source keeps its row,
+// so the switch in use keeps the keyboard focus.
+void SmartFocusSettingsSection::syncSources() {
+    std::vector<std::string> ids;
+    for (const SmartFocusMediaSource& source : state_.mediaSources) ids.push_back(source.id);
+    sourceRows_->sync(ids, [this](const std::string& id) { return makeSourceRow(id); });
+    sourceSwitches_.clear();
+    for (const SmartFocusMediaSource& source : state_.mediaSources) {
+        QWidget* row = sourceRows_->find(source.id);
+        auto* label = row->findChild<QLabel*>();
+        if (label->text() != QString::fromStdString(source.name)) label->setText(QString::fromStdString(source.name));
+        auto* toggle = row->findChild<SettingsToggle*>();
+        toggle->setAccessibleName(label->text());
+        toggle->setChecked(source.included);
+        if (std::find(sourceSwitches_.begin(), sourceSwitches_.end(), toggle) == sourceSwitches_.end())
+            sourceSwitches_.push_back(toggle);
     }
-    sourcesStack_->addWidget(sourceList_);
 }
 
 }  // namespace perchlight

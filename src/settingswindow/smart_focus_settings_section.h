@@ -2,9 +2,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <QWidget>
+
+#include "settings/keyed_rows.h"
 
 #include "core/corner_app.h"
 #include "smartfocus/smart_focus_section_state.h"
@@ -47,7 +50,8 @@ public:
 
 private:
     QWidget* makeCardRow(CornerApp app);
-    void rebuildSources();
+    void syncSources();
+    QWidget* makeSourceRow(const std::string& id);
     void store(const std::function<void(SmartFocusSettings&)>& change);
 
     AppModel& model_;
@@ -64,8 +68,8 @@ private:
     QLabel* heldLabel_ = nullptr;
     SettingsButton* resume_ = nullptr;
     QWidget* sources_ = nullptr;
-    QVBoxLayout* sourcesStack_ = nullptr;
-    QWidget* sourceList_ = nullptr;
+    // One switch row per media source, kept by the source's id.
+    std::unique_ptr<KeyedRows<std::string>> sourceRows_;
     std::vector<SettingsToggle*> sourceSwitches_;
 };
 
