@@ -45,9 +45,10 @@ TEST(CalendarSettingsPlaceTest, ARefreshKeepsTheScrollPositionAndTheFocusedSwitc
     home->setFocus();
     ASSERT_TRUE(home->hasFocus());
 
-    // The minute's refresh, then a calendar renamed and another gone.
+    // The minute's refresh, then a calendar renamed.
     emit rig.controller->changed();
-    rig.store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1}, {"home", "Home (shared)", "Google", 1, 0, 0}};
+    rig.store->contents.calendars = {
+        {"work", "Work", "Google", 0, 0.5, 1}, {"home", "Home (shared)", "Google", 1, 0, 0}, {"club", "Club", "iCloud", 0, 1, 0}};
     rig.controller->refresh();
     rig.settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -55,8 +56,15 @@ TEST(CalendarSettingsPlaceTest, ARefreshKeepsTheScrollPositionAndTheFocusedSwitc
     EXPECT_EQ(bar->value(), 569);
     EXPECT_EQ(page->calendarSwitch("home"), home);
     EXPECT_TRUE(home->hasFocus());
-    EXPECT_EQ(page->calendarSwitch("club"), nullptr);
     EXPECT_EQ(home->accessibleName(), QStringLiteral("Show Home (shared) from Google"));
     EXPECT_TRUE(page->texts().contains(QStringLiteral("Home (shared)")));
+
+    // A calendar gone: its row goes, the others stay.
+    rig.store->contents.calendars.pop_back();
+    rig.controller->refresh();
+    rig.settle();
+    EXPECT_EQ(page->calendarSwitch("club"), nullptr);
+    EXPECT_EQ(page->calendarSwitch("home"), home);
+    EXPECT_TRUE(home->hasFocus());
     EXPECT_EQ(writes, 0);  // showing the stored state writes nothing
 }
