@@ -181,6 +181,9 @@ void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
         calendar_.refresh();
     });
     auto* card = new SettingsCard;
+    if (store_.sourceRow) {
+        if (QWidget* source = store_.sourceRow()) card->addRow(source, false);
+    }
     card->addRow(folderRow_, false);
     card->addRow(new SettingsRow(QStringLiteral("Your addresses"),
                                  QStringLiteral("Invitations you declined at these addresses show as declined. "

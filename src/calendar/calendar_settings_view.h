@@ -56,6 +56,8 @@ public:
         std::function<void(std::function<void()> finished)> chooseFolder;
         std::function<std::string()> addresses;
         std::function<void(const std::string&)> setAddresses;
+        // Where the calendars come from, shown above the folder; optional.
+        std::function<QWidget*()> sourceRow;
     };
     // Adds the card with "Calendar folder" and "Your addresses" above the rest.
     void showStoreSettings(StoreSettings settings);

@@ -7,9 +7,11 @@
 #include "calendar/calendar_settings_view.h"
 #include "calendarstore/calendar_folder_settings.h"
 #include "platform/key_value_store.h"
+#include "calendarstore/calendar_store_choice.h"
 #include "reminders/reminders_controller.h"
 #include "reminders/reminders_settings_view.h"
 #include "settings/calendar_folder_row.h"
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 #include "settingswindow/app_enable_settings_view.h"
 #include "settingswindow/apps_settings_view.h"
@@ -26,6 +28,51 @@
 namespace perchlight {
 
 namespace {
+
+// "Calendars from": the desktop's calendar store or the calendar folder, one
+// choice for the Reminders and Calendar pages. Its note says which is in use
+// and, for the desktop store, whether it answers.
+QWidget* calendarSourceRow(AppModel& model) {
+    KeyValueStore& settings = model.preferences().store();
+    RemindersController* reminders = model.reminders() ? model.reminders()->controller() : nullptr;
+    CalendarController* calendar = model.calendar() ? model.calendar()->controller() : nullptr;
+    const auto state = [reminders, calendar] {
+        if (reminders) {
+            switch (reminders->authorization()) {
+            case ReminderAuthorization::authorized: return DesktopStoreState::connected;
+            case ReminderAuthorization::notDetermined: return DesktopStoreState::connecting;
+            default: return DesktopStoreState::unavailable;
+            }
+        }
+        if (calendar && calendar->authorization() == CalendarAuthorization::authorized)
+            return DesktopStoreState::connected;
+        return DesktopStoreState::connecting;
+    };
+    const auto inUse = [&settings, state] {
+        return calendarStoreInUse(storedCalendarStoreChoice(settings), !storedCalendarFolder(settings).empty(),
+                                  state());
+    };
+    auto* picker = new SettingsPicker;
+    picker->setAccessibleName(QStringLiteral("Calendars from"));
+    picker->addEntry(QStringLiteral("Desktop calendars"), static_cast<long long>(CalendarStoreKind::desktop));
+    picker->addEntry(QStringLiteral("Calendar folder"), static_cast<long long>(CalendarStoreKind::folder));
+    auto* row = new SettingsRow(QStringLiteral("Calendars from"), QString(), picker);
+    const auto show = [row, picker, inUse, state] {
+        const CalendarStoreKind kind = inUse();
+        picker->selectValue(static_cast<long long>(kind));
+        row->setSubtitle(QString::fromStdString(calendarStoreNote(kind, state())));
+    };
+    show();
+    QObject::connect(picker, &SettingsPicker::valueChosen, row, [&settings, reminders, calendar, show](long long value) {
+        storeCalendarStoreChoice(settings, static_cast<CalendarStoreKind>(value));
+        // Both cards read the chosen store from their next refresh on.
+        if (reminders) reminders->refresh();
+        if (calendar) calendar->refresh();
+        show();
+    });
+    if (reminders) QObject::connect(reminders, &RemindersController::changed, row, show);
+    return row;
+}
 
 // Feature folders build their pages from the kit without the root model, so
 // the window puts the card's enable switch under the page's title for them.
@@ -83,7 +130,8 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
                  });
              },
              [&settings] { return settings.stringValue(CalendarFolderKeys::addresses).value_or(""); },
-             [&settings](const std::string& text) { settings.setValue(CalendarFolderKeys::addresses, text); }});
+             [&settings](const std::string& text) { settings.setValue(CalendarFolderKeys::addresses, text); },
+             [&model] { return calendarSourceRow(model); }});
         QObject::connect(&preferences, &Preferences::calendarChanged, view, &CalendarSettingsView::refresh);
         QObject::connect(&preferences, &Preferences::appsChanged, view, &CalendarSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::calendar);
@@ -99,8 +147,9 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
                 if (chosen) reminders->refresh();
             });
         };
-        actions.folderRows = [reminders, &settings]() -> QWidget* {
+        actions.folderRows = [reminders, &settings, &model]() -> QWidget* {
             auto* card = new SettingsCard;
+            card->addRow(calendarSourceRow(model), false);
             card->addRow(new CalendarFolderRow([&settings] { return storedCalendarFolder(settings); },
                                                [reminders, &settings](std::function<void()> finished) {
                                                    chooseCalendarFolder(settings, [reminders, finished](auto chosen) {

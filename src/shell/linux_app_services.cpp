@@ -8,11 +8,18 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/meeting_link_choice.h"
 #include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/calendar_store_choice.h"
+#include "calendarstore/chosen_calendar_stores.h"
+#include "calendarstore/desktop_calendar_store.h"
+#include "calendarstore/desktop_list_opener.h"
+#include "calendarstore/desktop_reminders_store.h"
+#include "calendarstore/desktop_store_connection.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_list_opener.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "platform/key_value_store.h"
 #include "platform/top_level_windows.h"
+#include "shell/desktop_applications.h"
 #include "shell/agents_service_feature.h"
 #include "shell/browser_operation_features.h"
 #include "shell/calendar_controller_feature.h"
@@ -187,7 +194,8 @@ std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences&
     return std::make_unique<CountdownServiceFeature>(preferences.store());
 }
 
-LinuxAppServiceFactory::LinuxAppServiceFactory() : settings_(std::make_shared<KeyValueStore*>(nullptr)) {}
+LinuxAppServiceFactory::LinuxAppServiceFactory()
+    : settings_(std::make_shared<KeyValueStore*>(nullptr)), desktopStore_(std::make_shared<DesktopStoreConnection>()) {}
 
 std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) {
@@ -198,11 +206,16 @@ std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     options.chooseFolder = [&settings](VdirRemindersStore::FolderChoice chosen) {
         chooseCalendarFolder(settings, std::move(chosen));
     };
-    auto store = std::make_shared<VdirRemindersStore>(std::move(options));
+    auto folder = std::make_shared<VdirRemindersStore>(std::move(options));
+    auto desktop = std::make_shared<DesktopRemindersStore>(DesktopRemindersStore::Options{desktopStore_, {}, {}, 15});
+    auto store = std::make_shared<ChosenRemindersStore>(
+        desktop, folder, [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
     auto controller = std::make_unique<RemindersController>(store, settings.stringValue("reminders.selectedList"));
     controller->onSelectedListChange = std::move(storeSelectedList);
     auto feature = std::make_unique<RemindersControllerFeature>(std::move(controller));
-    QObject::connect(store.get(), &VdirRemindersStore::filesChanged, feature.get(), &RemindersFeature::storeChanged);
+    QObject::connect(folder.get(), &VdirRemindersStore::filesChanged, feature.get(), &RemindersFeature::storeChanged);
+    QObject::connect(desktop.get(), &DesktopRemindersStore::storeChanged, feature.get(),
+                     &RemindersFeature::storeChanged);
     return feature;
 }
 
@@ -214,8 +227,16 @@ std::unique_ptr<ReminderListOpenerFeature> LinuxAppServiceFactory::makeReminderL
         return VdirListOpener::Settings{storedCalendarFolder(*settings),
                                         settings->stringValue(CalendarFolderKeys::openListsWith).value_or("")};
     };
-    return std::make_unique<ReminderListOpenFeature>(
-        std::make_unique<ReminderListOpenModel>(std::make_shared<VdirListOpener>(std::move(options))));
+    DesktopListOpener::Options desktop;
+    desktop.isInstalled = [](const std::string& id) { return !desktopEntryPath(id).isEmpty(); };
+    desktop.launch = launchDesktopEntry;
+    auto opener = std::make_shared<ChosenListOpener>(
+        std::make_shared<DesktopListOpener>(std::move(desktop)), std::make_shared<VdirListOpener>(std::move(options)),
+        [slot = settings_, connection = desktopStore_] {
+            const KeyValueStore* settings = *slot;
+            return settings ? calendarStoreInUse(*settings, *connection) : CalendarStoreKind::folder;
+        });
+    return std::make_unique<ReminderListOpenFeature>(std::make_unique<ReminderListOpenModel>(std::move(opener)));
 }
 
 std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preferences& preferences) {
@@ -227,14 +248,21 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
     };
     options.userAddresses = [&settings] { return storedUserAddresses(settings); };
     auto scheduler = std::make_unique<QtDelayScheduler>();
-    auto store = std::make_unique<VdirCalendarStore>(std::move(options));
-    VdirCalendarStore* files = store.get();
+    auto folder = std::make_unique<VdirCalendarStore>(std::move(options));
+    VdirCalendarStore* files = folder.get();
+    auto desktop = std::make_unique<DesktopCalendarStore>(DesktopCalendarStore::Options{
+        desktopStore_, {}, [&settings] { return storedUserAddresses(settings); }, 15});
+    DesktopCalendarStore* desktopEvents = desktop.get();
+    auto store = std::make_unique<ChosenCalendarStore>(
+        std::move(desktop), std::move(folder),
+        [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
     auto controller = std::make_unique<CalendarController>(
         std::move(store), preferences.calendar(),
         std::make_unique<NoMeetingIntelligence>(),
         CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
     auto feature = std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
     QObject::connect(files, &VdirCalendarStore::filesChanged, feature.get(), &CalendarFeature::storeChanged);
+    QObject::connect(desktopEvents, &DesktopCalendarStore::storeChanged, feature.get(), &CalendarFeature::storeChanged);
     return feature;
 }
 

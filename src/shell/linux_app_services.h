@@ -8,6 +8,7 @@
 namespace perchlight {
 
 class AIUsageService;
+class DesktopStoreConnection;
 class KeyValueStore;
 class FreedesktopNotifier;
 class SoundThemePlayer;
@@ -119,7 +120,8 @@ private:
 class LinuxAppServiceFactory final : public AppServiceFactory {
 public:
     LinuxAppServiceFactory();
-    // Reminders over the calendar folder, and the opener of its lists.
+    // Reminders over the desktop's calendar store or the calendar folder, as
+    // chosen, and the opener of their lists.
     std::unique_ptr<RemindersFeature> makeReminders(
         Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) override;
     std::unique_ptr<ReminderListOpenerFeature> makeReminderListOpener() override;
@@ -138,6 +140,8 @@ private:
     // The list opener is made before the preferences exist; it reads the
     // settings through this slot once they do.
     std::shared_ptr<KeyValueStore*> settings_;
+    // One connection to the desktop's calendar store for reminders and calendar.
+    std::shared_ptr<DesktopStoreConnection> desktopStore_;
 };
 
 }  // namespace perchlight
