@@ -5,10 +5,13 @@
 # playing player and with a paused one. Run it before and after a change.
 #
 #   bench/wakeups.sh [--app build/src/perchlight] [--window 20] [--settle 4]
-#                    [--stream] [--threads] [--card pomodoro|timer]
+#                    [--stream] [--threads] [--card pomodoro|timer|agents]
 #
 # --card shows the Pomodoro or Timer card instead and measures it at rest and
-# running (started by a click on its start button; needs xdotool).
+# running (started by a click on its start button; needs xdotool). --card
+# agents shows the Agents card connected to a small stand-in Kestrix session
+# (bench/kestrix_server.py, needs python3) with one agent, measured idle,
+# working (the edge light moving) and blocked (the edge lit, still).
 # The player plays a two-minute 440 Hz tone file, as music plays from a file.
 # --stream plays the tone as an endless stream instead: its length grows as it
 # plays, so the player announces new metadata every second. --threads adds
@@ -42,6 +45,13 @@ done
 source "$(dirname "$0")/desktop_session.sh"
 session_start
 session_write_settings "$card"
+if [[ $card == agents ]]; then
+  # The app's default local session socket, under the session's home.
+  echo idle >"$work/agent-state"
+  python3 "$(dirname "$0")/kestrix_server.py" "$work/.config/kestrix/kestrix.sock" "$work/agent-state" &
+  session_track $!
+  for _ in $(seq 100); do [[ -S $work/.config/kestrix/kestrix.sock ]] && break; sleep 0.05; done
+fi
 session_start_app "$app"
 [[ -n "$(session_wait_for_corner)" ]] || echo "warning: the corner was not seen within 5 s" >&2
 
@@ -68,6 +78,16 @@ measure() {
       awk -v w="$window" '$1 > 0 {printf "  %8.2f  %s\n", $1 / w, $2}'
   fi
 }
+
+if [[ $card == agents ]]; then
+  # The service polls every 2 seconds: the settle time lets a new state show.
+  printf 'agent idle:           %s\n' "$(measure)"
+  echo working >"$work/agent-state"
+  printf 'agent working:        %s\n' "$(measure)"
+  echo blocked >"$work/agent-state"
+  printf 'agent blocked:        %s\n' "$(measure)"
+  exit 0
+fi
 
 printf 'at rest, no player:   %s\n' "$(measure)"
 

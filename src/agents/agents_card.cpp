@@ -1,11 +1,13 @@
 #include "agents/agents_card.h"
 
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "agents/agent_conversation.h"
@@ -18,6 +20,7 @@
 #include "cards/card_geometry.h"
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
+#include "platform/progress_stretch.h"
 
 namespace perchlight {
 
@@ -28,6 +31,12 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
 
 constexpr int edgeLightInterval = 100;  // ms: at most ten redraws a second
+// The largest side, in device pixels, of an area the moving light hands on
+// at once: few enough rows that neither the backdrop's copy nor the corner's
+// blend of the card reaches the raster engine's thread pool.
+constexpr double largestTimedArea = 64;
+// Around a stretch of the edge: half the 2-point pen, its round cap and antialiasing.
+constexpr double edgeLightReach = 3;
 
 }  // namespace
 
@@ -75,12 +84,7 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     });
 
     edgeTimer_->setInterval(edgeLightInterval);
-    // Between ticks only the travelling light moves: repaint where it was and where it is now.
-    connect(edgeTimer_, &QTimer::timeout, this, [this] {
-        const QRectF lit = edgeLightBox(AgentsCardTexts::edgeLightPhase(Date::now()));
-        update(lit.united(edgeLightShown_).toAlignedRect());
-        edgeLightShown_ = lit;
-    });
+    connect(edgeTimer_, &QTimer::timeout, this, &AgentsCard::moveEdgeLight);
     pageTransition_->setStartValue(0.0);
     pageTransition_->setEndValue(1.0);
     pageTransition_->setDuration(AgentsCardTexts::pageSlideMilliseconds);
@@ -196,10 +200,38 @@ void AgentsCard::updateEdgeLight() {
     const KestrixAgent* agent = shownAgent();
     const bool moving = isVisible() && !reducesMotion() && agent && agent->state == KestrixState::working;
     if (moving && !edgeTimer_->isActive()) {
-        edgeLightShown_ = edgeLightBox(AgentsCardTexts::edgeLightPhase(Date::now()));
+        // The light starts where the time puts it; every start comes with
+        // the card drawn whole (shown, a new state, motion allowed again).
+        edgePhase_ = AgentsCardTexts::edgeLightPhase(service_.now());
         edgeTimer_->start();
     }
     if (!moving) edgeTimer_->stop();
+}
+
+// Between ticks only the travelling light moves: its two ends sweep a few
+// points each, and it jumps back to the start once a run. Each changed
+// stretch goes out in small areas one after the other (a stretch at each end
+// would otherwise merge with the other into a box of most of the card).
+void AgentsCard::moveEdgeLight() {
+    const double phase = AgentsCardTexts::edgeLightPhase(service_.now());
+    const auto before = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
+    const auto after = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
+    edgePhase_ = phase;
+    steps_.forgetAwaitedPaint();
+    const double side = cornerPanelSize(shapeStyle()).width;
+    const CornerProgressEdge edge{corner(), shapeStyle(), 0};
+    const double largest = largestTimedArea / std::max(1.0, devicePixelRatioF());
+    for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
+        for (const QRect& area :
+             progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest)) {
+            if (nextStepKey_ == std::numeric_limits<int>::max()) nextStepKey_ = 0;
+            steps_.queue(nextStepKey_++, [this, area] {
+                update(area);
+                return true;
+            });
+        }
+    }
+    steps_.run();
 }
 
 void AgentsCard::showEvent(QShowEvent* event) {
@@ -210,6 +242,7 @@ void AgentsCard::showEvent(QShowEvent* event) {
 void AgentsCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
     edgeTimer_->stop();
+    steps_.clear();
     pageTransition_->stop();
 }
 
@@ -217,16 +250,6 @@ void AgentsCard::hideEvent(QHideEvent* event) {
 QRectF AgentsCard::labelBox(double width, double y, double height) const {
     const Point centre = cornerLabelCenter(cornerLayout(), width, y);
     return {centre.x - width / 2, centre.y - height / 2, width, height};
-}
-
-QRectF AgentsCard::edgeLightBox(double phase) const {
-    const double side = cornerPanelSize(shapeStyle()).width;
-    const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
-    const QPainterPath part = CornerProgressEdge{corner(), shapeStyle(), 0}.path(QRectF(0, 0, side, side), from,
-                                                                                 std::min(through, 1.0));
-    // The 2-point stroke with its round caps, and a little for the time
-    // between the tick and the paint.
-    return part.boundingRect().adjusted(-4, -4, 4, 4);
 }
 
 void AgentsCard::relayout() {
@@ -274,17 +297,22 @@ void AgentsCard::paintContent(QPainter& painter) {
     const QRectF square(0, 0, side, side);
     const KestrixAgent* agent = shownAgent();
 
-    // The edge light.
+    // The edge light, at the phase of its last tick, so that a tick's small
+    // areas painted one after the other show one light. A tick's few pixels
+    // are stroked in small tiles: even clipped to them, an antialiased
+    // stroke can be enough spans for the raster engine to wake its pool.
     const CornerProgressEdge edge{corner(), shapeStyle(), 0};
-    painter.strokePath(edge.path(square), QPen(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    track.setMiterLimit(10);
+    strokeInTiles(painter, edge.path(square), track, paintArea_);
     if (agent && agent->state == KestrixState::working) {
-        const double phase = AgentsCardTexts::edgeLightPhase(Date::now());
-        const auto [from, through] = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
+        const auto [from, through] = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
-        painter.strokePath(edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap));
+        strokeInTiles(painter, edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap),
+                      paintArea_);
     } else if (agent && agent->state == KestrixState::blocked) {
-        painter.strokePath(edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap));
+        strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea_);
     }
 
     const Page page = currentPage();
@@ -299,6 +327,12 @@ void AgentsCard::paintContent(QPainter& painter) {
     };
     layer(outgoing_, slide.outgoingOffset, slide.outgoingOpacity);
     layer(page, slide.incomingOffset, slide.incomingOpacity);
+}
+
+void AgentsCard::paintEvent(QPaintEvent* event) {
+    paintArea_ = event->rect();
+    CornerCardWidget::paintEvent(event);
+    steps_.painted();  // the light's next area goes out once this one is drawn
 }
 
 void AgentsCard::paintPage(QPainter& painter, const Page& page) const {

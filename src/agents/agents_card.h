@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "agents/agents_card_texts.h"
+#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 
 class QMenu;
@@ -58,6 +59,8 @@ public:
     CardButton* spaceButton() const { return spaceButton_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
+    // The phase the light is drawn at: taken on each of its timer's ticks.
+    double edgeLightPhase() const { return edgePhase_; }
     // The page slide after the selected agent changed; runs only while shown
     // and motion is allowed.
     QVariantAnimation* pageTransition() const { return pageTransition_; }
@@ -68,6 +71,7 @@ public:
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reduceMotionChanged() override;
@@ -87,10 +91,9 @@ private:
     const KestrixAgent* shownAgent() const;
     void serviceChanged();
     void updateEdgeLight();
+    void moveEdgeLight();
     QRectF labelBox(double width, double y, double height) const;
     QRectF emptyStateBox() const;  // the two lines shown without an agent
-    // Where the moving light is drawn at a phase.
-    QRectF edgeLightBox(double phase) const;
 
     AgentsService& service_;
     CardButton* peekButton_;
@@ -101,7 +104,10 @@ private:
     CardButton* menuButton_;
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;
-    QRectF edgeLightShown_;
+    CardUpdateSequence steps_{this};
+    int nextStepKey_ = 0;
+    double edgePhase_ = 0;
+    QRect paintArea_;
     Page shownPage_;
     Page outgoing_;
     double slideDistance_ = 0;

@@ -41,6 +41,19 @@ std::pair<double, double> edgeLightPart(double phase, bool reduceMotion) {
     return {0.75 * phase, 0.75 * phase + 0.25};
 }
 
+std::vector<std::pair<double, double>> edgeLightChanges(std::pair<double, double> before,
+                                                        std::pair<double, double> after) {
+    if (before == after) return {};
+    const auto [from, through] = before;
+    const auto [newFrom, newThrough] = after;
+    // Moving on within reach of where it was: only the swept ends change.
+    if (newFrom >= from && newThrough >= through && newFrom <= through)
+        return {{from, newFrom}, {through, newThrough}};
+    if (newFrom <= from && newThrough <= through && from <= newThrough)
+        return {{newFrom, from}, {newThrough, through}};
+    return {before, after};
+}
+
 double pageSlideStart(std::int64_t browseDirection) {
     if (browseDirection == 0) return 0;
     return browseDirection > 0 ? pageSlideDistance : -pageSlideDistance;

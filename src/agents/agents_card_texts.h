@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "agents/kestrix_records.h"
 #include "core/date.h"
@@ -35,6 +36,12 @@ double edgeLightPhase(Date date);
 // The part of the inner edge the moving light covers at phase p, as
 // fractions; the whole edge, standing still, under reduce motion.
 std::pair<double, double> edgeLightPart(double phase, bool reduceMotion);
+// The stretches of the edge (as fractions, each from ≤ through) whose look
+// changes when the light moves from the part `before` to `after`: the two
+// short stretches its ends swept while it moves on, or both parts whole when
+// it jumps back to the start. Empty when it did not move.
+std::vector<std::pair<double, double>> edgeLightChanges(std::pair<double, double> before,
+                                                        std::pair<double, double> after);
 
 // The page slide when the selected agent changes: the new page moves in from
 // `distance` (40 after a step forward, -40 after a step back, 0 to fade)

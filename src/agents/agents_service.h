@@ -127,6 +127,7 @@ public:
     void refreshRemoteObservation(bool force);
     bool activateTerminal(std::int32_t processID) const;
     double uptime() const { return uptime_(); }
+    Date now() const { return now_(); }
 
     // Whether a call's value still counts once its context or machine moved
     // on. Replies and focus requests have acted on the multiplexer when they

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QRect>
 #include <QRectF>
 
@@ -14,5 +16,12 @@ namespace perchlight {
 // edge.
 QRect progressStretchArea(const CornerProgressEdge& edge, const QRectF& rect, double from, double through,
                           double reach);
+
+// The same stretch as areas of at most `largestSide` on each side (as far as
+// `reach` allows), following the edge: a long stretch's bounding box would
+// be most of the card, and the raster engine hands a fill that large to its
+// thread pool, waking every pool thread. Empty when the stretch is.
+std::vector<QRect> progressStretchAreas(const CornerProgressEdge& edge, const QRectF& rect, double from,
+                                        double through, double reach, double largestSide);
 
 }  // namespace perchlight

@@ -81,6 +81,21 @@ TEST(AgentsCardTextsTest, EdgeLightPart) {
     }
 }
 
+TEST(AgentsCardTextsTest, EdgeLightChangesAreTheSweptEndsOrBothPartsAfterAJump) {
+    using Part = std::pair<double, double>;
+    const struct {
+        Part before, after;
+        std::vector<Part> changed;
+    } cases[] = {
+        {{0.3, 0.55}, {0.32, 0.57}, {{0.3, 0.32}, {0.55, 0.57}}},   // moving on
+        {{0.32, 0.57}, {0.3, 0.55}, {{0.3, 0.32}, {0.55, 0.57}}},   // a clock set back a little
+        {{0.74, 0.99}, {0.01, 0.26}, {{0.74, 0.99}, {0.01, 0.26}}}, // back to the start
+        {{0.1, 0.35}, {0.4, 0.65}, {{0.1, 0.35}, {0.4, 0.65}}},     // a late tick, clear of the last part
+        {{0.3, 0.55}, {0.3, 0.55}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AgentsCardTexts::edgeLightChanges(c.before, c.after), c.changed);
+}
+
 TEST(AgentsCardTextsTest, PageSlide) {
     EXPECT_EQ(AgentsCardTexts::pageSlideStart(1), 40);
     EXPECT_EQ(AgentsCardTexts::pageSlideStart(-3), -40);
@@ -176,6 +191,50 @@ TEST(AgentsCardTest, PollsThatChangeNothingDrawNothingAndConnectingDrawsOnlyTheE
     service.refresh(false);
     h.settle();
     EXPECT_TRUE(paints.regions.empty());
+}
+
+TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
+    // Each tick of the light while an agent works: no area large enough for
+    // the raster engine to hand its fill to the thread pool, and the screen
+    // afterwards what a whole paint shows, through the jump back to the start.
+    AgentsHarness h;
+    h.local->panes = {{"p1", "codex", "working"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    for (const PlayerCorner corner : allPlayerCorners) {
+        for (const CornerShapeStyle shape : allCornerShapeStyles) {
+            SCOPED_TRACE(::testing::Message() << "corner " << int(corner) << ", shape " << int(shape));
+            h.wall = Date{2.8 * 1000 + 2.24};  // phase 0.8: the jump back comes on the sixth tick
+            AgentsCard card(service);
+            card.setCorner(corner);
+            card.setShapeStyle(shape);
+            card.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+            ASSERT_TRUE(card.edgeLightRunning());
+            QTest::qWait(30);
+            PaintedAreas paints;
+            card.installEventFilter(&paints);
+            QImage shown = card.grab().toImage();
+            for (int tick = 0; tick < 6; ++tick) {
+                paints.clear();
+                const double phase = card.edgeLightPhase();
+                h.wall = h.wall.adding(0.1);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return card.edgeLightPhase() != phase; }, 2000));
+                QTest::qWait(30);
+                ASSERT_FALSE(paints.regions.empty()) << "tick " << tick;
+                for (const QRect& box : paints.boxes())
+                    EXPECT_LE(std::max(box.width(), box.height()), 64)
+                        << "tick " << tick << ": a paint of " << box.width() << " x " << box.height();
+                const std::vector<QRegion> ticked = paints.regions;  // rendering below records paints too
+                repaintAreas(shown, card, ticked);
+                const QRect differing = differingArea(card.grab().toImage(), shown);
+                EXPECT_TRUE(differing.isEmpty()) << "tick " << tick << ", stale pixels at " << differing.x() << ","
+                                                 << differing.y() << ", " << differing.width() << " x "
+                                                 << differing.height();
+            }
+        }
+    }
 }
 
 TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorking) {
