@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 
 namespace perchlight {
@@ -15,14 +16,12 @@ constexpr auto kManager = "org.freedesktop.login1.Manager";
 constexpr auto kSession = "org.freedesktop.login1.Session";
 constexpr auto kProperties = "org.freedesktop.DBus.Properties";
 constexpr auto kActive = "Active";
-// logind answers at once; a hung bus must not hold up the launch.
-constexpr int kCallTimeout = 2000;
 
-QDBusMessage call(const QDBusConnection& bus, const QString& path, const QString& interface, const QString& method,
-                  const QVariantList& arguments) {
+QDBusMessage methodCall(const QString& path, const QString& interface, const QString& method,
+                        const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, kCallTimeout);
+    return message;
 }
 
 QString objectPath(const QDBusMessage& reply) {
@@ -34,49 +33,80 @@ QString objectPath(const QDBusMessage& reply) {
 
 LogindLoginSession::LogindLoginSession(const QDBusConnection& bus, QObject* parent)
     : LoginSession(parent), bus_(bus) {
-    if (!bus_.isConnected()) return;
-    path_ = findSession();
-    if (path_.isEmpty()) return;
-    bus_.connect(kService, path_, kProperties, QStringLiteral("PropertiesChanged"), this,
-                 SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    active_ = readActive();
+    if (bus_.isConnected()) findSession(0);
+}
+
+void LogindLoginSession::whenAnswered(const QDBusPendingCall& call,
+                                      std::function<void(const QDBusMessage&)> answered) {
+    // The watcher is this object's child: an answer that comes after it is
+    // gone reaches nothing.
+    auto* watcher = new QDBusPendingCallWatcher(call, this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                answered(finished->reply());
+            });
 }
 
 // The session named by XDG_SESSION_ID, else the one holding this process,
 // else the one logind picks for the user ("auto": the graphical session).
-QString LogindLoginSession::findSession() const {
+void LogindLoginSession::findSession(int index) {
+    QVariantList arguments;
+    QString method = QStringLiteral("GetSession");
     const QString id = qEnvironmentVariable("XDG_SESSION_ID");
-    if (!id.isEmpty())
-        if (QString path = objectPath(call(bus_, kManagerPath, kManager, "GetSession", {id})); !path.isEmpty())
-            return path;
-    if (QString path = objectPath(call(bus_, kManagerPath, kManager, "GetSessionByPID",
-                                       {static_cast<quint32>(::getpid())}));
-        !path.isEmpty())
-        return path;
-    return objectPath(call(bus_, kManagerPath, kManager, "GetSession", {QStringLiteral("auto")}));
+    if (index == 0 && id.isEmpty()) ++index;
+    switch (index) {
+    case 0: arguments = {id}; break;
+    case 1:
+        method = QStringLiteral("GetSessionByPID");
+        arguments = {static_cast<quint32>(::getpid())};
+        break;
+    case 2: arguments = {QStringLiteral("auto")}; break;
+    default: return;  // no session: nothing is ever reported
+    }
+    whenAnswered(bus_.asyncCall(methodCall(kManagerPath, kManager, method, arguments)),
+                 [this, index](const QDBusMessage& reply) {
+                     if (const QString path = objectPath(reply); !path.isEmpty())
+                         follow(path);
+                     else
+                         findSession(index + 1);
+                 });
 }
 
-std::optional<bool> LogindLoginSession::readActive() const {
-    const QDBusMessage reply = call(bus_, path_, kProperties, "Get", {QString(kSession), QString(kActive)});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant();
-    if (value.typeId() != QMetaType::Bool) return std::nullopt;
-    return value.toBool();
+void LogindLoginSession::follow(const QString& path) {
+    if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
+        return;
+    path_ = path;
+    readActive();
+}
+
+void LogindLoginSession::readActive() {
+    const unsigned asked = ++generation_;
+    whenAnswered(bus_.asyncCall(methodCall(path_, kProperties, QStringLiteral("Get"), {QString(kSession), QString(kActive)})),
+                 [this, asked](const QDBusMessage& reply) {
+                     if (asked != generation_) return;  // a change announced since says more
+                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+                     const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant();
+                     if (value.typeId() == QMetaType::Bool) setActive(value.toBool());
+                 });
 }
 
 void LogindLoginSession::propertiesChanged(const QString& interface, const QVariantMap& changed,
                                            const QStringList& invalidated) {
     if (interface != QLatin1String(kSession)) return;
-    if (const auto found = changed.find(kActive); found != changed.end() && found->typeId() == QMetaType::Bool)
+    if (const auto found = changed.find(kActive); found != changed.end() && found->typeId() == QMetaType::Bool) {
+        ++generation_;
         setActive(found->toBool());
-    else if (invalidated.contains(kActive))
-        setActive(readActive());
+    } else if (invalidated.contains(kActive)) {
+        readActive();
+    }
 }
 
-void LogindLoginSession::setActive(std::optional<bool> active) {
-    if (!active || active == active_) return;
+void LogindLoginSession::setActive(bool active) {
+    if (active == active_) return;
     active_ = active;
-    if (*active)
+    if (active)
         emit becameActive();
     else
         emit resignedActive();

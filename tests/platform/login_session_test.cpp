@@ -1,4 +1,5 @@
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -18,14 +19,34 @@ namespace {
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_37");
 }
 
-// Stand-ins for logind's manager and one session. They answer from their own
-// thread, since the watcher asks logind with blocking calls.
+// Stand-ins for logind's manager and one session, answering from a thread
+// of their own.
 class FakeLoginManager : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public slots:
     QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
     QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(sessionPath); }
+};
+
+// A logind that takes every question and never answers (hung, or still
+// starting).
+class SilentLoginManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString&, const QDBusMessage& message) { return held(message); }
+    QDBusObjectPath GetSessionByPID(uint, const QDBusMessage& message) { return held(message); }
+
+public:
+    std::atomic<int> asked = 0;
+
+private:
+    QDBusObjectPath held(const QDBusMessage& message) {
+        message.setDelayedReply(true);
+        ++asked;
+        return {};
+    }
 };
 
 class FakeLoginSession : public QObject {
@@ -59,6 +80,7 @@ protected:
 
     FakeLoginManager manager;
     FakeLoginSession session;
+    SilentLoginManager silent;
 };
 
 }  // namespace
@@ -66,8 +88,10 @@ protected:
 TEST_F(LogindLoginSessionTest, ReportsEachChangeOfTheSessionsActiveFlagOnce) {
     startLogind();
     LogindLoginSession watcher(*client);
+    EXPECT_TRUE(watcher.isActive());
+    ASSERT_TRUE(spinUntil([&] { return !watcher.sessionPath().isEmpty(); }));
     EXPECT_EQ(watcher.sessionPath(), sessionPath);
-    EXPECT_EQ(watcher.isActive(), true);
+    EXPECT_TRUE(watcher.isActive());
 
     std::vector<std::string> reports;
     QObject::connect(&watcher, &LoginSession::becameActive, [&] { reports.push_back("active"); });
@@ -87,10 +111,40 @@ TEST_F(LogindLoginSessionTest, ReportsEachChangeOfTheSessionsActiveFlagOnce) {
     EXPECT_EQ(reports, (std::vector<std::string>{"resigned", "active", "resigned"}));
 }
 
+TEST_F(LogindLoginSessionTest, ASessionInactiveFromTheStartIsReportedOnceLogindAnswers) {
+    session.active_ = false;
+    startLogind();
+    LogindLoginSession watcher(*client);
+    int resigned = 0;
+    QObject::connect(&watcher, &LoginSession::resignedActive, [&] { ++resigned; });
+    EXPECT_TRUE(watcher.isActive());  // until logind has said otherwise
+    ASSERT_TRUE(spinUntil([&] { return resigned == 1; }));
+    EXPECT_FALSE(watcher.isActive());
+}
+
 TEST_F(LogindLoginSessionTest, WithoutLogindNothingIsFoundOrReported) {
     LogindLoginSession watcher(*client);
+    int reports = 0;
+    QObject::connect(&watcher, &LoginSession::becameActive, [&] { ++reports; });
+    QObject::connect(&watcher, &LoginSession::resignedActive, [&] { ++reports; });
+    spinUntil([] { return false; }, 200);
     EXPECT_TRUE(watcher.sessionPath().isEmpty());
-    EXPECT_FALSE(watcher.isActive());
+    EXPECT_TRUE(watcher.isActive());
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(LogindLoginSessionTest, ALogindThatNeverAnswersHoldsNothingUp) {
+    startAnswering({&silent});
+    ASSERT_TRUE(server().registerObject("/org/freedesktop/login1", &silent, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server().registerService("org.freedesktop.login1"));
+
+    const auto started = std::chrono::steady_clock::now();
+    LogindLoginSession watcher(*client);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
+    EXPECT_TRUE(watcher.isActive());
+    ASSERT_TRUE(spinUntil([&] { return silent.asked > 0; }));  // the question went out
+    EXPECT_TRUE(watcher.sessionPath().isEmpty());
+    EXPECT_TRUE(watcher.isActive());
 }
 
 #include "login_session_test.moc"
