@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,10 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
     child->inFd_ = in[1];
     child->outFd_ = out[0];
     child->errFd_ = err[0];
+    // While the leader is not reaped its id cannot be reused, so the
+    // descriptor names this child. Kernels before 5.3 have none: waits then
+    // check the exit in short pauses.
+    child->exitFd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     for (int fd : {child->inFd_, child->outFd_, child->errFd_})
         if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return child;
@@ -150,6 +155,7 @@ ChildProcess::~ChildProcess() {
     closeFd(inFd_);
     closeFd(outFd_);
     closeFd(errFd_);
+    closeFd(exitFd_);
 }
 
 bool ChildProcess::writeInput(std::string_view data, double timeoutSeconds) {
@@ -241,6 +247,21 @@ int ChildProcess::wait() {
     return *status_;
 }
 
+std::optional<int> ChildProcess::waitFor(int timeoutMilliseconds) {
+    const auto start = std::chrono::steady_clock::now();
+    while (!tryWait()) {
+        const int left = timeoutMilliseconds - static_cast<int>(secondsSince(start) * 1000);
+        if (left <= 0) break;
+        if (exitFd_ >= 0) {
+            pollfd exit{exitFd_, POLLIN, 0};
+            if (::poll(&exit, 1, left) < 0 && errno != EINTR) closeFd(exitFd_);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, 2)));
+        }
+    }
+    return status_;
+}
+
 bool processGroupHasMembers(pid_t group, pid_t except) {
     DIR* proc = ::opendir("/proc");
     if (!proc) return false;
@@ -272,7 +293,26 @@ bool processGroupHasMembers(pid_t group, pid_t except) {
     return found;
 }
 
-bool ChildProcess::groupHasLiveMembers() { return !tryWait() || processGroupHasMembers(pid_, pid_); }
+void ChildProcess::reapExitedLeader() {
+    if (reaped_ || !tryWait()) return;
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+}
+
+// Once the leader has exited it is reaped, so that a signal 0 to the group
+// tells at once whether anything else of it is left: nearly always nothing,
+// and a child's exit then costs no look through /proc. The group's id stays
+// taken while any member lives, so it still names only this group. The
+// probe counts zombies too (a member killed a moment ago, not yet reaped by
+// its new parent); only then is /proc read to look past them.
+bool ChildProcess::groupHasLiveMembers() {
+    if (!tryWait()) return true;
+    reapExitedLeader();
+    if (::kill(-pid_, 0) != 0 && errno == ESRCH) return false;
+    return processGroupHasMembers(pid_, pid_);
+}
 
 void ChildProcess::stop(double graceSeconds) {
     if (stopped_ || pid_ <= 0) return;
@@ -287,7 +327,7 @@ void ChildProcess::stop(double graceSeconds) {
             // A killed process ends as soon as the kernel gets to it; wait
             // for that, so that nothing of the group is left when stop returns.
             const auto killed = std::chrono::steady_clock::now();
-            while (processGroupHasMembers(pid_, pid_) && secondsSince(killed) < 1.0)
+            while (groupHasLiveMembers() && secondsSince(killed) < 1.0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -339,8 +379,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
     // Output closed: wait for the exit within what is left of the deadline.
     while (!child->tryWait()) {
         if (request.cancellation.isCancelled()) return finish(ProcessResult::Outcome::cancelled);
-        if (secondsSince(start) >= request.timeoutSeconds) return finish(ProcessResult::Outcome::timedOut);
-        std::this_thread::sleep_for(std::chrono::duration<double>(request.exitCheckSeconds));
+        const double left = request.timeoutSeconds - secondsSince(start);
+        if (left <= 0) return finish(ProcessResult::Outcome::timedOut);
+        child->waitFor(static_cast<int>(std::ceil(std::min(left, request.exitCheckSeconds) * 1000)));
     }
     const int status = *child->tryWait();
     // Whatever the leader left behind in its group ends with the run.

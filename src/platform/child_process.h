@@ -58,6 +58,9 @@ public:
     // Does not reap it.
     std::optional<int> tryWait();
     int wait();  // blocks until the leader has exited; the raw wait status
+    // Waits up to `timeoutMilliseconds` for the leader to exit, woken by the
+    // exit itself; its raw wait status, or nullopt while it still runs.
+    std::optional<int> waitFor(int timeoutMilliseconds);
     // Ends the whole group, even when the leader has exited already and only
     // what it started lives on: SIGTERM to the group, up to `graceSeconds`
     // for every member to end, then SIGKILL; then reaps the leader. Runs
@@ -67,7 +70,9 @@ public:
 private:
     ChildProcess() = default;
     bool groupHasLiveMembers();
+    void reapExitedLeader();
     pid_t pid_ = -1;
+    int exitFd_ = -1;  // a pidfd of the leader, readable once it has exited; -1 without one
     int inFd_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
@@ -88,10 +93,11 @@ struct ProcessRequest {
     std::size_t outputLimit = 4 * 1024 * 1024;  // bytes of standard output
     std::size_t readChunk = ChildProcess::defaultReadChunk;
     CancellationToken cancellation;
-    // How long one wait for output may last (a cancellation is seen within
-    // it), and the pause between exit checks once the output has ended.
+    // How long one wait for output, and once the output has ended one wait
+    // for the exit, may last: a cancellation is seen within it. The exit
+    // itself ends the wait at once.
     double waitSliceSeconds = 0.1;
-    double exitCheckSeconds = 0.005;
+    double exitCheckSeconds = 0.1;
 };
 
 struct ProcessResult {

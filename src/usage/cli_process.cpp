@@ -188,7 +188,8 @@ void CLIProcess::waitForExit() {
             stop();
             throw AIUsageFailure(AIUsageError::Kind::timedOut);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Woken by the exit itself; the slice bounds how late a cancellation is seen.
+        child_->waitFor(static_cast<int>(std::min(secondsLeft(), 0.1) * 1000) + 1);
     }
 }
 
