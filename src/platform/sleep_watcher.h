@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QDBusUnixFileDescriptor>
 #include <QObject>
 
@@ -18,13 +19,16 @@ signals:
 
 // logind's PrepareForSleep on the system bus. A delay inhibitor is held while
 // awake, so the willSleep handlers run before the machine goes down; it is
-// released once they have run and taken again on wake. Without a system bus or
-// logind, nothing is ever reported.
+// released once they have run and taken again on wake. It is asked for
+// without waiting for logind's answer, so a slow or hung logind holds up
+// neither the launch nor the wake. Without a system bus or logind, nothing
+// is ever reported.
 class LogindSleepWatcher final : public SleepNotifier {
     Q_OBJECT
 public:
-    explicit LogindSleepWatcher(QObject* parent = nullptr);
+    explicit LogindSleepWatcher(const QDBusConnection& bus = QDBusConnection::systemBus(), QObject* parent = nullptr);
     bool isConnected() const { return connected_; }
+    bool holdsInhibitor() const { return inhibitor_.isValid(); }
 
 private slots:
     void prepareForSleep(bool goingToSleep);
@@ -32,8 +36,12 @@ private slots:
 private:
     void takeInhibitor();
 
+    QDBusConnection bus_;
     bool connected_ = false;
     QDBusUnixFileDescriptor inhibitor_;
+    // Counts requests for the inhibitor and sleeps: an inhibitor granted
+    // after the machine began to go to sleep is let go at once.
+    unsigned generation_ = 0;
 };
 
 }  // namespace perchlight
