@@ -4,7 +4,9 @@
 # that does nothing. The input has rate limits, the account has no previous
 # command and its cache was refreshed just now, the steady state between
 # refreshes. Also times the same mode linked without the app's Qt part: what
-# the entry costs once Qt is loaded only to start the app.
+# the entry costs once Qt is loaded only to start the app. Last, an account
+# whose user had a status-line command of their own: the mode runs it, timed
+# beside the same command run through `sh -c` directly.
 #
 #   bench/statusline_mode.sh [build folder, default build] [runs, default 300]
 set -euo pipefail
@@ -94,3 +96,22 @@ if [ -n "$qt_free" ]; then
   echo "same mode without Qt linked: $free_ms ms (median of $runs)"
   awk -v a="$free_ms" -v b="$nothing_ms" 'BEGIN { printf "ratio without Qt:           %.2fx\n", a / b }'
 fi
+
+# The user's own command, as status-line commands go: it reads the input
+# through a tool and prints a line.
+previous_command='input=$(cat); printf "%s\n" "${input%%,*}"'
+previous_id="9C1E5F0A-2B7D-4E3A-8F61-0D4C2A7B9E15"
+previous_entry="$(printf '{"command":"%s","type":"command"}' "$(sed 's/[\\"]/\\&/g' <<<"$previous_command")" | base64 -w0)"
+printf '{"account":{"directory":"%s/.claude","id":"%s","label":"Mine","provider":"claude","usesDefaultConfiguration":true},"installed":"%s","previous":"%s"}' \
+  "$work" "$previous_id" "$installed" "$previous_entry" > "$bridge/$previous_id.bridge.json"
+chmod 600 "$bridge/$previous_id.bridge.json"
+: > "$bridge/$previous_id.refresh"
+previous_line="$(PATH=/usr/bin:/bin "$perchlight" --claude-statusline "$previous_id" "$bridge" < "$work/status.json")"
+[ -n "$previous_line" ] || { echo "the mode printed nothing for the previous command" >&2; exit 1; }
+touch "$bridge/$previous_id.refresh"
+direct_ms="$(PATH=/usr/bin:/bin "$work/launcher" "$runs" "$work/status.json" /bin/sh -c "$previous_command")"
+through_ms="$(PATH=/usr/bin:/bin "$work/launcher" "$runs" "$work/status.json" "$perchlight" --claude-statusline "$previous_id" "$bridge")"
+echo "previous command printed:   $previous_line"
+echo "previous command, sh -c:    $direct_ms ms (median of $runs)"
+echo "previous command, the mode: $through_ms ms (median of $runs)"
+awk -v a="$through_ms" -v b="$direct_ms" 'BEGIN { printf "ratio:                      %.2fx (goal: within 1.5x)\n", a / b }'
