@@ -30,7 +30,10 @@ QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
 
-constexpr int edgeLightInterval = 100;  // ms: at most ten redraws a second
+// ms: eight redraws a second. Each is a wake-up of its own; with the
+// service's poll the card stays near fifteen a second while an agent works,
+// and the light still moves only a few points a step.
+constexpr int edgeLightInterval = 125;
 // The largest side, in device pixels, of an area the moving light hands on
 // at once: few enough rows that neither the backdrop's copy nor the corner's
 // blend of the card reaches the raster engine's thread pool.

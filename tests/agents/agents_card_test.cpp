@@ -228,10 +228,14 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                         << "tick " << tick << ": a paint of " << box.width() << " x " << box.height();
                 const std::vector<QRegion> ticked = paints.regions;  // rendering below records paints too
                 repaintAreas(shown, card, ticked);
-                const QRect differing = differingArea(card.grab().toImage(), shown);
-                EXPECT_TRUE(differing.isEmpty()) << "tick " << tick << ", stale pixels at " << differing.x() << ","
-                                                 << differing.y() << ", " << differing.width() << " x "
-                                                 << differing.height();
+                const QImage whole = card.grab().toImage();
+                const QRect differing = differingArea(whole, shown);
+                // Both ends move, so the light's middle is rasterised a few
+                // levels apart (more on the rounded edge's short segments);
+                // a stretch left unpainted is dozens of levels off.
+                EXPECT_LE(largestDifference(whole, shown), 3)
+                    << "tick " << tick << ", stale pixels at " << differing.x() << "," << differing.y() << ", "
+                    << differing.width() << " x " << differing.height();
             }
         }
     }

@@ -143,26 +143,6 @@ QImage wholePaint(QWidget& widget) {
     return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-// The largest difference of one colour channel between two pictures of the
-// same size (256 for different sizes). A line from the same start to a new
-// end is rasterised a level or two apart along its length (its outline's
-// edges run between other end points), so a repaint of the moved end alone
-// leaves the rest within that of a whole paint; a missed pixel of the end
-// is dozens of levels off.
-int largestDifference(const QImage& a, const QImage& b) {
-    if (a.size() != b.size()) return 256;
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    }
-    return largest;
-}
-
 // A window of its own colour to lay a card or an overlay on: a top-level
 // translucent widget's window here has no defined pixels outside its paint.
 std::unique_ptr<QWidget> makeHost() {
