@@ -35,9 +35,29 @@ void makeStickyOnAllDesktops(QWindow* window) {
     const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
     constexpr long allDesktops = 0xFFFFFFFF;
 
-    // Read before mapping: the window manager takes the properties as they stand.
-    XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky),
-                    1);
+    // Read before mapping: the window manager takes the properties as they
+    // stand. Called before every mapping, so the state is added only when it
+    // is not there yet (a window manager that keeps the property would
+    // otherwise collect copies).
+    bool hasSticky = false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, id, state, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            for (unsigned long index = 0; index < count; ++index) hasSticky = hasSticky || atoms[index] == sticky;
+        }
+        XFree(data);
+    }
+    if (!hasSticky) {
+        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky),
+                        1);
+    }
     XChangeProperty(display, id, desktop, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&allDesktops), 1);
 

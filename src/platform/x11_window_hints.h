@@ -5,8 +5,9 @@ class QWindow;
 namespace perchlight {
 
 // Keeps a window on every virtual desktop (EWMH _NET_WM_STATE_STICKY and
-// _NET_WM_DESKTOP "all"). Call it once the window exists (before or after it
-// is shown); it does nothing off X11 or without a window manager that reads it.
+// _NET_WM_DESKTOP "all"). Call it once the window exists, before each time it
+// is shown (window managers drop both when a window is unmapped) or while it
+// is shown; it does nothing off X11 or without a window manager that reads it.
 void makeStickyOnAllDesktops(QWindow* window);
 
 // Whether a compositing manager draws the screen, so that translucent

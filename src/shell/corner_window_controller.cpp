@@ -208,10 +208,14 @@ void CornerWindowController::updatePlacement() {
             view_->setGeometry(panel_->rect());
         }
         if (!panel_->isVisible()) {
-            if (!sticky_) {
-                panel_->winId();  // the native window, so its desktop hints can be set before mapping
+            // Before every show, not once: a window manager forgets a window's
+            // desktop and sticky state when it is unmapped, and shows it again
+            // on the current desktop only.
+            panel_->winId();  // the native window, so its desktop hints can be set before mapping
+            if (environment_.keepOnAllDesktops) {
+                environment_.keepOnAllDesktops(panel_->windowHandle());
+            } else {
                 makeStickyOnAllDesktops(panel_->windowHandle());
-                sticky_ = true;
             }
             updateInputShape();  // mapped already taking clicks only on the figure
             panel_->show();

@@ -18,6 +18,7 @@
 
 class QTimer;
 class QWidget;
+class QWindow;
 
 namespace perchlight {
 
@@ -65,6 +66,9 @@ public:
         std::function<bool()> compositing;
         // Touchpad contacts; none: the touchpads' event devices.
         std::function<std::unique_ptr<TrackpadContactReader>()> makeTrackpad;
+        // Asks the window manager to keep the panel on every desktop, called
+        // before each time the panel is shown; none: the EWMH hints.
+        std::function<void(QWindow*)> keepOnAllDesktops;
 
         static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme,
                                   DesktopMotionPreference* motion);
@@ -146,7 +150,6 @@ private:
     CompositingWatch* compositing_ = nullptr;
     bool placementQueued_ = false;
     bool tornDown_ = false;
-    bool sticky_ = false;
     QRegion shapeMask_;
 };
 

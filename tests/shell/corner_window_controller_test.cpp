@@ -78,6 +78,8 @@ struct ControllerFixture {
     double uptime = 10;
     QPoint position = away;
     int positionAsked = 0;
+    // Whether the panel was shown at each request to keep it on every desktop.
+    std::vector<bool> allDesktopsAskedWhileShown;
     std::unique_ptr<CornerWindowController> controller;
 
     ControllerFixture() {
@@ -87,6 +89,10 @@ struct ControllerFixture {
         environment.pointerPosition = [this] {
             ++positionAsked;
             return position;
+        };
+        environment.keepOnAllDesktops = [this](QWindow* window) {
+            ASSERT_NE(window, nullptr);
+            allDesktopsAskedWhileShown.push_back(window->isVisible());
         };
         controller = std::make_unique<CornerWindowController>(model, std::move(environment));
         controller->view()->setReduceMotion(true);
@@ -165,6 +171,35 @@ TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollows
     f.model.preferences().setApps(CornerApps({}, std::nullopt));
     f.settle();
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST(CornerWindowControllerTest, TheCornerIsOnEveryDesktopAgainEachTimeItIsShown) {
+    // The window manager drops a window's desktop state when it is unmapped,
+    // so hiding and showing the corner would leave it on one desktop.
+    ControllerFixture f;
+    ASSERT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, std::vector<bool>{false}) << "asked before the first mapping";
+
+    f.model.preferences().setShowPlayer(false);  // tray "Show corner", General's switch
+    f.settle();
+    f.model.preferences().setShowPlayer(true);
+    f.settle();
+    ASSERT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, false}));
+
+    // A change that leaves the panel shown asks nothing again.
+    f.model.preferences().setCorner(PlayerCorner::left);
+    f.settle();
+    EXPECT_EQ(f.allDesktopsAskedWhileShown.size(), 2u);
+
+    // Hidden because no card is left to show (Hide Media when paused), then back.
+    f.model.preferences().setApps(CornerApps({}, std::nullopt));
+    f.settle();
+    EXPECT_FALSE(f.controller->panel()->isVisible());
+    f.model.preferences().setApps(CornerApps::standard());
+    f.settle();
+    ASSERT_TRUE(f.controller->panel()->isVisible());
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, false, false}));
 }
 
 TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {
