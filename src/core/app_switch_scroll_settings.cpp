@@ -16,10 +16,10 @@ struct ModifierInfo {
 
 constexpr std::array<ModifierInfo, 5> infos{{
     {"disabled", "Off"},
-    {"control", "Control ⌃"},
-    {"option", "Option ⌥"},
-    {"shift", "Shift ⇧"},
-    {"command", "Command ⌘"},
+    {"control", "Ctrl"},
+    {"option", "Alt"},
+    {"shift", "Shift"},
+    {"command", "Super"},
 }};
 
 const ModifierInfo& info(Modifier modifier) { return infos[static_cast<std::size_t>(modifier)]; }

@@ -21,7 +21,7 @@ public:
     static constexpr std::array<Modifier, 5> allModifiers{Modifier::disabled, Modifier::control, Modifier::option,
                                                           Modifier::shift, Modifier::command};
 
-    // The standard keys: Control for cards, Option for favourites.
+    // The standard keys: Ctrl for cards, Alt for favourites.
     AppSwitchScrollSettings() = default;
     // When both targets are given the same key, favourites are turned off.
     AppSwitchScrollSettings(Modifier apps, Modifier favorites);
@@ -49,7 +49,7 @@ private:
 
 std::string_view toString(AppSwitchScrollSettings::Modifier modifier);  // "disabled", "control", ...
 std::optional<AppSwitchScrollSettings::Modifier> scrollModifierFromString(std::string_view text);
-std::string_view scrollModifierTitle(AppSwitchScrollSettings::Modifier modifier);  // "Off", "Control ⌃", ...
+std::string_view scrollModifierTitle(AppSwitchScrollSettings::Modifier modifier);  // "Off", "Ctrl", "Alt", "Shift", "Super"
 
 // JSON form: {"apps": "control", "favorites": "option"}; both keys required,
 // each one of the stored values. Reading applies the same-key rule.

@@ -23,14 +23,22 @@ constexpr char32_t backTab = 0x19;
 constexpr char32_t firstFunctionKey = 0xF704;  // F1
 constexpr char32_t lastFunctionKey = 0xF726;   // F35
 
-const std::array<std::pair<char32_t, const char*>, 14> namedKeys{{
-    {tab, "⇥"},     {returnKey, "↩"}, {deleteKey, "⌫"}, {backspace, "⌫"}, {space, "Space"},
-    {0xF700, "↑"},  {0xF701, "↓"},    {0xF702, "←"},    {0xF703, "→"},   {0xF728, "⌦"},
-    {0xF729, "↖"},  {0xF72B, "↘"},    {0xF72C, "⇞"},    {0xF72D, "⇟"},
+// Keys by the names Linux desktops print them with (Qt's native key text).
+// Backspace is stored as U+007F (U+0008 is read as Backspace too); the
+// forward Delete key has a private-use code point of its own.
+const std::array<std::pair<char32_t, const char*>, 18> namedKeys{{
+    {tab, "Tab"},      {returnKey, "Return"}, {deleteKey, "Backspace"}, {backspace, "Backspace"},
+    {space, "Space"},  {0xF700, "Up"},        {0xF701, "Down"},         {0xF702, "Left"},
+    {0xF703, "Right"}, {0xF727, "Ins"},       {0xF728, "Del"},          {0xF729, "Home"},
+    {0xF72B, "End"},   {0xF72C, "PgUp"},      {0xF72D, "PgDown"},       {0xF72E, "Print"},
+    {0xF72F, "ScrollLock"}, {0xF730, "Pause"},
 }};
 
-// The keys that Command alone already uses for standard app commands.
-const std::u32string commandReserved = U"qwhm,zxcva\t ";
+// The keys that the app's own commands and the standard editing commands
+// take with Ctrl alone (Ctrl plays the part here that Command plays on other
+// systems) or with Super alone: Quit is Ctrl+Q and Settings Ctrl+, in the
+// app's menus, and a shortcut on one of them would silence both.
+const std::u32string reservedKeys = U"qwhm,zxcva\t ";
 
 }  // namespace
 
@@ -52,7 +60,7 @@ std::optional<std::string> AppSwitchShortcut::validationMessage() const {
         return "Choose a single key with modifiers.";
     }
     const Modifiers essential = modifiers & (Modifiers::control() | Modifiers::option() | Modifiers::command());
-    if (essential.isEmpty()) return "Include Control, Option, or Command.";
+    if (essential.isEmpty()) return "Include Ctrl, Alt, or Super.";
 
     const std::u32string points = unicode::decode(key);
     const bool hasControl = std::any_of(points.begin(), points.end(), unicode::isControlOrFormat);
@@ -60,19 +68,20 @@ std::optional<std::string> AppSwitchShortcut::validationMessage() const {
                                                        points[0] == deleteKey || points[0] == backspace);
     if (hasControl && !allowedControl) return "That key cannot be used as a shortcut.";
 
-    if (essential == Modifiers::command() && points.size() == 1 &&
-        commandReserved.find(points[0]) != std::u32string::npos) {
+    const bool alone = essential == Modifiers::control() || essential == Modifiers::command();
+    if (alone && points.size() == 1 && reservedKeys.find(points[0]) != std::u32string::npos) {
         return "That shortcut is already used by a standard app command.";
     }
     return std::nullopt;
 }
 
 std::string AppSwitchShortcut::displayName() const {
+    // The order Qt's native key text uses here: "Ctrl+Alt+Shift+Tab".
     std::string text;
-    if (modifiers.contains(Modifiers::control())) text += "⌃";
-    if (modifiers.contains(Modifiers::option())) text += "⌥";
-    if (modifiers.contains(Modifiers::shift())) text += "⇧";
-    if (modifiers.contains(Modifiers::command())) text += "⌘";
+    if (modifiers.contains(Modifiers::command())) text += "Super+";
+    if (modifiers.contains(Modifiers::control())) text += "Ctrl+";
+    if (modifiers.contains(Modifiers::option())) text += "Alt+";
+    if (modifiers.contains(Modifiers::shift())) text += "Shift+";
 
     const std::u32string points = unicode::decode(key);
     if (!points.empty() && points[0] >= firstFunctionKey && points[0] <= lastFunctionKey) {

@@ -54,12 +54,13 @@ struct AppSwitchShortcut {
     // Takes both values as stored, without normalising (used when reading).
     static AppSwitchShortcut stored(std::string key, Modifiers modifiers);
 
-    // Control-Option-Tab.
+    // Ctrl+Alt+Tab.
     static AppSwitchShortcut standard();
 
     // nullopt for a usable shortcut, else the one sentence that says why not.
     std::optional<std::string> validationMessage() const;
-    // The modifier symbols in the order ⌃⌥⇧⌘, then the key ("⌃⌥⇥", "⇧⌘K", "⌃⌥F5").
+    // The modifiers and the key by their Linux names, joined by "+" in the
+    // order Qt's native key text uses ("Ctrl+Alt+Tab", "Super+Shift+K", "Ctrl+Alt+F5").
     std::string displayName() const;
 
     friend bool operator==(const AppSwitchShortcut&, const AppSwitchShortcut&) = default;

@@ -15,9 +15,15 @@ std::optional<QString> touchpadAccessLine(std::optional<TrackpadReaderFailure> f
     return QString::fromStdString(trackpadReaderFailureText(*failure));
 }
 
-QString shortcutHint(const std::optional<QString>& message, bool recording) {
+QString desktopUsesShortcut(const AppSwitchShortcut& shortcut) {
+    return QStringLiteral("Your desktop already uses %1 for itself. Choose another shortcut.")
+        .arg(QString::fromStdString(shortcut.displayName()));
+}
+
+QString shortcutHint(const std::optional<QString>& message, bool recording, const std::optional<QString>& conflict) {
     if (message) return *message;
-    if (recording) return QStringLiteral("Press a key with Control, Option, or Command. Escape cancels.");
+    if (recording) return QStringLiteral("Press a key with Ctrl, Alt, or Super. Escape cancels.");
+    if (conflict) return *conflict;
     return QStringLiteral("Works while Perchlight is focused.");
 }
 
@@ -72,7 +78,9 @@ FavoritesNote favoritesNote(const FavoriteApps& favorites, const std::set<Corner
             11};
 }
 
-std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwipeMonitor::Status status) {
+std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwipeMonitor::Status status,
+                                               bool canTakeOver) {
+    if (!canTakeOver) return SwipeStatusLine::unavailable;
     if (!swipeOn) return std::nullopt;
     // No desktop here lets an app take its swipe over, so there is no
     // permission to ask for: anything but a working takeover is unavailable.

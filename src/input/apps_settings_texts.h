@@ -31,16 +31,23 @@ std::optional<QString> touchpadAccessLine(std::optional<TrackpadReaderFailure> f
 inline const QString shortcutTitle = QStringLiteral("Keyboard shortcut");
 inline const QString clearShortcutTip = QStringLiteral("Clear shortcut");
 inline const QString clearShortcutLabel = QStringLiteral("Clear app-switch shortcut");
-inline const QString resetShortcutTip = QStringLiteral("Restore Control\u2013Option\u2013Tab");
+inline const QString resetShortcutTip = QStringLiteral("Restore Ctrl+Alt+Tab");
 
-// The refused combination's message, else the hint for the recording state.
-QString shortcutHint(const std::optional<QString>& message, bool recording);
+// Why a shortcut never reaches the app: the desktop (its window manager or
+// a shortcut daemon) took the keys for itself.
+QString desktopUsesShortcut(const AppSwitchShortcut& shortcut);
+
+// The refused combination's message, else the hint for the recording state;
+// while idle, `conflict` (the stored shortcut taken by the desktop) in place
+// of the usual hint.
+QString shortcutHint(const std::optional<QString>& message, bool recording,
+                     const std::optional<QString>& conflict = std::nullopt);
 bool canClearShortcut(const std::optional<AppSwitchShortcut>& shortcut);
 bool canResetShortcut(const std::optional<AppSwitchShortcut>& shortcut);
 
 // --- The mouse-scroll section.
 inline const QString scrollTitle = QStringLiteral("Mouse scroll");
-inline const QString scrollResetTip = QStringLiteral("Restore Control for apps and Option for favorites");
+inline const QString scrollResetTip = QStringLiteral("Restore Ctrl for apps and Alt for favorites");
 inline const QString scrollResetLabel = QStringLiteral("Reset mouse-scroll keys");
 inline const QString scrollPickerTip =
     QStringLiteral("Choose a key to hold while scrolling. Choosing an assigned key swaps the bindings.");
@@ -95,9 +102,12 @@ inline const QString swipeLine = QStringLiteral("Start over the corner: swipe le
 inline const QString swipeRequirementLine =
     QStringLiteral("Needs a desktop that lets apps take over its three-finger swipe. Double-tap remains available.");
 
-// The status line shown while the swipe is on; none while it is off.
+// The status line shown while the swipe is on, none while it is off; where
+// the desktop lets no app take its swipe over (`canTakeOver` false) the
+// switch is off and disabled and this line says why, whatever is stored.
 enum class SwipeStatusLine { enabled, unavailable };
-std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwipeMonitor::Status status);
+std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwipeMonitor::Status status,
+                                               bool canTakeOver);
 inline const QString swipeEnabledText = QStringLiteral("Enabled");
 inline const QString swipeUnavailableText =
     QStringLiteral("Gesture interception is unavailable. Double-tap still works.");

@@ -13,7 +13,7 @@ namespace perchlight {
 
 namespace {
 
-const char* const noCharacterMessage = "Choose a key with Control, Option, or Command.";
+const char* const noCharacterMessage = "Choose a key with Ctrl, Alt, or Super.";
 
 // The top-level window an object belongs to, if it is a widget.
 QWidget* windowOf(QObject* object) {
@@ -149,7 +149,9 @@ void ShortcutRecorderButton::handleKeyPress(int key, Qt::KeyboardModifiers modif
         if (onError) onError(noCharacterMessage);
         return;
     }
-    if (const auto message = recorded->validationMessage()) {
+    std::optional<std::string> message = recorded->validationMessage();
+    if (!message && refusal) message = refusal(*recorded);
+    if (message) {
         if (onError) onError(*message);
         return;
     }

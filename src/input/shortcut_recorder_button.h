@@ -30,6 +30,9 @@ public:
     std::function<void(const AppSwitchShortcut&)> onChange;
     std::function<void(bool recording)> onRecording;  // false arrives on a later turn of the event loop
     std::function<void(const std::string& message)> onError;
+    // A further check of a shortcut that passed validation (whether the
+    // desktop already owns it); a message refuses it as validation does.
+    std::function<std::optional<std::string>(const AppSwitchShortcut&)> refusal;
 
     void toggleRecording();
     void stopRecording();

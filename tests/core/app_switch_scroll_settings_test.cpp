@@ -52,9 +52,9 @@ TEST(AppSwitchScrollSettingsTest, HeldModifiersSelectATarget) {
 
 TEST(AppSwitchScrollSettingsTest, TitlesAndStoredValues) {
     const std::tuple<Modifier, const char*, const char*> rows[] = {
-        {Modifier::disabled, "disabled", "Off"},     {Modifier::control, "control", "Control ⌃"},
-        {Modifier::option, "option", "Option ⌥"},    {Modifier::shift, "shift", "Shift ⇧"},
-        {Modifier::command, "command", "Command ⌘"},
+        {Modifier::disabled, "disabled", "Off"},     {Modifier::control, "control", "Ctrl"},
+        {Modifier::option, "option", "Alt"},         {Modifier::shift, "shift", "Shift"},
+        {Modifier::command, "command", "Super"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
         const auto& [modifier, raw, title] = rows[i];

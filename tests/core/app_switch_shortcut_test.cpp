@@ -39,7 +39,7 @@ TEST(AppSwitchShortcutTest, RecordedKeysAreNormalised) {
 
 TEST(AppSwitchShortcutTest, ValidationRulesInOrder) {
     const std::string single = "Choose a single key with modifiers.";
-    const std::string essential = "Include Control, Option, or Command.";
+    const std::string essential = "Include Ctrl, Alt, or Super.";
     const std::string controlKey = "That key cannot be used as a shortcut.";
     const std::string reserved = "That shortcut is already used by a standard app command.";
     struct Case {
@@ -60,7 +60,7 @@ TEST(AppSwitchShortcutTest, ValidationRulesInOrder) {
         {"\x03", 1, controlKey},
         {"\u200B", 1, controlKey},
         {"\r", 1, std::nullopt},
-        {"\t", 1, std::nullopt},
+        {"\t", 3, std::nullopt},
         {"\x7F", 1, std::nullopt},
         {"\b", 1, std::nullopt},
         {"\uF700", 1, std::nullopt},  // an arrow key
@@ -72,6 +72,16 @@ TEST(AppSwitchShortcutTest, ValidationRulesInOrder) {
         {"q", 9, std::nullopt},
         {"w", 10, std::nullopt},
         {"k", 8, std::nullopt},
+        // Ctrl alone plays Command's part: the app's own Quit (Ctrl+Q) and
+        // Settings (Ctrl+,) and the editing keys are refused with it too.
+        {"q", 1, reserved},
+        {",", 1, reserved},
+        {"q", 5, reserved},
+        {"c", 1, reserved},
+        {"\t", 1, reserved},
+        {" ", 1, reserved},
+        {"q", 3, std::nullopt},
+        {"k", 1, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AppSwitchShortcut::stored(c.key, Modifiers{c.modifiers}).validationMessage(), c.message)
@@ -81,17 +91,19 @@ TEST(AppSwitchShortcutTest, ValidationRulesInOrder) {
 
 TEST(AppSwitchShortcutTest, DisplayNames) {
     const std::pair<AppSwitchShortcut, const char*> cases[] = {
-        {AppSwitchShortcut::standard(), "⌃⌥⇥"},
-        {AppSwitchShortcut("k", command | shift), "⇧⌘K"},
-        {AppSwitchShortcut("\uF708", control | option), "⌃⌥F5"},
-        {AppSwitchShortcut("\uF704", control), "⌃F1"},
-        {AppSwitchShortcut("\uF726", control), "⌃F35"},
-        {AppSwitchShortcut(" ", control), "⌃Space"},
-        {AppSwitchShortcut("é", control), "⌃É"},
-        {AppSwitchShortcut("\r", option), "⌥↩"},
-        {AppSwitchShortcut("\b", option), "⌥⌫"},
-        {AppSwitchShortcut("\uF72D", Modifiers::all()), "⌃⌥⇧⌘⇟"},
-        {AppSwitchShortcut("ß", control), "⌃SS"},
+        {AppSwitchShortcut::standard(), "Ctrl+Alt+Tab"},
+        {AppSwitchShortcut("k", command | shift), "Super+Shift+K"},
+        {AppSwitchShortcut("\uF708", control | option), "Ctrl+Alt+F5"},
+        {AppSwitchShortcut("\uF704", control), "Ctrl+F1"},
+        {AppSwitchShortcut("\uF726", control), "Ctrl+F35"},
+        {AppSwitchShortcut(" ", control), "Ctrl+Space"},
+        {AppSwitchShortcut("é", control), "Ctrl+É"},
+        {AppSwitchShortcut("\r", option), "Alt+Return"},
+        {AppSwitchShortcut("\b", option), "Alt+Backspace"},
+        {AppSwitchShortcut("\x7F", option), "Alt+Backspace"},
+        {AppSwitchShortcut("\uF728", control), "Ctrl+Del"},
+        {AppSwitchShortcut("\uF72D", Modifiers::all()), "Super+Ctrl+Alt+Shift+PgDown"},
+        {AppSwitchShortcut("ß", control), "Ctrl+SS"},
     };
     for (const auto& [shortcut, text] : cases) EXPECT_EQ(shortcut.displayName(), text);
 }

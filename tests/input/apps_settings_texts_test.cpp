@@ -11,10 +11,14 @@ using Status = ExperimentalAppSwipeMonitor::Status;
 
 TEST(AppsSettingsTexts, ShortcutHintAndButtons) {
     EXPECT_EQ(T::shortcutHint(std::nullopt, false), "Works while Perchlight is focused.");
-    EXPECT_EQ(T::shortcutHint(std::nullopt, true), "Press a key with Control, Option, or Command. Escape cancels.");
+    EXPECT_EQ(T::shortcutHint(std::nullopt, true), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
     // A refused combination shows in place of the hint while recording goes on.
-    EXPECT_EQ(T::shortcutHint(QStringLiteral("Include Control, Option, or Command."), true),
-              "Include Control, Option, or Command.");
+    EXPECT_EQ(T::shortcutHint(QStringLiteral("Include Ctrl, Alt, or Super."), true), "Include Ctrl, Alt, or Super.");
+    // A stored shortcut the desktop keeps for itself says so while idle.
+    const QString taken = T::desktopUsesShortcut(AppSwitchShortcut::standard());
+    EXPECT_EQ(taken, "Your desktop already uses Ctrl+Alt+Tab for itself. Choose another shortcut.");
+    EXPECT_EQ(T::shortcutHint(std::nullopt, false, taken), taken);
+    EXPECT_EQ(T::shortcutHint(std::nullopt, true, taken), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
 
     const AppSwitchShortcut other({"k"}, AppSwitchShortcut::Modifiers::control());
     struct Case {
@@ -103,7 +107,10 @@ TEST(AppsSettingsTexts, SwipeStatusLine) {
         {true, Status::unavailable, T::SwipeStatusLine::unavailable},
         {true, Status::ready, T::SwipeStatusLine::enabled},
     };
-    for (const Case& c : cases) EXPECT_EQ(T::swipeStatusLine(c.on, c.status), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(T::swipeStatusLine(c.on, c.status, true), c.expected);
+    // Where no desktop lets an app take its swipe over, the reason shows whether on or off.
+    EXPECT_EQ(T::swipeStatusLine(false, Status::off, false), T::SwipeStatusLine::unavailable);
+    EXPECT_EQ(T::swipeStatusLine(true, Status::off, false), T::SwipeStatusLine::unavailable);
 }
 
 TEST(AppsSettingsTexts, TouchpadAccessSaysHowToFixIt) {

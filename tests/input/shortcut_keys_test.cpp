@@ -25,20 +25,20 @@ TEST(ShortcutKeys, KeyPressesBecomeStoredShortcuts) {
         std::string shown;
     };
     const std::vector<Case> cases = {
-        {Qt::Key_A, ctrl | shift, "a", 5, "⌃⇧A"},
-        {Qt::Key_Tab, ctrl | alt, "\t", 3, "⌃⌥⇥"},
-        {Qt::Key_Backtab, ctrl | shift, "\t", 5, "⌃⇧⇥"},  // Shift-Tab is Tab with Shift
-        {Qt::Key_F5, ctrl | alt, character(0xF708), 3, "⌃⌥F5"},
-        {Qt::Key_F35, ctrl, character(0xF726), 1, "⌃F35"},
-        {Qt::Key_Up, alt, character(0xF700), 2, "⌥↑"},
-        {Qt::Key_PageDown, ctrl, character(0xF72D), 1, "⌃⇟"},
-        {Qt::Key_Delete, ctrl, character(0xF728), 1, "⌃⌦"},
-        {Qt::Key_Backspace, ctrl, "\x7f", 1, "⌃⌫"},
-        {Qt::Key_Return, ctrl, "\r", 1, "⌃↩"},
-        {Qt::Key_Space, ctrl, " ", 1, "⌃Space"},
-        {Qt::Key_Eacute, ctrl, "é", 1, "⌃É"},
-        {Qt::Key_K, Qt::MetaModifier | shift, "k", 12, "⇧⌘K"},
-        {Qt::Key_Exclam, ctrl | shift | Qt::KeypadModifier, "!", 5, "⌃⇧!"},
+        {Qt::Key_B, ctrl | shift, "b", 5, "Ctrl+Shift+B"},
+        {Qt::Key_Tab, ctrl | alt, "\t", 3, "Ctrl+Alt+Tab"},
+        {Qt::Key_Backtab, ctrl | alt | shift, "\t", 7, "Ctrl+Alt+Shift+Tab"},  // Shift-Tab is Tab with Shift
+        {Qt::Key_F5, ctrl | alt, character(0xF708), 3, "Ctrl+Alt+F5"},
+        {Qt::Key_F35, ctrl, character(0xF726), 1, "Ctrl+F35"},
+        {Qt::Key_Up, alt, character(0xF700), 2, "Alt+Up"},
+        {Qt::Key_PageDown, ctrl, character(0xF72D), 1, "Ctrl+PgDown"},
+        {Qt::Key_Delete, ctrl, character(0xF728), 1, "Ctrl+Del"},
+        {Qt::Key_Backspace, ctrl, "\x7f", 1, "Ctrl+Backspace"},
+        {Qt::Key_Return, ctrl, "\r", 1, "Ctrl+Return"},
+        {Qt::Key_Space, ctrl | alt, " ", 3, "Ctrl+Alt+Space"},
+        {Qt::Key_Eacute, ctrl, "é", 1, "Ctrl+É"},
+        {Qt::Key_K, Qt::MetaModifier | shift, "k", 12, "Super+Shift+K"},
+        {Qt::Key_Exclam, ctrl | shift | Qt::KeypadModifier, "!", 5, "Ctrl+Shift+!"},
     };
     for (const auto& item : cases) {
         const auto shortcut = shortcutFromKeyPress(item.key, item.modifiers);
@@ -47,6 +47,10 @@ TEST(ShortcutKeys, KeyPressesBecomeStoredShortcuts) {
         EXPECT_EQ(shortcut->modifiers.rawValue, item.modifierBits) << item.shown;
         EXPECT_EQ(shortcut->displayName(), item.shown);
         EXPECT_FALSE(shortcut->validationMessage().has_value()) << item.shown;
+        // The words Qt's native key text uses here, with the Super key by its desktop name.
+        QString native = keySequenceFor(*shortcut).toString(QKeySequence::NativeText);
+        native.replace(QStringLiteral("Meta+"), QStringLiteral("Super+"));
+        EXPECT_EQ(native.toStdString(), item.shown);
     }
 }
 

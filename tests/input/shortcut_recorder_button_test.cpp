@@ -64,9 +64,9 @@ TEST(ShortcutRecorderButton, RecordsAUsableShortcutThenReportsTheEnd) {
     EXPECT_TRUE(recorder.press(Qt::Key_Space, Qt::ControlModifier | Qt::AltModifier));
     EXPECT_FALSE(recorder.button->isRecording());
     recorder.settle();
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"recording", "change ⌃⌥Space", "stopped"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"recording", "change Ctrl+Alt+Space", "stopped"}));
     EXPECT_EQ(recorder.button->shortcut(), AppSwitchShortcut(" ", Modifiers::control() | Modifiers::option()));
-    EXPECT_EQ(recorder.button->text(), QString("⌃⌥Space"));
+    EXPECT_EQ(recorder.button->text(), QString("Ctrl+Alt+Space"));
 }
 
 TEST(ShortcutRecorderButton, EscapeLeavesTheShortcutAlone) {
@@ -91,10 +91,48 @@ TEST(ShortcutRecorderButton, UnusableKeysReportWhyAndKeepRecording) {
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{
                                   "recording",
                                   "error That shortcut is already used by a standard app command.",
-                                  "error Include Control, Option, or Command.",
-                                  "error Choose a key with Control, Option, or Command.",
+                                  "error Include Ctrl, Alt, or Super.",
+                                  "error Choose a key with Ctrl, Alt, or Super.",
                               }));
     EXPECT_EQ(recorder.button->shortcut(), AppSwitchShortcut::standard());
+}
+
+TEST(ShortcutRecorderButton, RefusesTheAppsOwnShortcuts) {
+    // Quit and Settings in the app's menus, and the editing keys of its fields:
+    // taken as the switch shortcut, the key would do neither.
+    RecorderWindow recorder;
+    recorder.button->click();
+    const std::vector<std::pair<int, Qt::KeyboardModifiers>> own = {
+        {Qt::Key_Q, Qt::ControlModifier},
+        {Qt::Key_Comma, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::ControlModifier | Qt::ShiftModifier},
+        {Qt::Key_W, Qt::ControlModifier},
+        {Qt::Key_V, Qt::ControlModifier},
+        {Qt::Key_Q, Qt::MetaModifier},
+    };
+    for (const auto& [key, modifiers] : own) recorder.press(key, modifiers);
+    recorder.settle();
+    EXPECT_TRUE(recorder.button->isRecording());
+    std::vector<std::string> expected{"recording"};
+    for (std::size_t i = 0; i < own.size(); ++i)
+        expected.push_back("error That shortcut is already used by a standard app command.");
+    EXPECT_EQ(recorder.calls, expected);
+    EXPECT_EQ(recorder.button->shortcut(), AppSwitchShortcut::standard());
+}
+
+TEST(ShortcutRecorderButton, AFurtherRefusalKeepsRecordingWithItsMessage) {
+    RecorderWindow recorder;
+    recorder.button->refusal = [](const AppSwitchShortcut& shortcut) -> std::optional<std::string> {
+        if (shortcut.key == "n") return std::nullopt;
+        return "The desktop already uses " + shortcut.displayName() + ".";
+    };
+    recorder.button->click();
+    recorder.press(Qt::Key_J, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_TRUE(recorder.button->isRecording());
+    recorder.press(Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    recorder.settle();
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"recording", "error The desktop already uses Ctrl+Alt+J.",
+                                                        "change Ctrl+Alt+N", "stopped"}));
 }
 
 TEST(ShortcutRecorderButton, SwallowsKeysMeantForTheWindowWhileRecording) {
@@ -143,8 +181,8 @@ TEST(ShortcutRecorderButton, ShowsItsStateInTitleToolTipAndAccessibility) {
     RecorderWindow recorder;
     EXPECT_EQ(recorder.button->objectName(), "appSwitchShortcutRecorder");
     EXPECT_EQ(recorder.button->accessibleName(), "App-switch shortcut");
-    EXPECT_EQ(recorder.button->text(), "⌃⌥⇥");
-    EXPECT_EQ(recorder.button->accessibilityValue(), "⌃⌥⇥");
+    EXPECT_EQ(recorder.button->text(), "Ctrl+Alt+Tab");
+    EXPECT_EQ(recorder.button->accessibilityValue(), "Ctrl+Alt+Tab");
     EXPECT_EQ(recorder.button->toolTip(), "Click to record an app-switch shortcut");
     recorder.button->click();
     EXPECT_EQ(recorder.button->text(), "Press shortcut…");
