@@ -116,4 +116,10 @@ QKeySequence keySequenceFor(const AppSwitchShortcut& shortcut) {
     return QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(qtKey)));
 }
 
+DesktopKeyAvailability desktopKeyAvailability(const AppSwitchShortcut& shortcut, DesktopKeyGrabbing& grabbing) {
+    const QKeySequence sequence = keySequenceFor(shortcut);
+    if (sequence.isEmpty()) return DesktopKeyAvailability::unknown;
+    return grabbing.availability(sequence[0]);
+}
+
 }  // namespace perchlight

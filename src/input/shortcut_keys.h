@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app_switch_shortcut.h"
+#include "platform/desktop_key_grab.h"
 
 namespace perchlight {
 
@@ -33,5 +34,9 @@ std::optional<AppSwitchShortcut> shortcutFromKeyPress(int qtKey, Qt::KeyboardMod
 
 // The key sequence that triggers a stored shortcut, empty when it names no key.
 QKeySequence keySequenceFor(const AppSwitchShortcut& shortcut);
+
+// Whether the desktop keeps a shortcut's keys for itself, so that they never
+// reach the app; unknown for a shortcut that names no key.
+DesktopKeyAvailability desktopKeyAvailability(const AppSwitchShortcut& shortcut, DesktopKeyGrabbing& grabbing);
 
 }  // namespace perchlight

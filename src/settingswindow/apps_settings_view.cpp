@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "cards/card_symbols.h"
+#include "input/shortcut_keys.h"
 #include "input/shortcut_recorder_button.h"
 #include "input/touchpad_access.h"
 #include "settings/settings_controls.h"
@@ -90,8 +91,8 @@ void SettingsSymbolButton::paintEvent(QPaintEvent*) {
 
 // --- AppShortcutSettingsView
 
-AppShortcutSettingsView::AppShortcutSettingsView(Preferences& preferences, QWidget* parent)
-    : QWidget(parent), preferences_(preferences) {
+AppShortcutSettingsView::AppShortcutSettingsView(Preferences& preferences, DesktopKeys desktopKeys, QWidget* parent)
+    : QWidget(parent), preferences_(preferences), desktopKeys_(std::move(desktopKeys)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(8);
@@ -126,6 +127,12 @@ AppShortcutSettingsView::AppShortcutSettingsView(Preferences& preferences, QWidg
         message_.reset();
         refresh();
     };
+    // A combination the desktop keeps for itself would never arrive: refused
+    // like one the rules refuse, while recording goes on.
+    recorder_->refusal = [this](const AppSwitchShortcut& shortcut) -> std::optional<std::string> {
+        if (!takenByDesktop(shortcut)) return std::nullopt;
+        return T::desktopUsesShortcut(shortcut).toStdString();
+    };
     recorder_->onError = [this](const std::string& message) {
         message_ = QString::fromStdString(message);
         refresh();
@@ -146,12 +153,22 @@ AppShortcutSettingsView::AppShortcutSettingsView(Preferences& preferences, QWidg
 
 QString AppShortcutSettingsView::hint() const { return hint_->text(); }
 
+bool AppShortcutSettingsView::takenByDesktop(const AppSwitchShortcut& shortcut) const {
+    return desktopKeys_ && desktopKeys_(shortcut) == DesktopKeyAvailability::takenByDesktop;
+}
+
 void AppShortcutSettingsView::refresh() {
     const std::optional<AppSwitchShortcut>& shortcut = preferences_.appSwitchShortcut();
     if (recorder_->shortcut() != shortcut) recorder_->setShortcut(shortcut);
     clear_->setEnabled(T::canClearShortcut(shortcut));
     reset_->setEnabled(T::canResetShortcut(shortcut));
-    hint_->setText(T::shortcutHint(message_, recording_));
+    // Asking costs a round trip to the X server: once per stored shortcut.
+    if (shortcut != asked_) {
+        asked_ = shortcut;
+        conflict_.reset();
+        if (shortcut && takenByDesktop(*shortcut)) conflict_ = T::desktopUsesShortcut(*shortcut);
+    }
+    hint_->setText(T::shortcutHint(message_, recording_, conflict_));
 }
 
 // --- AppScrollSettingsView
@@ -222,7 +239,8 @@ void AppScrollSettingsView::refresh() {
 
 // --- AppsSettingsView
 
-AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAccess, QWidget* parent)
+AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAccess,
+                                   AppShortcutSettingsView::DesktopKeys desktopKeys, QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -239,7 +257,13 @@ AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAcces
         page->add(smartFocus_);
     }
     if (!touchpadAccess) touchpadAccess = [] { return touchpadAccessProblem(); };
-    page->add(makeSwitchingCard(touchpadAccess));
+    if (!desktopKeys) {
+        desktopKeys = [](const AppSwitchShortcut& shortcut) {
+            X11DesktopKeyGrabbing grabbing;
+            return desktopKeyAvailability(shortcut, grabbing);
+        };
+    }
+    page->add(makeSwitchingCard(touchpadAccess, std::move(desktopKeys)));
     page->add(makeFavoritesCard());
     page->add(makeSwipeCard());
 
@@ -251,10 +275,11 @@ AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAcces
     refresh();
 }
 
-QWidget* AppsSettingsView::makeSwitchingCard(const TouchpadAccess& touchpadAccess) {
+QWidget* AppsSettingsView::makeSwitchingCard(const TouchpadAccess& touchpadAccess,
+                                             AppShortcutSettingsView::DesktopKeys desktopKeys) {
     SettingsCard* card = paddedCard(18, 12);
     card->addWidget(settingsLabel(T::switchingTitle, 13, QFont::Medium));
-    shortcut_ = new AppShortcutSettingsView(model_.preferences());
+    shortcut_ = new AppShortcutSettingsView(model_.preferences(), std::move(desktopKeys));
     card->addWidget(shortcut_);
     card->addWidget(settingsDivider(0));
     scroll_ = new AppScrollSettingsView(model_.preferences());
@@ -404,11 +429,16 @@ void AppsSettingsView::refresh() {
     font.setPixelSize(qRound(note.pointSize));
     favoritesNote_->setFont(font);
 
-    swipe_->setChecked(preferences.experimentalAppSwipe());
     const ExperimentalAppSwipeMonitor* monitor = model_.experimentalAppSwipe();
+    // Where the desktop lets no app take its swipe over, the switch would
+    // change nothing: it shows off and cannot be switched, the line beneath
+    // says why, and the stored choice stays as it is.
+    const bool canTakeOver = monitor && monitor->hasTap();
+    swipe_->setChecked(canTakeOver && preferences.experimentalAppSwipe());
+    swipe_->setEnabled(canTakeOver);
     const auto status = monitor ? monitor->status() : ExperimentalAppSwipeMonitor::Status::unavailable;
     std::optional<QString> line;
-    if (const auto shown = T::swipeStatusLine(preferences.experimentalAppSwipe(), status)) {
+    if (const auto shown = T::swipeStatusLine(preferences.experimentalAppSwipe(), status, canTakeOver)) {
         line = *shown == T::SwipeStatusLine::enabled ? T::swipeEnabledText : T::swipeUnavailableText;
     }
     setVisibleText(swipeStatus_, line);

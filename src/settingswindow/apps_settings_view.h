@@ -11,6 +11,7 @@
 
 #include "input/apps_settings_texts.h"
 #include "input/trackpad_contact_reader.h"
+#include "platform/desktop_key_grab.h"
 #include "settings/keyed_rows.h"
 
 class QLabel;
@@ -42,11 +43,15 @@ private:
 };
 
 // The switch-app shortcut: the recorder, Clear and Reset, and a hint line
-// that shows a refused combination's message while recording goes on.
+// that shows a refused combination's message while recording goes on, and
+// says so when the desktop keeps the stored shortcut's keys for itself.
 class AppShortcutSettingsView final : public QWidget {
     Q_OBJECT
 public:
-    explicit AppShortcutSettingsView(Preferences& preferences, QWidget* parent = nullptr);
+    // Whether the desktop keeps a shortcut's keys for itself; none: never asked.
+    using DesktopKeys = std::function<DesktopKeyAvailability(const AppSwitchShortcut&)>;
+
+    explicit AppShortcutSettingsView(Preferences& preferences, DesktopKeys desktopKeys = {}, QWidget* parent = nullptr);
 
     ShortcutRecorderButton* recorder() const { return recorder_; }
     SettingsSymbolButton* clearButton() const { return clear_; }
@@ -56,10 +61,15 @@ public:
 
 private:
     void refresh();
+    bool takenByDesktop(const AppSwitchShortcut& shortcut) const;
 
     Preferences& preferences_;
+    DesktopKeys desktopKeys_;
     bool recording_ = false;
     std::optional<QString> message_;
+    // The stored shortcut last asked about and what the desktop answered.
+    std::optional<AppSwitchShortcut> asked_;
+    std::optional<QString> conflict_;
     ShortcutRecorderButton* recorder_ = nullptr;
     SettingsSymbolButton* clear_ = nullptr;
     SettingsButton* reset_ = nullptr;
@@ -98,8 +108,10 @@ public:
     // Why the touchpad cannot be read, or none when it can.
     using TouchpadAccess = std::function<std::optional<TrackpadReaderFailure>()>;
 
-    // By default the touchpad access is checked once, when the page is built.
-    explicit AppsSettingsView(AppModel& model, TouchpadAccess touchpadAccess = {}, QWidget* parent = nullptr);
+    // By default the touchpad access is checked once, when the page is built,
+    // and the X server is asked who holds a shortcut's keys.
+    explicit AppsSettingsView(AppModel& model, TouchpadAccess touchpadAccess = {},
+                              AppShortcutSettingsView::DesktopKeys desktopKeys = {}, QWidget* parent = nullptr);
 
     AppShortcutSettingsView* shortcutSection() const { return shortcut_; }
     AppScrollSettingsView* scrollSection() const { return scroll_; }
@@ -127,7 +139,7 @@ public:
     QLabel* swipeStatus() const { return swipeStatus_; }
 
 private:
-    QWidget* makeSwitchingCard(const TouchpadAccess& touchpadAccess);
+    QWidget* makeSwitchingCard(const TouchpadAccess& touchpadAccess, AppShortcutSettingsView::DesktopKeys desktopKeys);
     QWidget* makeFavoritesCard();
     QWidget* makeSwipeCard();
     void syncFavoriteRows(const std::vector<AppsSettingsTexts::FavoriteRow>& rows);

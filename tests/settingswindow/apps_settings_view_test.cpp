@@ -28,9 +28,18 @@ struct PageFixture : CornerInputFixture {
         : CornerInputFixture(std::move(enabled)) {}
 
     AppsSettingsView& build() {
-        page = std::make_unique<AppsSettingsView>(*model, [this] { return touchpad; });
+        page = std::make_unique<AppsSettingsView>(*model, [this] { return touchpad; },
+                                                  [this](const AppSwitchShortcut& shortcut) {
+                                                      asked.push_back(shortcut);
+                                                      return desktopOwns.count(shortcut.displayName())
+                                                                 ? DesktopKeyAvailability::takenByDesktop
+                                                                 : DesktopKeyAvailability::free;
+                                                  });
         return *page;
     }
+    // The fake grabber: the shortcuts the desktop keeps for itself, by name.
+    std::set<std::string> desktopOwns;
+    std::vector<AppSwitchShortcut> asked;
     Preferences& preferences() { return model->preferences(); }
 };
 
@@ -129,15 +138,48 @@ TEST(AppsSettingsView, ShortcutSectionClearsResetsAndShowsRefusals) {
 
     // What the recorder reports: recording, a refused key, then a new shortcut.
     section.recorder()->onRecording(true);
-    EXPECT_EQ(section.hint(), "Press a key with Control, Option, or Command. Escape cancels.");
+    EXPECT_EQ(section.hint(), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
     section.recorder()->onError("That shortcut is already used by a standard app command.");
     EXPECT_EQ(section.hint(), "That shortcut is already used by a standard app command.");
     const AppSwitchShortcut space(" ", AppSwitchShortcut::Modifiers::control() | AppSwitchShortcut::Modifiers::option());
     section.recorder()->onChange(space);
     EXPECT_EQ(f.preferences().appSwitchShortcut(), space);
-    EXPECT_EQ(section.hint(), "Press a key with Control, Option, or Command. Escape cancels.");
+    EXPECT_EQ(section.hint(), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
     section.recorder()->onRecording(false);
     EXPECT_EQ(section.hint(), "Works while Perchlight is focused.");
+}
+
+TEST(AppsSettingsView, AShortcutTheDesktopKeepsForItselfIsNamedAndARecordedOneIsRefused) {
+    // Openbox binds Ctrl+Alt+Tab itself: the X server refuses the grab.
+    PageFixture f;
+    f.desktopOwns = {"Ctrl+Alt+Tab", "Ctrl+Alt+J"};
+    AppsSettingsView& page = f.build();
+    AppShortcutSettingsView& section = *page.shortcutSection();
+    EXPECT_EQ(section.hint(), "Your desktop already uses Ctrl+Alt+Tab for itself. Choose another shortcut.");
+    EXPECT_EQ(f.asked.size(), 1u);
+
+    // While recording, the recorder's hint; a taken combination is refused.
+    section.recorder()->onRecording(true);
+    EXPECT_EQ(section.hint(), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
+    ASSERT_TRUE(section.recorder()->refusal);
+    const auto modifiers = AppSwitchShortcut::Modifiers::control() | AppSwitchShortcut::Modifiers::option();
+    const auto refused = section.recorder()->refusal(AppSwitchShortcut("j", modifiers));
+    ASSERT_TRUE(refused);
+    section.recorder()->onError(*refused);
+    EXPECT_EQ(section.hint(), "Your desktop already uses Ctrl+Alt+J for itself. Choose another shortcut.");
+    EXPECT_EQ(f.preferences().appSwitchShortcut(), AppSwitchShortcut::standard()) << "nothing stored";
+
+    // One that can be grabbed is taken, and the usual hint returns.
+    const AppSwitchShortcut free("n", modifiers);
+    EXPECT_FALSE(section.recorder()->refusal(free));
+    section.recorder()->onChange(free);
+    section.recorder()->onRecording(false);
+    EXPECT_EQ(f.preferences().appSwitchShortcut(), free);
+    EXPECT_EQ(section.hint(), "Works while Perchlight is focused.");
+
+    // Reset brings the taken default back, and says so again.
+    section.resetButton()->click();
+    EXPECT_EQ(section.hint(), "Your desktop already uses Ctrl+Alt+Tab for itself. Choose another shortcut.");
 }
 
 TEST(AppsSettingsView, ScrollKeysSwapAndReset) {
@@ -166,13 +208,19 @@ TEST(AppsSettingsView, TogglesAndTheSwipeStatusLine) {
     page.fourFingerSwitch()->click();
     EXPECT_TRUE(f.preferences().fourFingerDoubleTap());
 
-    EXPECT_TRUE(page.swipeStatus()->isHidden());
-    page.swipeSwitch()->click();
-    EXPECT_TRUE(f.preferences().experimentalAppSwipe());
+    // No desktop here lets an app take its swipe over: the switch is off and
+    // cannot be switched, the reason shows, and the stored choice stays.
+    EXPECT_FALSE(page.swipeSwitch()->isEnabled());
+    EXPECT_FALSE(page.swipeSwitch()->isChecked());
     EXPECT_FALSE(page.swipeStatus()->isHidden());
     EXPECT_EQ(page.swipeStatus()->text(), "Gesture interception is unavailable. Double-tap still works.");
     page.swipeSwitch()->click();
-    EXPECT_TRUE(page.swipeStatus()->isHidden());
+    EXPECT_FALSE(f.preferences().experimentalAppSwipe());
+
+    f.preferences().setExperimentalAppSwipe(true);  // stored by an earlier version
+    EXPECT_FALSE(page.swipeSwitch()->isChecked());
+    EXPECT_FALSE(page.swipeStatus()->isHidden());
+    EXPECT_TRUE(f.preferences().experimentalAppSwipe());
 }
 
 TEST(AppsSettingsView, SaysWhyDoubleTapsCannotWork) {
