@@ -2,9 +2,12 @@
 
 #include <cmath>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QString>
+#include <QStringDecoder>
 
 #include "core/outside_json.h"
 
@@ -68,8 +71,37 @@ std::string QSettingsKeyValueStore::userSettingsPath() {
         .toStdString();
 }
 
-QSettingsKeyValueStore::QSettingsKeyValueStore(const std::string& iniPath)
-    : settings_(std::make_unique<QSettings>(QString::fromStdString(iniPath), QSettings::IniFormat)) {}
+namespace {
+
+// A settings file that is there and can be read, but is not a settings file:
+// bytes that are not UTF-8 text, or lines the INI reader cannot take. A file
+// that cannot be opened (permissions) is not ours to judge and stays.
+bool cannotBeRead(const QString& path) {
+    if (!QFileInfo(path).isFile()) return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError() || text.contains(QChar(0))) return true;
+    return QSettings(path, QSettings::IniFormat).status() == QSettings::FormatError;
+}
+
+}  // namespace
+
+QSettingsKeyValueStore::QSettingsKeyValueStore(const std::string& iniPath) {
+    const QString path = QString::fromStdString(iniPath);
+    if (cannotBeRead(path)) {
+        // Read, such a file gives keys made of its junk that the next write
+        // would keep, and its own content is lost. It is set aside instead
+        // (one copy: an older one is replaced) and the app starts afresh.
+        const QString kept = path + QStringLiteral(".unreadable");
+        QFile::remove(kept);
+        QFile::rename(path, kept);
+    }
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+}
 
 QSettingsKeyValueStore::~QSettingsKeyValueStore() = default;
 

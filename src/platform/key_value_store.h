@@ -43,7 +43,10 @@ private:
 };
 
 // QSettings in INI form; every value is kept as its JSON text so types survive.
-// Default file: ~/.config/Perchlight/Perchlight.conf.
+// Default file: ~/.config/Perchlight/Perchlight.conf. A file that is not a
+// settings file at all (not UTF-8 text, or not INI) is renamed to
+// "Perchlight.conf.unreadable" before anything is read, so that nothing of it
+// is rewritten and nothing of it is lost; the store then starts empty.
 class QSettingsKeyValueStore final : public KeyValueStore {
 public:
     QSettingsKeyValueStore();                               // the user's file

@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <unistd.h>
 
@@ -72,6 +73,40 @@ TEST(PreferencesSettingsFileTest, CorruptFileStartsWithDefaults) {
     QSettingsKeyValueStore store(path);
     const Preferences preferences(store);
     expectDefaults(preferences);
+}
+
+TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndNotRewritten) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/Perchlight.conf";
+    const std::string kept = path + ".unreadable";
+    std::string junk;
+    std::mt19937 random(42);
+    for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>(random() & 0xFF));
+    std::ofstream(path, std::ios::binary) << junk;
+    {
+        QSettingsKeyValueStore store(path);
+        Preferences preferences(store);
+        expectDefaults(preferences);
+        preferences.setCorner(PlayerCorner::left);
+        store.sync();
+    }
+    EXPECT_EQ(readFile(kept), junk) << "the unreadable file is kept as it was";
+    {
+        // Only what the app wrote: none of the junk came back as keys.
+        QSettings raw(QString::fromStdString(path), QSettings::IniFormat);
+        EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("corner")});
+    }
+
+    // Text that is no INI file either; its copy replaces the older one.
+    const std::string prose = "These are my notes\nnot settings at all\n";
+    std::filesystem::remove(path);
+    std::ofstream(path, std::ios::binary) << prose;
+    {
+        QSettingsKeyValueStore store(path);
+        expectDefaults(Preferences(store));
+    }
+    EXPECT_EQ(readFile(kept), prose);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/Perchlight.conf.unreadable.unreadable"));
 }
 
 TEST(PreferencesSettingsFileTest, FolderInPlaceOfTheFileStartsWithDefaultsAndSurvivesChanges) {
@@ -155,4 +190,5 @@ TEST(PreferencesSettingsFileTest, WrongTypedValuesReadAsDefaultsAndEverythingEls
     EXPECT_EQ(raw.value("reminders.selectedList").toString(), "\"groceries\"");
     EXPECT_EQ(raw.value("pomodoroState.v1").toString(), "\"{\\\"phase\\\":\\\"focus\\\"}\"");
     EXPECT_EQ(raw.value("hideWhenPaused").toString(), "true");
+    EXPECT_FALSE(std::filesystem::exists(path + ".unreadable")) << "a readable file with odd values stays in place";
 }
