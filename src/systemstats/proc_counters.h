@@ -72,10 +72,12 @@ std::map<std::string, SystemNetworkCounters> selectNetworkInterfaces(
     const std::vector<ProcNetDevEntry>& entries,
     const std::function<NetworkInterfaceState(const std::string& name)>& stateOf);
 
-// The disk capacity from statvfs figures: total = blocks x fragment size,
-// used = total - space available to unprivileged users. None when the total
-// is zero or the products overflow.
-std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t availableBlocks,
-                                                      std::uint64_t fragmentSize);
+// The disk use from statvfs figures, as df and the desktop's disk tools show
+// it: used = (blocks - free blocks) x fragment size, and the total is used +
+// the space available to unprivileged users, so the blocks reserved for root
+// count neither as used nor as free. None when the total is zero or the
+// products overflow.
+std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t freeBlocks,
+                                                      std::uint64_t availableBlocks, std::uint64_t fragmentSize);
 
 }  // namespace perchlight

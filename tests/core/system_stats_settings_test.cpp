@@ -26,7 +26,7 @@ TEST(SystemMetricTest, RawValuesTitlesAndOrder) {
         EXPECT_EQ(systemMetricTitle(metric), title);
         EXPECT_EQ(systemMetricFromString(raw), metric);
     }
-    EXPECT_EQ(systemMetricDetail(SystemMetric::memory), "Memory used by apps, the system, and compression.");
+    EXPECT_EQ(systemMetricDetail(SystemMetric::memory), "Memory used by apps and the system, not counting cache it can free.");
     EXPECT_FALSE(systemMetricFromString("CPU").has_value());
 }
 

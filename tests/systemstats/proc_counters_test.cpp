@@ -176,13 +176,26 @@ TEST(InterfaceFlagsTest, ParsesHexText) {
     EXPECT_FALSE(parseInterfaceFlags("0x10zz"));
 }
 
-TEST(DiskCapacityTest, UsedIsTotalMinusSpaceAvailableToUsers) {
-    const auto disk = diskCapacityFromStatvfs(1000, 250, 4096);
+TEST(DiskCapacityTest, UseIsShownAsDfShowsIt) {
+    // A 100 GB root file system, 5 % reserved for root, 23 GB used: df says
+    // 23G used, 72G available, 25 %; total minus available would say 28 %.
+    const std::uint64_t gigabyte = 1'000'000'000;
+    const auto root = diskCapacityFromStatvfs(100 * gigabyte / 4096, 77 * gigabyte / 4096, 72 * gigabyte / 4096, 4096);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->used, (100 * gigabyte / 4096 - 77 * gigabyte / 4096) * 4096);
+    EXPECT_EQ(root->total, root->used + (72 * gigabyte / 4096) * 4096);
+    EXPECT_NEAR(*root->fraction(), 23.0 / 95, 1e-4);
+
+    const auto disk = diskCapacityFromStatvfs(1000, 300, 250, 4096);
     ASSERT_TRUE(disk);
-    EXPECT_EQ(disk->total, 4096000u);
-    EXPECT_EQ(disk->used, 750u * 4096);
-    // Reserved blocks can leave more available than blocks only on odd file systems.
-    EXPECT_EQ(diskCapacityFromStatvfs(10, 20, 512)->used, 0u);
-    EXPECT_FALSE(diskCapacityFromStatvfs(0, 0, 4096));
-    EXPECT_FALSE(diskCapacityFromStatvfs(1ull << 62, 0, 1ull << 10));
+    EXPECT_EQ(disk->used, 700u * 4096);
+    EXPECT_EQ(disk->total, 950u * 4096);
+    // No reserve: the same as total minus available.
+    EXPECT_EQ(diskCapacityFromStatvfs(1000, 250, 250, 4096)->total, 1000u * 4096);
+    // Odd file systems: more free or available than there are blocks.
+    EXPECT_EQ(diskCapacityFromStatvfs(10, 20, 20, 512)->used, 0u);
+    EXPECT_EQ(diskCapacityFromStatvfs(10, 20, 20, 512)->total, 10u * 512);
+    EXPECT_FALSE(diskCapacityFromStatvfs(0, 0, 0, 4096));
+    EXPECT_FALSE(diskCapacityFromStatvfs(10, 10, 0, 4096)) << "nothing used, nothing available";
+    EXPECT_FALSE(diskCapacityFromStatvfs(1ull << 62, 0, 0, 1ull << 10));
 }

@@ -19,7 +19,7 @@ TEST(SystemStatsSettingsRowsTest, RowsKeepCanonicalOrderAndGuardTheLastIndicator
         EXPECT_EQ(rows[index].isEnabled, index != 2);  // only the last chosen one is locked
     }
     EXPECT_EQ(rows[1].switchLabel, "Show RAM");
-    EXPECT_EQ(rows[1].detail, "Memory used by apps, the system, and compression.");
+    EXPECT_EQ(rows[1].detail, "Memory used by apps and the system, not counting cache it can free.");
 
     const auto two = systemStatsIndicatorRows(
         SystemStatsSettings({SystemMetric::disk, SystemMetric::network}, SystemStatsInterval::two));
