@@ -352,6 +352,38 @@ TEST_F(NowPlayingAdapterTest, StaysIdleWhileNothingChanges) {
     EXPECT_LE(cpuTicks(run.child().pid()) - before, 2);
 }
 
+TEST_F(NowPlayingAdapterTest, APlayerFloodingItsSignalsReachesTheAppTenTimesASecondAtMost) {
+    // Some players resend their position thousands of times a second.
+    auto player = addPlayer(playerName);
+    StreamRun run(bus.address());
+    ASSERT_TRUE(run.next());
+    qlonglong position = 30'000'000;
+    int arrivals = 0;
+    std::optional<PlayerEvent> latest;
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(1500)) {
+        for (int i = 0; i < 20; ++i) {
+            position += 1000;
+            player->seeked(position);
+        }
+        player->state.position = position;
+        player->announce({QStringLiteral("PlaybackStatus")});
+        QCoreApplication::processEvents();  // the fake answers the adapter's position reads
+        while (auto event = run.next(0)) {
+            ++arrivals;
+            latest = std::move(event);
+        }
+    }
+    // One record each 100 ms at most (gathered for 40 ms, they would be 37).
+    EXPECT_GE(arrivals, 5) << "the player's changes still arrive while it floods";
+    EXPECT_LE(arrivals, 17);
+
+    // Once the flood ends, the latest position arrives.
+    while (auto event = run.next(500)) latest = std::move(event);
+    ASSERT_TRUE(latest && !latest->players.empty());
+    EXPECT_EQ(latest->players[0].elapsedTimeMicros, static_cast<double>(position));
+}
+
 TEST_F(NowPlayingAdapterTest, EndsWhenItsOutputOrTheBusGoesAway) {
     // Our own pipe, so that the test can close its reading end.
     int fds[2];

@@ -31,7 +31,6 @@ bool isPlayerName(const QString& name) {
 PlayerMonitor::PlayerMonitor(QDBusConnection bus, std::function<bool(const std::string&)> write, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), write_(std::move(write)) {
     coalesce_.setSingleShot(true);
-    coalesce_.setInterval(coalesceMilliseconds);
     connect(&coalesce_, &QTimer::timeout, this, &PlayerMonitor::writeNow);
 }
 
@@ -144,6 +143,12 @@ void PlayerMonitor::queryInterface(const QString& name, const QString& interface
 void PlayerMonitor::queryPosition(const QString& name) {
     Player* player = playerByName(name);
     if (!player) return;
+    if (player->positionQueryRunning) {
+        player->positionQueryWanted = true;
+        return;
+    }
+    player->positionQueryRunning = true;
+    player->positionQueryWanted = false;
     QDBusMessage call = QDBusMessage::createMethodCall(player->owner, mprisPath, propertiesInterface,
                                                        QStringLiteral("Get"));
     call << playerInterface << QStringLiteral("Position");
@@ -154,6 +159,7 @@ void PlayerMonitor::queryPosition(const QString& name) {
         w->deleteLater();
         Player* p = playerByName(name);
         if (!p || p->owner != owner) return;
+        p->positionQueryRunning = false;
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
             const auto position = wholeNumber(plainValue(reply.arguments().constFirst()));
@@ -162,7 +168,10 @@ void PlayerMonitor::queryPosition(const QString& name) {
                 p->positionReadAt = epochMicrosNow();
             }
         }
+        // The record waiting for this read goes out first.
+        const bool again = p->positionQueryWanted;
         queryDone(name);
+        if (again) queryPosition(name);
     });
 }
 
@@ -241,8 +250,10 @@ bool PlayerMonitor::anyQueryPending() const {
 }
 
 void PlayerMonitor::scheduleWrite() {
-    if (!started_) return;
-    if (!coalesce_.isActive()) coalesce_.start();
+    if (!started_ || coalesce_.isActive()) return;
+    qint64 delay = coalesceMilliseconds;
+    if (sinceRecord_.isValid()) delay = std::max(delay, minimumRecordIntervalMilliseconds - sinceRecord_.elapsed());
+    coalesce_.start(static_cast<int>(delay));
 }
 
 PlayerEvent PlayerMonitor::currentEvent() const {
@@ -294,6 +305,7 @@ void PlayerMonitor::writeNow() {
         emit outputClosed();
         return;
     }
+    sinceRecord_.start();
     lastLine_ = std::move(line);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <QVariantMap>
@@ -31,8 +32,12 @@ public:
     // as soon as they have answered (at once when there are none).
     bool start();
 
-    // Changes are gathered this long into one record.
+    // Changes are gathered this long into one record,
     static constexpr int coalesceMilliseconds = 40;
+    // and records follow each other no sooner than this: a player that floods
+    // its signals (some resend their position thousands of times a second)
+    // reaches the app ten times a second at most, with its latest state.
+    static constexpr int minimumRecordIntervalMilliseconds = 100;
     // A player that does not answer a query within this time is left out.
     static constexpr int queryTimeoutMilliseconds = 3000;
 
@@ -59,6 +64,10 @@ private:
         QString artUrl;
         std::optional<std::string> artwork;
         int pendingQueries = 0;
+        // One position read at a time; a change during it asks for one more
+        // after it, so the last read follows the last change.
+        bool positionQueryRunning = false;
+        bool positionQueryWanted = false;
     };
 
     void addPlayer(const QString& name, const QString& owner);
@@ -82,6 +91,7 @@ private:
     std::uint64_t nextOrder_ = 0;
     std::uint64_t startCounter_ = 0;
     QTimer coalesce_;
+    QElapsedTimer sinceRecord_;  // since the last record written
     bool started_ = false;
     bool wroteFirst_ = false;
     bool writeWanted_ = false;
