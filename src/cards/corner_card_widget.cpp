@@ -97,7 +97,7 @@ QColor CornerCardWidget::primary(double opacity) const { return cardPrimary(dark
 QColor CornerCardWidget::secondary() const { return cardSecondary(dark_); }
 
 void CornerCardWidget::showMenu(QRect anchor) {
-    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), anchor);
+    popupCornerMenu(newCornerMenu(this, dark_, [this](QMenu& menu) { fillMenu(menu); }), anchor);
 }
 
 void CornerCardWidget::contextMenuEvent(QContextMenuEvent* event) {

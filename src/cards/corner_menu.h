@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -19,8 +20,12 @@ namespace perchlight {
 // (every QMenu of the app joins the corner's interaction tracking).
 
 // A new menu that goes away with `owner` or once closed, filled by
-// `fill`; null when `fill` adds nothing.
-QMenu* newCornerMenu(QWidget* owner, const std::function<void(QMenu&)>& fill);
+// `fill`; null when `fill` adds nothing. It takes the corner's scheme (dark
+// or light, its submenus too), not the desktop's: it opens over the corner.
+QMenu* newCornerMenu(QWidget* owner, bool dark, const std::function<void(QMenu&)>& fill);
+
+// The colours of a corner menu in the corner's dark or light scheme.
+QPalette cornerMenuPalette(QPalette base, bool dark);
 
 // Opens the menu under `anchor` (global: a button's rectangle, or an empty
 // rectangle at a clicked point), or above it where the screen ends below:

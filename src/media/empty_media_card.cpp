@@ -78,7 +78,7 @@ void EmptyMediaCard::fillMenu(QMenu& menu) const {
 }
 
 void EmptyMediaCard::showMenu(QRect anchor) {
-    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), anchor);
+    popupCornerMenu(newCornerMenu(this, dark_, [this](QMenu& menu) { fillMenu(menu); }), anchor);
 }
 
 void EmptyMediaCard::contextMenuEvent(QContextMenuEvent* event) {

@@ -502,7 +502,8 @@ void PlayerCard::fillMenu(QMenu& menu) const {
 
 void PlayerCard::showOptionsMenu() {
     options_->setDown(false);
-    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), globalRect(options_, options_->rect()));
+    popupCornerMenu(newCornerMenu(this, values_.dark, [this](QMenu& menu) { fillMenu(menu); }),
+                    globalRect(options_, options_->rect()));
 }
 
 void PlayerCard::contextMenuEvent(QContextMenuEvent* event) {
@@ -512,7 +513,8 @@ void PlayerCard::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    popupCornerMenu(newCornerMenu(this, [this](QMenu& menu) { fillMenu(menu); }), QRect(event->globalPos(), QSize()));
+    popupCornerMenu(newCornerMenu(this, values_.dark, [this](QMenu& menu) { fillMenu(menu); }),
+                    QRect(event->globalPos(), QSize()));
 }
 
 void PlayerCard::mousePressEvent(QMouseEvent* event) {

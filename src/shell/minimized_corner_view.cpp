@@ -118,7 +118,7 @@ void MinimizedCornerView::paintEvent(QPaintEvent*) {
 }
 
 void MinimizedCornerView::contextMenuEvent(QContextMenuEvent* event) {
-    popupCornerMenu(newCornerMenu(this, menuFiller_), QRect(event->globalPos(), QSize()));
+    popupCornerMenu(newCornerMenu(this, appearance_.dark, menuFiller_), QRect(event->globalPos(), QSize()));
 }
 
 }  // namespace perchlight

@@ -91,7 +91,9 @@ void TimerMinuteField::contextMenuEvent(QContextMenuEvent* event) {
     // scene, cut off at the panel's edge. The standard menu stays hidden and
     // keeps its actions until the shown one is gone.
     QMenu* standard = createStandardContextMenu();
-    QMenu* menu = newCornerMenu(this, [standard](QMenu& shown) { shown.addActions(standard->actions()); });
+    const auto* card = qobject_cast<const CornerCardWidget*>(parentWidget());
+    QMenu* menu = newCornerMenu(this, card && card->isDark(),
+                                [standard](QMenu& shown) { shown.addActions(standard->actions()); });
     if (!menu) {
         delete standard;
         return;
@@ -420,12 +422,23 @@ void TimerCard::toggleWarningOptions() {
         options_ = new TimerWarningOptions(timer_, popover_);
         stack->addWidget(options_);
         popover_->setFixedWidth(260);
+        // The switch shows or hides the minutes row: the open popover grows
+        // or shrinks with it instead of squeezing the note.
+        connect(options_, &TimerWarningOptions::rowsChanged, this, [this] {
+            if (showsWarningOptions()) placeWarningOptions();
+        });
     }
     popover_->setStyleSheet(QStringLiteral("QFrame#timerWarningPopover { background: %1; border: 1px solid %2; "
                                            "border-radius: 10px; }")
                                 .arg(kitColor(SettingsColor::windowBackground).name(),
                                      kitColor(SettingsColor::cardBorder).name()));
     options_->refresh();
+    placeWarningOptions();
+    popover_->show();
+}
+
+void TimerCard::placeWarningOptions() {
+    popover_->layout()->activate();
     popover_->adjustSize();
 
     // Above the button: the corner sits at the bottom of the screen.
@@ -437,7 +450,6 @@ void TimerCard::toggleWarningOptions() {
         if (position.y() < available.top()) position.setY(button.bottom() + 1 + 6);
     }
     popover_->move(position);
-    popover_->show();
 }
 
 void TimerCard::showEvent(QShowEvent* event) {

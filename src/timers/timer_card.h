@@ -85,6 +85,8 @@ private:
     void refreshEditorButtons();
     void endEditing();
     void toggleWarningOptions();
+    // Sizes the open popover to its options and places it above the button.
+    void placeWarningOptions();
     void setEditing(bool editing);
 
     CountdownTimerService& timer_;

@@ -55,7 +55,7 @@ TEST(CornerMenu, AMenuOfACardInAGraphicsSceneIsAWindowOfItsOwnWhereTheButtonIsDr
     const QRect anchor = globalRect(button, button->rect());
     EXPECT_EQ(anchor, QRect(200 + 16 + 180, 300 + 16 + 190, 22, 24));
 
-    QPointer<QMenu> menu = newCornerMenu(button, [](QMenu& m) { m.addAction("Settings\u2026"); });
+    QPointer<QMenu> menu = newCornerMenu(button, false, [](QMenu& m) { m.addAction("Settings\u2026"); });
     ASSERT_TRUE(menu);
     popupCornerMenu(menu, anchor);
     EXPECT_TRUE(menu->isVisible());
@@ -67,5 +67,25 @@ TEST(CornerMenu, AMenuOfACardInAGraphicsSceneIsAWindowOfItsOwnWhereTheButtonIsDr
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());  // deletes itself once closed
 
-    EXPECT_EQ(newCornerMenu(button, [](QMenu&) {}), nullptr);
+    EXPECT_EQ(newCornerMenu(button, false, [](QMenu&) {}), nullptr);
+}
+
+TEST(CornerMenu, MenusTakeTheCornersSchemeSubmenusToo) {
+    ensureWidgetsApplication();
+    QWidget owner;
+    for (const bool dark : {true, false}) {
+        QMenu* submenu = nullptr;
+        std::unique_ptr<QMenu> menu(newCornerMenu(&owner, dark, [&submenu](QMenu& m) {
+            m.addAction("Settings\u2026");
+            submenu = m.addMenu("Switch agent");
+            submenu->addAction("Codex");
+        }));
+        ASSERT_TRUE(menu && submenu);
+        for (const QMenu* shown : {menu.get(), submenu}) {
+            const QPalette& palette = shown->palette();
+            EXPECT_EQ(palette.color(QPalette::Window).lightness() < 100, dark) << dark;
+            EXPECT_EQ(palette.color(QPalette::WindowText).lightness() > 150, dark) << dark;
+            EXPECT_NE(palette.color(QPalette::Disabled, QPalette::WindowText), palette.color(QPalette::WindowText));
+        }
+    }
 }
