@@ -438,7 +438,12 @@ void TimerCard::toggleWarningOptions() {
 }
 
 void TimerCard::placeWarningOptions() {
-    popover_->layout()->activate();
+    // A row shown or hidden just now has only asked for a new layout: both
+    // layouts are brought up to date before the popover takes their size.
+    for (QLayout* layout : {options_->layout(), popover_->layout()}) {
+        layout->invalidate();
+        layout->activate();
+    }
     popover_->adjustSize();
 
     // Above the button: the corner sits at the bottom of the screen.

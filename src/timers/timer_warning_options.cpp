@@ -61,13 +61,17 @@ void TimerWarningOptions::refresh() {
     switch_->setEnabled(timerWarningToggleEnabled(state));
 
     const bool showsStepper = timerWarningStepperShown(settings);
+    const bool rowsChange = showsStepper == stepper_->isHidden();
     stepper_->setVisible(showsStepper);
     stepper_->setRange(1, std::max<long long>(1, settings.minutes - 1));
     stepper_->setValue(settings.warningMinutes.value_or(1));
     stepper_->setEnabled(!state.isEngaged());
 
-    note_->setText(QString::fromStdString(timerWarningNote(state)));
+    const QString note = QString::fromStdString(timerWarningNote(state));
+    const bool noteChanges = note != note_->text();
+    note_->setText(note);
     refreshing_ = false;
+    if (rowsChange || noteChanges) emit rowsChanged();
 }
 
 }  // namespace perchlight

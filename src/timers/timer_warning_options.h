@@ -27,6 +27,10 @@ public:
 
     void refresh();
 
+signals:
+    // The minutes row was shown or hidden: the options need another height.
+    void rowsChanged();
+
 private:
     CountdownTimerService& timer_;
     SettingsToggle* switch_;

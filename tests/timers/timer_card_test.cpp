@@ -17,6 +17,8 @@
 #include "cards/card_button.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card.h"
+#include "timers/timer_warning_options.h"
+#include "settings/settings_kit.h"
 #include "timed_paint_support.h"
 #include "timers_test_support.h"
 
@@ -195,6 +197,34 @@ TEST_F(TimerCardTest, WarningButtonShowsTheSettingAndOpensTheOptions) {
     EXPECT_EQ(card->warningPopover()->width(), 260);
     card->warningPopover()->hide();
     EXPECT_FALSE(card->showsWarningOptions());
+}
+
+TEST_F(TimerCardTest, TheOpenWarningPopoverGrowsAndShrinksWithItsRows) {
+    card->warningButton()->click();
+    QWidget* popover = card->warningPopover();
+    ASSERT_NE(popover, nullptr);
+    drainEvents();
+    const int closedHeight = popover->height();
+    const QRect opened = popover->geometry();
+
+    // "Warning light" on adds the minutes row: the popover grows to hold
+    // every row and its wrapped note whole, and keeps its place above the button.
+    auto* options = popover->findChild<TimerWarningOptions*>();
+    ASSERT_NE(options, nullptr);
+    options->warningSwitch()->click();
+    drainEvents();
+    EXPECT_GT(popover->height(), closedHeight);
+    EXPECT_GE(popover->height(), popover->sizeHint().height());
+    EXPECT_GE(popover->height(), popover->heightForWidth(popover->width()));
+    // It grows away from the button: upwards above it, downwards below it.
+    EXPECT_TRUE(popover->geometry().bottom() == opened.bottom() || popover->geometry().top() == opened.top());
+    const QRect note = options->note()->geometry();
+    EXPECT_GE(note.height(), options->note()->heightForWidth(note.width())) << "the note is not clipped";
+
+    options->warningSwitch()->click();
+    drainEvents();
+    EXPECT_EQ(popover->height(), closedHeight);
+    card->warningPopover()->hide();
 }
 
 TEST_F(TimerCardTest, RightCornerMirrorsTheControls) {
