@@ -11,6 +11,12 @@ class SoundPlaying {
 public:
     virtual ~SoundPlaying() = default;
     virtual void play(const std::string& soundName) = 0;
+    // Whether a sound of that name can be heard at all (a player and the
+    // sound are installed), so that a switch can say when it does nothing.
+    virtual bool canPlay(const std::string& soundName) const {
+        (void)soundName;
+        return true;
+    }
 };
 
 }  // namespace perchlight

@@ -88,6 +88,10 @@ SoundThemePlayer::SoundThemePlayer(SoundThemeEnvironment environment, std::share
 
 SoundThemePlayer::~SoundThemePlayer() = default;
 
+bool SoundThemePlayer::canPlay(const std::string& soundName) const {
+    return !soundCommands(soundName, environment_).empty();
+}
+
 void SoundThemePlayer::play(const std::string& soundName) {
     auto commands = soundCommands(soundName, environment_);
     if (commands.empty()) return;

@@ -35,6 +35,7 @@ public:
     ~SoundThemePlayer() override;
 
     void play(const std::string& soundName) override;
+    bool canPlay(const std::string& soundName) const override;
 
 private:
     SoundThemeEnvironment environment_;

@@ -33,6 +33,8 @@ PomodoroService::PomodoroService(KeyValueStore& defaults, bool isPreview, Output
     }
 }
 
+bool PomodoroService::canPlaySound() const { return outputs_.sound && outputs_.sound->canPlay(phaseEndSoundName); }
+
 PomodoroService::~PomodoroService() = default;
 
 void PomodoroService::commit(const PomodoroState& copy) {

@@ -50,6 +50,8 @@ public:
     bool isAvailable() const { return available_; }
     bool isPreview() const { return isPreview_; }
     bool isTimerRunning() const { return timer_ != nullptr; }
+    // Whether the phase-end sound can be heard here (a player is installed).
+    bool canPlaySound() const;
     Date now() const { return now_(); }
     const DayCalendar& calendar() const { return calendar_; }
 

@@ -146,7 +146,9 @@ QWidget* PomodoroSettingsView::makeOptionsCard() {
         });
         switches_[index] = toggle;
         if (index > 0) card->addWidget(timerPageDivider());
-        card->addWidget(new SettingsRow(QString::fromUtf8(row.title), QString::fromUtf8(row.subtitle), toggle));
+        const bool silent = row.field == &PomodoroSettings::soundEnabled && !service_.canPlaySound();
+        const char* subtitle = silent ? pomodoroNoSoundNote : row.subtitle;
+        card->addWidget(new SettingsRow(QString::fromUtf8(row.title), QString::fromUtf8(subtitle), toggle));
     }
     return card;
 }

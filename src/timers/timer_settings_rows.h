@@ -34,6 +34,9 @@ struct PomodoroOptionRow {
     bool PomodoroSettings::*field;
 };
 const std::array<PomodoroOptionRow, 5>& pomodoroOptionRows();
+// Under "Sound at phase end" when no sound player is installed.
+inline constexpr const char* pomodoroNoSoundNote =
+    "No sound player is installed (canberra-gtk-play or paplay), so nothing plays.";
 
 // Pomodoro status card: "Pause timer" while running, else "Start timer".
 std::string pomodoroMainButtonTitle(const PomodoroState& state);

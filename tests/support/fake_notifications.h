@@ -53,5 +53,7 @@ private:
 class FakeSoundPlaying final : public perchlight::SoundPlaying {
 public:
     std::vector<std::string> played;
+    bool installed = true;
     void play(const std::string& soundName) override { played.push_back(soundName); }
+    bool canPlay(const std::string&) const override { return installed; }
 };

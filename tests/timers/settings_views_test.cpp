@@ -95,6 +95,20 @@ TEST_F(PomodoroSettingsViewTest, DisabledCardDisablesTheTimerButtonsOnly) {
     EXPECT_TRUE(view->startPauseButton()->isEnabled());
 }
 
+TEST_F(PomodoroSettingsViewTest, TheSoundSwitchSaysWhenNoPlayerIsInstalled) {
+    const auto noteOf = [](const PomodoroSettingsView& page) {
+        for (QWidget* widget = page.optionSwitch(soundRow); widget; widget = widget->parentWidget()) {
+            if (auto* row = qobject_cast<SettingsRow*>(widget)) return row->subtitle();
+        }
+        return QStringLiteral("no row");
+    };
+    EXPECT_EQ(noteOf(*view), QString());
+    sound.installed = false;
+    const PomodoroSettingsView silent(*service);
+    EXPECT_EQ(noteOf(silent), "No sound player is installed (canberra-gtk-play or paplay), so nothing plays.");
+    EXPECT_TRUE(silent.optionSwitch(soundRow)->isEnabled()) << "the choice is kept for when one is installed";
+}
+
 TEST_F(PomodoroSettingsViewTest, ClearCycleOnlyOnceTheCycleHasBegun) {
     EXPECT_FALSE(view->clearCycleButton()->isEnabled());
     view->skipButton()->click();
