@@ -178,10 +178,8 @@ QWidget* AgentsSettingsView::makeConnectionCard() {
     controls->addWidget(findSessions_);
     controls->addWidget(reconnect_);
     controls->addStretch(1);
-    auto* install = new QLabel(QStringLiteral("<a href=\"%1\">Install Kestrix</a>").arg(qt(AgentsPageTexts::installURL)));
-    install->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    connect(install, &QLabel::linkActivated, this, [this](const QString& url) {
-        if (actions_.openURL) actions_.openURL(url.toStdString());
+    auto* install = new SettingsLink(QStringLiteral("Install Kestrix"), 11, [this] {
+        if (actions_.openURL) actions_.openURL(AgentsPageTexts::installURL);
     });
     controls->addWidget(install);
     stack->addLayout(controls);

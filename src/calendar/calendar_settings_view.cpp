@@ -89,10 +89,10 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
 }
 
 QWidget* CalendarSettingsView::makeAccessCard() {
-    refresh_ = new QPushButton(QStringLiteral("Refresh"));
+    refresh_ = new SettingsButton(QStringLiteral("Refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] { calendar_.refresh(); });
     connectedRow_ = rowOf({settingsLabel(QStringLiteral("\u2713 Connected to your calendar folder"), 12), refresh_}, true);
-    connect_ = new QPushButton;
+    connect_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
     connect(connect_, &QPushButton::clicked, this, [this] { calendar_.connect(); });
     connectRow_ = rowOf({connect_}, false);
     error_ = settingsNote({}, 11, SettingsColor::destructive);
@@ -235,7 +235,12 @@ void CalendarSettingsView::refresh() {
 
     lookAhead_->setCurrentIndex(lookAhead_->findData(days(settings.lookAhead)));
     allDay_->setChecked(settings.showAllDay);
-    smartLinks_->setChecked(settings.smartMeetingLinks);
+    // Without a language model to ask the switch would change nothing: it is
+    // shown off and cannot be switched, with the reason beneath it, and the
+    // stored choice is left as it is.
+    const bool canChoose = calendar_.intelligence().available;
+    smartLinks_->setChecked(canChoose && settings.smartMeetingLinks);
+    smartLinks_->setEnabled(canChoose);
     setShownText(intelligence_, qt(calendar_.intelligence().message()));
 }
 

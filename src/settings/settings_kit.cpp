@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -145,6 +147,34 @@ QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weigh
     label->setFont(kitFont(pointSize, weight));
     bindTextColor(label, color);
     return label;
+}
+
+SettingsLink::SettingsLink(const QString& title, double pointSize, std::function<void()> action, QWidget* parent)
+    : QLabel(title, parent), action_(std::move(action)) {
+    setTextFormat(Qt::PlainText);
+    setFont(kitFont(pointSize, QFont::Normal));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(title);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    bindTextColor(this, SettingsColor::accent);
+}
+
+void SettingsLink::activate() {
+    if (action_) action_();
+}
+
+void SettingsLink::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) activate();
+    QLabel::mouseReleaseEvent(event);
+}
+
+void SettingsLink::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        activate();
+        return;
+    }
+    QLabel::keyPressEvent(event);
 }
 
 QWidget* settingsDivider(int horizontalPadding, int verticalPadding) {

@@ -62,6 +62,23 @@ QLabel* settingsNote(const QString& text, double pointSize = 10, SettingsColor c
 QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weight = QFont::Normal,
                       SettingsColor color = SettingsColor::primaryText);
 
+// A link in the kit's style: accent text in the kit's font at a size, plain
+// text, no underline, a pointing hand; a click, or Space or Return while it
+// has the focus, runs the action (which opens the address).
+class SettingsLink final : public QLabel {
+    Q_OBJECT
+public:
+    SettingsLink(const QString& title, double pointSize, std::function<void()> action, QWidget* parent = nullptr);
+    void activate();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> action_;
+};
+
 // An exclamation-mark symbol beside a wrapping 11-point line of text in a
 // palette colour (an error or a warning); hidden until the page shows it.
 QWidget* settingsSymbolLine(SettingsColor color, QLabel*& label);

@@ -104,15 +104,9 @@ QWidget* AIUsageSettingsView::makeProviderCard(AIProvider provider) {
                      [this, provider] { connectCurrentAccount(provider); });
     QObject::connect(card.add, &QPushButton::clicked, this, [this, provider] { addAccount(provider); });
 
-    auto* install = new QLabel;
-    const QString installText = qt("Install " + providerName(provider) + " CLI");
-    install->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(qt(installPageURL(provider)), installText.toHtmlEscaped()));
-    install->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
-    QFont small = install->font();
-    small.setPointSizeF(11);
-    install->setFont(small);
-    QObject::connect(install, &QLabel::linkActivated, this, [this](const QString& url) {
-        if (actions_.openURL) actions_.openURL(url.toStdString());
+    const std::string installURL = installPageURL(provider);
+    auto* install = new SettingsLink(qt("Install " + providerName(provider) + " CLI"), 11, [this, installURL] {
+        if (actions_.openURL) actions_.openURL(installURL);
     });
     card.install = install;
     stack->addWidget(install);

@@ -27,7 +27,7 @@ struct PageFixture : ::testing::Test {
     bool cardEnabled = true;
     std::unique_ptr<CalendarSettingsView> page;
 
-    void build(CalendarAuthorization access) {
+    void build(CalendarAuthorization access, std::unique_ptr<MeetingLinkSelecting> chooser = nullptr) {
         ensureWidgetsApplication();
         page.reset();
         auto fakeStore = std::make_unique<FakeCalendarStore>();
@@ -38,7 +38,7 @@ struct PageFixture : ::testing::Test {
                                      {"i1", "Family", "iCloud", 0, 1, 0}};
         stored.calendarIDs = {"gone"};
         controller = std::make_unique<CalendarController>(
-            std::move(fakeStore), stored, std::make_unique<NoMeetingIntelligence>(),
+            std::move(fakeStore), stored, chooser ? std::move(chooser) : std::make_unique<NoMeetingIntelligence>(),
             CalendarController::Environment{[] { return Date{787600000}; }, [] { return UserCalendar("UTC"); },
                                             &scheduler, 12});
         controller->setEnabled(true);
@@ -99,7 +99,7 @@ TEST_F(PageFixture, PerAccessState) {
 }
 
 TEST_F(PageFixture, ChangesStoreOneFieldAtOnce) {
-    build(CalendarAuthorization::authorized);
+    build(CalendarAuthorization::authorized, std::make_unique<FakeLinkChooser>());
     SettingsToggle* team = page->calendarSwitch("g1");
     ASSERT_NE(team, nullptr);
     EXPECT_EQ(team->accessibleName(), QStringLiteral("Show Team from Google"));
@@ -117,6 +117,19 @@ TEST_F(PageFixture, ChangesStoreOneFieldAtOnce) {
     EXPECT_FALSE(stored.smartMeetingLinks);
     EXPECT_EQ(writes, 4);
     EXPECT_EQ(stored.calendarIDs, (std::set<std::string>{"g1", "gone"}));
+}
+
+TEST_F(PageFixture, WithoutALanguageModelSmartDetectionIsOffAndCannotBeSwitched) {
+    stored.smartMeetingLinks = true;
+    build(CalendarAuthorization::authorized);
+    SettingsToggle* smart = page->smartLinksSwitch();
+    EXPECT_FALSE(smart->isChecked());
+    EXPECT_FALSE(smart->isEnabled());
+    EXPECT_TRUE(page->texts().contains(
+        QStringLiteral("Smart detection isn\u2019t available on Linux. Standard meeting links still work.")));
+    smart->click();
+    EXPECT_EQ(writes, 0);
+    EXPECT_TRUE(stored.smartMeetingLinks) << "the stored choice is left as it was";
 }
 
 TEST_F(PageFixture, FolderAndAddressesAreStoredApartAndReadAgain) {

@@ -2,6 +2,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "settings/settings_appearance.h"
@@ -93,6 +94,22 @@ TEST(SettingsKitTest, RowsTitlesAndAppearance) {
     SettingsAppearance::instance().setDark(false);
     EXPECT_EQ(title->palette().color(QPalette::WindowText).name(), "#4c4f69");
     delete title;
+}
+
+TEST(SettingsKitTest, ALinkIsPlainAccentTextOfItsPageThatRunsItsAction) {
+    app();
+    int opened = 0;
+    SettingsLink link("Install <b>Kestrix</b>", 11, [&opened] { ++opened; });
+    EXPECT_EQ(link.textFormat(), Qt::PlainText) << "outside text never becomes markup";
+    EXPECT_EQ(link.font().pixelSize(), 11);
+    EXPECT_FALSE(link.font().underline());
+    EXPECT_EQ(link.palette().color(QPalette::WindowText), kitColor(SettingsColor::accent));
+    EXPECT_EQ(link.cursor().shape(), Qt::PointingHandCursor);
+    link.resize(link.sizeHint());
+    QTest::mouseClick(&link, Qt::LeftButton);
+    QTest::keyClick(&link, Qt::Key_Return);
+    QTest::keyClick(&link, Qt::Key_A);
+    EXPECT_EQ(opened, 2);
 }
 
 TEST(SettingsKitTest, APopoverWindowFollowsTheAppearanceBothWays) {
