@@ -31,9 +31,13 @@ std::string withoutMailto(std::string address);
 std::vector<std::string> parseUserAddresses(std::string_view text);
 std::vector<std::string> storedUserAddresses(const KeyValueStore& settings);
 
+// Where the folder chooser opens: `home`/.local/share/calendars when it
+// exists, else `home` itself (never the process's working folder).
+std::string calendarFolderChooserStart(const std::string& home);
+
 // Opens a folder chooser on the GUI thread (without a nested event loop), at
-// ~/.local/share/calendars when it exists; a chosen folder is stored, then
-// `chosen` hears it (none when cancelled). The settings must outlive it.
+// calendarFolderChooserStart of the home folder; a chosen folder is stored,
+// then `chosen` hears it (none when cancelled). The settings must outlive it.
 void chooseCalendarFolder(KeyValueStore& settings, std::function<void(std::optional<std::string>)> chosen);
 
 }  // namespace perchlight

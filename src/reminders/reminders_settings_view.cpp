@@ -94,7 +94,8 @@ QWidget* RemindersSettingsView::makeAccessCard() {
     error_->setWordWrap(true);
     error_->setTextFormat(Qt::PlainText);
     errorLine_ = symbolLine(new SettingsSymbol("exclamationmark.circle", 11, SettingsColor::primaryText), error_);
-    return settingsPaddedCard({symbolLine(accessSymbol_, accessLabel_), buttons, errorLine_}, 14);
+    folderHint_ = settingsNote(QStringLiteral("Choose a calendar folder to open it."), 11);
+    return settingsPaddedCard({symbolLine(accessSymbol_, accessLabel_), buttons, folderHint_, errorLine_}, 14);
 }
 
 QWidget* RemindersSettingsView::makeListCard() {
@@ -128,6 +129,11 @@ void RemindersSettingsView::refresh() {
     setShownText(accessButton_, qt(button.title));
     accessButton_->setEmphasis(button.prominent ? SettingsButtonEmphasis::primary : SettingsButtonEmphasis::secondary);
     accessButton_->setEnabled(button.enabled);
+
+    // Without a chosen folder there is nothing to open.
+    const bool hasFolder = !actions_.hasFolder || actions_.hasFolder();
+    openFolder_->setEnabled(hasFolder);
+    folderHint_->setVisible(!hasFolder);
 
     const auto& message = reminders_.errorMessage();
     errorLine_->setVisible(message.has_value());

@@ -30,6 +30,9 @@ public:
         std::function<bool()> isCardEnabled;
         std::function<void()> chooseFolder;
         std::function<void()> openFolder;
+        // Whether a calendar folder is chosen; none: it is. Without one
+        // "Open Calendar Folder" would do nothing and is disabled.
+        std::function<bool()> hasFolder;
         // The calendar folder and list-opening rows, built once by the store's page part.
         std::function<QWidget*()> folderRows;
     };
@@ -60,6 +63,7 @@ private:
     QPushButton* openFolder_ = nullptr;
     QWidget* errorLine_ = nullptr;
     QLabel* error_ = nullptr;
+    QLabel* folderHint_ = nullptr;
     QWidget* listCard_ = nullptr;
     QComboBox* lists_ = nullptr;
 };

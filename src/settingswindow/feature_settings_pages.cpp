@@ -178,6 +178,7 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         actions.openFolder = [&model] {
             if (model.openRemindersApp) model.openRemindersApp();
         };
+        actions.hasFolder = [&settings] { return !storedCalendarFolder(settings).empty(); };
         auto* view = new RemindersSettingsView(*reminders, std::move(actions));
         QObject::connect(&model.preferences(), &Preferences::appsChanged, view, &RemindersSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::reminders);

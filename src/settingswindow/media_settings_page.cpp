@@ -163,7 +163,8 @@ QWidget* MediaSettingsPage::makeBrowserCard() {
     SettingsCard* card = settingsPaddedCard(18, 8);
     card->addWidget(settingsSectionHeader(QStringLiteral("Browser controls")));
     card->addWidget(settingsNote(
-        QStringLiteral("For Chrome, click \u00d7 to choose a tab to close. Confirm its title and address before closing."),
+        QStringLiteral("Closing a Chrome tab from the card isn\u2019t available on Linux: browsers offer no list of "
+                       "their tabs to other apps here."),
         11));
     card->addWidget(settingsDivider(0, 5));
     card->addWidget(settingsLabel(QStringLiteral("Picture in Picture \u00b7 Preview"), 12, QFont::DemiBold));
@@ -199,7 +200,7 @@ void MediaSettingsPage::refresh() {
             if (auto found = known.find(player); found != known.end()) permission = found->second;
         }
         const bool installed = environment_.isPlayerInstalled && environment_.isPlayerInstalled(player);
-        playerStatuses_[indexOf(player)]->setText(playerStatusText(permission, installed));
+        playerStatuses_[indexOf(player)]->setText(playerStatusText(player, permission, installed));
     }
 
     const std::optional<std::string> commandError = service ? service->commandError() : std::nullopt;

@@ -91,9 +91,12 @@ bool connectionStatusIsAccent(const MediaConnection& connection) {
     return connection.state == MediaConnection::State::connected;
 }
 
-QString playerStatusText(std::optional<AutomationPermission> permission, bool installed) {
+QString playerStatusText(ScriptablePlayer player, std::optional<AutomationPermission> permission, bool installed) {
     if (permission == AutomationPermission::allowed) return QStringLiteral("Connected \u00b7 all playback controls");
     if (permission == AutomationPermission::denied) return QStringLiteral("Permission needed \u00b7 enable in Automation");
+    // Its web player plays in a browser, and the card follows that browser.
+    if (player == ScriptablePlayer::music && !installed)
+        return QStringLiteral("No desktop app on Linux \u00b7 its web player shows as the browser");
     // Nothing on this desktop asks for a permission to control a player.
     return installed ? QStringLiteral("No permission needed on this computer")
                      : QStringLiteral("Available when the desktop app is installed");

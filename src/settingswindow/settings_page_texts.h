@@ -70,7 +70,8 @@ ThemePreviewGreys themePreviewGreys(AppearanceMode mode);
 QString connectionStatusText(bool hasSnapshot, const MediaConnection& connection, const QString& playerName);
 // The status dot is in the accent colour only while connected.
 bool connectionStatusIsAccent(const MediaConnection& connection);
-// What a player card says about controlling Music or Spotify.
-QString playerStatusText(std::optional<AutomationPermission> permission, bool installed);
+// What a player card says about controlling Music or Spotify. Music has no
+// desktop app on Linux, so it never waits to be installed.
+QString playerStatusText(ScriptablePlayer player, std::optional<AutomationPermission> permission, bool installed);
 
 }  // namespace perchlight

@@ -316,6 +316,13 @@ TEST(CalendarFolderSettings, ReadsTheUsersAddresses) {
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseUserAddresses(text), expected) << text;
 }
 
+TEST(CalendarFolderSettings, TheChooserOpensAtTheUsualFolderElseAtHome) {
+    TemporaryFolder home;
+    EXPECT_EQ(calendarFolderChooserStart(home.path()), home.path()) << "not the working folder";
+    std::filesystem::create_directories(home.path() + "/.local/share/calendars");
+    EXPECT_EQ(calendarFolderChooserStart(home.path()), home.path() + "/.local/share/calendars");
+}
+
 TEST(VdirCalendarStore, AnnouncesChangesInTheCalendarsItRead) {
     CalendarFixture f;
     int changes = 0;

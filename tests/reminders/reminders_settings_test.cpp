@@ -60,6 +60,7 @@ protected:
         actions.isCardEnabled = [this] { return enabled; };
         actions.chooseFolder = [this] { ++chosen; };
         actions.openFolder = [this] { ++opened; };
+        actions.hasFolder = [this] { return hasFolder; };
         view = std::make_unique<RemindersSettingsView>(*controller, actions);
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -68,6 +69,7 @@ protected:
     std::unique_ptr<RemindersController> controller;
     std::unique_ptr<RemindersSettingsView> view;
     bool enabled = true;
+    bool hasFolder = true;
     int chosen = 0;
     int opened = 0;
 };
@@ -114,4 +116,20 @@ TEST_F(SettingsRig, DisabledOrRefusedPagesOfferOnlyWhatHelps) {
     view->accessButton()->click();
     EXPECT_EQ(chosen, 1);
     EXPECT_FALSE(view->listPicker());
+}
+
+TEST_F(SettingsRig, OpeningTheFolderIsOffWithItsReasonUntilOneIsChosen) {
+    hasFolder = false;
+    view->refresh();
+    ASSERT_TRUE(view->openFolderButton());
+    EXPECT_FALSE(view->openFolderButton()->isEnabled());
+    settle();
+    EXPECT_TRUE(view->texts().contains("Choose a calendar folder to open it."));
+    view->openFolderButton()->click();
+    EXPECT_EQ(opened, 0);
+
+    hasFolder = true;
+    view->refresh();
+    settle();
+    EXPECT_TRUE(view->openFolderButton()->isEnabled());
 }

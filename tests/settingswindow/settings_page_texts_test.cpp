@@ -105,11 +105,16 @@ TEST(SettingsPageTextsTest, ConnectionStatusLine) {
 }
 
 TEST(SettingsPageTextsTest, PlayerStatus) {
-    EXPECT_EQ(playerStatusText(AutomationPermission::allowed, false), QString::fromUtf8("Connected \u00b7 all playback controls"));
+    const auto spotify = ScriptablePlayer::spotify;
+    EXPECT_EQ(playerStatusText(spotify, AutomationPermission::allowed, false),
+              QString::fromUtf8("Connected \u00b7 all playback controls"));
     // A refusal wins even though the app is installed.
-    EXPECT_EQ(playerStatusText(AutomationPermission::denied, true),
+    EXPECT_EQ(playerStatusText(spotify, AutomationPermission::denied, true),
               QString::fromUtf8("Permission needed \u00b7 enable in Automation"));
-    EXPECT_EQ(playerStatusText(AutomationPermission::unknown, false), "Available when the desktop app is installed");
-    EXPECT_EQ(playerStatusText(std::nullopt, false), "Available when the desktop app is installed");
-    EXPECT_EQ(playerStatusText(std::nullopt, true), "No permission needed on this computer");
+    EXPECT_EQ(playerStatusText(spotify, AutomationPermission::unknown, false), "Available when the desktop app is installed");
+    EXPECT_EQ(playerStatusText(spotify, std::nullopt, false), "Available when the desktop app is installed");
+    EXPECT_EQ(playerStatusText(spotify, std::nullopt, true), "No permission needed on this computer");
+    // Music has no Linux app to wait for.
+    EXPECT_EQ(playerStatusText(ScriptablePlayer::music, std::nullopt, false),
+              QString::fromUtf8("No desktop app on Linux \u00b7 its web player shows as the browser"));
 }

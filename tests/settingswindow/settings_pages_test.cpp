@@ -236,7 +236,8 @@ TEST_F(SettingsPagesTest, MediaPageSwitchesAndStatus) {
     // No media service in this model: nothing is connected or failing.
     EXPECT_EQ(page.connectionStatus(), "Not connected");
     EXPECT_FALSE(page.connectionDotIsAccent());
-    EXPECT_EQ(page.playerStatus(ScriptablePlayer::music), "Available when the desktop app is installed");
+    EXPECT_EQ(page.playerStatus(ScriptablePlayer::music),
+              QString::fromUtf8("No desktop app on Linux \u00b7 its web player shows as the browser"));
     EXPECT_EQ(page.playerStatus(ScriptablePlayer::spotify), "No permission needed on this computer");
     EXPECT_TRUE(page.commandError()->parentWidget()->isHidden());
     EXPECT_TRUE(page.pictureInPictureError()->parentWidget()->isHidden());
