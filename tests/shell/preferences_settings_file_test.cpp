@@ -97,15 +97,14 @@ TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndN
         EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("corner")});
     }
 
-    // Text that is no INI file either; its copy replaces the older one.
-    const std::string prose = "These are my notes\nnot settings at all\n";
+    // Another broken file later: its copy replaces the older one.
     std::filesystem::remove(path);
-    std::ofstream(path, std::ios::binary) << prose;
+    std::ofstream(path, std::ios::binary) << std::string("\xFF\xFE not text\n", 12);
     {
         QSettingsKeyValueStore store(path);
         expectDefaults(Preferences(store));
     }
-    EXPECT_EQ(readFile(kept), prose);
+    EXPECT_EQ(readFile(kept), std::string("\xFF\xFE not text\n", 12));
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/Perchlight.conf.unreadable.unreadable"));
 }
 
