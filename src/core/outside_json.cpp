@@ -24,4 +24,12 @@ std::optional<nlohmann::json> tryParse(std::string_view text, std::size_t depthL
     }
 }
 
+std::optional<std::string> encode(const nlohmann::json& value, int indent) {
+    try {
+        return value.dump(indent);
+    } catch (const nlohmann::json::type_error&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace perchlight::outside_json

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -22,5 +23,11 @@ nlohmann::json parse(std::string_view text, std::size_t depthLimit = maximumDept
 
 // The same, with nullopt where parse() throws.
 std::optional<nlohmann::json> tryParse(std::string_view text, std::size_t depthLimit = maximumDepth);
+
+// The value's JSON text (`dump(indent)`); nullopt where a string or key in it
+// is not UTF-8, which `dump()` would throw for. Every record written to a
+// file or a store is encoded here, so that outside bytes end in a refusal
+// the caller handles rather than an exception.
+std::optional<std::string> encode(const nlohmann::json& value, int indent = -1);
 
 }  // namespace perchlight::outside_json

@@ -48,8 +48,17 @@ std::optional<nlohmann::json> KeyValueStore::recordValue(const std::string& key)
     return outside_json::tryParse(*text);
 }
 
-void KeyValueStore::setRecord(const std::string& key, const nlohmann::json& record) {
-    setValue(key, record.dump());
+bool KeyValueStore::setValue(const std::string& key, const nlohmann::json& value) {
+    // The key goes through the encoder too: the settings file holds text only.
+    if (!outside_json::encode(nlohmann::json(key))) return false;
+    const auto text = outside_json::encode(value);
+    if (!text) return false;
+    return write(key, value, *text);
+}
+
+bool KeyValueStore::setRecord(const std::string& key, const nlohmann::json& record) {
+    const auto text = outside_json::encode(record);
+    return text && setValue(key, *text);
 }
 
 std::optional<nlohmann::json> InMemoryKeyValueStore::value(const std::string& key) const {
@@ -58,7 +67,10 @@ std::optional<nlohmann::json> InMemoryKeyValueStore::value(const std::string& ke
     return it->second;
 }
 
-void InMemoryKeyValueStore::setValue(const std::string& key, const nlohmann::json& value) { values_[key] = value; }
+bool InMemoryKeyValueStore::write(const std::string& key, const nlohmann::json& value, const std::string&) {
+    values_[key] = value;
+    return true;
+}
 
 void InMemoryKeyValueStore::remove(const std::string& key) { values_.erase(key); }
 
@@ -117,8 +129,9 @@ std::optional<nlohmann::json> QSettingsKeyValueStore::value(const std::string& k
     return std::move(*parsed);
 }
 
-void QSettingsKeyValueStore::setValue(const std::string& key, const nlohmann::json& value) {
-    settings_->setValue(QString::fromStdString(key), QString::fromStdString(value.dump()));
+bool QSettingsKeyValueStore::write(const std::string& key, const nlohmann::json&, const std::string& text) {
+    settings_->setValue(QString::fromStdString(key), QString::fromStdString(text));
+    return true;
 }
 
 void QSettingsKeyValueStore::remove(const std::string& key) { settings_->remove(QString::fromStdString(key)); }

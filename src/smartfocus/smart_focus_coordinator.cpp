@@ -202,7 +202,13 @@ void SmartFocusCoordinator::reconcile() {
     // resets the policy, and a preview begun earlier would be cut short and
     // yet count as shown.
     if (reconciling_ || suspended_ || !lastSettings_) return;
+    // Cleared however this ends: a flag left set by an exception from a host
+    // callback would stop every later decision.
     reconciling_ = true;
+    const struct Clear {
+        bool& flag;
+        ~Clear() { flag = false; }
+    } clear{reconciling_};
     SmartFocusSettings settings = currentSettings();
     const std::set<CornerApp> enabled = host_.enabledApps ? host_.enabledApps() : std::set<CornerApp>{};
     if (settings.heldApp && !enabled.contains(*settings.heldApp) && host_.storeSettings) {
@@ -251,7 +257,6 @@ void SmartFocusCoordinator::reconcile() {
         wake = wake ? std::min(*wake, now + untilBoundary) : now + untilBoundary;
     }
     scheduleWake(wake);
-    reconciling_ = false;
 }
 
 void SmartFocusCoordinator::scheduleWake(std::optional<double> at) {

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/outside_json.h"
+
 namespace perchlight {
 
 bool SmartFocusReceipts::isRemembered(std::string_view id) {
@@ -49,6 +51,9 @@ void SmartFocusReceipts::trim() {
 nlohmann::json SmartFocusReceipts::toJson() const {
     nlohmann::json json = nlohmann::json::object();
     for (const auto& [id, receipt] : entries_) {
+        // An id that is not UTF-8 (from a file name) cannot be JSON text: its
+        // receipt lasts this run only, and the others are still stored.
+        if (!outside_json::encode(nlohmann::json(id))) continue;
         json[id] = {{"date", receipt.date.sinceReference}, {"acknowledged", receipt.acknowledged}};
     }
     return json;

@@ -39,7 +39,8 @@ public:
     const std::map<std::string, SmartFocusReceipt>& entries() const { return entries_; }
     std::size_t size() const { return entries_.size(); }
 
-    // {"<id>": {"date": <seconds since 2001>, "acknowledged": <bool>}, ...}
+    // {"<id>": {"date": <seconds since 2001>, "acknowledged": <bool>}, ...};
+    // ids that are not UTF-8 are left out.
     nlohmann::json toJson() const;
     // nullopt unless the whole value has that form.
     static std::optional<SmartFocusReceipts> fromJson(const nlohmann::json& json);

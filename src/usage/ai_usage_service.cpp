@@ -104,18 +104,15 @@ void AIUsageService::loadPreview() {
     didDetect_ = true;
 }
 
-void AIUsageService::persist() {
-    if (preview_) return;
-    try {
-        defaults_.setRecord(accountsKey, nlohmann::json(accounts_));
-    } catch (const std::exception&) {
-        defaults_.remove(accountsKey);
-    }
-    try {
-        defaults_.setRecord(selectionKey, nlohmann::json(selection_));
-    } catch (const std::exception&) {
-        defaults_.remove(selectionKey);
-    }
+bool AIUsageService::persist() {
+    if (preview_) return true;
+    // A list that cannot be written leaves the stored one as it was: removing
+    // it would read as "no accounts" at the next launch, and the launch
+    // clean-up would then take down every account's status line.
+    // The selection follows only a stored list, so it never names an
+    // account the stored list lacks.
+    return defaults_.setRecord(accountsKey, nlohmann::json(accounts_)) &&
+           defaults_.setRecord(selectionKey, nlohmann::json(selection_));
 }
 
 void AIUsageService::setConnectionError(std::optional<std::string> error) {

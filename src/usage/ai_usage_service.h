@@ -26,6 +26,9 @@ class KeyValueStore;
 std::string failureSentence(const std::exception_ptr& error);
 inline constexpr const char* generalUsageFailure = "Couldn\u2019t read usage. Check the CLI and try again.";
 inline constexpr const char* signInFirstSentence = "Sign in with the CLI first, then choose its configuration folder.";
+inline constexpr const char* unstorableFolderSentence =
+    "This folder\u2019s name isn\u2019t UTF-8 text, so it can\u2019t be stored. Rename the folder, then connect again.";
+inline constexpr const char* unsavedAccountSentence = "The account couldn\u2019t be saved, so it wasn\u2019t connected. Try again.";
 
 // The AI usage feature's one model: the connected accounts, the shown
 // provider and account, each account's latest reading or error, the tool
@@ -108,7 +111,8 @@ private:
 
     void loadStored();
     void loadPreview();
-    void persist();
+    // Whether the accounts and the selection were both stored.
+    bool persist();
     void refreshIfStale();
     void scheduleTick();
     bool isStored(const Uuid& id) const;

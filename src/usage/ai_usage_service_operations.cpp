@@ -5,6 +5,9 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include <nlohmann/json.hpp>
+
+#include "core/outside_json.h"
 #include "platform/executor.h"
 #include "platform/main_thread.h"
 #include "usage/ai_usage_service.h"
@@ -110,8 +113,11 @@ void AIUsageService::connect(const AIUsageAccount& account, std::function<void(b
             break;
         }
     }
-    if (!environment_.isFolder(target.directory)) {
-        connectionError_ = signInFirstSentence;
+    // A folder whose name is not UTF-8 could be connected but never stored:
+    // refuse it before anything is written to the tool's own files.
+    const bool storable = outside_json::encode(nlohmann::json(target)).has_value();
+    if (!storable || !environment_.isFolder(target.directory)) {
+        connectionError_ = storable ? signInFirstSentence : unstorableFolderSentence;
         emit changed();
         if (completion) completion(false);
         return;
@@ -184,10 +190,24 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
         return;
     }
     if (isNew) accounts_.push_back(target);
+    const AIUsageSelection previousSelection = selection_;
     selection_.select(target);
+    if (!persist() && isNew) {
+        // Kept in memory only, the account would be taken for a leftover at
+        // the next launch: undo the connection instead.
+        std::erase_if(accounts_, [&](const AIUsageAccount& stored) { return stored.id == target.id; });
+        selection_ = previousSelection;
+        try {
+            reader_->disconnect(target);
+        } catch (...) {
+        }
+        connectionError_ = unsavedAccountSentence;
+        emit changed();
+        if (completion) completion(false);
+        return;
+    }
     snapshots_[target.id] = std::move(*outcome.snapshot);
     errors_.erase(target.id);
-    persist();
     emit changed();
     if (completion) completion(true);
 }

@@ -18,6 +18,7 @@
 #include "platform/key_value_store.h"
 #include "platform/private_files.h"
 #include "deep_json.h"
+#include "hostile_strings.h"
 #include "temporary_folder.h"
 
 using namespace perchlight;
@@ -137,6 +138,32 @@ TEST(KeyValueStoreTest, SettingsFileKeepsTypesAndSurvivesHandEdits) {
     EXPECT_EQ(store.stringValue("handEdited"), "plain words");
     EXPECT_FALSE(store.boolValue("handEdited"));
     EXPECT_FALSE(store.value("missing"));
+}
+
+// Text that cannot be written as JSON is refused, never thrown, and never
+// touches what is stored under the key.
+TEST(KeyValueStoreTest, RefusesWhatCannotBeEncodedAndKeepsTheStoredValue) {
+    TemporaryFolder folder;
+    QSettingsKeyValueStore file(folder.path() + "/Perchlight.conf");
+    InMemoryKeyValueStore memory;
+    for (KeyValueStore* store : std::initializer_list<KeyValueStore*>{&memory, &file}) {
+        for (const auto& hostile : test_support::hostileStrings()) {
+            SCOPED_TRACE(hostile.name);
+            ASSERT_TRUE(store->setValue("value", "old"));
+            ASSERT_TRUE(store->setRecord("record", {{"id", "old"}}));
+            EXPECT_EQ(store->setValue("value", hostile.text), hostile.utf8);
+            EXPECT_EQ(store->setRecord("record", {{"id", hostile.text}}), hostile.utf8);
+            EXPECT_EQ(store->setValue(hostile.text, true), hostile.utf8);
+            if (hostile.utf8) {
+                EXPECT_EQ(store->stringValue("value"), hostile.text);
+                EXPECT_EQ((*store->recordValue("record"))["id"], hostile.text);
+                EXPECT_EQ(store->boolValue(hostile.text), true);
+            } else {
+                EXPECT_EQ(store->stringValue("value"), "old");
+                EXPECT_EQ((*store->recordValue("record"))["id"], "old");
+            }
+        }
+    }
 }
 
 TEST(PrivateFilesTest, WritesAtomicallyWithOwnerOnlyModes) {

@@ -141,3 +141,18 @@ TEST_F(CoordinatorFixture, AFinishedPomodoroIsRememberedAndHoldingTogglesTheSett
     c->toggleHeldApp();
     EXPECT_FALSE(settings.heldApp);
 }
+
+// A host callback that throws once must not leave Smart Focus deciding
+// nothing for the rest of the run.
+TEST_F(CoordinatorFixture, AnExceptionFromTheHostDoesNotStopLaterDecisions) {
+    bool fail = true;
+    SmartFocusHost h = host();
+    h.setMediaFollowsActivePlayer = [&](bool) {
+        if (fail) throw std::runtime_error("host failure");
+    };
+    SmartFocusCoordinator c(h, &store, [this] { return now; }, [this] { return Date::fromUnix(1'800'000'000 + now); });
+    EXPECT_THROW(c.settingsChanged(), std::runtime_error);
+    fail = false;
+    startPlaying(c);
+    EXPECT_EQ(previews, std::vector<std::string>{"begin 42:org.example.Player"});
+}

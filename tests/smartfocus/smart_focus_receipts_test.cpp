@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "hostile_strings.h"
 #include "platform/key_value_store.h"
 #include "smartfocus/smart_focus_receipt_store.h"
 #include "smartfocus/smart_focus_receipts.h"
@@ -74,6 +75,24 @@ TEST(SmartFocusReceiptStoreTest, RoundTripsThroughTheSettingsStore) {
     SmartFocusReceiptStore relaunched(&values);
     relaunched.load();
     EXPECT_EQ(relaunched.receipts().entries(), store.receipts().entries());
+}
+
+// Reminder ids come from list and file names: whatever their bytes, a
+// receipt is recorded without an exception and the stored ones stay.
+TEST(SmartFocusReceiptStoreTest, IdsFromOutsideNeverThrowNorDropTheStoredReceipts) {
+    for (const auto& hostile : test_support::hostileStrings()) {
+        SCOPED_TRACE(hostile.name);
+        InMemoryKeyValueStore values;
+        SmartFocusReceiptStore store(&values);
+        store.record("reminder:plain", true, Date{5});
+        const std::string id = "reminder:" + hostile.text;
+        EXPECT_TRUE(store.record(id, false, Date{10}));
+        EXPECT_TRUE(store.receipts().contains(id));
+        SmartFocusReceiptStore relaunched(&values);
+        relaunched.load();
+        EXPECT_TRUE(relaunched.receipts().isAcknowledged("reminder:plain"));
+        EXPECT_EQ(relaunched.receipts().contains(id), hostile.utf8);
+    }
 }
 
 TEST(SmartFocusReceiptStoreTest, UnreadableDataLoadsAsNoReceipts) {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ai_usage_service_support.h"
+#include "hostile_strings.h"
 
 using namespace perchlight;
 using usage_test::ServiceRig;
@@ -82,6 +83,61 @@ TEST_F(Connections, IgnoredAndRefusedConnections) {
     rig.settle();
     EXPECT_TRUE(second.calls.empty());
     EXPECT_EQ(rig.reader->connects.size(), 1u);
+}
+
+// A folder named in bytes that are not UTF-8 could be connected but never
+// stored: it is refused before the tool's files change, and the stored list
+// stays whole.
+TEST_F(Connections, AFolderWhoseNameCannotBeStoredIsRefusedUpFront) {
+    const auto codex = ServiceRig::account(AIProvider::codex, "Work", "/home/u/.codex");
+    for (const auto& hostile : test_support::hostileStrings()) {
+        SCOPED_TRACE(hostile.name);
+        ServiceRig rig;
+        rig.storeAccounts({codex});
+        const auto before = rig.store.value(AIUsageService::accountsKey);
+        AIUsageService& service = rig.make();
+        const auto account = ServiceRig::account(AIProvider::claude, "Personal", "/home/u/" + hostile.text);
+        rig.folders.insert(account.directory);
+        Outcomes outcomes;
+        service.connect(account, outcomes.completion());
+        rig.settle();
+        EXPECT_EQ(outcomes.calls, std::vector<bool>{hostile.utf8});
+        if (hostile.utf8) {
+            EXPECT_EQ(service.accounts().size(), 2u);
+            EXPECT_EQ(rig.store.recordValue(AIUsageService::accountsKey)->size(), 2u);
+            continue;
+        }
+        EXPECT_TRUE(rig.reader->connects.empty());
+        EXPECT_EQ(service.connectionError(), unstorableFolderSentence);
+        EXPECT_EQ(service.accounts(), std::vector<AIUsageAccount>{codex});
+        EXPECT_EQ(rig.store.value(AIUsageService::accountsKey), before);
+    }
+}
+
+// A store that takes nothing: a new account connected but not stored would
+// be taken for a leftover at the next launch, so the connection is undone.
+TEST_F(Connections, ANewAccountThatCannotBeStoredIsDisconnectedAgain) {
+    struct RefusingStore final : KeyValueStore {
+        InMemoryKeyValueStore* kept;
+        explicit RefusingStore(InMemoryKeyValueStore& store) : kept(&store) {}
+        std::optional<nlohmann::json> value(const std::string& key) const override { return kept->value(key); }
+        void remove(const std::string& key) override { kept->remove(key); }
+        bool write(const std::string&, const nlohmann::json&, const std::string&) override { return false; }
+    };
+    const auto codex = ServiceRig::account(AIProvider::codex, "Work", "/home/u/.codex");
+    rig.storeAccounts({codex});
+    const auto before = rig.store.value(AIUsageService::accountsKey);
+    RefusingStore refusing(rig.store);
+    rig.storeInUse = &refusing;
+    AIUsageService& service = make({codex});
+    service.connect(claudeDefault, outcomes.completion());
+    rig.settle();
+    EXPECT_EQ(outcomes.calls, std::vector<bool>{false});
+    EXPECT_EQ(rig.reader->disconnects, std::vector<Uuid>{claudeDefault.id});
+    EXPECT_EQ(service.accounts(), std::vector<AIUsageAccount>{codex});
+    EXPECT_EQ(service.selected()->id, codex.id);
+    EXPECT_EQ(service.connectionError(), unsavedAccountSentence);
+    EXPECT_EQ(rig.store.value(AIUsageService::accountsKey), before);
 }
 
 TEST_F(Connections, FailuresUndoOnlyANewAccountsBridge) {

@@ -63,6 +63,7 @@ public:
 // A service over the fake reader, a manual executor, scheduler and clock.
 struct ServiceRig {
     perchlight::InMemoryKeyValueStore store;
+    perchlight::KeyValueStore* storeInUse = nullptr;  // the service's store when set; else `store`
     std::shared_ptr<FakeUsageReader> reader = std::make_shared<FakeUsageReader>();
     perchlight::ManualExecutor* executor = nullptr;
     media_test::ManualScheduler* scheduler = nullptr;
@@ -91,7 +92,8 @@ struct ServiceRig {
         };
         environment.isFolder = [this](const std::string& path) { return folders.count(path) != 0; };
         reader->readingDate = clock.date;
-        service = std::make_unique<perchlight::AIUsageService>(store, reader, preview, detect, std::move(environment));
+        service = std::make_unique<perchlight::AIUsageService>(storeInUse ? *storeInUse : store, reader, preview, detect,
+                                                               std::move(environment));
         return *service;
     }
 
