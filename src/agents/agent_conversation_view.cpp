@@ -20,6 +20,7 @@
 #include "agents/agents_service.h"
 #include "agents/kestrix_text.h"
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
@@ -158,7 +159,7 @@ AgentConversationView::~AgentConversationView() = default;
 bool AgentConversationView::hasReplyText() const { return editor_->toPlainText().trimmed().size() > 0; }
 bool AgentConversationView::follows() const { return service_.autoScrollOutput(); }
 
-QString AgentConversationView::headerText() const { return name_->toolTip(); }
+QString AgentConversationView::headerText() const { return fullName_; }
 QString AgentConversationView::stateText() const { return state_->text(); }
 QString AgentConversationView::statusText() const {
     if (!errorLine_->isHidden()) return error_->text();
@@ -215,7 +216,8 @@ void AgentConversationView::conversationChanged() {
     // area follow it.
     const KestrixAgent& agent = observation ? observation->agent : conversation_->agent();
     const QString name = qt(AgentsCardTexts::shown(agent.displayName()));
-    name_->setToolTip(name);
+    fullName_ = name;
+    setLiteralToolTip(name_, name);
     name_->setText(name_->fontMetrics().elidedText(name, Qt::ElideMiddle, nameWidth));
     state_->setText(qt(AgentConversationTexts::stateLine(observation)));
     headerButton_->setAgent(agent);

@@ -68,6 +68,7 @@ private:
     std::unique_ptr<AgentConversation> conversation_;
     AgentsService& service_;
     QLabel* name_;
+    QString fullName_;  // the agent's whole name; the label may elide it
     QLabel* state_;
     AgentDetailsButton* headerButton_;
     QPushButton* focus_;

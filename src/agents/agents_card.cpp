@@ -19,6 +19,7 @@
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
 #include "platform/progress_stretch.h"
 
@@ -420,7 +421,7 @@ void AgentsCard::fillOwnMenu(QMenu& menu) {
     if (service_.agents().size() >= 2) {
         QMenu* switcher = menu.addMenu(QStringLiteral("Switch agent"));
         for (const KestrixAgent& agent : service_.agents()) {
-            QAction* entry = switcher->addAction(qt(AgentsCardTexts::switchAgentEntry(agent)));
+            QAction* entry = switcher->addAction(literalButtonText(qt(AgentsCardTexts::switchAgentEntry(agent))));
             entry->setCheckable(true);
             entry->setChecked(service_.selectedID() == agent.id());
             const std::string id = agent.id();

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "automation/chrome_tab_close_model.h"
+#include "cards/literal_text.h"
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"
 
@@ -44,7 +45,7 @@ QWidget* tabRow(const ChromeTab& tab, const std::string& mediaTitle) {
     const QString url = QString::fromStdString(tab.url);
     QLabel* address = plainLabel(url, 11, QFont::Normal, SettingsColor::secondaryText);
     address->setText(address->fontMetrics().elidedText(url, Qt::ElideMiddle, ChromeTabWindow::windowWidth - 70));
-    address->setToolTip(url.toHtmlEscaped());
+    setLiteralToolTip(address, url);
     layout->addWidget(address);
     layout->addWidget(plainLabel(QStringLiteral("Window %1 \u00B7 Tab %2").arg(tab.windowNumber).arg(tab.tabNumber), 10,
                                  QFont::Normal, SettingsColor::disabledText));

@@ -13,6 +13,7 @@
 
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_detail_widgets.h"
+#include "cards/literal_text.h"
 
 namespace perchlight {
 
@@ -178,7 +179,7 @@ void CalendarDetailView::updateRow(const CalendarDetailRow& row, QWidget* widget
         if (row.kind == Kind::link) {
             lines = {{qt(row.lines[0]), sized(base, 13), false, 1, CalendarDetailButton::Cut::end},
                      {qt(row.lines[1]), sized(base, 10), true, 2, CalendarDetailButton::Cut::middle}};
-            button->setToolTip(qt(row.lines[1]));
+            setLiteralToolTip(button, qt(row.lines[1]));  // an address from the invitation
         } else if (row.kind == Kind::overlap) {
             lines = {{qt(row.lines[0]), sized(base, 13, QFont::Medium), false, 2, CalendarDetailButton::Cut::end},
                      {qt(row.lines[1]), sized(base, 10), false, 1, CalendarDetailButton::Cut::end},
@@ -236,7 +237,7 @@ QStringList CalendarDetailView::texts() const {
         if (auto* text = qobject_cast<CalendarDetailText*>(widget)) {
             shown << text->shownText();
         } else if (auto* button = qobject_cast<CalendarDetailButton*>(widget)) {
-            shown << button->text();
+            shown << button->joinedText();
         } else if (auto* line = widget->findChild<CalendarDetailText*>()) {
             shown << line->shownText();
         }

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 
 namespace perchlight {
 
@@ -66,7 +67,8 @@ void CalendarDetailButton::setLines(std::vector<Line> lines) {
     if (lines == lines_) return;
     lines_ = std::move(lines);
     // The text is never drawn as such: it names the button for assistive technology.
-    setText(joinedText());
+    // Invitation text: its "&" is a character, never a shortcut mark.
+    setText(literalButtonText(joinedText()));
     updateGeometry();
     update();
 }

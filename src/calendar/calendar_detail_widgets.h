@@ -56,7 +56,8 @@ public:
 
     void setLines(std::vector<Line> lines);
     const std::vector<Line>& lines() const { return lines_; }
-    // The full texts, one a line, as the button's text for tests and readers.
+    // The full texts, one a line, as shown; the button's text, which names it for
+    // readers, is the same with each "&" doubled so none marks a shortcut.
     QString joinedText() const;
     // The lines as drawn at a width (after wrapping and cutting).
     std::vector<QStringList> drawnLines(int width) const;

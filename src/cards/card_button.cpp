@@ -8,6 +8,7 @@
 #include <QPainterPath>
 
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 
 namespace perchlight {
 
@@ -43,7 +44,8 @@ void CardButton::setDark(bool dark) {
 }
 
 void CardButton::setHelp(const QString& help) {
-    if (toolTip() != help) setToolTip(help);
+    // Help often names outside things (an agent, a meeting, a player).
+    setLiteralToolTip(this, help);
     if (accessibleName() != help) setAccessibleName(help);
 }
 

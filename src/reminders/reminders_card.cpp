@@ -9,6 +9,7 @@
 #include "cards/card_button.h"
 #include "cards/card_spinner.h"
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
 #include "reminders/reminder_list_open_model.h"
 #include "reminders/reminder_rows_view.h"
@@ -186,12 +187,13 @@ void RemindersCard::fillOwnMenu(QMenu& menu) {
             for (const RemindersMenuEntry& entry : entries) {
                 switch (entry.kind) {
                 case RemindersMenuEntry::Kind::separator: target.addSeparator(); break;
-                case RemindersMenuEntry::Kind::submenu: add(*target.addMenu(qt(entry.title)), entry.children); break;
+                // Titles are plain text (list names); an ampersand is not a mnemonic.
+                case RemindersMenuEntry::Kind::submenu:
+                    add(*target.addMenu(literalButtonText(qt(entry.title))), entry.children);
+                    break;
                 case RemindersMenuEntry::Kind::action: {
-                    // Titles are plain text; an ampersand is not a mnemonic.
-                    QString title = qt(entry.title);
-                    title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-                    QAction* action = target.addAction(title, this, [perform, entry] { perform(entry); });
+                    QAction* action =
+                        target.addAction(literalButtonText(qt(entry.title)), this, [perform, entry] { perform(entry); });
                     action->setEnabled(entry.enabled);
                     if (entry.checked) {
                         action->setCheckable(true);

@@ -104,8 +104,21 @@ QColor kitSecondary() { return kitPrimary(SettingsAppearance::instance().isDark(
 
 void bindKitTextColor(QWidget* widget, SettingsColor color) { bindTextColor(widget, color); }
 
+namespace {
+
+// The kit's labels are plain text: what they show is often outside text (a
+// tool's output, an account, a folder), which must never be read as markup.
+QLabel* plainKitLabel(const QString& text) {
+    auto* label = new QLabel;
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    return label;
+}
+
+}  // namespace
+
 QLabel* settingsPageTitle(const QString& title) {
-    auto* label = new QLabel(title);
+    auto* label = plainKitLabel(title);
     label->setFont(kitFont(24, QFont::DemiBold));
     label->setFixedHeight(36);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -118,14 +131,14 @@ QWidget* settingsSectionHeader(const QString& title, const QString& subtitle) {
     auto* header = new QWidget;
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    auto* titleLabel = new QLabel(title);
+    auto* titleLabel = plainKitLabel(title);
     titleLabel->setObjectName("sectionTitle");
     titleLabel->setFont(kitFont(13, QFont::DemiBold));
     bindTextColor(titleLabel, SettingsColor::primaryText);
     row->addWidget(titleLabel, 0, Qt::AlignBaseline);
     row->addStretch(1);
     if (!subtitle.isEmpty()) {
-        auto* subtitleLabel = new QLabel(subtitle);
+        auto* subtitleLabel = plainKitLabel(subtitle);
         subtitleLabel->setObjectName("sectionSubtitle");
         subtitleLabel->setFont(kitFont(10, QFont::Normal));
         bindTextColor(subtitleLabel, SettingsColor::secondaryText);
@@ -135,7 +148,7 @@ QWidget* settingsSectionHeader(const QString& title, const QString& subtitle) {
 }
 
 QLabel* settingsNote(const QString& text, double pointSize, SettingsColor color) {
-    auto* label = new QLabel(text);
+    auto* label = plainKitLabel(text);
     label->setWordWrap(true);
     label->setFont(kitFont(pointSize, QFont::Normal));
     bindTextColor(label, color);
@@ -143,7 +156,7 @@ QLabel* settingsNote(const QString& text, double pointSize, SettingsColor color)
 }
 
 QLabel* settingsLabel(const QString& text, double pointSize, QFont::Weight weight, SettingsColor color) {
-    auto* label = new QLabel(text);
+    auto* label = plainKitLabel(text);
     label->setFont(kitFont(pointSize, weight));
     bindTextColor(label, color);
     return label;
@@ -220,7 +233,7 @@ void SettingsCard::paintEvent(QPaintEvent*) {
 }
 
 SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget* accessory, QWidget* parent)
-    : QWidget(parent), title_(new QLabel(title)), subtitle_(new QLabel(subtitle)), accessory_(accessory) {
+    : QWidget(parent), title_(plainKitLabel(title)), subtitle_(plainKitLabel(subtitle)), accessory_(accessory) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 13, 16, 13);
     row->setSpacing(14);

@@ -47,6 +47,10 @@ void followKitAppearance(QWidget* window);
 // Keeps a widget's text colour on a palette colour through appearance changes.
 void bindKitTextColor(QWidget* widget, SettingsColor color);
 
+// Every label the kit makes shows its text as plain text, never as markup:
+// much of it comes from outside (tool output, accounts, folders). A label
+// that needs a link makes its own rich-text QLabel.
+
 // 24-point semibold title in a 36-point frame.
 QLabel* settingsPageTitle(const QString& title);
 

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "cards/literal_text.h"
 #include "smartfocus/smart_focus_coordinator.h"
 
 namespace perchlight {
@@ -28,8 +29,7 @@ void addSmartFocusItems(QMenu& menu, SmartFocusCoordinator& coordinator, const S
         QMenu* activity = menu.addMenu(QStringLiteral("Activity"));
         for (const SmartFocusEvent& event : coordinator.indicators()) {
             // Titles come from other programs (agent names, meeting titles): plain text, no mnemonics.
-            QString title = QString::fromStdString(event.title());
-            title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+            const QString title = literalButtonText(QString::fromStdString(event.title()));
             QObject::connect(activity->addAction(title), &QAction::triggered, &menu, [weak, event] {
                 if (weak) weak->openActivity(event);
             });

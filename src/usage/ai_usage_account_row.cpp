@@ -72,6 +72,7 @@ AIUsageAccountRow::AIUsageAccountRow(AIUsageService& service, AIUsageAccount acc
     error_ = settingsNote(QString(), 11);
     stack->addWidget(error_);
     folder_ = new QLabel(this);
+    folder_->setTextFormat(Qt::PlainText);  // a folder name, never markup
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
     mono.setPointSizeF(9);

@@ -10,6 +10,7 @@
 
 #include "cards/card_button.h"
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
 #include "usage/ai_usage_card_layout.h"
 #include "usage/ai_usage_service.h"
@@ -185,7 +186,7 @@ void AIUsageCard::fillOwnMenu(QMenu& menu) {
         QMenu* submenu = menu.addMenu(qt(providerName(provider)));
         for (const AIUsageAccount& account : accounts) {
             if (account.provider != provider) continue;
-            submenu->addAction(qt(account.label), this, [this, account] { service_.select(account); });
+            submenu->addAction(literalButtonText(qt(account.label)), this, [this, account] { service_.select(account); });
         }
     }
     menu.addSeparator();

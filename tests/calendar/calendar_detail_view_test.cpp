@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QKeySequence>
 #include <QPushButton>
 
 #include "calendar/calendar_card.h"
@@ -111,4 +112,31 @@ TEST_F(DetailFixture, CardKeepsTheSamePopoverAndReplacesAnother) {
     EXPECT_EQ(card.popover()->id(), "links-a");
     card.closePopover();
     EXPECT_EQ(card.popoverWindow(), nullptr);
+}
+
+// Invitation text on buttons keeps its "&" and registers no Alt shortcut.
+TEST_F(DetailFixture, ButtonsShowInvitationTextLiterally) {
+    const std::string title = "Q&A with the R&D team";
+    const std::string link = "https://zoom.us/j/5?pwd=abc&uname=ann";
+    CalendarEvent a = timedEvent("a", today(9), today(10));
+    a.title = title;
+    a.notes = link;
+    CalendarEvent b = timedEvent("b", today(9.5), today(11));
+    b.title = title;
+    CalendarEvent holiday = timedEvent("holiday", today(0), today(24));
+    holiday.isAllDay = true;
+    holiday.title = title;
+    load({a, b, holiday});
+    CalendarDetailView overlaps(*controller, CalendarPopover::overlaps("a"));
+    CalendarDetailView allDay(*controller, CalendarPopover::allDay(today(0)));
+    CalendarDetailView links(*controller, CalendarPopover::links("a"));
+    for (CalendarDetailView* view : {&overlaps, &allDay, &links}) {
+        const auto buttons = view->findChildren<QPushButton*>();
+        ASSERT_FALSE(buttons.empty());
+        for (QPushButton* button : buttons) EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
+    }
+    EXPECT_TRUE(overlaps.texts()[1].startsWith(QString::fromStdString(title + "\n")));
+    EXPECT_TRUE(allDay.texts().last().startsWith(QString::fromStdString(title + "\n")));
+    EXPECT_TRUE(links.texts().last().endsWith(QString::fromStdString("\n" + link)));
+    EXPECT_EQ(links.findChildren<QPushButton*>().front()->toolTip(), QString::fromStdString(link));
 }

@@ -300,3 +300,23 @@ TEST(SettingsKitPaletteTest, DisabledControlsDrawTheirTextDimmed) {
     }
     SettingsAppearance::instance().setDark(false);
 }
+
+// Much of what the kit's labels show comes from outside: a tool's version,
+// an account's e-mail, a folder. None of it is read as markup.
+TEST(SettingsKitTest, LabelsShowOutsideTextAsPlainText) {
+    app();
+    const QString text = QStringLiteral("<b>2.0.1</b> & <a href=\"x\">y</a>");
+    SettingsRow row(text, text);
+    const std::vector<QLabel*> labels = {settingsNote(text), settingsLabel(text, 11), settingsPageTitle(text)};
+    for (QLabel* label : labels) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), text);
+        delete label;
+    }
+    EXPECT_EQ(row.title(), text);
+    EXPECT_EQ(row.subtitle(), text);
+    for (QLabel* label : row.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    QWidget* header = settingsSectionHeader(text, text);
+    for (QLabel* label : header->findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    delete header;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace perchlight {
+
+// Text from outside the app (names, titles, addresses, tool output) shown
+// exactly as it is. Qt reads a tooltip that looks like HTML as markup and a
+// button's "&" as the mark of an Alt shortcut; these give both literally.
+
+// A tooltip that shows `text` character for character: text Qt would take as
+// markup is escaped and marked as rich, anything else is left as it is.
+QString literalToolTip(const QString& text);
+void setLiteralToolTip(QWidget* widget, const QString& text);
+
+// A button or menu label with every "&" doubled, so none marks a shortcut.
+QString literalButtonText(QString text);
+
+}  // namespace perchlight
