@@ -39,6 +39,11 @@ bool createPrivateFolders(const std::string& path, std::string* error) {
 
 bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error,
                                 const std::function<bool()>& beforeRename) {
+    return writeFileAtomically(path, contents, 0600, error, beforeRename);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error,
+                         const std::function<bool()>& beforeRename) {
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     std::string temporary = folder + "/.perchlight-XXXXXX";
@@ -47,7 +52,7 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
         setError(error, "cannot create a file in " + folder);
         return false;
     }
-    bool ok = ::fchmod(fd, 0600) == 0;
+    bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
     std::size_t written = 0;
     while (ok && written < contents.size()) {
         const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);

@@ -18,6 +18,10 @@ bool createPrivateFolders(const std::string& path, std::string* error = nullptr)
 bool writePrivateFileAtomically(const std::string& path, std::string_view contents, std::string* error = nullptr,
                                 const std::function<bool()>& beforeRename = {});
 
+// The same with the new file given `mode` (another program's file keeps its own).
+bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error = nullptr,
+                         const std::function<bool()>& beforeRename = {});
+
 // Whole-file read; false when it cannot be opened or exceeds `limit` bytes.
 bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents);
 

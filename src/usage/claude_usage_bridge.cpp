@@ -14,6 +14,7 @@
 
 #include "platform/private_files.h"
 #include "core/base64.h"
+#include "core/json_text_edit.h"
 #include "core/outside_json.h"
 #include "usage/usage_json.h"
 
@@ -54,12 +55,6 @@ LoadedSettings loadSettings(const AIUsageAccount& account) {
     }
 }
 
-void saveSettings(const json& settings, const AIUsageAccount& account, const std::optional<std::string>& expected) {
-    const LoadedSettings now = loadSettings(account);
-    if (now.bytes != expected) throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
-    ClaudeUsageBridge::writePrivately(ClaudeUsageBridge::canonicalBytes(settings), ClaudeUsageBridge::settingsPath(account));
-}
-
 std::optional<std::string> currentEntry(const json& settings) {
     const auto entry = settings.find("statusLine");
     if (entry == settings.end()) return std::nullopt;
@@ -68,6 +63,24 @@ std::optional<std::string> currentEntry(const json& settings) {
 
 void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
 
+// The user's entry as written, when it still says what the canonical bytes say.
+std::optional<std::string> writtenEntry(const ClaudeUsageBridge::Manifest& manifest) {
+    if (!manifest.previous || !manifest.previousText) return std::nullopt;
+    try {
+        if (ClaudeUsageBridge::canonicalBytes(AIUsageDecoding::object(*manifest.previousText)) == *manifest.previous)
+            return manifest.previousText;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::string encoded(const json& value) {
+    auto text = outside_json::encode(value);
+    // Only a path that is not UTF-8 (the app's or the bridge folder's) fails here.
+    if (!text) throw AIUsageFailure(AIUsageError::Kind::helperUnavailable);
+    return std::move(*text);
+}
+
 }  // namespace
 
 void to_json(json& out, const ClaudeUsageBridge::Manifest& manifest) {
@@ -75,6 +88,7 @@ void to_json(json& out, const ClaudeUsageBridge::Manifest& manifest) {
     out["account"] = manifest.account;
     if (manifest.previous) out["previous"] = base64Encode(*manifest.previous);
     out["installed"] = base64Encode(manifest.installed);
+    if (manifest.previousText) out["previousText"] = base64Encode(*manifest.previousText);
 }
 
 void from_json(const json& in, ClaudeUsageBridge::Manifest& manifest) {
@@ -87,6 +101,7 @@ void from_json(const json& in, ClaudeUsageBridge::Manifest& manifest) {
     read.account = usage_json::required(in, "account").get<AIUsageAccount>();
     if (const auto* previous = usage_json::optionalMember(in, "previous")) read.previous = bytes(*previous, "previous");
     read.installed = bytes(usage_json::required(in, "installed"), "installed");
+    if (const auto* text = usage_json::optionalMember(in, "previousText")) read.previousText = bytes(*text, "previousText");
     manifest = std::move(read);
 }
 
@@ -152,6 +167,29 @@ void ClaudeUsageBridge::writePrivately(std::string_view bytes, const std::string
         throw std::system_error(errno ? errno : EIO, std::generic_category(), error);
 }
 
+void ClaudeUsageBridge::saveSettings(const std::string& text, const json& expected, const AIUsageAccount& account,
+                                     const std::optional<std::string>& before) {
+    // The edit was made in the file's own text: it must read back as exactly
+    // the settings meant, or nothing is written.
+    json readBack;
+    try {
+        readBack = AIUsageDecoding::object(text);
+    } catch (const std::exception&) {
+        throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    }
+    if (readBack != expected) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    if (loadSettings(account).bytes != before) throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
+    const std::string path = settingsPath(account);
+    struct stat info {};
+    if (!before || ::stat(path.c_str(), &info) != 0) {
+        writePrivately(text, path);
+        return;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, text, info.st_mode & 07777, &error))
+        throw std::system_error(errno ? errno : EIO, std::generic_category(), error);
+}
+
 std::optional<ClaudeUsageBridge::Manifest> ClaudeUsageBridge::readManifest(const Uuid& id) const {
     try {
         return outside_json::parse(readLimitedFile(manifestPath(id))).get<Manifest>();
@@ -168,13 +206,16 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
         throw AIUsageFailure(AIUsageError::Kind::helperUnavailable);
 
     LoadedSettings loaded = loadSettings(account);
+    const std::string text = loaded.bytes.value_or("{}");
     const auto existing = readManifest(account.id);
     const auto current = currentEntry(loaded.object);
 
     // Our own entry from an earlier install never becomes "previous":
     // reconnecting keeps the user's first entry.
-    const std::optional<std::string> previous =
-        existing && current == existing->installed ? existing->previous : current;
+    const bool keepsEarlier = existing && current == existing->installed;
+    const std::optional<std::string> previous = keepsEarlier ? existing->previous : current;
+    const std::optional<std::string> previousText =
+        keepsEarlier ? writtenEntry(*existing) : (current ? json_text::memberText(text, "statusLine") : std::nullopt);
 
     json entry = previous ? AIUsageDecoding::object(*previous) : json::object();
     if (const auto command = entry.find("command");
@@ -186,20 +227,37 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
         if (type == entry.end() || !type->is_string() || type->get<std::string>() != "command")
             throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
     }
-    entry["type"] = "command";
-    entry["command"] = commandLine(executable, account.id, root);
+    const std::string command = commandLine(executable, account.id, root);
 
-    const Manifest manifest{account, previous, canonicalBytes(entry)};
+    // Ours is the user's entry with its command replaced, written in the
+    // entry's own text where there is one.
+    std::optional<std::string> entryText;
+    if (previousText) {
+        entryText = json_text::withMember(*previousText, "type", encoded("command"));
+        if (entryText) entryText = json_text::withMember(*entryText, "command", encoded(command));
+    } else {
+        nlohmann::ordered_json laidOut = previous ? nlohmann::ordered_json::parse(*previous) : nlohmann::ordered_json::object();
+        laidOut["type"] = "command";
+        laidOut["command"] = command;
+        entryText = json_text::laidOutValue(text, laidOut);
+        if (!entryText) throw AIUsageFailure(AIUsageError::Kind::helperUnavailable);
+    }
+    const std::optional<std::string> newText =
+        entryText ? json_text::withMember(text, "statusLine", *entryText) : std::nullopt;
+    if (!newText) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    entry = AIUsageDecoding::object(*entryText);
+
+    const Manifest manifest{account, previous, canonicalBytes(entry), previousText};
     std::optional<std::string> keptManifest;
     try {
         keptManifest = readLimitedFile(manifestPath(account.id));
     } catch (const std::exception&) {
     }
-    writePrivately(json(manifest).dump(), manifestPath(account.id));
+    writePrivately(encoded(json(manifest)), manifestPath(account.id));
 
     loaded.object["statusLine"] = entry;
     try {
-        saveSettings(loaded.object, account, loaded.bytes);
+        saveSettings(*newText, loaded.object, account, loaded.bytes);
     } catch (...) {
         try {
             if (keptManifest) writePrivately(*keptManifest, manifestPath(account.id));
@@ -223,9 +281,21 @@ void ClaudeUsageBridge::uninstall(const AIUsageAccount& account) const {
         current.reset();  // a bare value cannot be ours: leave it alone
     }
     if (current && *current == manifest->installed) {
-        if (manifest->previous) loaded.object["statusLine"] = AIUsageDecoding::object(*manifest->previous);
-        else loaded.object.erase("statusLine");
-        saveSettings(loaded.object, account, loaded.bytes);
+        // The user's entry goes back as it was written; only the status line
+        // changes in the file's text.
+        const std::string text = loaded.bytes.value_or("{}");
+        std::optional<std::string> newText;
+        if (manifest->previous) {
+            std::optional<std::string> restored = writtenEntry(*manifest);
+            if (!restored) restored = json_text::laidOutValue(text, nlohmann::ordered_json::parse(*manifest->previous));
+            if (restored) newText = json_text::withMember(text, "statusLine", *restored);
+            loaded.object["statusLine"] = AIUsageDecoding::object(*manifest->previous);
+        } else {
+            newText = json_text::withoutMember(text, "statusLine");
+            loaded.object.erase("statusLine");
+        }
+        if (!newText) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+        saveSettings(*newText, loaded.object, account, loaded.bytes);
     } else if (const auto entry = loaded.object.find("statusLine"); entry != loaded.object.end() && entry->is_object()) {
         const auto command = entry->find("command");
         if (command != entry->end() && command->is_string() &&

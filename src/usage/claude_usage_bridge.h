@@ -33,6 +33,9 @@ struct ClaudeUsageBridge {
         AIUsageAccount account;
         std::optional<std::string> previous;  // canonical bytes of the user's entry before ours
         std::string installed;                // canonical bytes of our entry
+        // The user's entry as it was written in the file, put back as it
+        // stood; manifests from before have only the canonical bytes.
+        std::optional<std::string> previousText;
 
         friend bool operator==(const Manifest&, const Manifest&) = default;
     };
@@ -89,6 +92,12 @@ struct ClaudeUsageBridge {
     static std::string readLimitedFile(const std::string& path);
     // Atomic owner-only write (0600 file, missing folders 0700).
     static void writePrivately(std::string_view bytes, const std::string& path);
+    // The settings file's new text, written atomically once it reads back as
+    // `expected`: an existing file keeps its mode, a new one is owner-only.
+    // invalidSettings when it would not read back, settingsChanged when the
+    // file is no longer `before`.
+    static void saveSettings(const std::string& text, const nlohmann::json& expected, const AIUsageAccount& account,
+                             const std::optional<std::string>& before);
 
     // The reading shown while no cached reading of this identity exists.
     static AIUsageSnapshot placeholder(const AIUsageDecoding::ClaudeIdentity& identity, Date now);

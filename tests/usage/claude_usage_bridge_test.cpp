@@ -103,6 +103,38 @@ TEST_F(BridgeFixture, ReinstallKeepsTheUsersEntryAndOtherKeys) {
     EXPECT_EQ(settingsJson(), (json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}));
 }
 
+// Connecting and disconnecting gives the user's file back byte for byte and
+// with its mode: key order, spacing, inline arrays, number spellings (one of
+// them beyond what a double holds) and the final newline all stay.
+TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
+    const std::string tail = R"("zeta": 1.50, "big": 18446744073709551616, "list": [1, 2,  3])";
+    const struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"two spaces, no entry", "{\n  \"model\": \"opus\",\n  " + tail + "\n}\n"},
+        {"four spaces, an entry", "{\n    \"statusLine\": {\"type\": \"command\", \"padding\": 1.50, \"command\": \"st\"},\n    " +
+                                      tail + "\n}"},
+        {"tabs, an entry last", "{\n\t" + tail + ",\n\t\"statusLine\": {\n\t\t\"command\": \"st\",\n\t\t\"type\": \"command\"\n\t}\n}\n"},
+        {"one line", "{" + tail + "}"},
+        {"empty", "{}\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(configFolder);
+        writeText(settings, c.text);
+        ::chmod(settings.c_str(), 0644);
+        bridge.install(account, executable);
+        EXPECT_EQ(settingsJson()["statusLine"]["command"], command());
+        if (c.text.find(tail) != std::string::npos) EXPECT_NE(readText(settings).find(tail), std::string::npos);
+        EXPECT_EQ(modeOf(settings), 0644u);
+        bridge.install(account, executable);  // reconnecting changes nothing more
+        bridge.uninstall(account);
+        EXPECT_EQ(readText(settings), c.text);
+        EXPECT_EQ(modeOf(settings), 0644u);
+    }
+}
+
 TEST_F(BridgeFixture, InstallRefusals) {
     struct Case { std::string settingsText; AIUsageError::Kind kind; };
     const Case cases[] = {
