@@ -10,6 +10,7 @@
 
 #include "platform/color_scheme.h"
 #include "platform/connection_environment.h"
+#include "platform/display_reachability.h"
 #include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
 #include "platform/motion_preference.h"
@@ -85,6 +86,11 @@ int runPerchlight(int argc, char** argv) {
     }
     ConnectionEnvironment connection;
     chooseConnection(connection);
+    // A display that is named but does not answer ends the same way: one line.
+    if (const auto message = unreachableDisplay([](const char* name) { return std::getenv(name); }, DisplayProbe::system())) {
+        std::fprintf(stderr, "%s\n", message->c_str());
+        return 1;
+    }
     QApplication app(argc, argv);
     connection.restore();
     app.setApplicationName("Perchlight");

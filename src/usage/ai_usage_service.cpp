@@ -34,7 +34,11 @@ AIUsageService::AIUsageService(KeyValueStore& defaults, std::shared_ptr<UsageRea
       detectsCLIs_(detectCLIs),
       environment_(std::move(environment)),
       now_(environment_.now ? environment_.now : systemWallClock()) {
-    if (!environment_.detectTool) environment_.detectTool = [](AIProvider provider) { return UsageCLI::detect(provider); };
+    if (!environment_.detectTool) {
+        environment_.detectTool = [](AIProvider provider, const UsageCancellation& cancellation) {
+            return UsageCLI::detect(provider, ToolLookup::system(), UsageCLI::detectionTimeLimit, cancellation);
+        };
+    }
     if (!environment_.isFolder) {
         environment_.isFolder = [](const std::string& path) {
             struct stat info {};
@@ -49,6 +53,8 @@ AIUsageService::~AIUsageService() {
     if (tick_ && environment_.scheduler) environment_.scheduler->cancel(*tick_);
     for (auto& [id, token] : cancellations_) token.cancel();
     if (connectionCancellation_) connectionCancellation_->cancel();
+    // A tool that hangs on "--version" must not hold up a quit.
+    detectionCancellation_.cancel();
     // The executor waits for the running work; late results find no service.
     environment_.executor.reset();
 }

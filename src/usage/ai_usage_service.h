@@ -43,8 +43,8 @@ public:
         std::unique_ptr<Executor> executor;    // runs the blocking work side by side
         std::unique_ptr<DelayScheduler> scheduler;  // the 60-second refresh
         WallClock now;
-        // Finds one tool; blocks. UsageCLI::detect when unset.
-        std::function<std::optional<UsageCLI>(AIProvider)> detectTool;
+        // Finds one tool; blocks until found or cancelled. UsageCLI::detect when unset.
+        std::function<std::optional<UsageCLI>(AIProvider, const UsageCancellation&)> detectTool;
         // Whether a folder exists; a real stat when unset.
         std::function<bool(const std::string&)> isFolder;
     };
@@ -57,7 +57,7 @@ public:
 
     AIUsageService(KeyValueStore& defaults, std::shared_ptr<UsageReading> reader, bool preview, bool detectCLIs,
                    Environment environment, QObject* parent = nullptr);
-    ~AIUsageService() override;  // cancels every running read and connection
+    ~AIUsageService() override;  // cancels every running read, connection and detection
 
     // Published state.
     const std::vector<AIUsageAccount>& accounts() const { return accounts_; }
@@ -144,6 +144,7 @@ private:
     std::map<Uuid, UsageCancellation> cancellations_;
     std::map<Uuid, Uuid> requests_;
     std::optional<UsageCancellation> connectionCancellation_;
+    UsageCancellation detectionCancellation_;  // every detection; cancelled when the service goes
     std::optional<Uuid> connectionID_;
     std::optional<Uuid> connectionAccount_;
 };

@@ -88,10 +88,11 @@ void AIUsageService::detect() {
     }
     QPointer<AIUsageService> self(this);
     QObject* context = mainContext(this);
-    environment_.executor->post([self, context, detectTool = environment_.detectTool] {
+    environment_.executor->post([self, context, detectTool = environment_.detectTool, token = detectionCancellation_] {
         std::map<AIProvider, UsageCLI> found;
         for (const AIProvider provider : allAIProviders) {
-            if (auto tool = detectTool(provider)) found[provider] = std::move(*tool);
+            if (token.isCancelled()) return;
+            if (auto tool = detectTool(provider, token)) found[provider] = std::move(*tool);
         }
         postToMain(context, [self, found = std::move(found)]() mutable {
             if (!self) return;

@@ -13,12 +13,13 @@ std::string versionText(const std::string& output) {
 
 }  // namespace
 
-std::optional<UsageCLI> UsageCLI::detect(AIProvider provider, const ToolLookup& lookup, double timeLimitSeconds) {
+std::optional<UsageCLI> UsageCLI::detect(AIProvider provider, const ToolLookup& lookup, double timeLimitSeconds,
+                                         const UsageCancellation& cancellation) {
     const auto executable = find(provider, lookup);
     if (!executable) return std::nullopt;
     std::string version = "Installed";
     try {
-        version = versionText(runOneShot(*executable, {"--version"}, std::nullopt, timeLimitSeconds, UsageCancellation()));
+        version = versionText(runOneShot(*executable, {"--version"}, std::nullopt, timeLimitSeconds, cancellation));
     } catch (const std::exception&) {
         // Started but unreadable, too chatty or too slow: it is still installed.
     }

@@ -51,10 +51,11 @@ struct UsageCLI {
 
     static constexpr double detectionTimeLimit = 5;
 
-    // Runs "--version" (5 seconds at most); nullopt when the tool is not found.
-    // Blocks: call it from a worker.
+    // Runs "--version" (5 seconds at most, ended early by a cancel); nullopt
+    // when the tool is not found. Blocks: call it from a worker.
     static std::optional<UsageCLI> detect(AIProvider provider, const ToolLookup& lookup = ToolLookup::system(),
-                                          double timeLimitSeconds = detectionTimeLimit);
+                                          double timeLimitSeconds = detectionTimeLimit,
+                                          const UsageCancellation& cancellation = UsageCancellation());
 
     // One single-quoted word for a POSIX shell.
     static std::string shellQuote(std::string_view text);

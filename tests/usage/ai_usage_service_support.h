@@ -84,7 +84,8 @@ struct ServiceRig {
         scheduler = delays.get();
         environment.scheduler = std::move(delays);
         environment.now = clock.function();
-        environment.detectTool = [this](perchlight::AIProvider provider) -> std::optional<perchlight::UsageCLI> {
+        environment.detectTool = [this](perchlight::AIProvider provider,
+                                        const perchlight::UsageCancellation&) -> std::optional<perchlight::UsageCLI> {
             ++detections;
             const auto found = tools.find(provider);
             if (found == tools.end()) return std::nullopt;

@@ -420,7 +420,9 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     ManualExecutor* executor = manual.get();
     environment.executor = std::move(manual);
     environment.scheduler = std::make_unique<media_test::ManualScheduler>();
-    environment.detectTool = [this](AIProvider provider) { return UsageCLI::detect(provider, tools.lookup()); };
+    environment.detectTool = [this](AIProvider provider, const UsageCancellation& cancellation) {
+        return UsageCLI::detect(provider, tools.lookup(), UsageCLI::detectionTimeLimit, cancellation);
+    };
     auto reader = std::make_shared<LocalUsageReader>(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
     AIUsageService service(store, reader, false, true, std::move(environment));
     const auto settle = [&] {
@@ -446,4 +448,27 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     service.remove(account);
     EXPECT_TRUE(service.accounts().empty());
     EXPECT_EQ(settingsJson(), (json{{"statusLine", userEntry}}));  // the prior status line is back
+}
+
+// Quitting while a tool hangs on "--version" ends the detection at once
+// instead of waiting out its time limit for each tool.
+TEST_F(BridgeFixture, QuittingDuringAHangingDetectionReturnsAtOnce) {
+    ensureWidgetsApplication();
+    const json hangs = json::array({{{"sleep", 6}}});
+    tools.install("claude", {{"commands", {{"--version", hangs}}}});
+    tools.install("codex", {{"commands", {{"--version", hangs}}}});
+    InMemoryKeyValueStore store;
+    AIUsageService::Environment environment;
+    environment.executor = std::make_unique<ConcurrentExecutor>("app.perchlight.usage.test");
+    environment.scheduler = std::make_unique<media_test::ManualScheduler>();
+    environment.detectTool = [this](AIProvider provider, const UsageCancellation& cancellation) {
+        return UsageCLI::detect(provider, tools.lookup(), UsageCLI::detectionTimeLimit, cancellation);
+    };
+    auto service = std::make_unique<AIUsageService>(store, std::make_shared<FakeUsageReader>(), false, true,
+                                                    std::move(environment));
+    service->detect();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the first tool is running
+    const auto start = std::chrono::steady_clock::now();
+    service.reset();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
 }

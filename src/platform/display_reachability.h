@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace perchlight {
+
+// Whether a display server answers, asked before the application object
+// connects: Qt ends a failed connection with an abort and a core dump.
+struct DisplayProbe {
+    // DISPLAY's value: whether the X server accepts a connection.
+    std::function<bool(const std::string&)> x11;
+    // The Wayland socket's path: whether a compositor listens on it.
+    std::function<bool(const std::string&)> wayland;
+
+    static DisplayProbe system();
+};
+
+// The one line to print when the display the app would connect to (by
+// QT_QPA_PLATFORM, else WAYLAND_DISPLAY, else DISPLAY) does not answer; none
+// when it does, or when Qt is told to use another kind of platform.
+std::optional<std::string> unreachableDisplay(const std::function<const char*(const char*)>& variable,
+                                              const DisplayProbe& probe);
+
+}  // namespace perchlight
