@@ -33,7 +33,10 @@ void borrowKeyboardFocus(QWindow* window) {
     const xcb_window_t current = reply ? reply->focus : XCB_NONE;
     std::free(reply);
     // PointerRoot and None are not windows to hand the focus back to.
-    loan = {id, current > XCB_INPUT_FOCUS_POINTER_ROOT && current != id ? current : XCB_NONE};
+    // (XCB_NONE is a long: named as a window id, so the pair is not narrowed.)
+    const xcb_window_t previous =
+        current > XCB_INPUT_FOCUS_POINTER_ROOT && current != id ? current : static_cast<xcb_window_t>(XCB_NONE);
+    loan = {id, previous};
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, id, XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
