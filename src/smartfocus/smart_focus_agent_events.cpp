@@ -41,7 +41,8 @@ std::string smartFocusOccupant(const SmartFocusOccupantParts& parts) {
     json.push_back(parts.agent ? nlohmann::json(*parts.agent) : nlohmann::json());
     json.push_back(parts.session ? nlohmann::json(*parts.session) : nlohmann::json());
     json.push_back(parts.machine ? nlohmann::json(*parts.machine) : nlohmann::json());
-    return json.dump();
+    // Only compared, never read back: a name that is not UTF-8 must not throw.
+    return json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 std::map<std::string, SmartFocusAgent> agentsByID(const std::vector<SmartFocusAgent>& agents) {
