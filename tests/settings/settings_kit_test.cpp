@@ -306,7 +306,7 @@ TEST(SettingsKitPaletteTest, DisabledControlsDrawTheirTextDimmed) {
 TEST(SettingsKitTest, LabelsShowOutsideTextAsPlainText) {
     app();
     const QString text = QStringLiteral("<b>2.0.1</b> & <a href=\"x\">y</a>");
-    SettingsRow row(text, text);
+    SettingsRow row(text, text, nullptr);
     const std::vector<QLabel*> labels = {settingsNote(text), settingsLabel(text, 11), settingsPageTitle(text)};
     for (QLabel* label : labels) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
