@@ -37,8 +37,9 @@ TEST(JsonTextEditTest, SetAndRemoveChangeOnlyTheMember) {
         EXPECT_EQ(*added, edit.added);
         EXPECT_EQ(json_text::memberText(*added, "k"), value);
         EXPECT_EQ(json_text::withoutMember(*added, "k"), edit.removed);
-        if (edit.before.find("\"k\"") == std::string::npos && edit.before.find("\\u006b") == std::string::npos)
+        if (edit.before.find("\"k\"") == std::string::npos && edit.before.find("\\u006b") == std::string::npos) {
             EXPECT_EQ(json_text::withoutMember(*added, "k"), edit.before);
+        }
     }
 }
 

@@ -126,7 +126,9 @@ TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
         ::chmod(settings.c_str(), 0644);
         bridge.install(account, executable);
         EXPECT_EQ(settingsJson()["statusLine"]["command"], command());
-        if (c.text.find(tail) != std::string::npos) EXPECT_NE(readText(settings).find(tail), std::string::npos);
+        if (c.text.find(tail) != std::string::npos) {
+            EXPECT_NE(readText(settings).find(tail), std::string::npos);
+        }
         EXPECT_EQ(modeOf(settings), 0644u);
         bridge.install(account, executable);  // reconnecting changes nothing more
         bridge.uninstall(account);
