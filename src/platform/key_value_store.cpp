@@ -85,32 +85,81 @@ std::string QSettingsKeyValueStore::userSettingsPath() {
 
 namespace {
 
-// A settings file that is there and can be read, but is not a settings file:
-// bytes that are not UTF-8 text, or lines the INI reader cannot take. A file
-// that cannot be opened (permissions) is not ours to judge and stays.
-bool cannotBeRead(const QString& path) {
-    if (!QFileInfo(path).isFile()) return false;
+enum class FileReading { fine, someLinesAreNotKeys, notASettingsFile };
+
+// How much of an INI text the settings reader takes as keys. Lines that are
+// neither a key (name=value), a [section], a comment nor blank are passed over
+// in silence by the reader and dropped by its next write.
+struct IniLines {
+    int keys = 0;
+    int others = 0;
+};
+
+IniLines countIniLines(const QString& text) {
+    IniLines lines;
+    bool continued = false;  // a value whose line ended in a backslash, or an open quote
+    bool inQuotes = false;
+    for (const QStringView raw : QStringView(text).split(u'\n')) {
+        const QStringView line = raw.trimmed();
+        const bool wasContinued = continued || inQuotes;
+        if (!wasContinued) {
+            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') || line.startsWith(u'[')) continue;
+            if (!line.contains(u'=')) {
+                ++lines.others;
+                continue;
+            }
+            ++lines.keys;
+        }
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            if (line[i] == u'\\') ++i;
+            else if (line[i] == u'"') inQuotes = !inQuotes;
+        }
+        continued = line.endsWith(u'\\') && !line.endsWith(u"\\\\");
+    }
+    return lines;
+}
+
+// A settings file that is there and can be read, judged before the reader
+// sees it. Not a settings file: bytes that are not UTF-8 text, text the INI
+// reader reports as broken, or lines of which none is a key (prose, a file
+// saved over ours). A file that cannot be opened (permissions) is not ours to
+// judge and stays.
+FileReading judge(const QString& path) {
+    if (!QFileInfo(path).isFile()) return FileReading::fine;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
+    if (!file.open(QIODevice::ReadOnly)) return FileReading::fine;
     const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) return false;
+    if (bytes.isEmpty()) return FileReading::fine;
     QStringDecoder utf8(QStringDecoder::Utf8);
     const QString text = utf8(bytes);
-    if (utf8.hasError() || text.contains(QChar(0))) return true;
-    return QSettings(path, QSettings::IniFormat).status() == QSettings::FormatError;
+    if (utf8.hasError() || text.contains(QChar(0))) return FileReading::notASettingsFile;
+    if (QSettings(path, QSettings::IniFormat).status() == QSettings::FormatError) return FileReading::notASettingsFile;
+    const IniLines lines = countIniLines(text);
+    if (lines.others == 0) return FileReading::fine;
+    return lines.keys == 0 ? FileReading::notASettingsFile : FileReading::someLinesAreNotKeys;
 }
 
 }  // namespace
 
 QSettingsKeyValueStore::QSettingsKeyValueStore(const std::string& iniPath) {
     const QString path = QString::fromStdString(iniPath);
-    if (cannotBeRead(path)) {
+    const QString kept = path + QStringLiteral(".unreadable");
+    switch (judge(path)) {
+    case FileReading::fine:
+        break;
+    case FileReading::notASettingsFile:
         // Read, such a file gives keys made of its junk that the next write
         // would keep, and its own content is lost. It is set aside instead
         // (one copy: an older one is replaced) and the app starts afresh.
-        const QString kept = path + QStringLiteral(".unreadable");
         QFile::remove(kept);
         QFile::rename(path, kept);
+        break;
+    case FileReading::someLinesAreNotKeys:
+        // Its keys are read as usual, but the next write keeps only keys: a
+        // copy as it stands keeps the other lines (one copy, as above).
+        QFile::remove(kept);
+        QFile::copy(path, kept);
+        break;
     }
     settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
 }

@@ -108,6 +108,50 @@ TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndN
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/Perchlight.conf.unreadable.unreadable"));
 }
 
+// Valid UTF-8 that the INI reader takes without an error: lines that are not
+// keys are passed over by the reader and dropped by its next write.
+TEST(PreferencesSettingsFileTest, LinesThatAreNotKeysAreKeptInACopyBeforeTheFirstWrite) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool keptAside;    // the file is moved away: the app starts on its defaults
+        bool copied;       // a copy is kept and the file's keys are read
+    };
+    const std::string good = "[General]\ncornerShape=\"\\\"rounded\\\"\"\n";
+    const Case cases[] = {
+        {"prose", "Dear diary,\nToday I moved the panel to the left.\n\nIt looked better there.\n", true, false},
+        {"prose under a section", "[General]\nThis is not a settings file\n", true, false},
+        {"a stray line among keys", good + "remember: rounded looks best\n", false, true},
+        {"keys, comments, blank lines", "; mine\n# also mine\n\n" + good + "\n", false, false},
+        {"a value continued on the next line", good + "note=first \\\nsecond\n", false, false},
+        {"a quoted value over two lines", good + "note=\"first\nsecond\"\n", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.path() + "/Perchlight.conf";
+        const std::string kept = path + ".unreadable";
+        std::ofstream(path, std::ios::binary) << c.text;
+        {
+            QSettingsKeyValueStore store(path);
+            Preferences preferences(store);
+            if (c.keptAside) expectDefaults(preferences);
+            else EXPECT_EQ(preferences.cornerShape(), CornerShapeStyle::rounded);
+            if (c.keptAside || c.copied) EXPECT_EQ(readFile(kept), c.text) << "kept before anything is written";
+            else EXPECT_FALSE(std::filesystem::exists(kept));
+            preferences.setCorner(PlayerCorner::left);
+            store.sync();
+        }
+        if (c.keptAside) {
+            EXPECT_EQ(readFile(kept), c.text);
+            QSettings raw(QString::fromStdString(path), QSettings::IniFormat);
+            EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("corner")}) << "only what the app wrote";
+        }
+        QSettingsKeyValueStore reopened(path);
+        EXPECT_EQ(Preferences(reopened).corner(), PlayerCorner::left);
+    }
+}
+
 TEST(PreferencesSettingsFileTest, FolderInPlaceOfTheFileStartsWithDefaultsAndSurvivesChanges) {
     TemporaryFolder folder;
     const std::string path = folder.path() + "/Perchlight.conf";
