@@ -221,7 +221,13 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                 const double phase = card.edgeLightPhase();
                 h.wall = h.wall.adding(0.1);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return card.edgeLightPhase() != phase; }, 2000));
-                QTest::qWait(30);
+                // The tick's areas go out one after the other, each once the one
+                // before was drawn: on a busy machine that takes a while.
+                std::size_t count = 0;
+                for (int round = 0; round < 100 && (paints.regions.empty() || paints.regions.size() != count); ++round) {
+                    count = paints.regions.size();
+                    QTest::qWait(30);
+                }
                 ASSERT_FALSE(paints.regions.empty()) << "tick " << tick;
                 for (const QRect& box : paints.boxes())
                     EXPECT_LE(std::max(box.width(), box.height()), 64)
