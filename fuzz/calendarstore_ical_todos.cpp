@@ -1,5 +1,5 @@
-// To-do files of a calendar folder, read as reminders whatever the bytes
-// (their completion has its own target).
+// To-do files of a calendar folder, read as reminders and told apart from
+// event files, whatever the bytes (their completion has its own target).
 #include <string>
 
 #include "calendarstore/ical_todos.h"
@@ -10,5 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzz::text(data, size));
     const Date now = Date::fromUnix(1773100000);
     parseTodo(text, "home/item.ics", "home", "Europe/Berlin", now);
+    icalendarContents(text);
     return 0;
 }

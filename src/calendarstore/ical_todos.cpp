@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_lines.h"
 #include "calendarstore/ical_zones.h"
 #include "core/day_calendar.h"
 
@@ -94,10 +95,19 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
     return parsed;
 }
 
-ICalendarContents icalendarContents(const std::string& fileText) {
-    std::lock_guard guard(libicalLock());
-    Component root = parse(fileText);
-    return {firstOf(root.get(), ICAL_VTODO_COMPONENT) != nullptr, firstOf(root.get(), ICAL_VEVENT_COMPONENT) != nullptr};
+ICalendarContents icalendarContents(std::string_view fileText) {
+    // The BEGIN lines tell, without a parse: this runs on every file of
+    // every collection a read meets, most of them of the other kind.
+    ICalendarContents contents;
+    for (const IcalContentLine& line : icalContentLines(fileText)) {
+        if (line.name() != "BEGIN") continue;
+        const auto value = line.value();
+        const std::string kind = value ? icalUpper(icalTrimmed(*value)) : std::string();
+        contents.todo = contents.todo || kind == "VTODO";
+        contents.event = contents.event || kind == "VEVENT";
+        if (contents.todo && contents.event) break;
+    }
+    return contents;
 }
 
 std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone) {

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "reminders/reminder_records.h"
 
@@ -25,12 +26,14 @@ struct ParsedTodo {
 std::optional<ParsedTodo> parseTodo(const std::string& text, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified);
 
-// Whether the file holds a VTODO / a VEVENT (what kind of collection it is in).
+// Whether the file holds a VTODO / a VEVENT (what kind of collection it is
+// in), from its BEGIN lines: a file with no VTODO line holds no to-do, so
+// it need not be parsed for one.
 struct ICalendarContents {
     bool todo = false;
     bool event = false;
 };
-ICalendarContents icalendarContents(const std::string& text);
+ICalendarContents icalendarContents(std::string_view text);
 
 // A new file for a draft: DUE and DTSTART are a date for an all-day due
 // (its day in `localZone`), else the moment in UTC, as todoman writes them.

@@ -3,25 +3,19 @@
 #include <algorithm>
 #include <tuple>
 
-#include <QFileSystemWatcher>
 #include <QString>
 #include <QTimer>
 
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "calendarstore/vdir_watching.h"
+#include "calendarstore/vdir_folder_monitor.h"
 #include "core/day_calendar.h"
 #include "platform/main_thread.h"
 
 namespace perchlight {
 
 namespace {
-
-CalendarAuthorization authorizationOf(const std::string& folder) {
-    if (folder.empty()) return CalendarAuthorization::notDetermined;
-    return VdirFolder(folder).isReadable() ? CalendarAuthorization::authorized : CalendarAuthorization::denied;
-}
 
 CalendarSource sourceOf(const VdirCollection& collection) {
     CalendarSource source;
@@ -37,40 +31,56 @@ CalendarSource sourceOf(const VdirCollection& collection) {
 
 std::string withoutIcs(const std::string& name) { return name.substr(0, name.size() - 4); }
 
+bool mayHoldEvents(const ICalendarContents& contents) { return contents.event; }
+
+// What every kept parse was read for: another folder, range, zone or
+// address voids it.
+std::string readingSettings(const VdirFolder& folder, const DateInterval& interval, const std::string& localZone,
+                            const std::vector<std::string>& userAddresses) {
+    std::string settings = folder.root() + "\n" + secondsText(interval.start.sinceReference) + " " +
+                           secondsText(interval.end.sinceReference) + " " + localZone;
+    for (const std::string& address : userAddresses) settings += "\n" + address;
+    return settings;
+}
+
 }  // namespace
 
 CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
                                                   const std::set<std::string>& calendarIDs,
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
-                                                  const CancellationToken& cancellation) {
+                                                  const CancellationToken& cancellation,
+                                                  VdirEventCache* kept) {
     if (!folder.isReadable()) return CalendarReadError::accessDenied;
+    VdirEventCache once;
+    VdirEventCache& cache = kept ? *kept : once;
+    cache.beginRead(readingSettings(folder, interval, localZone, userAddresses));
     CalendarSnapshot snapshot;
     for (const VdirCollection& collection : folder.collections()) {
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
         const bool chosen = calendarIDs.count(collection.id) > 0;
         EventReading reading{collection.id, interval, localZone, userAddresses, {}};
+        const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file) {
+            reading.fallbackUID = withoutIcs(file.name);
+            return readEventOccurrences(file.text, reading, cancellation);
+        };
         std::vector<CalendarEvent> events;
         bool holdsEvents = false;
         bool holdsTodos = false;
-        for (const VdirItemFile& file : folder.items(collection.id)) {
-            if (cancellation.isCancelled()) return CalendarReadError::unavailable;
+        // Of a calendar not chosen only the kind of collection matters.
+        for (const VdirEventCache::File* file :
+             cache.collection(folder, collection.id, chosen ? &parse : nullptr, mayHoldEvents, cancellation)) {
             if (!chosen) {
-                // Only what kind of collection it is matters here.
-                const ICalendarContents contents = icalendarContents(file.text);
-                holdsEvents = holdsEvents || contents.event;
-                holdsTodos = holdsTodos || contents.todo;
-                if (holdsEvents) break;
-                continue;
-            }
-            reading.fallbackUID = withoutIcs(file.name);
-            if (auto found = readEventOccurrences(file.text, reading, cancellation)) {
+                holdsEvents = holdsEvents || file->contents.event;
+                holdsTodos = holdsTodos || file->contents.todo;
+            } else if (file->parsed) {
                 holdsEvents = true;
-                for (CalendarEvent& event : *found) events.push_back(std::move(event));
-            } else if (!holdsTodos) {
-                holdsTodos = icalendarContents(file.text).todo;
+                events.insert(events.end(), file->parsed->begin(), file->parsed->end());
+            } else {
+                holdsTodos = holdsTodos || file->contents.todo;
             }
         }
+        if (cancellation.isCancelled()) return CalendarReadError::unavailable;
         // A calendar holds events or nothing; a folder of to-dos alone is a list.
         if (holdsTodos && !holdsEvents) continue;
         snapshot.calendars.push_back(sourceOf(collection));
@@ -89,6 +99,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     snapshot.calendars.clear();
     for (auto& [key, source] : keyed) snapshot.calendars.push_back(std::move(source));
+    cache.endRead();
     // Access withdrawn while reading: nothing read counts.
     if (!folder.isReadable()) return CalendarReadError::accessDenied;
     return snapshot;
@@ -101,8 +112,8 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
     executor_ = std::move(options_.executor);
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &VdirCalendarStore::filesChanged);
+    monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
+    connect(monitor_, &VdirFolderMonitor::changed, this, &VdirCalendarStore::filesChanged);
 }
 
 VdirCalendarStore::~VdirCalendarStore() {
@@ -110,7 +121,13 @@ VdirCalendarStore::~VdirCalendarStore() {
     executor_.reset();
 }
 
-CalendarAuthorization VdirCalendarStore::authorization() const { return authorizationOf(options_.folder()); }
+// Answered from what the store's queue last found: the UI thread never
+// touches the folder, which may sit on a mount that stopped answering.
+CalendarAuthorization VdirCalendarStore::authorization() const {
+    const std::string folder = options_.folder();
+    if (folder.empty()) return CalendarAuthorization::notDetermined;
+    return monitor_->isReadable(folder) ? CalendarAuthorization::authorized : CalendarAuthorization::denied;
+}
 
 void VdirCalendarStore::requestAccess(AccessCompletion completion) {
     const auto answer = [this, completion](std::optional<std::string>) {
@@ -143,19 +160,21 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
-    executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation] {
+    executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation, cache = cache_] {
         if (cancellation.isCancelled()) return;
-        FetchResult result = readCalendarSnapshot(VdirFolder(root), interval, calendarIDs, zone, addresses, cancellation);
-        QStringList watched;
+        const VdirFolder folder(root);
+        FetchResult result = CalendarReadError::accessDenied;
+        if (monitor_->lookNow(root))
+            result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get());
+        if (const auto* error = std::get_if<CalendarReadError>(&result); error && *error == CalendarReadError::accessDenied)
+            monitor_->learn(root, false);
         if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
-            watched << QString::fromStdString(root);
+            std::vector<std::string> watched{root};
             for (const CalendarSource& calendar : snapshot->calendars)
-                watched << QString::fromStdString(root + "/" + calendar.id);
+                if (auto path = folder.collectionPath(calendar.id)) watched.push_back(std::move(*path));
+            monitor_->watch(watched);
         }
-        postToMain(this, [this, id, watched, result = std::move(result)]() mutable {
-            watchFolders(*watcher_, watched);
-            resolve(id, std::move(result));
-        });
+        postToMain(this, [this, id, result = std::move(result)]() mutable { resolve(id, std::move(result)); });
     });
 }
 

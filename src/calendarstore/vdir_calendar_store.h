@@ -9,14 +9,18 @@
 
 #include <QObject>
 
-class QFileSystemWatcher;
-
 #include "calendar/calendar_reading.h"
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_parse_cache.h"
 #include "core/cancellation.h"
 #include "platform/executor.h"
 
 namespace perchlight {
+
+class VdirFolderMonitor;
+
+// The occurrences each event file gave in the last read's range.
+using VdirEventCache = VdirParseCache<std::vector<CalendarEvent>>;
 
 // The calendars of a calendar folder in the vdir layout, read only: a
 // calendar per collection holding events (or nothing), an event per `.ics`
@@ -34,6 +38,9 @@ public:
         // A read still running after this many seconds answers `unavailable`
         // and is stopped.
         double fetchTimeout = 15;
+        // Whether the folder can be read; called on the store's queue only
+        // (by default it opens the folder).
+        std::function<bool(const std::string& folder)> folderReadable;
         std::unique_ptr<Executor> executor;
     };
 
@@ -58,7 +65,9 @@ private:
     Options options_;
     std::map<std::uint64_t, PendingFetch> pending_;
     std::uint64_t nextFetchID_ = 1;
-    QFileSystemWatcher* watcher_ = nullptr;
+    // Used on the store's queue only.
+    std::shared_ptr<VdirEventCache> cache_ = std::make_shared<VdirEventCache>();
+    VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
 };
@@ -67,11 +76,13 @@ private:
 inline constexpr std::string_view localCalendarAccount = "On This Computer";
 
 // What a fetch reads (blocking): every calendar of the folder, sorted by
-// account, title and id, and the occurrences of the chosen ones.
+// account, title and id, and the occurrences of the chosen ones. With a
+// cache, only files that changed since its last read are opened and parsed.
 CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
                                                   const std::set<std::string>& calendarIDs,
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
-                                                  const CancellationToken& cancellation);
+                                                  const CancellationToken& cancellation,
+                                                  VdirEventCache* cache = nullptr);
 
 }  // namespace perchlight

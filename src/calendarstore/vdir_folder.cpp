@@ -246,19 +246,32 @@ bool VdirFolder::isReadable() const {
     return fd.valid();
 }
 
-FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const {
-    if (root_.empty()) return FileDescriptor();
+std::optional<std::vector<std::string>> VdirFolder::namesOfCollection(const std::string& collectionID) {
     const auto slash = collectionID.find('/');
     std::vector<std::string> names;
     for (const std::string& part : slash == std::string::npos
                                        ? std::vector<std::string>{collectionID}
                                        : std::vector<std::string>{collectionID.substr(0, slash), collectionID.substr(slash + 1)}) {
         auto name = nameOfID(part);
-        if (!name) return FileDescriptor();
+        if (!name) return std::nullopt;
         names.push_back(std::move(*name));
     }
+    return names;
+}
+
+std::optional<std::string> VdirFolder::collectionPath(const std::string& collectionID) const {
+    const auto names = namesOfCollection(collectionID);
+    if (root_.empty() || !names) return std::nullopt;
+    std::string path = root_;
+    for (const std::string& name : *names) path += "/" + name;
+    return path;
+}
+
+FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const {
+    const auto names = namesOfCollection(collectionID);
+    if (root_.empty() || !names) return FileDescriptor();
     FileDescriptor folder(openRoot(root_));
-    for (const std::string& name : names) {
+    for (const std::string& name : *names) {
         if (!folder.valid()) break;
         folder = FileDescriptor(openInside(folder.get(), name));
     }
@@ -329,6 +342,31 @@ std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, co
     auto file = readItemAt(folder.get(), *fileName);
     if (file) file->name = name;
     return file;
+}
+
+std::vector<VdirItemEntry> VdirFolder::itemEntries(const std::string& collectionID) const {
+    std::vector<VdirItemEntry> found;
+    FileDescriptor folder = openCollection(collectionID);
+    if (!folder.valid()) return found;
+    for (const auto& [name, info] : entries(folder.get())) {
+        if (!S_ISREG(info.st_mode) || !endsWith(name, ".ics")) continue;
+        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) continue;
+        found.push_back({idOfName(name), stampOf(info)});
+    }
+    return found;
+}
+
+void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
+                           const std::function<bool(const VdirItemFile&)>& each) const {
+    FileDescriptor folder = openCollection(collectionID);
+    if (!folder.valid()) return;
+    for (const std::string& name : names) {
+        const auto fileName = nameOfID(name);
+        auto file = fileName ? readItemAt(folder.get(), *fileName) : std::nullopt;
+        if (!file) continue;
+        file->name = name;
+        if (!each(*file)) return;
+    }
 }
 
 VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID, const std::string& name,

@@ -53,6 +53,12 @@ struct VdirFileStamp {
     }
 };
 
+// An item as the folder's listing shows it, before it is opened.
+struct VdirItemEntry {
+    std::string name;  // "<name>.ics", as ids are written
+    VdirFileStamp stamp;
+};
+
 struct VdirItemFile {
     std::string name;  // "<name>.ics", as ids are written
     std::string text;
@@ -92,6 +98,15 @@ public:
     // The collection's regular `*.ics` files up to the size limit.
     std::vector<VdirItemFile> items(const std::string& collectionID) const;
     std::optional<VdirItemFile> item(const std::string& collectionID, const std::string& name) const;
+    // The same files as `items`, as `lstat` sees them: none is opened.
+    std::vector<VdirItemEntry> itemEntries(const std::string& collectionID) const;
+    // Reads the named items of one collection in turn, opening its folder
+    // once; `each` hears every item read and answers whether to go on.
+    void readItems(const std::string& collectionID, const std::vector<std::string>& names,
+                   const std::function<bool(const VdirItemFile&)>& each) const;
+    // The collection's folder as a path, for a watch; none for an id that is
+    // not a path of one or two plain names.
+    std::optional<std::string> collectionPath(const std::string& collectionID) const;
 
     // Writes are whole files, flushed before a name shows them, and never
     // empty; a reader never sees a partial one.
@@ -109,6 +124,8 @@ private:
     // The collection's folder, or an invalid descriptor for an id that is
     // not a path of one or two plain names.
     FileDescriptor openCollection(const std::string& collectionID) const;
+    // The one or two folder names an id stands for.
+    static std::optional<std::vector<std::string>> namesOfCollection(const std::string& collectionID);
 
     std::string root_;
 };

@@ -1,11 +1,10 @@
 #include "calendarstore/vdir_reminders_store.h"
 
-#include <QFileSystemWatcher>
 #include <QTimer>
 
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/todo_completion.h"
-#include "calendarstore/vdir_watching.h"
+#include "calendarstore/vdir_folder_monitor.h"
 #include "core/day_calendar.h"
 #include "core/uuid.h"
 #include "platform/main_thread.h"
@@ -29,6 +28,8 @@ std::optional<ParsedTodo> readTodo(const std::string& collectionID,
     return parseTodo(file.text, collectionID + "/" + file.name, collectionID, localZone, modifiedDate(file.stamp));
 }
 
+bool mayHoldTodo(const ICalendarContents& contents) { return contents.todo; }
+
 }  // namespace
 
 ReminderList reminderListOf(const VdirCollection& collection) {
@@ -40,25 +41,35 @@ ReminderList reminderListOf(const VdirCollection& collection) {
 }
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
-                                                      const ReminderCancellation& cancellation) {
+                                                      const ReminderCancellation& cancellation,
+                                                      VdirTodoCache* kept) {
     if (!folder.isReadable()) return ReminderError::accessDenied;
+    VdirTodoCache once;
+    VdirTodoCache& cache = kept ? *kept : once;
+    // What every kept parse was read for: another folder or zone voids it.
+    cache.beginRead(folder.root() + "\n" + localZone);
+    const VdirTodoCache::Parse parse = [&localZone](const std::string& collectionID, const VdirItemFile& file) {
+        return readTodo(collectionID, file, localZone);
+    };
     ReminderSnapshot snapshot;
     for (const VdirCollection& collection : folder.collections()) {
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
-        for (const VdirItemFile& file : folder.items(collection.id)) {
-            if (auto todo = readTodo(collection.id, file, localZone)) {
-                if (!todo->isCancelled) items.push_back(std::move(todo->item));
-            } else if (!holdsEvents) {
-                holdsEvents = icalendarContents(file.text).event;
+        for (const VdirTodoCache::File* file : cache.collection(folder, collection.id, &parse, mayHoldTodo, cancellation)) {
+            if (file->parsed) {
+                if (!file->parsed->isCancelled) items.push_back(file->parsed->item);
+            } else {
+                holdsEvents = holdsEvents || file->contents.event;
             }
         }
+        if (cancellation.isCancelled()) return ReminderError::cancelled;
         // A list holds to-dos or nothing; a folder of events alone is a calendar.
         if (items.empty() && holdsEvents) continue;
         snapshot.lists.push_back(reminderListOf(collection));
         for (ReminderItem& item : items) snapshot.items.push_back(std::move(item));
     }
+    cache.endRead();
     return snapshot;
 }
 
@@ -75,9 +86,8 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
         if (pending_) pending_->cancellation.cancel();
         resolveFetch(ReminderError::timedOut);
     });
-    watcher_ = new QFileSystemWatcher(this);
-    connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &VdirRemindersStore::filesChanged);
-    connect(watcher_, &QFileSystemWatcher::fileChanged, this, &VdirRemindersStore::filesChanged);
+    monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
+    connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
 }
 
 VdirRemindersStore::~VdirRemindersStore() {
@@ -85,7 +95,13 @@ VdirRemindersStore::~VdirRemindersStore() {
     executor_.reset();
 }
 
-ReminderAuthorization VdirRemindersStore::authorization() const { return authorizationOf(options_.folder()); }
+// Answered from what the store's queue last found: the UI thread never
+// touches the folder, which may sit on a mount that stopped answering.
+ReminderAuthorization VdirRemindersStore::authorization() const {
+    const std::string folder = options_.folder();
+    if (folder.empty()) return ReminderAuthorization::notDetermined;
+    return monitor_->isReadable(folder) ? ReminderAuthorization::authorized : ReminderAuthorization::denied;
+}
 
 void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
     if (!options_.chooseFolder) {
@@ -117,19 +133,20 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     pending_ = PendingFetch{id, std::move(reply), cancellation};
     timeout_->start(static_cast<int>(options_.fetchTimeout * 1000));
     const std::string zone = options_.localZone();
-    executor_->post([this, root, zone, id, cancellation] {
+    executor_->post([this, root, zone, id, cancellation, cache = cache_] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root);
-        ReminderResult<ReminderSnapshot> result = readReminderSnapshot(folder, zone, cancellation);
-        QStringList watched;
+        ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
+        if (monitor_->lookNow(root)) result = readReminderSnapshot(folder, zone, cancellation, cache.get());
+        if (!result.ok() && result.failure().is(ReminderError::accessDenied)) monitor_->learn(root, false);
         if (result.ok()) {
-            watched << QString::fromStdString(root);
+            std::vector<std::string> watched{root};
             for (const ReminderList& list : result.value().lists)
-                watched << QString::fromStdString(root + "/" + list.id);
+                if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
+            monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result, watched] {
+        postToMain(this, [this, id, result] {
             if (!pending_ || pending_->id != id) return;
-            watch(watched);
             resolveFetch(result);
         });
     });
@@ -139,8 +156,6 @@ void VdirRemindersStore::cancelFetch() {
     if (pending_) pending_->cancellation.cancel();
     resolveFetch(ReminderError::cancelled);
 }
-
-void VdirRemindersStore::watch(const QStringList& paths) { watchFolders(*watcher_, paths); }
 
 void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
                                   CompletionReply reply) {

@@ -6,17 +6,22 @@
 #include <string>
 
 #include <QObject>
-#include <QStringList>
 
+#include "calendarstore/ical_todos.h"
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_parse_cache.h"
 #include "core/clock.h"
 #include "platform/executor.h"
 #include "reminders/reminders_store.h"
 
-class QFileSystemWatcher;
 class QTimer;
 
 namespace perchlight {
+
+class VdirFolderMonitor;
+
+// The to-do each file held when last read.
+using VdirTodoCache = VdirParseCache<ParsedTodo>;
 
 // Reminders kept as to-dos in a calendar folder in the vdir layout, as
 // vdirsyncer syncs them and todoman reads them: a list per collection, an
@@ -32,6 +37,9 @@ public:
     struct Options : VdirFolderSource {
         WallClock now;
         double fetchTimeout = 15;
+        // Whether the folder can be read; called on the store's queue only
+        // (by default it opens the folder).
+        std::function<bool(const std::string& folder)> folderReadable;
         std::unique_ptr<Executor> executor;
     };
 
@@ -62,13 +70,14 @@ private:
     };
 
     void resolveFetch(ReminderResult<ReminderSnapshot> result);
-    void watch(const QStringList& paths);
 
     Options options_;
     std::optional<PendingFetch> pending_;
     std::uint64_t nextFetchID_ = 1;
     QTimer* timeout_ = nullptr;
-    QFileSystemWatcher* watcher_ = nullptr;
+    // Used on the store's queue only.
+    std::shared_ptr<VdirTodoCache> cache_ = std::make_shared<VdirTodoCache>();
+    VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
 };
@@ -76,8 +85,10 @@ private:
 // The list a collection is: its `displayname` (else its name) and `color`.
 ReminderList reminderListOf(const VdirCollection& collection);
 
-// Reads every list and reminder of a calendar folder (blocking).
+// Reads every list and reminder of a calendar folder (blocking). With a
+// cache, only files that changed since its last read are opened and parsed.
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
-                                                      const ReminderCancellation& cancellation);
+                                                      const ReminderCancellation& cancellation,
+                                                      VdirTodoCache* cache = nullptr);
 
 }  // namespace perchlight

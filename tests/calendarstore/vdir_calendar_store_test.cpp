@@ -272,8 +272,17 @@ TEST(VdirCalendarStore, AccessFollowsTheFolder) {
     CalendarFixture f;
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
     f.chosen = (f.root / "missing").string();
-    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied);
     EXPECT_EQ(std::get<CalendarReadError>(f.fetch({"home"})), CalendarReadError::accessDenied);
+    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied) << "as the read found it";
+    // A folder that comes back is seen by the look the next question starts.
+    int changes = 0;
+    QObject::connect(f.store.get(), &VdirCalendarStore::filesChanged, [&changes] { ++changes; });
+    fs::create_directories(f.root / "missing");
+    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied);
+    f.executor->runAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
+    EXPECT_EQ(changes, 1) << "so the card reads it again";
     f.chosen = "";
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::notDetermined);
     std::optional<std::optional<CalendarAuthorization>> asked;

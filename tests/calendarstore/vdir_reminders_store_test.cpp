@@ -124,8 +124,17 @@ TEST(VdirRemindersStore, AccessFollowsTheFolder) {
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
     f.chosen = "";
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::notDetermined);
+    // A folder not looked at yet counts as readable; the question starts a
+    // look on the store's queue, never on the UI thread.
     f.chosen = (f.root / "missing").string();
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
+    f.settle();
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::denied);
+    // One that comes back is seen by the look the next question starts.
+    fs::create_directories(f.root / "missing");
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::denied);
+    f.settle();
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
 }
 
 TEST(VdirRemindersStore, ReadsListsAndReminders) {
