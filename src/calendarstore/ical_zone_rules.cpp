@@ -6,6 +6,8 @@
 
 #include <libical/ical.h>
 
+#include "core/day_calendar.h"
+
 namespace perchlight {
 
 namespace {
@@ -16,38 +18,11 @@ constexpr long long secondsPerDay = 86400;
 constexpr int stepLimit = 2000;
 constexpr std::size_t changesPerYearLimit = 400;
 
-long long daysFromCivil(long long y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
-struct Civil {
-    long long year;
-    int month;
-    int day;
-};
-
-Civil civilFromDays(long long z) {
-    z += 719468;
-    const long long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long long doe = z - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    return {yoe + era * 400 + (m <= 2), m, d};
-}
-
 long long floorDays(double seconds) { return static_cast<long long>(std::floor(seconds / secondsPerDay)); }
 
 icaltimetype wallTime(long long seconds) {
     const long long days = floorDays(static_cast<double>(seconds));
-    const Civil civil = civilFromDays(days);
+    const CivilDay civil = civilFromDays(days);
     const long long inDay = seconds - days * secondsPerDay;
     icaltimetype t = icaltime_null_time();
     t.year = static_cast<int>(civil.year);
@@ -60,7 +35,7 @@ icaltimetype wallTime(long long seconds) {
 }
 
 long long wallSeconds(const icaltimetype& t) {
-    return daysFromCivil(t.year, t.month, t.day) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
+    return daysFromCivil(CivilDay{t.year, t.month, t.day}) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
 }
 
 // The onsets in `year` of one RRULE of an observance, on its own clock.
@@ -81,7 +56,7 @@ void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance
         return;
     }
     // Jump to the year asked for; a rule with COUNT cannot skip ahead.
-    if (rule.count == 0 && year > start.year) icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(year, 1, 1) * secondsPerDay));
+    if (rule.count == 0 && year > start.year) icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay));
     for (int step = 0; step < stepLimit; ++step) {
         const icaltimetype t = icalrecur_iterator_next(iterator);
         if (icaltime_is_null_time(t) || t.year > year) break;
@@ -139,7 +114,7 @@ long long ZoneRules::offsetBeforeLocked(int year) const {
     // The last onset of any observance before the year: its own date for a
     // fixed one, else the last year its rule still ran (its UNTIL's year at
     // the latest), so a block from 1970 is never worked through year by year.
-    const long long yearStart = daysFromCivil(year, 1, 1) * secondsPerDay;
+    const long long yearStart = daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay;
     std::optional<Change> last;
     const auto consider = [&](long long onset, const Observance& o) {
         if (onset >= yearStart) return;

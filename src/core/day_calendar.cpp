@@ -25,7 +25,9 @@ constexpr double secondsPerDay = 86400.0;
 // and ICU's dates lose their meaning; such instants have no day.
 constexpr double farthestDay = 1.0e9;
 
-// Days since 1970-01-01 to a proleptic Gregorian date and back (H. Hinnant's algorithms).
+}  // namespace
+
+// H. Hinnant's algorithms.
 CivilDay civilFromDays(long long z) {
     z += 719468;
     const long long era = (z >= 0 ? z : z - 146096) / 146097;
@@ -48,6 +50,8 @@ long long daysFromCivil(CivilDay day) {
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
+
+namespace {
 
 std::string utf8(const icu::UnicodeString& text) {
     std::string out;

@@ -18,6 +18,10 @@ struct CivilDay {
     friend auto operator<=>(const CivilDay&, const CivilDay&) = default;
 };
 
+// Days since 1970-01-01 of a proleptic Gregorian day, and back.
+long long daysFromCivil(CivilDay day);
+CivilDay civilFromDays(long long days);
+
 // `days` days after (or before) the given day.
 CivilDay addingDays(CivilDay day, long long days);
 // Days from one day to another (negative when `to` comes first).
