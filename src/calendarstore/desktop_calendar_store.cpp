@@ -1,6 +1,5 @@
 #include "calendarstore/desktop_calendar_store.h"
 
-#include <QTimer>
 
 #include "calendarstore/desktop_reply_relay.h"
 #include "calendarstore/desktop_store_connection.h"
@@ -20,7 +19,7 @@ DesktopCalendarStore::DesktopCalendarStore(Options options, QObject* parent)
 DesktopCalendarStore::~DesktopCalendarStore() {
     options_.connection->removeChangeListener(listener_);
     relay_->detach();
-    for (auto& [id, fetch] : pending_) fetch.cancellation.cancel();
+    fetches_.cancelAll();
 }
 
 CalendarAuthorization DesktopCalendarStore::authorization() const {
@@ -41,23 +40,12 @@ void DesktopCalendarStore::requestAccess(AccessCompletion completion) {
     });
 }
 
-void DesktopCalendarStore::resolve(std::uint64_t id, FetchResult result) {
-    const auto found = pending_.find(id);
-    if (found == pending_.end()) return;
-    FetchCompletion completion = std::move(found->second.completion);
-    pending_.erase(found);
-    if (completion) completion(std::move(result));
-}
-
 void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs,
                                  FetchCompletion completion) {
-    const std::uint64_t id = nextFetchID_++;
-    const CancellationToken cancellation;
-    pending_[id] = PendingFetch{std::move(completion), cancellation};
-    QTimer::singleShot(static_cast<int>(options_.fetchTimeout * 1000), this, [this, id] {
-        if (const auto found = pending_.find(id); found != pending_.end()) found->second.cancellation.cancel();
-        resolve(id, CalendarReadError::unavailable);
-    });
+    // A read stuck on a slow disk or service answers at once and is stopped by its token.
+    const auto started = fetches_.start(std::move(completion), options_.fetchTimeout);
+    const std::uint64_t id = started.id;
+    const CancellationToken cancellation = started.cancellation;
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
     DesktopStoreConnection* connection = options_.connection.get();
@@ -65,7 +53,7 @@ void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> ca
                       cancellation] {
         if (cancellation.isCancelled()) return;
         FetchResult result = connection->readCalendars(interval, calendarIDs, zone, addresses, cancellation);
-        relay->post([self, id, result = std::move(result)]() mutable { self->resolve(id, std::move(result)); });
+        relay->post([self, id, result = std::move(result)]() mutable { self->fetches_.resolve(id, std::move(result)); });
     });
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "calendar/calendar_reading.h"
+#include "calendarstore/pending_fetches.h"
 #include "core/cancellation.h"
 
 namespace perchlight {
@@ -46,18 +47,10 @@ Q_SIGNALS:
     void storeChanged();
 
 private:
-    struct PendingFetch {
-        FetchCompletion completion;
-        CancellationToken cancellation;
-    };
-
-    void resolve(std::uint64_t id, FetchResult result);
-
     Options options_;
     std::shared_ptr<DesktopReplyRelay> relay_;
     int listener_ = 0;
-    std::map<std::uint64_t, PendingFetch> pending_;
-    std::uint64_t nextFetchID_ = 1;
+    PendingFetches<FetchResult> fetches_{this, CalendarReadError::unavailable};
 };
 
 }  // namespace perchlight

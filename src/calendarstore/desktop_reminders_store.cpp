@@ -1,6 +1,5 @@
 #include "calendarstore/desktop_reminders_store.h"
 
-#include <QTimer>
 
 #include "calendarstore/desktop_reply_relay.h"
 #include "calendarstore/desktop_store_connection.h"
@@ -26,12 +25,6 @@ DesktopRemindersStore::DesktopRemindersStore(Options options, QObject* parent)
     if (!options_.connection) options_.connection = std::make_shared<DesktopStoreConnection>();
     if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.now) options_.now = systemWallClock();
-    timeout_ = new QTimer(this);
-    timeout_->setSingleShot(true);
-    connect(timeout_, &QTimer::timeout, this, [this] {
-        if (pending_) pending_->cancellation.cancel();
-        resolveFetch(ReminderError::timedOut);
-    });
     listener_ = options_.connection->addChangeListener(
         [relay = relay_, self = this] { relay->post([self] { emit self->storeChanged(); }); });
 }
@@ -39,7 +32,7 @@ DesktopRemindersStore::DesktopRemindersStore(Options options, QObject* parent)
 DesktopRemindersStore::~DesktopRemindersStore() {
     options_.connection->removeChangeListener(listener_);
     relay_->detach();
-    if (pending_) pending_->cancellation.cancel();
+    fetches_.cancelAll();
 }
 
 ReminderAuthorization DesktopRemindersStore::authorization() const {
@@ -56,38 +49,22 @@ void DesktopRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
     });
 }
 
-void DesktopRemindersStore::resolveFetch(ReminderResult<ReminderSnapshot> result) {
-    if (!pending_) return;
-    timeout_->stop();
-    auto reply = std::move(pending_->reply);
-    pending_.reset();
-    if (reply) reply(result);
-}
-
 void DesktopRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     // A newer fetch supersedes the one in flight.
-    if (pending_) pending_->cancellation.cancel();
-    resolveFetch(ReminderError::cancelled);
-    const std::uint64_t id = nextFetchID_++;
-    const ReminderCancellation cancellation;
-    pending_ = PendingFetch{id, std::move(reply), cancellation};
-    timeout_->start(static_cast<int>(options_.fetchTimeout * 1000));
+    fetches_.resolveAll(ReminderError::cancelled);
+    const auto started = fetches_.start(std::move(reply), options_.fetchTimeout);
+    const std::uint64_t id = started.id;
+    const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
     DesktopStoreConnection* connection = options_.connection.get();
     connection->post([connection, relay = relay_, self = this, zone, id, cancellation] {
         if (cancellation.isCancelled()) return;
         ReminderResult<ReminderSnapshot> result = connection->readReminders(zone, cancellation);
-        relay->post([self, id, result] {
-            if (!self->pending_ || self->pending_->id != id) return;
-            self->resolveFetch(result);
-        });
+        relay->post([self, id, result] { self->fetches_.resolve(id, result); });
     });
 }
 
-void DesktopRemindersStore::cancelFetch() {
-    if (pending_) pending_->cancellation.cancel();
-    resolveFetch(ReminderError::cancelled);
-}
+void DesktopRemindersStore::cancelFetch() { fetches_.resolveAll(ReminderError::cancelled); }
 
 void DesktopRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
                                      CompletionReply reply) {

@@ -8,10 +8,9 @@
 
 #include <QObject>
 
+#include "calendarstore/pending_fetches.h"
 #include "core/clock.h"
 #include "reminders/reminders_store.h"
-
-class QTimer;
 
 namespace perchlight {
 
@@ -49,20 +48,11 @@ Q_SIGNALS:
     void storeChanged();
 
 private:
-    struct PendingFetch {
-        std::uint64_t id = 0;
-        Reply<ReminderSnapshot> reply;
-        ReminderCancellation cancellation;
-    };
-
-    void resolveFetch(ReminderResult<ReminderSnapshot> result);
-
     Options options_;
     std::shared_ptr<DesktopReplyRelay> relay_;
     int listener_ = 0;
-    std::optional<PendingFetch> pending_;
-    std::uint64_t nextFetchID_ = 1;
-    QTimer* timeout_ = nullptr;
+    // One read at a time: a newer one supersedes it.
+    PendingFetches<ReminderResult<ReminderSnapshot>> fetches_{this, ReminderError::timedOut};
 };
 
 }  // namespace perchlight

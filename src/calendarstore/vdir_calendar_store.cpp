@@ -4,7 +4,6 @@
 #include <tuple>
 
 #include <QString>
-#include <QTimer>
 
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
@@ -117,7 +116,7 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
 }
 
 VdirCalendarStore::~VdirCalendarStore() {
-    for (auto& [id, fetch] : pending_) fetch.cancellation.cancel();
+    fetches_.cancelAll();
     executor_.reset();
 }
 
@@ -140,23 +139,11 @@ void VdirCalendarStore::requestAccess(AccessCompletion completion) {
     else answer(std::nullopt);
 }
 
-void VdirCalendarStore::resolve(std::uint64_t id, FetchResult result) {
-    const auto found = pending_.find(id);
-    if (found == pending_.end()) return;
-    FetchCompletion completion = std::move(found->second.completion);
-    pending_.erase(found);
-    if (completion) completion(std::move(result));
-}
-
 void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs, FetchCompletion completion) {
-    const std::uint64_t id = nextFetchID_++;
-    const CancellationToken cancellation;
-    pending_[id] = PendingFetch{std::move(completion), cancellation};
-    // A read stuck on a slow disk answers at once and is stopped by its token.
-    QTimer::singleShot(static_cast<int>(options_.fetchTimeout * 1000), this, [this, id] {
-        if (const auto found = pending_.find(id); found != pending_.end()) found->second.cancellation.cancel();
-        resolve(id, CalendarReadError::unavailable);
-    });
+    // A read stuck on a slow disk or service answers at once and is stopped by its token.
+    const auto started = fetches_.start(std::move(completion), options_.fetchTimeout);
+    const std::uint64_t id = started.id;
+    const CancellationToken cancellation = started.cancellation;
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
@@ -174,7 +161,7 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
                 if (auto path = folder.collectionPath(calendar.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result = std::move(result)]() mutable { resolve(id, std::move(result)); });
+        postToMain(this, [this, id, result = std::move(result)]() mutable { fetches_.resolve(id, std::move(result)); });
     });
 }
 

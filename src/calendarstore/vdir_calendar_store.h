@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include "calendar/calendar_reading.h"
+#include "calendarstore/pending_fetches.h"
 #include "calendarstore/vdir_folder.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "core/cancellation.h"
@@ -55,16 +56,8 @@ signals:
     void filesChanged();
 
 private:
-    void resolve(std::uint64_t id, FetchResult result);
-
-    struct PendingFetch {
-        FetchCompletion completion;
-        CancellationToken cancellation;
-    };
-
     Options options_;
-    std::map<std::uint64_t, PendingFetch> pending_;
-    std::uint64_t nextFetchID_ = 1;
+    PendingFetches<FetchResult> fetches_{this, CalendarReadError::unavailable};
     // Used on the store's queue only.
     std::shared_ptr<VdirEventCache> cache_ = std::make_shared<VdirEventCache>();
     VdirFolderMonitor* monitor_ = nullptr;

@@ -1,6 +1,5 @@
 #include "calendarstore/vdir_reminders_store.h"
 
-#include <QTimer>
 
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/todo_completion.h"
@@ -80,18 +79,12 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     if (!options_.now) options_.now = systemWallClock();
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
     executor_ = std::move(options_.executor);
-    timeout_ = new QTimer(this);
-    timeout_->setSingleShot(true);
-    connect(timeout_, &QTimer::timeout, this, [this] {
-        if (pending_) pending_->cancellation.cancel();
-        resolveFetch(ReminderError::timedOut);
-    });
     monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
 }
 
 VdirRemindersStore::~VdirRemindersStore() {
-    if (pending_) pending_->cancellation.cancel();
+    fetches_.cancelAll();
     executor_.reset();
 }
 
@@ -114,24 +107,14 @@ void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
     });
 }
 
-void VdirRemindersStore::resolveFetch(ReminderResult<ReminderSnapshot> result) {
-    if (!pending_) return;
-    timeout_->stop();
-    auto reply = std::move(pending_->reply);
-    pending_.reset();
-    if (reply) reply(result);
-}
-
 void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     // A newer fetch supersedes the one in flight.
-    if (pending_) pending_->cancellation.cancel();
-    resolveFetch(ReminderError::cancelled);
+    fetches_.resolveAll(ReminderError::cancelled);
 
     const std::string root = options_.folder();
-    const std::uint64_t id = nextFetchID_++;
-    const ReminderCancellation cancellation;
-    pending_ = PendingFetch{id, std::move(reply), cancellation};
-    timeout_->start(static_cast<int>(options_.fetchTimeout * 1000));
+    const auto started = fetches_.start(std::move(reply), options_.fetchTimeout);
+    const std::uint64_t id = started.id;
+    const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
     executor_->post([this, root, zone, id, cancellation, cache = cache_] {
         if (cancellation.isCancelled()) return;
@@ -145,17 +128,11 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
                 if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result] {
-            if (!pending_ || pending_->id != id) return;
-            resolveFetch(result);
-        });
+        postToMain(this, [this, id, result] { fetches_.resolve(id, result); });
     });
 }
 
-void VdirRemindersStore::cancelFetch() {
-    if (pending_) pending_->cancellation.cancel();
-    resolveFetch(ReminderError::cancelled);
-}
+void VdirRemindersStore::cancelFetch() { fetches_.resolveAll(ReminderError::cancelled); }
 
 void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
                                   CompletionReply reply) {

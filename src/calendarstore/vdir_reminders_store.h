@@ -8,13 +8,12 @@
 #include <QObject>
 
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/pending_fetches.h"
 #include "calendarstore/vdir_folder.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "core/clock.h"
 #include "platform/executor.h"
 #include "reminders/reminders_store.h"
-
-class QTimer;
 
 namespace perchlight {
 
@@ -63,18 +62,9 @@ signals:
     void filesChanged();
 
 private:
-    struct PendingFetch {
-        std::uint64_t id = 0;
-        Reply<ReminderSnapshot> reply;
-        ReminderCancellation cancellation;
-    };
-
-    void resolveFetch(ReminderResult<ReminderSnapshot> result);
-
     Options options_;
-    std::optional<PendingFetch> pending_;
-    std::uint64_t nextFetchID_ = 1;
-    QTimer* timeout_ = nullptr;
+    // One read at a time: a newer one supersedes it.
+    PendingFetches<ReminderResult<ReminderSnapshot>> fetches_{this, ReminderError::timedOut};
     // Used on the store's queue only.
     std::shared_ptr<VdirTodoCache> cache_ = std::make_shared<VdirTodoCache>();
     VdirFolderMonitor* monitor_ = nullptr;
