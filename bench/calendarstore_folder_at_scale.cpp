@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -156,11 +157,20 @@ const DateInterval week{DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay
                         DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 30})};
 const std::set<std::string> calendars{"account/work", "account/family", "account/office"};
 
+// What the two stores keep between refreshes.
+struct Kept {
+    VdirEventCache events;
+    VdirTodoCache todos;
+    std::size_t parsed() const { return events.filesParsed() + todos.filesParsed(); }
+    std::size_t opened() const { return events.filesRead() + todos.filesRead(); }
+};
+
 // What one refresh reads: the week of the three calendars, every reminder.
-std::size_t readBoth(const VdirFolder& files) {
+std::size_t readBoth(const VdirFolder& files, Kept* kept = nullptr) {
     const CancellationToken never;
-    const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never);
-    const auto reminders = readReminderSnapshot(files, "Europe/Berlin", never);
+    const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never,
+                                             kept ? &kept->events : nullptr);
+    const auto reminders = readReminderSnapshot(files, "Europe/Berlin", never, kept ? &kept->todos : nullptr);
     return std::get<CalendarSnapshot>(events).events.size() + reminders.value().items.size();
 }
 
@@ -175,5 +185,41 @@ void coldRead(benchmark::State& state) {
     state.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A refresh after a first read with nothing changed: the folder listed and
+// every file's stamp looked at, none opened.
+void warmRefreshNothingChanged(benchmark::State& state) {
+    const VdirFolder files(folder().root.string());
+    Kept kept;
+    readBoth(files, &kept);
+    const std::size_t opened = kept.opened();
+    std::size_t found = 0;
+    for (auto _ : state) found = readBoth(files, &kept);
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["opened"] = static_cast<double>(kept.opened() - opened);
+}
+BENCHMARK(warmRefreshNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A refresh after one recurring event's file was written again (its new
+// text written outside the timing).
+void warmRefreshOneFileChanged(benchmark::State& state) {
+    const VdirFolder files(folder().root.string());
+    const fs::path changed = folder().root / "account" / calendarNames[0] / "event-15.ics";
+    Kept kept;
+    readBoth(files, &kept);
+    const std::size_t parsed = kept.parsed();
+    std::size_t found = 0;
+    int version = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(changed, std::ios::binary | std::ios::trunc) << eventText(15, 0, ++version);
+        state.ResumeTiming();
+        found = readBoth(files, &kept);
+    }
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["parsed/refresh"] =
+        static_cast<double>(kept.parsed() - parsed) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+}
+BENCHMARK(warmRefreshOneFileChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
