@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -123,8 +125,16 @@ std::string todoText(int i) {
     return text.str();
 }
 
+// PERCHLIGHT_SCALE_FOLDER names a folder to write the fixture into and keep,
+// for the app's own measurements (bench/calendar_folder_cost.sh).
+fs::path fixtureRoot() {
+    if (const char* kept = std::getenv("PERCHLIGHT_SCALE_FOLDER"); kept && *kept) return kept;
+    return fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
+}
+
 struct Folder {
-    fs::path root = fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
+    fs::path root = fixtureRoot();
+    bool isKept = std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr;
     std::uintmax_t bytes = 0;
 
     void write(const fs::path& path, const std::string& text) {
@@ -144,7 +154,7 @@ struct Folder {
     }
     ~Folder() {
         std::error_code ignored;
-        fs::remove_all(root, ignored);
+        if (!isKept) fs::remove_all(root, ignored);
     }
 };
 
