@@ -227,8 +227,8 @@ void warmRefreshOneFileChanged(benchmark::State& state) {
         found = readBoth(files, &kept);
     }
     state.counters["found"] = static_cast<double>(found);
-    state.counters["parsed/refresh"] =
-        static_cast<double>(kept.parsed() - parsed) / static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["parsed/refresh"] = static_cast<double>(kept.parsed() - parsed) / iterations;
 }
 BENCHMARK(warmRefreshOneFileChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 

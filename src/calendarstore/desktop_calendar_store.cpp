@@ -53,7 +53,8 @@ void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> ca
                       cancellation] {
         if (cancellation.isCancelled()) return;
         FetchResult result = connection->readCalendars(interval, calendarIDs, zone, addresses, cancellation);
-        relay->post([self, id, result = std::move(result)]() mutable { self->fetches_.resolve(id, std::move(result)); });
+        relay->post(
+            [self, id, result = std::move(result)]() mutable { self->fetches_.resolve(id, std::move(result)); });
     });
 }
 

@@ -35,7 +35,8 @@ icaltimetype wallTime(long long seconds) {
 }
 
 long long wallSeconds(const icaltimetype& t) {
-    return daysFromCivil(CivilDay{t.year, t.month, t.day}) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL + t.second;
+    return daysFromCivil(CivilDay{t.year, t.month, t.day}) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL +
+           t.second;
 }
 
 // The onsets in `year` of one RRULE of an observance, on its own clock.
@@ -56,7 +57,8 @@ void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance
         return;
     }
     // Jump to the year asked for; a rule with COUNT cannot skip ahead.
-    if (rule.count == 0 && year > start.year) icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay));
+    if (rule.count == 0 && year > start.year)
+        icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay));
     for (int step = 0; step < stepLimit; ++step) {
         const icaltimetype t = icalrecur_iterator_next(iterator);
         if (icaltime_is_null_time(t) || t.year > year) break;

@@ -153,8 +153,8 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
         FetchResult result = CalendarReadError::accessDenied;
         if (monitor_->lookNow(root))
             result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get());
-        if (const auto* error = std::get_if<CalendarReadError>(&result); error && *error == CalendarReadError::accessDenied)
-            monitor_->learn(root, false);
+        const auto* error = std::get_if<CalendarReadError>(&result);
+        if (error && *error == CalendarReadError::accessDenied) monitor_->learn(root, false);
         if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
             std::vector<std::string> watched{root};
             for (const CalendarSource& calendar : snapshot->calendars)

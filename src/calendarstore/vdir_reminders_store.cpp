@@ -55,7 +55,8 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
-        for (const VdirTodoCache::File* file : cache.collection(folder, collection.id, &parse, mayHoldTodo, cancellation)) {
+        for (const VdirTodoCache::File* file :
+             cache.collection(folder, collection.id, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
                 if (!file->parsed->isCancelled) items.push_back(file->parsed->item);
             } else {
