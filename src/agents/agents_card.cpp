@@ -16,6 +16,7 @@
 #include "agents/agent_popover.h"
 #include "agents/agents_card_texts.h"
 #include "agents/agents_service.h"
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
 #include "cards/card_style.h"
@@ -53,9 +54,18 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
       detailsButton_(new CardButton(this)),
       spaceButton_(new CardButton(this)),
       menuButton_(makeMenuButton(QStringLiteral("Agents options"))),
+      indexElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      emptyElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
       edgeTimer_(new QTimer(this)),
       pageTransition_(new QVariantAnimation(this)) {
     setAccessibleName(QStringLiteral("Agents"));
+    // Up and down scroll the output peek, sideways browses the agents.
+    CardScrollEdges edges;
+    edges.top = [this] { service_.scroll(30); };
+    edges.bottom = [this] { service_.scroll(-30); };
+    edges.leading = [this] { service_.browse(-1); };
+    edges.trailing = [this] { service_.browse(1); };
+    setCardScrollActions(this, edges);
     // The peek is drawn with its page (it slides with it); the button takes its clicks.
     peekButton_->setPainter([](QPainter&, const CardButton&) {});
     mainButton_->setPainter([this](QPainter& painter, const CardButton& button) {
@@ -273,7 +283,21 @@ void AgentsCard::relayout() {
         peekButton_->setHelp(qt("View recent output from " + AgentsCardTexts::shown(shown->displayName())));
         machineButton_->setHelp(machineText());
         machineButton_->setAccessibleName(QStringLiteral("Machine: ") + machineText());
+        detailsButton_->setAccessibleName(nameText() + QStringLiteral(", ") + stateText());
+        // The index's capsule as the page draws it, on the near side.
+        const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+        const double side = cornerPanelSize(shapeStyle()).width;
+        const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(indexText()) + 10;
+        const double indexY = cornerLabelWidth(indexText().toStdString(), cornerLayout());
+        const double indexX = corner() == PlayerCorner::right ? side - 8 - indexWidth : 8;
+        indexElement_->setGeometry(QRectF(indexX, indexY - 7, indexWidth, 14).toAlignedRect());
+        indexElement_->setLabel(indexText());
     }
+    indexElement_->setVisible(agent);
+    emptyElement_->setVisible(!agent);
+    emptyElement_->setGeometry(emptyStateBox().toAlignedRect());
+    emptyElement_->setLabel(emptyTitleText() + QStringLiteral(". ") + emptySubtitleText());
+    mainButton_->setAccessibleName(qt(AgentsCardTexts::mainButtonText(shownAgent())));
     // The bottom row: the main button, the machine, then the menu at the far end.
     const double rowWidth = cornerContentWidth(shapeStyle());
     const QRectF row = labelBox(rowWidth, 204, 18);

@@ -15,6 +15,7 @@ class QVariantAnimation;
 namespace perchlight {
 
 class AgentsService;
+class CardAccessibleElement;
 class CardButton;
 struct KestrixAgent;
 
@@ -57,6 +58,9 @@ public:
     CardButton* peekButton() const { return peekButton_; }
     CardButton* detailsButton() const { return detailsButton_; }
     CardButton* spaceButton() const { return spaceButton_; }
+    // The index and the empty state, which the card draws itself.
+    CardAccessibleElement* indexElement() const { return indexElement_; }
+    CardAccessibleElement* emptyElement() const { return emptyElement_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
     // The phase the light is drawn at: taken on each of its timer's ticks.
@@ -102,6 +106,8 @@ private:
     CardButton* detailsButton_;
     CardButton* spaceButton_;
     CardButton* menuButton_;
+    CardAccessibleElement* indexElement_;
+    CardAccessibleElement* emptyElement_;
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;
     CardUpdateSequence steps_{this};

@@ -15,6 +15,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_detail_view.h"
 #include "calendar/calendar_time_texts.h"
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_popover.h"
 #include "cards/card_style.h"
@@ -63,6 +64,10 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
       next_(textButton(this, 10, true)),
       join_(textButton(this, 9, true)),
       menu_(makeMenuButton(QStringLiteral("Calendar options"))),
+      dayElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      timeElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      rangeElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      statusElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
       timeline_(new QTimer(this)),
       dotMove_(new QVariantAnimation(this)) {
     dotMove_->setDuration(180);
@@ -72,6 +77,11 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
         update();
     });
     setAccessibleName(QStringLiteral("Calendar"));
+    // Scrolling sideways browses the events; up and down do nothing.
+    CardScrollEdges edges;
+    edges.leading = [this] { calendar_.browse(-1); };
+    edges.trailing = [this] { calendar_.browse(1); };
+    setCardScrollActions(this, edges);
     CardButton::Look nowLook;
     nowLook.symbol = CardSymbol::clockArrowCirclepath;
     nowLook.symbolSize = 11;
@@ -93,6 +103,8 @@ CalendarCard::CalendarCard(CalendarController& calendar, QWidget* parent)
     allDayLook.symbol = CardSymbol::sunMax;
     allDayLook.symbolSize = 7.5;
     allDayLook.spacing = 3;
+    allDayLook.horizontalPadding = 4;
+    allDayLook.background = CardButton::Background::capsule;
     allDay_->setLook(allDayLook);
     position_->setHelp(QStringLiteral("Back to now"));
 
@@ -197,6 +209,7 @@ void CalendarCard::tick() {
     const TimedParts now = timedParts();
     const TimedParts shown = shownTimed_;
     shownTimed_ = now;
+    if (!(now == shown)) describeDrawnTexts();
     const CornerLayout layout = cornerLayout();
     const auto queueArea = [this](int key, QRect area) {
         steps_.queue(key, [this, area] {
@@ -316,6 +329,23 @@ QString CalendarCard::dayText() const {
     const Date now = calendar_.presentationDate();
     // "Today" or the date: the card has no "Tomorrow".
     return texts.calendar().isSameDay(day, now) ? QStringLiteral("Today") : qt(texts.monthDayText(day));
+}
+
+QString CalendarCard::dayHelp() const {
+    const Date day = calendar_.dayTimeline(std::nullopt).interval.start;
+    return qt(CalendarTimeTexts::current(calendar_.currentCalendar()).fullDateText(day)) +
+           QStringLiteral(" \u00B7 Timeline from midnight to midnight");
+}
+
+QString CalendarCard::rangeHelp() const {
+    const CalendarEvent* event = calendar_.agenda().selected();
+    return event ? qt(CalendarTimeTexts::current(calendar_.currentCalendar()).detailTimeText(*event)) : QString();
+}
+
+QString CalendarCard::allDayLabel() const {
+    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    return QString::number(day.allDay.size()) + QStringLiteral(" all-day events on ") +
+           qt(CalendarTimeTexts::current(calendar_.currentCalendar()).fullDateText(day.interval.start));
 }
 
 QString CalendarCard::timeText() const {
@@ -441,7 +471,19 @@ void CalendarCard::relayout() {
     const std::size_t allDayCount = day.allDay.size();
     allDay_->setText(QStringLiteral("All day \u00B7 %1").arg(allDayCount));
     allDay_->setHelp(QStringLiteral("Show this day\u2019s all-day events"));
-    place(allDay_, CalendarCardRow::allDayMarker, 13, stripShown && allDayCount > 0);
+    allDay_->setAccessibleName(allDayLabel());
+    CardButton::Look allDayLook = allDay_->look();
+    allDayLook.backgroundColor = cardTint();
+    allDayLook.backgroundOpacity = event && event->isAllDay ? 0.25 : 0.1;
+    allDay_->setLook(allDayLook);
+    {
+        // The capsule hugs its label on the corner's side of the row.
+        const QRectF row = rowBox(CalendarCardRow::allDayMarker, layout, 13);
+        const double width = std::min(row.width(), std::ceil(allDay_->naturalWidth()));
+        const double x = layout.corner == PlayerCorner::left ? row.left() : row.right() - width;
+        allDay_->setGeometry(QRectF(x, row.top(), width, row.height()).toRect());
+        allDay_->setVisible(stripShown && allDayCount > 0);
+    }
 
     place(title_, CalendarCardRow::eventTitle, 34, event != nullptr);
     place(bottom_, CalendarCardRow::bottomLine, 14, event != nullptr);
@@ -451,6 +493,8 @@ void CalendarCard::relayout() {
         const auto overlaps = agenda.overlaps();
         bottom_->setHelp(calendar_.linkError() ? qt(*calendar_.linkError())
                                                : overlaps.empty() ? QString() : QStringLiteral("Show overlapping events"));
+        // Read as what it shows: the calendar, the overlaps or the failed join.
+        bottom_->setAccessibleName(bottomText());
     }
     const CalendarStatusButton status = statusButton();
     statusAction_->setText(qt(status.title));
@@ -469,7 +513,9 @@ void CalendarCard::relayout() {
     join_->setEnabled(!calendar_.isOpeningLink());
     join_->setHelp(qt(calendarJoinHelp(calendar_.preferredLink())));
     CardButton::Look joinLook = join_->look();
-    joinLook.background = CardButton::Background::capsule;
+    joinLook.background = CardButton::Background::roundedRectangle;
+    joinLook.cornerRadius = 5;
+    joinLook.backgroundColor = cardTint();
     joinLook.backgroundOpacity = 0.12;
     joinLook.horizontalPadding = 6;
     join_->setLook(joinLook);
@@ -496,7 +542,32 @@ void CalendarCard::relayout() {
     join_->setGeometry(QRectF(end - joinWidth, toolbar.top(), joinWidth, 22).toRect());
     join_->setVisible(event != nullptr);
     shownTimed_ = timedParts();
+    describeDrawnTexts();
     update();
+}
+
+void CalendarCard::describeDrawnTexts() {
+    const CornerLayout layout = cornerLayout();
+    const bool stripShown =
+        calendar_.authorization() == CalendarAuthorization::authorized && !calendar_.settings().calendarIDs.empty();
+    const bool event = showsEvent();
+    dayElement_->setVisible(stripShown);
+    dayElement_->setGeometry(rowBox(CalendarCardRow::dayLabel, layout, 12).toRect());
+    dayElement_->setLabel(dayText());
+    dayElement_->setHelp(dayHelp());
+    timeElement_->setVisible(event);
+    timeElement_->setGeometry(rowBox(CalendarCardRow::eventTime, layout, 13).toRect());
+    timeElement_->setLabel(timeText());
+    rangeElement_->setVisible(event);
+    rangeElement_->setGeometry(rowBox(CalendarCardRow::eventTimeRange, layout, 13).toRect());
+    rangeElement_->setLabel(rangeText());
+    rangeElement_->setHelp(rangeHelp());
+    // Without an event: the title and the status message, read as one.
+    statusElement_->setVisible(!event);
+    statusElement_->setGeometry(rowBox(CalendarCardRow::statusTitle, layout, 13)
+                                    .united(rowBox(CalendarCardRow::statusMessage, layout, 42))
+                                    .toRect());
+    statusElement_->setLabel(QStringLiteral("Calendar. ") + statusMessage());
 }
 
 void CalendarCard::paintStrip(QPainter& painter) {

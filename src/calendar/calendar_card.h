@@ -20,6 +20,7 @@ class QTimer;
 namespace perchlight {
 
 class CalendarController;
+class CardAccessibleElement;
 class CardButton;
 struct MeetingLink;
 
@@ -58,6 +59,16 @@ public:
     QString timeText() const;
     QString rangeText() const;
     QString titleText() const;
+    // The day label's and the time range's help texts.
+    QString dayHelp() const;
+    QString rangeHelp() const;
+    // The all-day marker's accessibility label.
+    QString allDayLabel() const;
+    // The texts the card draws itself, as assistive technology reads them.
+    CardAccessibleElement* dayElement() const { return dayElement_; }
+    CardAccessibleElement* timeElement() const { return timeElement_; }
+    CardAccessibleElement* rangeElement() const { return rangeElement_; }
+    CardAccessibleElement* statusElement() const { return statusElement_; }
     QString bottomText() const;
     QString statusMessage() const;
     CalendarStatusButton statusButton() const;
@@ -112,6 +123,8 @@ public:
 private:
 
     CalendarStatusInputs statusInputs() const;
+    // Places the drawn texts' elements and gives them what is drawn now.
+    void describeDrawnTexts();
     QColor eventColor(const std::string& calendarID) const;
 
     CalendarController& calendar_;
@@ -125,6 +138,10 @@ private:
     CardButton* next_;
     CardButton* join_;
     CardButton* menu_;
+    CardAccessibleElement* dayElement_;
+    CardAccessibleElement* timeElement_;
+    CardAccessibleElement* rangeElement_;
+    CardAccessibleElement* statusElement_;
     QTimer* timeline_;
     TimedParts shownTimed_;
     CardUpdateSequence steps_{this};

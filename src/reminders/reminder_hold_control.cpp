@@ -1,7 +1,5 @@
 #include "reminders/reminder_hold_control.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
@@ -10,36 +8,20 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "cards/card_accessibility.h"
+#include "cards/card_keyboard.h"
+
 namespace perchlight {
-namespace {
-
-// Reads the hold's state as the control's accessible value.
-class HoldAccessible final : public QAccessibleWidget {
-public:
-    explicit HoldAccessible(ReminderHoldControl* control) : QAccessibleWidget(control, QAccessible::Button) {}
-    QString text(QAccessible::Text kind) const override {
-        const auto* control = static_cast<const ReminderHoldControl*>(widget());
-        if (kind == QAccessible::Value) return control->accessibleValue();
-        return QAccessibleWidget::text(kind);
-    }
-};
-
-QAccessibleInterface* holdAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("perchlight::ReminderHoldControl") && object && object->isWidgetType()) {
-        return new HoldAccessible(static_cast<ReminderHoldControl*>(object));
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 ReminderHoldControl::ReminderHoldControl(UptimeClock uptime, QWidget* parent)
     : QWidget(parent), uptime_(std::move(uptime)), timer_(new QTimer(this)) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(holdAccessibleFactory);
-        return true;
-    }();
-    (void)factoryInstalled;
+    // A press through assistive technology only gives the control the
+    // keyboard; the user then holds Space, as the help text says.
+    CardAccessibleTraits traits;
+    traits.role = QAccessible::Button;
+    traits.value = [this] { return accessibleValue(); };
+    traits.actions = {{QAccessibleActionInterface::pressAction(), [this] { takeKeyboard(); }}};
+    setCardAccessibleTraits(this, std::move(traits));
     viewport_.height = 78;
     timer_->setInterval(tickMilliseconds);
     timer_->setTimerType(Qt::PreciseTimer);
@@ -137,8 +119,20 @@ void ReminderHoldControl::keyReleaseEvent(QKeyEvent* event) {
     }
 }
 
+bool ReminderHoldControl::takeKeyboard() {
+    if (!enabled_ || !isVisible() || !window()->isVisible()) return false;
+    borrowKeyboardForField(this);
+    borrowedKeyboard_ = true;
+    setFocus(Qt::OtherFocusReason);
+    return hasFocus();
+}
+
 void ReminderHoldControl::focusOutEvent(QFocusEvent* event) {
     cancelHold();
+    if (borrowedKeyboard_) {
+        borrowedKeyboard_ = false;
+        returnKeyboardFromField(this);
+    }
     QWidget::focusOutEvent(event);
 }
 
@@ -201,10 +195,7 @@ void ReminderHoldControl::cancelHold() {
 }
 
 void ReminderHoldControl::publishHold() {
-    if (QAccessible::isActive()) {
-        QAccessibleValueChangeEvent change(this, accessibleValue());
-        QAccessible::updateAccessibility(&change);
-    }
+    announceCardAccessibleValue(this);
     // After the current event, with the value as it is now.
     QTimer::singleShot(0, this, [this, value = hold_, report = onChange] {
         if (report) report(value);

@@ -54,6 +54,11 @@ public:
     // "Hold for 2 seconds", or while a hold runs "2 seconds remaining".
     QString accessibleValue() const;
 
+    // What a press through assistive technology does: takes the keyboard
+    // for the panel and focuses the control, without starting a hold;
+    // false when the control is disabled or not on screen.
+    bool takeKeyboard();
+
     // The timer's step, public so that tests drive it with their own clock.
     void holdTick();
     void cancelHold();
@@ -85,6 +90,7 @@ private:
     std::optional<Input> input_;
     QTimer* timer_;
     bool watching_ = false;
+    bool borrowedKeyboard_ = false;  // taken for an assistive press
 };
 
 }  // namespace perchlight

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_spinner.h"
 #include "cards/card_style.h"
@@ -28,6 +29,9 @@ QColor opaque(const ReminderColor& color) { return QColor::fromRgbF(color.red, c
 constexpr double kMessageWidth = 132;
 constexpr double kMessageLineHeight = 14;
 constexpr double kMessageControlHeight = 18;
+constexpr double kCountWidth = 60;
+// A scroll action moves the rows by 80 % of the 88-point viewport.
+constexpr double kAccessibleScroll = 70.4;
 
 CardButton* symbolButton(QWidget* parent, CardSymbol symbol, double size) {
     auto* button = new CardButton(parent);
@@ -53,8 +57,26 @@ RemindersCard::RemindersCard(RemindersController& reminders, ReminderListOpenMod
       barSpinner_(new CardSpinner(this)),
       warning_(symbolButton(this, CardSymbol::exclamationCircle, 11)),
       plus_(symbolButton(this, CardSymbol::plus, 11)),
-      menu_(makeMenuButton(QStringLiteral("Reminders options"))) {
+      menu_(makeMenuButton(QStringLiteral("Reminders options"))),
+      completion_(new CardAccessibleElement(QAccessible::ProgressBar, this)),
+      badge_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      allClear_(new CardAccessibleElement(QAccessible::Graphic, this)),
+      count_(new CardAccessibleElement(QAccessible::StaticText, this)) {
     setAccessibleName(QStringLiteral("Reminders"));
+    completion_->setLabel(QStringLiteral("Reminders completion"));
+    allClear_->setLabel(QStringLiteral("All clear. No open reminders."));
+    // The centre scrolls the rows up and down and browses the lists sideways,
+    // with the rows or with the all-clear mark in it.
+    CardScrollEdges edges;
+    edges.top = [this] { reminders_.scroll(kAccessibleScroll); };
+    edges.bottom = [this] { reminders_.scroll(-kAccessibleScroll); };
+    edges.leading = [this] { reminders_.browse(-1); };
+    edges.trailing = [this] { reminders_.browse(1); };
+    CardAccessibleTraits centre;
+    centre.role = QAccessible::Grouping;
+    centre.actions = cardScrollActions(edges, layoutDirection());
+    setCardAccessibleTraits(rows_, centre);
+    allClear_->setActions(centre.actions);
     rows_->setAccessibleName(QStringLiteral("Open reminders"));
     // List titles come from other programs' files: drawn as plain text only.
     open_->setPainter([this](QPainter& painter, const CardButton& button) {
@@ -252,6 +274,13 @@ void RemindersCard::relayout() {
     const double stackTop = area.bottom() - 7 - stackHeight;
     const double controlTop = stackTop + textHeight + 8;
     messageButton_->setText(qt(remindersMessageControlTitle(control)));
+    // "Connect Reminders" is the prominent one: filled with the list colour.
+    CardButton::Look messageLook = messageButton_->look();
+    const bool prominent = control == RemindersMessageControl::connect;
+    messageLook.backgroundColor = prominent ? std::optional<QColor>(listColor()) : std::nullopt;
+    messageLook.backgroundOpacity = prominent ? 1 : 0.12;
+    messageLook.contentColor = prominent ? std::optional<QColor>(Qt::white) : std::nullopt;
+    messageButton_->setLook(messageLook);
     const double buttonWidth = std::min(kMessageWidth, messageButton_->naturalWidth());
     const double buttonX = layout.corner == PlayerCorner::left ? stackX : stackX + kMessageWidth - buttonWidth;
     messageButton_->setGeometry(QRectF(buttonX, controlTop, buttonWidth, kMessageControlHeight).toRect());
@@ -287,8 +316,55 @@ void RemindersCard::relayout() {
     warningLook.contentOpacity = 1;
     warning_->setLook(warningLook);
 
-    setAccessibleDescription(qt(remindersCompletionText(collection.completedCount(), collection.totalCount())));
+    placeElements(cardState);
     update();
+}
+
+std::optional<QRectF> RemindersCard::badgeBox() const {
+    const auto badge = remindersBadge(reminders_.collection());
+    if (!badge) return std::nullopt;
+    const CornerLayout layout = cornerLayout();
+    const QFont font = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+    const double width = QFontMetricsF(font).horizontalAdvance(qt(badge->text)) + 12;
+    const double height = QFontMetricsF(font).height() + 6;
+    const Point center = reminderBadgeCenter(badge->text, layout);
+    const double frame = reminderBadgeFrameWidth(layout.shape);
+    const double x = layout.corner == PlayerCorner::left ? center.x - frame / 2 : center.x + frame / 2 - width;
+    return QRectF(x, center.y - height / 2, width, height);
+}
+
+void RemindersCard::placeElements(const RemindersCardState& cardState) {
+    const CornerLayout layout = cornerLayout();
+    const ReminderCollection& collection = reminders_.collection();
+    const double side = CornerGeometry::side(layout.shape);
+    const QString complete = qt(remindersCompletionText(collection.completedCount(), collection.totalCount()));
+
+    completion_->setGeometry(
+        CornerProgressEdge{layout.corner, layout.shape, 0}.path(QRectF(0, 0, side, side)).boundingRect().toRect());
+    completion_->setValue(complete);
+
+    const auto badge = remindersBadge(collection);
+    badge_->setVisible(badge.has_value());
+    if (badge) {
+        badge_->setGeometry(badgeBox()->toAlignedRect());
+        badge_->setLabel(qt(badge->accessibleName));
+    }
+
+    const bool allClear = remindersCentre(cardState) == RemindersCentre::allClear;
+    allClear_->setVisible(allClear);
+    if (allClear) {
+        const Point center = reminderAllClearCenter(layout);
+        const double top = qrect(reminderCentreArea(layout.shape)).top();
+        allClear_->setGeometry(QRectF(center.x - 14, top + center.y - 14, 28, 28).toRect());
+    }
+
+    const bool counts = cardState.authorization == ReminderAuthorization::authorized;
+    count_->setVisible(counts);
+    if (counts) {
+        const QRectF bar = qrect(reminderBottomBarFrame(layout));
+        count_->setGeometry(QRectF(bar.left(), bar.top(), kCountWidth, bar.height()).toRect());
+        count_->setLabel(complete);
+    }
 }
 
 void RemindersCard::paintContent(QPainter& painter) {
@@ -309,21 +385,14 @@ void RemindersCard::paintContent(QPainter& painter) {
     }
 
     // The list badge, hugging the screen-edge side.
-    if (const auto badge = remindersBadge(collection)) {
-        const QFont font = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-        const QString text = qt(badge->text);
-        const double textWidth = QFontMetricsF(font).horizontalAdvance(text);
-        const double height = QFontMetricsF(font).height() + 6;
-        const double width = textWidth + 12;
-        const Point center = reminderBadgeCenter(badge->text, layout);
-        const double x = layout.corner == PlayerCorner::left ? center.x - reminderBadgeFrameWidth(layout.shape) / 2
-                                                             : center.x + reminderBadgeFrameWidth(layout.shape) / 2 - width;
-        const QRectF capsule(x, center.y - height / 2, width, height);
+    if (const auto capsule = badgeBox()) {
+        const double radius = capsule->height() / 2;
         painter.setPen(Qt::NoPen);
         painter.setBrush(primary(0.06));
-        painter.drawRoundedRect(capsule, height / 2, height / 2);
+        painter.drawRoundedRect(*capsule, radius, radius);
         painter.setPen(primary());
-        drawTextLine(painter, capsule, text, font, Qt::AlignCenter);
+        drawTextLine(painter, *capsule, qt(remindersBadge(collection)->text),
+                     cardFont(8, QFont::DemiBold, CardFontDesign::rounded), Qt::AlignCenter);
     }
 
     const QRectF area = qrect(reminderCentreArea(layout.shape));
@@ -366,7 +435,7 @@ void RemindersCard::paintContent(QPainter& painter) {
     if (bar.countText) {
         const QRectF barFrame = qrect(reminderBottomBarFrame(layout));
         painter.setPen(secondary());
-        drawTextLine(painter, QRectF(barFrame.left(), barFrame.top(), 60, barFrame.height()), qt(*bar.countText),
+        drawTextLine(painter, QRectF(barFrame.left(), barFrame.top(), kCountWidth, barFrame.height()), qt(*bar.countText),
                      cardFont(9, QFont::Normal, CardFontDesign::monospaced), Qt::AlignLeft | Qt::AlignVCenter);
     }
 }

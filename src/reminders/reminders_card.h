@@ -15,6 +15,7 @@ class QMenu;
 
 namespace perchlight {
 
+class CardAccessibleElement;
 class CardButton;
 class CardSpinner;
 class ReminderListOpenModel;
@@ -65,6 +66,11 @@ public:
     CardButton* plusButton() const { return plus_; }
     CardButton* optionsButton() const { return menu_; }
     ReminderRowsView* rowsView() const { return rows_; }
+    // What the card draws itself, as assistive technology reads it.
+    CardAccessibleElement* completionElement() const { return completion_; }
+    CardAccessibleElement* badgeElement() const { return badge_; }
+    CardAccessibleElement* allClearElement() const { return allClear_; }
+    CardAccessibleElement* countElement() const { return count_; }
     QMessageBox* openErrorAlert() const { return alert_; }
 
     // Draws again for the controller's state (called on each change).
@@ -79,6 +85,9 @@ private:
     void completeItem(const ReminderItem& item);
     void performMessageAction();
     void showOpenError();
+    void placeElements(const RemindersCardState& state);
+    // The list badge's capsule, none without lists.
+    std::optional<QRectF> badgeBox() const;
 
     RemindersController& reminders_;
     QPointer<ReminderListOpenModel> opener_;
@@ -90,6 +99,10 @@ private:
     CardButton* warning_;
     CardButton* plus_;
     CardButton* menu_;
+    CardAccessibleElement* completion_;
+    CardAccessibleElement* badge_;
+    CardAccessibleElement* allClear_;
+    CardAccessibleElement* count_;
     QPointer<QMessageBox> alert_;
 };
 

@@ -7,10 +7,10 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
-#include "systemstats/system_stats_tile_element.h"
 
 namespace perchlight {
 
@@ -117,14 +117,15 @@ void SystemStatsCard::refreshTileElements() {
         tileElements_.pop_back();
     }
     while (tileElements_.size() < count) {
-        auto* element = new SystemStatsTileElement(this);
+        auto* element = new CardAccessibleElement(QAccessible::StaticText, this);
         element->show();
         tileElements_.push_back(element);
     }
     for (std::size_t index = 0; index < count; ++index) {
         tileElements_[index]->setGeometry(toQRectF(layout_.tiles[index].frame()).toAlignedRect());
-        tileElements_[index]->setTile(QString::fromStdString(content_.tiles[index].title),
-                                      QString::fromStdString(content_.tiles[index].detail));
+        // One element a tile: its metric's title, valued with its detail sentence.
+        tileElements_[index]->setLabel(QString::fromStdString(content_.tiles[index].title));
+        tileElements_[index]->setValue(QString::fromStdString(content_.tiles[index].detail));
     }
 }
 

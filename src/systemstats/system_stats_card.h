@@ -14,7 +14,7 @@ class QPainter;
 namespace perchlight {
 
 class CardButton;
-class SystemStatsTileElement;
+class CardAccessibleElement;
 
 // The card the corner shows for System Stats: a small header, one tile per
 // chosen metric along the corner's inner edge and a footer with the refresh
@@ -37,7 +37,7 @@ public:
     QString helpText(QPointF point) const;
     CardButton* optionsButton() const { return options_; }
     // The tiles as assistive technology sees them, in the layout's order.
-    const std::vector<SystemStatsTileElement*>& tileElements() const { return tileElements_; }
+    const std::vector<CardAccessibleElement*>& tileElements() const { return tileElements_; }
 
 protected:
     void relayout() override;
@@ -62,7 +62,7 @@ private:
     SystemStatsCardLayout layout_;
     SystemStatsCardContent content_;
     CardButton* options_ = nullptr;
-    std::vector<SystemStatsTileElement*> tileElements_;
+    std::vector<CardAccessibleElement*> tileElements_;
     CardUpdateSequence steps_{this};
     QRect paintArea_;
 };

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_style.h"
 #include "platform/corner_drawing.h"
@@ -47,8 +48,13 @@ PomodoroCard::PomodoroCard(PomodoroService& service, QWidget* parent)
       startPause_(new CardButton(this)),
       skip_(new CardButton(this)),
       menu_(makeMenuButton(QStringLiteral("Pomodoro options"))),
-      redraw_(new QTimer(this)) {
+      redraw_(new QTimer(this)),
+      progressElement_(new CardAccessibleElement(QAccessible::ProgressBar, this)),
+      badgeElement_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      timeElement_(new CardAccessibleElement(QAccessible::StaticText, this)) {
     setAccessibleName(QStringLiteral("Pomodoro"));
+    progressElement_->setLabel(QStringLiteral("Timer progress"));
+    timeElement_->setLabel(QStringLiteral("Time remaining"));
     restart_->setLook(symbolLook(CardSymbol::restart, 11));
     restart_->setToolTip(QStringLiteral("Restart this phase"));
     restart_->setAccessibleName(QStringLiteral("Restart timer"));
@@ -109,7 +115,26 @@ void PomodoroCard::redraw() {
     steps_.queue(timeLabelStep, [this] { return runStep(timeLabelStep); });
     steps_.queue(progressLineStep, [this] { return runStep(progressLineStep); });
     steps_.run();
+    describeDrawnParts();
     scheduleRedraw();
+}
+
+void PomodoroCard::describeDrawnParts() {
+    const PomodoroState& state = service_.state();
+    const double side = layout_.side;
+    progressElement_->setGeometry(CornerProgressEdge{corner(), shapeStyle(), 0}
+                                      .path(QRectF(0, 0, side, side))
+                                      .boundingRect()
+                                      .toAlignedRect());
+    progressElement_->setValue(text(pomodoroProgressAccessibilityValue(state, service_.now())));
+    const QFontMetricsF badgeMetrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
+    const QString badge = badgeText();
+    badgeElement_->setGeometry(
+        toQRectF(pomodoroBadgeRect(layout_, {badgeMetrics.horizontalAdvance(badge), badgeMetrics.height()}))
+            .toAlignedRect());
+    badgeElement_->setLabel(text(pomodoroSessionBadgeAccessibilityLabel(state)));
+    timeElement_->setGeometry(timeLabelArea());
+    timeElement_->setValue(timeText());
 }
 
 bool PomodoroCard::runStep(RedrawStep step) {
@@ -165,6 +190,7 @@ void PomodoroCard::relayout() {
     startPause_->setGeometry(toQRectF(row.startPause).toRect());
     skip_->setGeometry(toQRectF(row.skip).toRect());
     menu_->setGeometry(toQRectF(row.menu).toRect());
+    describeDrawnParts();
 }
 
 QString PomodoroCard::titleText() const { return text(pomodoroPhaseTitle(service_.state().phase)); }

@@ -11,6 +11,8 @@ class QTimer;
 
 namespace perchlight {
 
+class CardAccessibleElement;
+
 class CardButton;
 class PomodoroService;
 
@@ -55,6 +57,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The line, the badge and the time as assistive technology reads them.
+    void describeDrawnParts();
+
     enum RedrawStep { timeLabelStep, progressLineStep };
 
     void refresh();
@@ -69,6 +74,9 @@ private:
     CardButton* skip_;
     CardButton* menu_;
     QTimer* redraw_;
+    CardAccessibleElement* progressElement_;
+    CardAccessibleElement* badgeElement_;
+    CardAccessibleElement* timeElement_;
     CardUpdateSequence steps_{this};
     QString shownTime_;   // the time label's text as last drawn whole
     QString shownToday_;  // today's count as last laid out

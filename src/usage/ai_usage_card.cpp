@@ -8,7 +8,10 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
+#include "cards/card_motion.h"
+#include "cards/card_spinner.h"
 #include "cards/card_style.h"
 #include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
@@ -27,6 +30,7 @@ Qt::Alignment edgeAlignment(PlayerCorner corner) { return corner == PlayerCorner
 
 constexpr double timelineSeconds = 30;
 constexpr double slideDistance = 40;
+constexpr int accountSpringMilliseconds = 450;  // the spring has settled by then
 
 }  // namespace
 
@@ -36,9 +40,23 @@ AIUsageCard::AIUsageCard(AIUsageService& service, QWidget* parent)
       providerButton_(new CardButton(this)),
       emptyButton_(new CardButton(this)),
       menuButton_(makeMenuButton(QStringLiteral("AI Usage options"))),
+      edge_(new CardAccessibleElement(QAccessible::ProgressBar, this)),
+      badge_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      account_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      firstWindow_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      secondWindow_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      status_(new CardAccessibleElement(QAccessible::StaticText, this)),
+      spinner_(new CardSpinner(this)),
       timeline_(new QTimer(this)),
       transition_(new QVariantAnimation(this)) {
     setAccessibleName(QStringLiteral("AI Usage"));
+    // Sideways browses the providers, up and down the provider's accounts.
+    CardScrollEdges edges;
+    edges.top = [this] { service_.browseAccounts(1); };
+    edges.bottom = [this] { service_.browseAccounts(-1); };
+    edges.leading = [this] { service_.browseProviders(-1); };
+    edges.trailing = [this] { service_.browseProviders(1); };
+    setCardScrollActions(this, edges);
     providerButton_->setHelp(QStringLiteral("Manage AI Usage accounts"));
     providerButton_->setPainter([this](QPainter& painter, const CardButton& button) {
         painter.setPen(primary());
@@ -139,6 +157,7 @@ void AIUsageCard::serviceChanged() {
     const std::string id = shown ? shown->id.text() : toString(service_.selection().provider);
     if (id != pageID_) {
         pageID_ = id;
+        outgoing_ = drawnPage_;
         const bool reduce = reduceMotion && reduceMotion();
         const int direction = service_.browseDirection();
         slideX_ = slideY_ = 0;
@@ -147,8 +166,12 @@ void AIUsageCard::serviceChanged() {
             (service_.browsingAccounts() ? slideY_ : slideX_) = d;
         }
         transition_->stop();
-        transition_->setDuration(reduce ? 120 : (service_.browsingAccounts() ? 320 : 200));
-        transition_->setEasingCurve(reduce ? QEasingCurve::OutCubic : QEasingCurve::OutBack);
+        // An account settles on a spring (0.32 s, damping 0.9), a provider
+        // eases in and out over 0.2 s; under reduce motion a short ease-out.
+        transition_->setDuration(reduce ? 120 : (service_.browsingAccounts() ? accountSpringMilliseconds : 200));
+        transition_->setEasingCurve(reduce                          ? cardEaseOut()
+                                    : service_.browsingAccounts() ? cardSpringCurve<320, 900, accountSpringMilliseconds>()
+                                                                  : cardEaseInOut());
         transition_->start();
     }
     relayout();
@@ -166,18 +189,72 @@ void AIUsageCard::relayout() {
     emptyButton_->setHelp(qt(shown.error ? *shown.error : cardHint(shown)));
     emptyButton_->setAccessibleName(qt(cardHeadline(shown)));
     providerButton_->setAccessibleName(providerText());
-    // The usage edge reads as its window's share, cut to a whole percent.
-    const auto shownWindows = windows();
-    setAccessibleDescription(shownWindows.empty()
-                                 ? QString()
-                                 : qt(shownWindows.front().title + " usage, " +
-                                      std::to_string(static_cast<long long>(shownWindows.front().usedPercent)) +
-                                      " percent used"));
     // The options button ends the status row at the edge away from the screen side.
     const Rect row = aiUsageCardPart(AIUsageCardPart::statusRow, layout).frame(18);
     const double x = layout.corner == PlayerCorner::right ? row.x : row.x + row.width - 20;
     menuButton_->setGeometry(QRectF(x, row.y, 20, 18).toRect());
+    describeDrawnParts();
     update();
+}
+
+QRectF AIUsageCard::badgeBox() const {
+    const CornerLayout layout = cornerLayout();
+    const QFont badgeFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+    const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badgeText()) + 12;
+    const Point badgeCenter = aiUsageBadgeCenter(badgeText().toStdString(), layout);
+    const double frameWidth = layout.shape == CornerShapeStyle::rounded ? 184 : 208;
+    const double left = layout.corner == PlayerCorner::right ? badgeCenter.x + frameWidth / 2 - badgeWidth
+                                                             : badgeCenter.x - frameWidth / 2;
+    return {left, badgeCenter.y - 7, badgeWidth, 14};
+}
+
+void AIUsageCard::describeDrawnParts() {
+    const CornerLayout layout = cornerLayout();
+    const double side = CornerGeometry::side(layout.shape);
+    const auto shown = windows();
+
+    // The usage edge reads as its window's share, cut to a whole percent.
+    edge_->setVisible(!shown.empty());
+    edge_->setGeometry(
+        CornerProgressEdge{layout.corner, layout.shape, 0}.path(QRectF(0, 0, side, side)).boundingRect().toRect());
+    if (!shown.empty()) {
+        edge_->setLabel(qt(shown.front().title + " usage"));
+        edge_->setValue(qt(std::to_string(static_cast<long long>(shown.front().usedPercent)) + " percent used"));
+    }
+
+    badge_->setGeometry(badgeBox().toAlignedRect());
+    badge_->setLabel(qt("Provider " + std::to_string(service_.providerIndex() + 1) + " of " +
+                        std::to_string(service_.providers().size())));
+
+    // The signed-in person, else the line itself.
+    account_->setGeometry(qrect(aiUsageCardPart(AIUsageCardPart::accountLine, layout).frame(14)).toRect());
+    account_->setLabel(accountText());
+    const auto reading = service_.snapshot();
+    account_->setHelp(reading ? qt(reading->identity) : accountText());
+
+    // Each window block is one element: its title, share and reset line.
+    const auto describeWindow = [&](CardAccessibleElement* element, std::size_t index, AIUsageCardPart part) {
+        element->setVisible(shown.size() > index);
+        if (shown.size() <= index) return;
+        element->setGeometry(qrect(aiUsageCardPart(part, layout).frame(34)).toRect());
+        element->setLabel(qt(shown[index].title) + QStringLiteral(", ") + qt(usedLineText(shown[index])) +
+                          QStringLiteral(", ") + qt(resetLineText(shown[index], now())));
+    };
+    describeWindow(firstWindow_, 0, AIUsageCardPart::firstWindow);
+    describeWindow(secondWindow_, 1, AIUsageCardPart::secondLine);
+
+    const QString status = statusText();
+    status_->setVisible(!status.isEmpty());
+    status_->setGeometry(qrect(aiUsageCardPart(AIUsageCardPart::statusRow, layout).frame(18)).toRect());
+    status_->setLabel(status);
+
+    drawnPage_ = shownPage();
+    // The status row's busy mark turns while the shown account is read.
+    const Rect row = aiUsageCardPart(AIUsageCardPart::statusRow, layout).frame(18);
+    const double spinnerX = layout.corner == PlayerCorner::right ? row.x + 26 : row.x + row.width - 38;
+    spinner_->setGeometry(QRectF(spinnerX, row.y + 3, 12, 12).toRect());
+    spinner_->setColor(secondary());
+    spinner_->setVisible(service_.isLoading());
 }
 
 void AIUsageCard::fillOwnMenu(QMenu& menu) {
@@ -216,44 +293,28 @@ void AIUsageCard::paintContent(QPainter& painter) {
     }
 
     // The provider badge.
-    const std::string badge = badgeText().toStdString();
-    const QFont badgeFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-    const double badgeWidth = QFontMetricsF(badgeFont).horizontalAdvance(badgeText()) + 12;
-    const Point badgeCenter = aiUsageBadgeCenter(badge, layout);
-    const double frameWidth = layout.shape == CornerShapeStyle::rounded ? 184 : 208;
-    const double left = layout.corner == PlayerCorner::right ? badgeCenter.x + frameWidth / 2 - badgeWidth
-                                                             : badgeCenter.x - frameWidth / 2;
-    const QRectF badgeBox(left, badgeCenter.y - 7, badgeWidth, 14);
+    const QRectF badgeBox = this->badgeBox();
     painter.setPen(Qt::NoPen);
     painter.setBrush(primary(0.06));
     painter.drawRoundedRect(badgeBox, 7, 7);
     painter.setPen(secondary());
-    drawTextLine(painter, badgeBox, badgeText(), badgeFont, Qt::AlignCenter);
+    drawTextLine(painter, badgeBox, badgeText(), cardFont(8, QFont::DemiBold, CardFontDesign::rounded), Qt::AlignCenter);
 
-    // The page slides and fades in as the shown account changes.
-    const double t = transition_->state() == QAbstractAnimation::Running ? transition_->currentValue().toDouble() : 1.0;
+    // On a change of the shown account the old page fades out towards -d
+    // while the new one comes in from d.
+    const bool moving = transition_->state() == QAbstractAnimation::Running;
+    const double t = moving ? transition_->currentValue().toDouble() : 1.0;
+    if (moving && outgoing_) {
+        painter.save();
+        painter.setOpacity(std::clamp(1 - t, 0.0, 1.0));
+        painter.translate(-slideX_ * t, -slideY_ * t);
+        paintPage(painter, *outgoing_, accent);
+        painter.restore();
+    }
     painter.save();
     painter.setOpacity(std::clamp(t, 0.0, 1.0));
     painter.translate(slideX_ * (1 - t), slideY_ * (1 - t));
-
-    const Rect account = aiUsageCardPart(AIUsageCardPart::accountLine, layout).frame(14);
-    painter.setPen(secondary());
-    const QFont accountFont = cardFont(10, QFont::Medium);
-    painter.drawText(qrect(account), align | Qt::AlignVCenter,
-                     QFontMetricsF(accountFont).elidedText(accountText(), Qt::ElideMiddle, account.width));
-
-    const auto shown = windows();
-    if (!shown.empty()) {
-        paintWindow(painter, shown[0], aiUsageCardPart(AIUsageCardPart::firstWindow, layout).frame(34), accent);
-        const Rect second = aiUsageCardPart(AIUsageCardPart::secondLine, layout).frame(34);
-        if (shown.size() >= 2) {
-            paintWindow(painter, shown[1], second, accent);
-        } else {
-            painter.setPen(secondary());
-            drawTextLine(painter, qrect(second), QStringLiteral("More details in Settings"), cardFont(9, QFont::Normal),
-                         align | Qt::AlignVCenter);
-        }
-    }
+    paintPage(painter, shownPage(), accent);
     painter.restore();
 
     // Status row: the status text, then a small busy mark while the shown account is read.
@@ -267,11 +328,27 @@ void AIUsageCard::paintContent(QPainter& painter) {
     painter.setFont(statusFont);
     painter.drawText(statusBox, align | Qt::AlignVCenter,
                      QFontMetricsF(statusFont).elidedText(statusText(), Qt::ElideMiddle, textWidth));
-    if (service_.isLoading()) {
-        const double x = layout.corner == PlayerCorner::right ? row.x + 26 : row.x + row.width - 38;
-        painter.setPen(QPen(secondary(), 1.2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawArc(QRectF(x + 1, row.y + 4, 10, 10), 90 * 16, -270 * 16);
+}
+
+AIUsageCard::Page AIUsageCard::shownPage() const { return {accountText(), windows()}; }
+
+void AIUsageCard::paintPage(QPainter& painter, const Page& page, QColor accent) {
+    const CornerLayout layout = cornerLayout();
+    const Qt::Alignment align = edgeAlignment(layout.corner);
+    const Rect account = aiUsageCardPart(AIUsageCardPart::accountLine, layout).frame(14);
+    painter.setPen(secondary());
+    const QFont accountFont = cardFont(10, QFont::Medium);
+    painter.drawText(qrect(account), align | Qt::AlignVCenter,
+                     QFontMetricsF(accountFont).elidedText(page.account, Qt::ElideMiddle, account.width));
+    if (page.windows.empty()) return;
+    paintWindow(painter, page.windows[0], aiUsageCardPart(AIUsageCardPart::firstWindow, layout).frame(34), accent);
+    const Rect second = aiUsageCardPart(AIUsageCardPart::secondLine, layout).frame(34);
+    if (page.windows.size() >= 2) {
+        paintWindow(painter, page.windows[1], second, accent);
+    } else {
+        painter.setPen(secondary());
+        drawTextLine(painter, qrect(second), QStringLiteral("More details in Settings"), cardFont(9, QFont::Normal),
+                     align | Qt::AlignVCenter);
     }
 }
 

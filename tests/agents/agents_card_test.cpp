@@ -20,6 +20,7 @@
 #include "agents/agents_card_texts.h"
 #include "agents_fakes.h"
 #include "settings/settings_kit.h"
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
 #include "timed_paint_support.h"
@@ -417,4 +418,28 @@ TEST(AgentConversationViewTest, HeaderReplyAreaAndFollowingComeFromTheShownAgent
     EXPECT_FALSE(service.autoScrollOutput());
     service.setAutoScrollOutput(true);
     EXPECT_TRUE(view.autoScrollSwitch()->isChecked());
+}
+
+TEST(AgentsCardTest, AssistiveTechnologyScrollsTheOutputAndBrowsesTheAgents) {
+    using Action = QAccessibleActionInterface;
+    AgentsHarness h;
+    h.local->panes = {{"p1", "codex"}, {"p2", "claude"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    AgentsCard card(service);
+    card.show();
+    const auto read = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    EXPECT_EQ(read(card.indexElement()), "1/2");
+    EXPECT_EQ(read(card.mainButton()), "View");
+    EXPECT_TRUE(performCardAccessibleAction(&card, Action::scrollRightAction()));
+    h.settle();
+    EXPECT_EQ(service.selectedIndex(), 1u);
+    EXPECT_EQ(read(card.indexElement()), "2/2");
+    EXPECT_TRUE(performCardAccessibleAction(&card, Action::scrollLeftAction()));
+    h.settle();
+    EXPECT_EQ(service.selectedIndex(), 0u);
+    const QStringList actions = QAccessible::queryAccessibleInterface(&card)->actionInterface()->actionNames();
+    EXPECT_TRUE(actions.contains(Action::scrollUpAction()));
+    EXPECT_TRUE(actions.contains(Action::scrollDownAction()));
 }

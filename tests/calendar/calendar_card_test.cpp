@@ -8,6 +8,8 @@
 #include "calendar/calendar_controller.h"
 #include "calendar_fixtures.h"
 #include "cards/card_button.h"
+#include "cards/card_accessibility.h"
+#include "calendar/calendar_time_texts.h"
 #include "calendar_rig.h"
 #include "manual_animation_clock.h"
 #include "widgets_application.h"
@@ -202,4 +204,37 @@ TEST_F(CardFixture, TimelineRunsOnlyWhileShown) {
     card->hide();
     EXPECT_FALSE(card->timelineRunning());
     EXPECT_FALSE(card->popover());
+}
+
+TEST_F(CardFixture, AssistiveTechnologyReadsTheDayAndTimesAndBrowsesSideways) {
+    using Action = QAccessibleActionInterface;
+    load({allDayEvent("holiday", today(0), today(24)), event("standup", 9, 9.5), event("review", 14, 15)});
+    const auto read = [](QWidget* widget, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(widget)->text(text);
+    };
+    const auto& texts = CalendarTimeTexts::current(controller->currentCalendar());
+    const QString date = QString::fromStdString(texts.fullDateText(today(0)));
+    EXPECT_EQ(read(card->dayElement(), QAccessible::Name), "Today");
+    EXPECT_EQ(read(card->dayElement(), QAccessible::Description),
+              date + QStringLiteral(" \u00B7 Timeline from midnight to midnight"));
+    ASSERT_EQ(controller->agenda().selectedID, "standup");
+    EXPECT_EQ(read(card->rangeElement(), QAccessible::Name), card->rangeText());
+    EXPECT_EQ(read(card->rangeElement(), QAccessible::Description),
+              QString::fromStdString(texts.detailTimeText(*controller->agenda().selected())));
+    EXPECT_EQ(read(card->timeElement(), QAccessible::Name), card->timeText());
+    // The all-day marker names its count and its day; its help stays what it does.
+    EXPECT_EQ(read(card->allDayButton(), QAccessible::Name), QStringLiteral("1 all-day events on ") + date);
+    EXPECT_EQ(card->allDayButton()->toolTip(), QStringLiteral("Show this day\u2019s all-day events"));
+
+    // Sideways browses the events; up and down offer nothing.
+    EXPECT_TRUE(performCardAccessibleAction(card.get(), Action::scrollRightAction()));
+    EXPECT_EQ(controller->agenda().selectedID, "review");
+    EXPECT_TRUE(performCardAccessibleAction(card.get(), Action::scrollLeftAction()));
+    EXPECT_EQ(controller->agenda().selectedID, "standup");
+    EXPECT_FALSE(performCardAccessibleAction(card.get(), Action::scrollUpAction()));
+
+    // Without an event: the status, read as one line.
+    build(CalendarAuthorization::denied);
+    EXPECT_FALSE(card->dayElement()->isVisibleTo(card.get()));
+    EXPECT_EQ(read(card->statusElement(), QAccessible::Name), "Calendar. Calendar access is off");
 }

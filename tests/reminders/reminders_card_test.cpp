@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "cards/card_button.h"
+#include "cards/card_accessibility.h"
 #include "cards/card_spinner.h"
 #include "fake_reminders_store.h"
 #include "reminders/reminder_hold_control.h"
@@ -280,4 +281,61 @@ TEST_F(CardRig, TimersRunOnlyWhileTheirPartsAreShown) {
     EXPECT_FALSE(card->barSpinner()->isTurning());
     card->hide();
     EXPECT_FALSE(card->rowsView()->refreshRunning());
+}
+
+TEST_F(CardRig, AssistiveTechnologyReadsTheDrawnPartsAndScrollsAndBrowsesTheCentre) {
+    using Action = QAccessibleActionInterface;
+    load();
+    const auto read = [](QWidget* widget, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(widget)->text(text);
+    };
+    EXPECT_EQ(read(card->completionElement(), QAccessible::Name), "Reminders completion");
+    EXPECT_EQ(read(card->completionElement(), QAccessible::Value), "1 of 3 reminders complete");
+    EXPECT_EQ(read(card->badgeElement(), QAccessible::Name), "List 1 of 3");
+    EXPECT_EQ(read(card->countElement(), QAccessible::Name), "1 of 3 reminders complete");
+    EXPECT_TRUE(card->badgeElement()->isVisible());
+    EXPECT_FALSE(card->allClearElement()->isVisible());
+    // The badge element covers the capsule the card draws, at the screen-edge side.
+    EXPECT_LT(card->badgeElement()->geometry().left(), 12);
+
+    // Up and down move the rows by 80 % of the viewport, sideways browses the lists.
+    ReminderSnapshot many = snapshot();
+    for (int i = 0; i < 6; ++i) many.items.push_back(item("x" + std::to_string(i), "home", "More"));
+    controller->refresh();
+    store->answerFetch(many);
+    const double bottom = controller->viewport().offset;
+    EXPECT_TRUE(performCardAccessibleAction(card->rowsView(), Action::scrollUpAction()));
+    EXPECT_DOUBLE_EQ(controller->viewport().offset, std::max(0.0, bottom - 70.4));
+    EXPECT_TRUE(performCardAccessibleAction(card->rowsView(), Action::scrollDownAction()));
+    EXPECT_DOUBLE_EQ(controller->viewport().offset, bottom);
+    EXPECT_TRUE(performCardAccessibleAction(card->rowsView(), Action::scrollRightAction()));
+    EXPECT_EQ(controller->collection().selectedID(), "shelf");
+    EXPECT_EQ(read(card->badgeElement(), QAccessible::Name), "List 2 of 3");
+
+    // A list with nothing open: the all-clear mark, which browses as well.
+    controller->selectList("work", true);
+    EXPECT_EQ(card->centre(), RemindersCentre::allClear);
+    ASSERT_TRUE(card->allClearElement()->isVisible());
+    EXPECT_EQ(read(card->allClearElement(), QAccessible::Name), "All clear. No open reminders.");
+    EXPECT_TRUE(performCardAccessibleAction(card->allClearElement(), Action::scrollLeftAction()));
+    EXPECT_EQ(controller->collection().selectedID(), "shelf");
+}
+
+TEST_F(CardRig, PressingTheHoldControlThroughAssistiveTechnologyOnlyFocusesIt) {
+    load();
+    ReminderHoldControl* hold = card->rowsView()->row("h1")->holdControl();
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(hold);
+    EXPECT_EQ(element->role(), QAccessible::Button);
+    EXPECT_EQ(element->text(QAccessible::Name), "Hold to complete Dishes");
+    EXPECT_EQ(element->text(QAccessible::Value), "Hold for 2 seconds");
+    EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(performCardAccessibleAction(hold, QAccessibleActionInterface::pressAction()));
+    // The user then holds Space; the press itself starts nothing.
+    EXPECT_FALSE(hold->hold().startedAt.has_value());
+    EXPECT_FALSE(hold->isTicking());
+    EXPECT_TRUE(store->completions.empty());
+
+    onScreen = false;  // disabled: no focus taken
+    card->refresh();
+    EXPECT_FALSE(hold->takeKeyboard());
 }

@@ -4,6 +4,7 @@
 
 #include "ai_usage_service_support.h"
 #include "cards/card_button.h"
+#include "cards/card_accessibility.h"
 #include "usage/ai_usage_card.h"
 #include "usage/ai_usage_card_layout.h"
 
@@ -59,7 +60,6 @@ TEST(AIUsageCardTest, WindowsEdgeAndStatus) {
     ASSERT_TRUE(card.edgeFraction());
     EXPECT_DOUBLE_EQ(*card.edgeFraction(), 0.425);
     EXPECT_EQ(card.edgeOpacity(), 0.9);
-    EXPECT_EQ(card.accessibleDescription(), QStringLiteral("5h usage, 42 percent used"));  // cut, not rounded
     EXPECT_EQ(card.statusText(), QStringLiteral("Pro"));
     EXPECT_EQ(card.accountText(), QStringLiteral("Home \u00b7 1/2"));
     EXPECT_TRUE(card.emptyStateButton()->isHidden());
@@ -139,4 +139,40 @@ TEST(AIUsageCardTest, BrowsingSlidesThePageUnlessMotionIsReduced) {
     reduce = true;
     service.browseAccounts(1);
     EXPECT_EQ(card.slideOffset(), QPoint(0, 0));
+}
+
+TEST(AIUsageCardTest, AssistiveTechnologyReadsTheDrawnPartsAndBrowsesByScrolling) {
+    using Action = QAccessibleActionInterface;
+    ServiceRig rig;
+    const auto a = ServiceRig::account(AIProvider::claude, "Home", "/a");
+    const auto b = ServiceRig::account(AIProvider::claude, "Work", "/b");
+    rig.storeAccounts({a, b});
+    AIUsageService& service = rig.make();
+    service.setEnabled(true);
+    rig.reader->readingDate = rig.clock.date;
+    rig.settle();
+    AIUsageCard card(service);
+    card.show();
+    const auto read = [](QWidget* widget, QAccessible::Text text) {
+        return QAccessible::queryAccessibleInterface(widget)->text(text);
+    };
+    EXPECT_EQ(read(card.badgeElement(), QAccessible::Name), "Provider 1 of 1");
+    EXPECT_EQ(read(card.edgeElement(), QAccessible::Name), "5h usage");
+    EXPECT_EQ(read(card.edgeElement(), QAccessible::Value), "42 percent used");  // cut, not rounded
+    EXPECT_EQ(read(card.accountElement(), QAccessible::Name), "Home \u00b7 1/2");
+    EXPECT_EQ(read(card.accountElement(), QAccessible::Description), "reader@example.com");  // the signed-in person
+    EXPECT_EQ(read(card.windowElement(0), QAccessible::Name), "5h, 43% used, Reset time unavailable");
+    EXPECT_FALSE(card.windowElement(1)->isVisible());
+    EXPECT_EQ(read(card.statusElement(), QAccessible::Name), "Pro");
+
+    // Up browses to the next account, down back; sideways the providers.
+    EXPECT_TRUE(performCardAccessibleAction(&card, Action::scrollUpAction()));
+    EXPECT_EQ(service.selected()->id, b.id);
+    EXPECT_EQ(read(card.accountElement(), QAccessible::Name), "Work \u00b7 2/2");
+    EXPECT_EQ(read(card.accountElement(), QAccessible::Description), "Work \u00b7 2/2");  // no reading yet
+    EXPECT_TRUE(performCardAccessibleAction(&card, Action::scrollDownAction()));
+    EXPECT_EQ(service.selected()->id, a.id);
+    const std::size_t provider = service.providerIndex();
+    performCardAccessibleAction(&card, Action::scrollRightAction());
+    EXPECT_EQ(service.providerIndex(), provider);  // one provider: nowhere to go
 }
