@@ -101,7 +101,9 @@ AgentConversationView::AgentConversationView(std::unique_ptr<AgentConversation> 
     output_->setReadOnly(true);
     output_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     output_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    output_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Wrapped at the width it has, a long line or word included.
+    output_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    output_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     output_->setMinimumHeight(150);
     output_->installEventFilter(this);
     layout->addWidget(output_, 1);

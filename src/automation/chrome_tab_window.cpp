@@ -13,7 +13,9 @@
 #include "automation/chrome_tab_close_model.h"
 #include "cards/literal_text.h"
 #include "settings/settings_appearance.h"
+#include "cards/card_style.h"
 #include "settings/settings_kit.h"
+#include "settings/settings_symbol.h"
 
 namespace perchlight {
 
@@ -68,6 +70,9 @@ ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
+    auto* mark = new SettingsSymbol("rectangle.badge.xmark", 25, SettingsColor::primaryText, this);
+    mark->setFixedColor(attentionColor());
+    header->addWidget(mark, 0, Qt::AlignVCenter);
     auto* headerText = new QVBoxLayout;
     headerText->setSpacing(5);
     headerText->addWidget(plainLabel(QStringLiteral("Close a Chrome tab?"), 19, QFont::DemiBold));

@@ -54,7 +54,11 @@ void addDetails(std::vector<Row>& rows, const CalendarController& calendar, cons
         row.blue = source->blue;
         rows.push_back(std::move(row));
     }
-    if (!event.location.empty()) rows.push_back(text("location", Style::subheadline, event.location));
+    if (!event.location.empty()) {
+        Row row = text("location", Style::subheadline, event.location);
+        row.kind = Kind::location;
+        rows.push_back(std::move(row));
+    }
     if (!event.organizer.empty()) rows.push_back(text("organizer", Style::subheadline, "Organizer: " + event.organizer));
     if (!event.attendees.empty()) {
         std::string names;

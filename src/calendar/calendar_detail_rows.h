@@ -14,7 +14,7 @@ class CalendarController;
 // One child of a calendar popover's content, with the key that identifies it
 // across refreshes: a row whose key stays is updated in place.
 struct CalendarDetailRow {
-    enum class Kind { text, calendar, divider, link, overlap, allDay };
+    enum class Kind { text, calendar, location, divider, link, overlap, allDay };
     enum class Style { headline, subheadline, caption, secondaryCaption, notes, sectionTitle, body, error };
 
     Kind kind = Kind::text;

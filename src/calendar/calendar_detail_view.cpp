@@ -14,6 +14,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_detail_widgets.h"
 #include "cards/literal_text.h"
+#include "settings/settings_symbol.h"
 
 namespace perchlight {
 
@@ -125,6 +126,15 @@ QWidget* CalendarDetailView::makeRow(const CalendarDetailRow& row) {
         layout->addWidget(new CalendarDetailText(line), 1);
         return line;
     }
+    case Kind::location: {
+        auto* line = new QWidget(body_);
+        auto* layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(6);
+        layout->addWidget(new SettingsSymbol("mappin.and.ellipse", 12, SettingsColor::primaryText, line), 0, Qt::AlignTop);
+        layout->addWidget(new CalendarDetailText(line), 1);
+        return line;
+    }
     case Kind::divider: {
         auto* divider = new QFrame(body_);
         divider->setFrameShape(QFrame::HLine);
@@ -168,6 +178,12 @@ void CalendarDetailView::updateRow(const CalendarDetailRow& row, QWidget* widget
             mark->setProperty("color", color);
             mark->setPixmap(calendarDot(color, devicePixelRatioF()));
         }
+        break;
+    }
+    case Kind::location: {
+        auto* text = widget->findChild<CalendarDetailText*>();
+        applyStyle(text, row.style, base, palette());
+        text->setShownText(qt(row.lines.front()));
         break;
     }
     case Kind::divider: break;

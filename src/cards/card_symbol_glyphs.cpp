@@ -242,6 +242,49 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
         g.rect(0.06, 0.34, 0.68, 0.52, 0.08);
         return true;
     }
+    case CardSymbol::mappinAndEllipse: {
+        // A map pin standing on an ellipse of ground.
+        g.circle(0.5, 0.3, 0.19);
+        g.circle(0.5, 0.3, 0.06, true);
+        g.line(0.5, 0.49, 0.5, 0.8);
+        QPainterPath ground;
+        ground.moveTo(0.36, 0.72);
+        ground.cubicTo(0.02, 0.76, 0.06, 0.92, 0.5, 0.92);
+        ground.cubicTo(0.94, 0.92, 0.98, 0.76, 0.64, 0.72);
+        g.path(ground);
+        return true;
+    }
+    case CardSymbol::handDraw: {
+        // A finger drawing a squiggle.
+        QPainterPath squiggle;
+        squiggle.moveTo(0.06, 0.82);
+        squiggle.cubicTo(0.16, 0.56, 0.28, 1.02, 0.42, 0.8);
+        squiggle.cubicTo(0.5, 0.68, 0.56, 0.84, 0.62, 0.82);
+        g.path(squiggle);
+        QPainterPath finger;
+        finger.moveTo(0.52, 0.62);
+        finger.lineTo(0.78, 0.14);
+        finger.arcTo(QRectF(0.76, 0.06, 0.18, 0.18), 150, -180);
+        finger.lineTo(0.66, 0.7);
+        finger.lineTo(0.56, 0.72);
+        finger.closeSubpath();
+        g.path(finger);
+        return true;
+    }
+    case CardSymbol::rectangleBadgeXmark: {
+        // A window whose corner carries a round badge with a cross.
+        QPainterPath frame;
+        frame.moveTo(0.56, 0.3);
+        frame.lineTo(0.06, 0.3);
+        frame.lineTo(0.06, 0.88);
+        frame.lineTo(0.82, 0.88);
+        frame.lineTo(0.82, 0.52);
+        g.path(frame);
+        g.circle(0.78, 0.26, 0.19);
+        g.line(0.71, 0.19, 0.85, 0.33);
+        g.line(0.85, 0.19, 0.71, 0.33);
+        return true;
+    }
     default:
         return false;
     }

@@ -21,7 +21,7 @@ struct SymbolEntry {
 };
 
 // Every symbol of the set, its name and the box it covers, in enum order.
-constexpr std::array<SymbolEntry, 36> symbolTable{{
+constexpr std::array<SymbolEntry, 39> symbolTable{{
     {CardSymbol::play, "play.fill", {0.8, 0.95}},
     {CardSymbol::pause, "pause.fill", {0.75, 0.95}},
     {CardSymbol::forwardEnd, "forward.end.fill", {1.0, 0.8}},
@@ -58,6 +58,9 @@ constexpr std::array<SymbolEntry, 36> symbolTable{{
     {CardSymbol::sunMax, "sun.max", {1, 1}},
     {CardSymbol::rectangleOnRectangle, "rectangle.on.rectangle", {1.1, 0.9}},
     {CardSymbol::pin, "pin.fill", {0.7, 1.05}},
+    {CardSymbol::mappinAndEllipse, "mappin.and.ellipse", {1, 1}},
+    {CardSymbol::handDraw, "hand.draw", {1, 1}},
+    {CardSymbol::rectangleBadgeXmark, "rectangle.badge.xmark", {1.1, 1}},
 }};
 
 static_assert(

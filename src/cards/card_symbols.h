@@ -56,6 +56,11 @@ enum class CardSymbol {
     rectangleOnRectangle,
     // Smart Focus's held card.
     pin,
+    // The calendar detail's location, the reminders page's gestures and the
+    // Chrome tab window's header.
+    mappinAndEllipse,
+    handDraw,
+    rectangleBadgeXmark,
 };
 
 std::optional<CardSymbol> cardSymbolFromName(std::string_view name);

@@ -28,8 +28,8 @@ QDateTime localTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000));
 }
 
-QFont sized(QFont font, double points) {
-    font.setPointSizeF(points);
+QFont sized(QFont font, double pixels) {
+    font.setPixelSize(static_cast<int>(pixels));
     return font;
 }
 

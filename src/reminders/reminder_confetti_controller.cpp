@@ -53,27 +53,35 @@ void ReminderConfettiView::paintEvent(QPaintEvent*) {
         if (!frame) continue;
         const ReminderConfettiPiece& piece = reminderConfettiPieces()[static_cast<std::size_t>(i)];
         const ConfettiColor color = reminderConfettiColor(frame->colorIndex, dark_);
+        const QRectF shape(-piece.width / 2, -piece.height / 2, piece.width, piece.height);
+        QPainterPath outline;
+        if (frame->isEllipse) {
+            outline.addEllipse(shape);
+        } else {
+            outline.addRoundedRect(shape, 0.8, 0.8);
+        }
+        const auto place = [&] {
+            painter.translate(frame->position.x, frame->position.y);
+            painter.rotate(frame->rotationDegrees);
+            painter.scale(frame->scaleX, 1);
+        };
         painter.save();
         painter.setOpacity(frame->opacity);
-        painter.translate(frame->position.x, frame->position.y);
-        painter.rotate(frame->rotationDegrees);
-        painter.scale(frame->scaleX, 1);
-        const QRectF shape(-piece.width / 2, -piece.height / 2, piece.width, piece.height);
-        // A faint drop shadow half a point below.
+        // A faint shadow half a point down the canvas (not the piece's turned
+        // frame), blurred over 0.6 points: the shape a little fainter than
+        // the shadow's 12 %, and its edge spread 0.6 points either side,
+        // fainter still.
+        painter.save();
+        painter.translate(0, 0.5);
+        place();
+        painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.06), 1.2));
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.09));
+        painter.drawPath(outline);
+        painter.restore();
+        place();
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.12));
-        const QRectF shadow = shape.translated(0, 0.5);
-        if (frame->isEllipse) {
-            painter.drawEllipse(shadow);
-        } else {
-            painter.drawRoundedRect(shadow, 0.8, 0.8);
-        }
         painter.setBrush(QColor::fromRgbF(color.red, color.green, color.blue));
-        if (frame->isEllipse) {
-            painter.drawEllipse(shape);
-        } else {
-            painter.drawRoundedRect(shape, 0.8, 0.8);
-        }
+        painter.drawPath(outline);
         painter.restore();
     }
 }

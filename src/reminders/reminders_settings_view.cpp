@@ -43,7 +43,12 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
     if (actions_.folderRows) {
         if (QWidget* folder = actions_.folderRows()) page->add(folder);
     }
-    auto* gestures = settingsLabel(QStringLiteral("Two-finger gestures"), 14, QFont::Medium);
+    auto* gestures = new QWidget;
+    auto* gesturesLine = new QHBoxLayout(gestures);
+    gesturesLine->setContentsMargins(0, 0, 0, 0);
+    gesturesLine->setSpacing(6);
+    gesturesLine->addWidget(new SettingsSymbol("hand.draw", 14, SettingsColor::primaryText));
+    gesturesLine->addWidget(settingsLabel(QStringLiteral("Two-finger gestures"), 14, QFont::Medium), 1);
     auto* moves = settingsLabel(QStringLiteral("\u2190 \u2192 Switch lists\n\u2191 \u2193 Scroll reminders"), 13);
     moves->setStyleSheet(QStringLiteral("line-height: 150%"));
     page->add(settingsPaddedCard({gestures, moves,

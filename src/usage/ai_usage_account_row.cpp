@@ -11,6 +11,7 @@
 
 #include "core/date_time_texts.h"
 #include "core/playback_snapshot.h"
+#include "settings/settings_elided_line.h"
 #include "settings/settings_kit.h"
 #include "usage/ai_usage_service.h"
 #include "usage/usage_texts.h"
@@ -71,11 +72,11 @@ AIUsageAccountRow::AIUsageAccountRow(AIUsageService& service, AIUsageAccount acc
     stack->addWidget(usage_);
     error_ = settingsNote(QString(), 11);
     stack->addWidget(error_);
-    folder_ = new QLabel(this);
-    folder_->setTextFormat(Qt::PlainText);  // a folder name, never markup
+    // One line each, shortened in the middle: a long folder path never widens the page.
+    folder_ = new SettingsElidedLine(this);
     QFont mono(QStringLiteral("monospace"));
     mono.setStyleHint(QFont::Monospace);
-    mono.setPointSizeF(9);
+    mono.setPixelSize(9);
     folder_->setFont(mono);
     bindKitTextColor(folder_, SettingsColor::disabledText);
     stack->addWidget(folder_);
@@ -118,12 +119,20 @@ void AIUsageAccountRow::refresh() {
                                                                : QString();
     error_->setVisible(!status.isEmpty());
     if (error_->text() != status) error_->setText(status);
-    if (folder_->text() != qt(account_.directory)) folder_->setText(qt(account_.directory));
+    folder_->setLine(qt(account_.directory));
     refreshUsage();
 }
 
 QWidget* AIUsageAccountRow::makeUsageLine(const std::string& key) {
-    if (key == "identity") return settingsLabel({}, 11, QFont::Medium);
+    if (key == "identity") {
+        auto* identity = new SettingsElidedLine;
+        QFont font = identity->font();
+        font.setPixelSize(11);
+        font.setWeight(QFont::Medium);
+        identity->setFont(font);
+        bindKitTextColor(identity, SettingsColor::primaryText);
+        return identity;
+    }
     if (key.rfind("window:", 0) == 0) {
         auto* row = new QWidget;
         auto* line = new QHBoxLayout(row);
@@ -173,7 +182,7 @@ void AIUsageAccountRow::refreshUsage() {
     const auto setText = [](QLabel* label, const std::string& text) {
         if (label->text() != qt(text)) label->setText(qt(text));
     };
-    setText(static_cast<QLabel*>(usageLines_->find("identity")), identityLine(snapshot));
+    static_cast<SettingsElidedLine*>(usageLines_->find("identity"))->setLine(qt(identityLine(snapshot)));
     for (const AIUsageWindow& window : windows) {
         QWidget* row = usageLines_->find("window:" + window.title);
         setText(row->findChild<QLabel*>(QStringLiteral("title")), window.title);

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace perchlight {
 
+class SettingsElidedLine;
+
 class AIUsageService;
 class SettingsButton;
 
@@ -62,7 +64,7 @@ private:
     std::unique_ptr<KeyedRows<std::string>> usageLines_;
     // The account's error, or "Reading usage…" in its place while a first reading runs.
     QLabel* error_;
-    QLabel* folder_;
+    SettingsElidedLine* folder_;
     QTimer* ticker_;
 };
 

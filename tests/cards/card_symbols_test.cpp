@@ -34,7 +34,8 @@ TEST(CardSymbolsTest, EveryNameFindsItsSymbolAndAnUnknownNameNone) {
                            "circle", "light.beacon.max", "music.note", "music.note.list", "slider.horizontal.3",
                            "circle.lefthalf.filled", "square.grid.2x2", "timer", "stopwatch", "checklist",
                            "chart.bar", "terminal", "gauge.with.dots.needle.50percent", "calendar", "waveform", "chevron.left", "chevron.right",
-                           "clock.arrow.circlepath", "sun.max", "rectangle.on.rectangle", "pin.fill"};
+                           "clock.arrow.circlepath", "sun.max", "rectangle.on.rectangle", "pin.fill",
+                           "mappin.and.ellipse", "hand.draw", "rectangle.badge.xmark"};
     for (const char* name : names) {
         const auto symbol = cardSymbolFromName(name);
         ASSERT_TRUE(symbol.has_value()) << name;
@@ -47,7 +48,7 @@ TEST(CardSymbolsTest, EveryNameFindsItsSymbolAndAnUnknownNameNone) {
 
 TEST(CardSymbolsTest, EverySymbolDrawsInsideItsBox) {
     ensureWidgetsApplication();
-    for (int index = 0; index <= static_cast<int>(CardSymbol::pin); ++index) {
+    for (int index = 0; index <= static_cast<int>(CardSymbol::rectangleBadgeXmark); ++index) {
         const auto symbol = static_cast<CardSymbol>(index);
         QImage image = canvas();
         {
