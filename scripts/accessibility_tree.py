@@ -1,0 +1,151 @@
+#!/usr/bin/python3
+"""Reads the shown card of a running Perchlight from the desktop's
+accessibility bus, the way a screen reader does, and checks it.
+
+    accessibility_tree.py CARD [EXPECTATION...]
+
+CARD is the card's accessible name ("Reminders", "AI Usage", ...). Each
+EXPECTATION is one of
+    name=TEXT              an element of the card is named TEXT
+    name~TEXT              an element's name contains TEXT
+    help:NAME=TEXT         the element named NAME has the description TEXT
+    help:NAME~TEXT         ... a description that contains TEXT
+    action:NAME=ACTION     the element named NAME offers ACTION
+    do:NAME=ACTION         invokes ACTION on the element named NAME (then waits)
+and are checked in order. Prints the card's tree, then one line per failed
+expectation; exits 1 when any failed.
+"""
+import sys
+import time
+
+import pyatspi
+
+
+def app_named(name, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            app = desktop.getChildAtIndex(index)
+            if app is not None and app.name.lower() == name.lower():
+                return app
+        time.sleep(0.2)
+    return None
+
+
+def walk(node, depth=0):
+    if node is None or depth > 40:
+        return
+    yield node, depth
+    for index in range(node.childCount):
+        yield from walk(node.getChildAtIndex(index), depth + 1)
+
+
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except Exception:
+        return False
+
+
+def find_card(app, card, seconds=10):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        for node, _ in walk(app):
+            if node.name == card and showing(node):
+                return node
+        time.sleep(0.2)
+    return None
+
+
+def actions_of(node):
+    try:
+        action = node.queryAction()
+    except NotImplementedError:
+        return []
+    return [action.getName(index) for index in range(action.nActions)]
+
+
+def elements(card):
+    found = []
+    for node, depth in walk(card):
+        if not showing(node):
+            continue
+        found.append({
+            "node": node,
+            "depth": depth,
+            "role": node.getRoleName(),
+            "name": node.name or "",
+            "help": node.description or "",
+            "actions": actions_of(node),
+        })
+    return found
+
+
+def print_tree(items):
+    for item in items:
+        line = "  " * item["depth"] + f"[{item['role']}] {item['name']!r}"
+        if item["help"]:
+            line += f" help={item['help']!r}"
+        if item["actions"]:
+            line += f" actions={item['actions']}"
+        print(line)
+
+
+def check(card_node, expectation):
+    items = elements(card_node)
+    if expectation.startswith(("help:", "action:", "do:")):
+        kind, rest = expectation.split(":", 1)
+        for separator in ("=", "~"):
+            if separator in rest:
+                name, wanted = rest.split(separator, 1)
+                break
+        else:
+            return f"unreadable expectation {expectation!r}"
+        matches = [item for item in items if item["name"] == name]
+        if not matches:
+            return f"no element named {name!r}"
+        item = matches[0]
+        if kind == "help":
+            ok = item["help"] == wanted if separator == "=" else wanted in item["help"]
+            return None if ok else f"{name!r} has the help {item['help']!r}, not {wanted!r}"
+        if kind == "action":
+            return None if wanted in item["actions"] else f"{name!r} offers {item['actions']}, not {wanted!r}"
+        if wanted not in item["actions"]:
+            return f"{name!r} offers {item['actions']}, not {wanted!r}"
+        action = item["node"].queryAction()
+        action.doAction(item["actions"].index(wanted))
+        time.sleep(0.6)
+        return None
+    if expectation.startswith("name="):
+        wanted = expectation[len("name="):]
+        return None if any(item["name"] == wanted for item in items) else f"no element named {wanted!r}"
+    if expectation.startswith("name~"):
+        wanted = expectation[len("name~"):]
+        return None if any(wanted in item["name"] for item in items) else f"no element name contains {wanted!r}"
+    return f"unreadable expectation {expectation!r}"
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    card = sys.argv[1]
+    app = app_named("perchlight")
+    if app is None:
+        print("the app is not on the accessibility bus")
+        return 1
+    card_node = find_card(app, card)
+    if card_node is None:
+        print(f"no shown element named {card!r}; the app's tree:")
+        print_tree(elements(app))
+        return 1
+    print_tree(elements(card_node))
+    failures = [failure for failure in (check(card_node, e) for e in sys.argv[2:]) if failure]
+    for failure in failures:
+        print("FAIL", card + ":", failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
