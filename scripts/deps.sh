@@ -9,6 +9,7 @@ PERCHLIGHT_PACKAGES=(
   todoman ccache
   libecal2.0-dev libedataserver1.2-dev evolution-data-server
   khal
+  at-spi2-core python3-pyatspi
 )
 
 perchlight_install_packages() {
