@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_keyboard.h"
 #include "cards/card_popover.h"
@@ -112,8 +113,10 @@ TimerCard::TimerCard(CountdownTimerService& timer, QWidget* parent)
       warning_(new CardButton(this)),
       reset_(new CardButton(this)),
       startPause_(new CardButton(this)),
-      menu_(makeMenuButton(QStringLiteral("Timer options"))) {
+      menu_(makeMenuButton(QStringLiteral("Timer options"))),
+      countdownElement_(new CardAccessibleElement(QAccessible::StaticText, this)) {
     setAccessibleName(QStringLiteral("Timer"));
+    countdownElement_->setLabel(QStringLiteral("Time remaining"));
 
     field_->setFrame(false);
     field_->setAlignment(Qt::AlignCenter);
@@ -259,7 +262,14 @@ void TimerCard::refresh() {
     steps_.clear();
     sweptProgress_ = fillProgress();
     shownCountdown_ = countdownText();
+    describeCountdown(editor ? QString() : shownCountdown_);
     update();
+}
+
+void TimerCard::describeCountdown(const QString& countdown) {
+    countdownElement_->setVisible(!countdown.isEmpty());
+    countdownElement_->setGeometry(countdownArea());
+    countdownElement_->setValue(countdown);
 }
 
 QRect TimerCard::countdownArea() const { return toQRectF(layout_.countdownFrame).toAlignedRect().adjusted(-1, -1, 1, 1); }
@@ -267,6 +277,7 @@ QRect TimerCard::countdownArea() const { return toQRectF(layout_.countdownFrame)
 void TimerCard::dateMoved() {
     const double progress = fillProgress();
     const QString countdown = showsMinutesEditor() ? QString() : countdownText();
+    describeCountdown(countdown);
     if (!isVisible()) {
         // Shown again, the card is drawn whole.
         steps_.clear();

@@ -13,6 +13,7 @@ class QFrame;
 
 namespace perchlight {
 
+class CardAccessibleElement;
 class CardButton;
 class CountdownTimerService;
 class TimerWarningOptions;
@@ -59,6 +60,8 @@ public:
     CardButton* resetButton() const { return reset_; }
     CardButton* startPauseButton() const { return startPause_; }
     CardButton* menuButton() const { return menu_; }
+    // The drawn time left, as assistive technology reads it.
+    CardAccessibleElement* countdownElement() const { return countdownElement_; }
     bool showsWarningOptions() const;
     QWidget* warningPopover() const;
 
@@ -82,6 +85,7 @@ private:
     void refresh();
     void dateMoved();
     QRect countdownArea() const;
+    void describeCountdown(const QString& countdown);
     void refreshEditorButtons();
     void endEditing();
     void toggleWarningOptions();
@@ -98,6 +102,7 @@ private:
     CardButton* reset_;
     CardButton* startPause_;
     CardButton* menu_;
+    CardAccessibleElement* countdownElement_;
     QFrame* popover_ = nullptr;
     TimerWarningOptions* options_ = nullptr;
     long long shownMinutes_ = 0;

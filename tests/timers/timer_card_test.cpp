@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "platform/key_value_store.h"
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "timers/countdown_timer_service.h"
 #include "timers/timer_card.h"
@@ -174,6 +175,27 @@ TEST_F(TimerCardTest, ShowsEachRunState) {
     card->resetButton()->click();
     EXPECT_EQ(state().runState, CountdownRunState::ready);
     EXPECT_EQ(card->warningButton()->toolTip(), QStringLiteral("Configure the silent warning light"));
+}
+
+TEST_F(TimerCardTest, TheDrawnTimeLeftIsReadAsTimeRemainingWhileTheCountdownShows) {
+    CardAccessibleElement* time = card->countdownElement();
+    EXPECT_EQ(time->accessibleName(), QStringLiteral("Time remaining"));
+    EXPECT_FALSE(time->isVisible());  // the minutes field stands there
+
+    card->startPauseButton()->click();
+    EXPECT_TRUE(time->isVisible());
+    EXPECT_EQ(time->value(), QStringLiteral("25:00"));
+    clock.advance(61);
+    timer->tick();
+    EXPECT_EQ(time->value(), QStringLiteral("23:59"));
+    EXPECT_EQ(time->accessibleDescription(), QStringLiteral("23:59"));
+    EXPECT_TRUE(time->geometry().intersects(QRectF(card->layout().countdownFrame.x, card->layout().countdownFrame.y,
+                                                   card->layout().countdownFrame.width,
+                                                   card->layout().countdownFrame.height)
+                                                .toAlignedRect()));
+
+    card->resetButton()->click();
+    EXPECT_FALSE(time->isVisible());
 }
 
 TEST_F(TimerCardTest, TypedTextIsIgnoredOnceTheCountdownIsNoLongerReady) {
