@@ -3,11 +3,11 @@
 #include <QAccessible>
 #include <QMenu>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "platform/corner_drawing.h"
 #include "qt_test_application.h"
 #include "systemstats/system_stats_card.h"
-#include "systemstats/system_stats_tile_element.h"
 
 using namespace perchlight;
 
@@ -163,6 +163,8 @@ TEST(SystemStatsCardTest, EachTileIsOneAccessibleElementAndTheOptionsButtonIsNam
         ASSERT_NE(element, nullptr);
         EXPECT_EQ(element->text(QAccessible::Name).toStdString(), card.content().tiles[index].title);
         EXPECT_EQ(element->text(QAccessible::Value).toStdString(), card.content().tiles[index].detail);
+        // The bus carries no text value: a screen reader reads the sentence as the description.
+        EXPECT_EQ(element->text(QAccessible::Description).toStdString(), card.content().tiles[index].detail);
         EXPECT_EQ(element->childCount(), 0);
         EXPECT_EQ(tiles[index]->geometry(), toQRectF(card.layout().tiles[index].frame()).toAlignedRect());
         // Clicks and hovers go through to the card, which shows the help text.
