@@ -104,6 +104,11 @@ void setCardAccessibleTraits(QWidget* widget, CardAccessibleTraits traits) {
         QObject::connect(widget, &QObject::destroyed, [widget] { traitsByWidget().remove(widget); });
     }
     all.insert(widget, std::move(traits));
+    // An answer made before the traits (a name set first and announced) is
+    // kept by Qt for the widget's life and would hide them: drop it, so the
+    // next question reaches the factory.
+    QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
+    if (made && !dynamic_cast<CardAccessible*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setCardScrollActions(QWidget* widget, const CardScrollEdges& edges) {

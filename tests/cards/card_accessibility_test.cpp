@@ -113,3 +113,20 @@ TEST(CardAccessibilityTest, ActionsAreOfferedAndPerformedAndAButtonKeepsItsPress
     EXPECT_EQ(clicked.count(), 1);
     EXPECT_EQ(extra, 1);
 }
+
+TEST(CardAccessibilityTest, TraitsSetAfterTheWidgetWasFirstReadStillReachAssistiveTechnology) {
+    // A card names itself before it adds its scroll actions; with a screen
+    // reader listening the name is announced at once, which makes Qt's
+    // plain answer for the widget and keeps it.
+    ensureWidgetsApplication();
+    QWidget card;
+    card.setAccessibleName(QStringLiteral("Calendar"));
+    ASSERT_FALSE(actionNames(&card).contains(QAccessibleActionInterface::scrollLeftAction()));
+    int browsed = 0;
+    CardScrollEdges edges;
+    edges.leading = [&] { --browsed; };
+    setCardScrollActions(&card, edges);
+    EXPECT_EQ(element(&card)->text(QAccessible::Name), QStringLiteral("Calendar"));
+    EXPECT_TRUE(performCardAccessibleAction(&card, QAccessibleActionInterface::scrollLeftAction()));
+    EXPECT_EQ(browsed, -1);
+}
