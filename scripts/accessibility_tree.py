@@ -4,15 +4,20 @@ accessibility bus, the way a screen reader does, and checks it.
 
     accessibility_tree.py CARD [EXPECTATION...]
 
-CARD is the card's accessible name ("Reminders", "AI Usage", ...). Each
+CARD is the card's accessible name ("Reminders", "AI Usage", ...), or "-"
+for the app's whole shown tree (the minimised corner hides the card). Each
 EXPECTATION is one of
     name=TEXT              an element of the card is named TEXT
     name~TEXT              an element's name contains TEXT
     help:NAME=TEXT         the element named NAME has the description TEXT
     help:NAME~TEXT         ... a description that contains TEXT
+    value:NAME=NUMBER      the element named NAME has the numeric value NUMBER
     action:NAME=ACTION     the element named NAME offers ACTION
     do:NAME=ACTION         invokes ACTION on the element named NAME (then waits)
-and are checked in order. Prints the card's tree, then one line per failed
+    focused:NAME           the element named NAME has the keyboard focus
+    hidden:TEXT            no shown element is named TEXT
+and are checked in order. A NAME ending in "~" matches the first element
+whose name contains the rest. Prints the card's tree, then one line per failed
 expectation; exits 1 when any failed.
 """
 import sys
@@ -92,9 +97,25 @@ def print_tree(items):
         print(line)
 
 
+def named(items, name):
+    if name.endswith("~"):
+        return [item for item in items if name[:-1] in item["name"]]
+    return [item for item in items if item["name"] == name]
+
+
 def check(card_node, expectation):
     items = elements(card_node)
-    if expectation.startswith(("help:", "action:", "do:")):
+    if expectation.startswith("focused:"):
+        name = expectation[len("focused:"):]
+        matches = named(items, name)
+        if not matches:
+            return f"no element named {name!r}"
+        state = matches[0]["node"].getState()
+        return None if state.contains(pyatspi.STATE_FOCUSED) else f"{name!r} does not have the focus"
+    if expectation.startswith("hidden:"):
+        name = expectation[len("hidden:"):]
+        return f"{name!r} is shown" if named(items, name) else None
+    if expectation.startswith(("help:", "action:", "do:", "value:")):
         kind, rest = expectation.split(":", 1)
         for separator in ("=", "~"):
             if separator in rest:
@@ -102,10 +123,16 @@ def check(card_node, expectation):
                 break
         else:
             return f"unreadable expectation {expectation!r}"
-        matches = [item for item in items if item["name"] == name]
+        matches = named(items, name)
         if not matches:
             return f"no element named {name!r}"
         item = matches[0]
+        if kind == "value":
+            try:
+                value = item["node"].queryValue().currentValue
+            except NotImplementedError:
+                return f"{name!r} has no value"
+            return None if abs(value - float(wanted)) < 1e-6 else f"{name!r} has the value {value}, not {wanted}"
         if kind == "help":
             ok = item["help"] == wanted if separator == "=" else wanted in item["help"]
             return None if ok else f"{name!r} has the help {item['help']!r}, not {wanted!r}"
@@ -135,7 +162,7 @@ def main():
     if app is None:
         print("the app is not on the accessibility bus")
         return 1
-    card_node = find_card(app, card)
+    card_node = app if card == "-" else find_card(app, card)
     if card_node is None:
         print(f"no shown element named {card!r}; the app's tree:")
         print_tree(elements(app))
