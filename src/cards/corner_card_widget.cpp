@@ -12,6 +12,7 @@
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_style.h"
+#include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
 
 namespace perchlight {
@@ -124,7 +125,7 @@ bool CornerCardWidget::event(QEvent* event) {
     for (const CardAccessibleElement* element : findChildren<CardAccessibleElement*>(Qt::FindDirectChildrenOnly)) {
         if (!element->isVisible() || element->help().isEmpty()) continue;
         if (!element->geometry().contains(help->pos()) || !hits(help->pos())) continue;
-        QToolTip::showText(help->globalPos(), element->help(), this, element->geometry());
+        QToolTip::showText(help->globalPos(), literalToolTip(element->help()), this, element->geometry());
         return true;
     }
     return QWidget::event(event);
