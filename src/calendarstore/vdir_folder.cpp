@@ -31,8 +31,13 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-// The names in a folder that are plain and not hidden, with their types as lstat sees them.
-std::vector<std::pair<std::string, struct stat>> entries(int folder) {
+enum class Wanted { folders, items };
+
+// The names in a folder that are plain and not hidden, of the kind wanted
+// (folders, or regular `.ics` files), as lstat sees them. The listing itself
+// tells most entries' types, so only what may be wanted is looked up: asking
+// a collection of thousands of items for its sub-folders looks up none.
+std::vector<std::pair<std::string, struct stat>> entries(int folder, Wanted wanted) {
     std::vector<std::pair<std::string, struct stat>> found;
     const int copy = ::dup(folder);
     if (copy < 0) return found;
@@ -44,8 +49,16 @@ std::vector<std::pair<std::string, struct stat>> entries(int folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.' || !VdirFolder::isPlainName(name)) continue;
+        if (wanted == Wanted::items && !endsWith(name, ".ics")) continue;
+        const unsigned char kind = wanted == Wanted::folders ? DT_DIR : DT_REG;
+        if (entry->d_type != DT_UNKNOWN && entry->d_type != kind) continue;
         struct stat info {};
-        if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (wanted == Wanted::folders && entry->d_type == DT_DIR) {
+            info.st_mode = S_IFDIR;
+        } else if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+                   (wanted == Wanted::folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
+            continue;
+        }
         found.emplace_back(name, info);
     }
     ::closedir(dir);
@@ -292,14 +305,12 @@ std::vector<VdirCollection> VdirFolder::collections() const {
         c.isWritable = ::faccessat(folder, ".", W_OK, 0) == 0;
         return c;
     };
-    for (const auto& [name, info] : entries(root.get())) {
-        if (!S_ISDIR(info.st_mode)) continue;
+    for (const auto& [name, info] : entries(root.get(), Wanted::folders)) {
         FileDescriptor folder(openInside(root.get(), name));
         if (!folder.valid()) continue;
         // A folder of folders is an account; anything else is a collection.
         std::vector<std::string> children;
-        for (const auto& [child, childInfo] : entries(folder.get()))
-            if (S_ISDIR(childInfo.st_mode)) children.push_back(child);
+        for (const auto& [child, childInfo] : entries(folder.get(), Wanted::folders)) children.push_back(child);
         if (children.empty()) {
             found.push_back(describe(folder.get(), idOfName(name), name, std::nullopt));
             continue;
@@ -320,20 +331,6 @@ std::optional<VdirCollection> VdirFolder::collection(const std::string& id) cons
     return std::nullopt;
 }
 
-std::vector<VdirItemFile> VdirFolder::items(const std::string& collectionID) const {
-    std::vector<VdirItemFile> found;
-    FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return found;
-    for (const auto& [name, info] : entries(folder.get())) {
-        if (!S_ISREG(info.st_mode)) continue;
-        if (auto file = readItemAt(folder.get(), name)) {
-            file->name = idOfName(file->name);
-            found.push_back(std::move(*file));
-        }
-    }
-    return found;
-}
-
 std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, const std::string& name) const {
     const auto fileName = nameOfID(name);
     if (!fileName) return std::nullopt;
@@ -348,8 +345,7 @@ std::vector<VdirItemEntry> VdirFolder::itemEntries(const std::string& collection
     std::vector<VdirItemEntry> found;
     FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return found;
-    for (const auto& [name, info] : entries(folder.get())) {
-        if (!S_ISREG(info.st_mode) || !endsWith(name, ".ics")) continue;
+    for (const auto& [name, info] : entries(folder.get(), Wanted::items)) {
         if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) continue;
         found.push_back({idOfName(name), stampOf(info)});
     }

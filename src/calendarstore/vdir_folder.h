@@ -95,10 +95,9 @@ public:
     // The collections, dot-names skipped, in no particular order.
     std::vector<VdirCollection> collections() const;
     std::optional<VdirCollection> collection(const std::string& id) const;
-    // The collection's regular `*.ics` files up to the size limit.
-    std::vector<VdirItemFile> items(const std::string& collectionID) const;
     std::optional<VdirItemFile> item(const std::string& collectionID, const std::string& name) const;
-    // The same files as `items`, as `lstat` sees them: none is opened.
+    // The collection's regular `*.ics` files up to the size limit, as
+    // `lstat` sees them: none is opened.
     std::vector<VdirItemEntry> itemEntries(const std::string& collectionID) const;
     // Reads the named items of one collection in turn, opening its folder
     // once; `each` hears every item read and answers whether to go on.
