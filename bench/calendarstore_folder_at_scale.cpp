@@ -8,9 +8,12 @@
 // kept in the process), a refresh after no change, and one after one file
 // changed. The files stay in the page cache, as they do between refreshes.
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -140,6 +143,10 @@ struct Folder {
     void write(const fs::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
         bytes += text.size();
+        // Synced a while ago: a file of this very second is read again at
+        // the next refresh, which a refresh a minute later never sees.
+        const timespec yesterday[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
+        ::utimensat(AT_FDCWD, path.c_str(), yesterday, 0);
     }
 
     Folder() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
@@ -24,6 +25,10 @@ class VdirParseCache {
 public:
     struct File {
         VdirFileStamp stamp;
+        // Read while its time was still the current one: another write in
+        // the same tick of the file system's clock would keep the stamp, so
+        // it is read again next time.
+        bool isRacy = false;
         ICalendarContents contents;
         bool isParsed = false;
         std::optional<Parsed> parsed;  // none: not of the kind, or unreadable
@@ -59,7 +64,8 @@ public:
         std::map<std::string, std::size_t> slotOf;
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto kept = files_.find(pathOf(collectionID, entries[i].name));
-            if (kept != files_.end() && kept->second.stamp == entries[i].stamp && (!parse || kept->second.isParsed)) {
+            if (kept != files_.end() && kept->second.stamp == entries[i].stamp && !kept->second.isRacy &&
+                (!parse || kept->second.isParsed)) {
                 kept->second.seen = true;
                 found[i] = &kept->second;
             } else {
@@ -68,6 +74,7 @@ public:
             }
         }
         if (!stale.empty()) {
+            const std::timespec racyFrom = racyTimesFrom();
             folder.readItems(collectionID, stale, [&](const VdirItemFile& item) {
                 if (cancellation.isCancelled()) return false;
                 ++filesRead_;
@@ -75,6 +82,9 @@ public:
                 // The stamp of the version read, which may be newer than the
                 // listing's: the next read then finds it unchanged.
                 file.stamp = item.stamp;
+                file.isRacy = !(item.stamp.modified.tv_sec < racyFrom.tv_sec ||
+                                (item.stamp.modified.tv_sec == racyFrom.tv_sec &&
+                                 item.stamp.modified.tv_nsec < racyFrom.tv_nsec));
                 file.contents = icalendarContents(item.text);
                 file.seen = true;
                 if (parse) {
@@ -105,6 +115,15 @@ public:
     std::size_t size() const { return files_.size(); }
 
 private:
+    // Times from here on may still be given to another write: two seconds
+    // back, as some file systems keep times to two seconds.
+    static std::timespec racyTimesFrom() {
+        std::timespec now{};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        now.tv_sec -= 2;
+        return now;
+    }
+
     static std::string pathOf(const std::string& collectionID, const std::string& name) {
         return collectionID + "/" + name;
     }

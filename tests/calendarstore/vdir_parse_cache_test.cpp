@@ -39,6 +39,13 @@ void setModified(const fs::path& path, long seconds, long nanoseconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
+// Files written long ago: a file whose time is still the current one is
+// read again at the next refresh (see ReadsARecentFileAgain).
+void age(const fs::path& folder) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) setModified(entry.path(), 1700000000, 0);
+}
+
 // A cache over one list whose parser counts its calls per file and gives the
 // file's text.
 struct Counted {
@@ -75,6 +82,7 @@ TEST(VdirParseCache, ARefreshAfterNoChangeOpensAndParsesNothing) {
     writeText((c.list / "a.ics").string(), todo("a"));
     writeText((c.list / "b.ics").string(), todo("b"));
     writeText((c.list / "event.ics").string(), event("e"));
+    age(c.list);
     EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a"), todo("b"), "-"}));
     EXPECT_EQ(c.total(), 2) << "a file without a to-do is not parsed for one";
     EXPECT_EQ(c.cache.filesRead(), 3u);
@@ -92,6 +100,7 @@ TEST(VdirParseCache, AChangedFileIsReadAloneAndADeletedOneLeaves) {
     const fs::path a = c.list / "a.ics";
     writeText(a.string(), todo("a"));
     writeText((c.list / "b.ics").string(), todo("b"));
+    age(c.list);
     setModified(a, 1700000000, 100);
     c.read();
     ASSERT_EQ(c.total(), 2);
@@ -116,6 +125,28 @@ TEST(VdirParseCache, AChangedFileIsReadAloneAndADeletedOneLeaves) {
     EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("b")}));
     EXPECT_EQ(c.cache.size(), 1u) << "nothing is kept of a deleted file";
     EXPECT_EQ(c.total(), 4) << "and nothing else is parsed again";
+}
+
+// A file written a moment ago may be written again in the same tick of the
+// file system's clock, keeping its size and time: it is read again until its
+// time is past.
+TEST(VdirParseCache, ReadsARecentFileAgain) {
+    Counted c;
+    const fs::path a = c.list / "a.ics";
+    writeText(a.string(), todo("a"));
+    struct stat first {};
+    ASSERT_EQ(::stat(a.c_str(), &first), 0);
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a")}));
+
+    writeText(a.string(), todo("A"));
+    setModified(a, first.st_mtim.tv_sec, first.st_mtim.tv_nsec);
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("A")})) << "the same stamp, another text";
+    EXPECT_EQ(c.parses["a.ics"], 2);
+
+    age(c.list);
+    c.read();
+    c.read();
+    EXPECT_EQ(c.parses["a.ics"], 3) << "once its time is past, it is kept";
 }
 
 TEST(VdirParseCache, ACancelledReadKeepsNothingHalfRead) {
@@ -163,6 +194,7 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     writeText((root / "list" / "post.ics").string(), todo("post"));
     writeText((root / "cal" / "standup.ics").string(), event("standup"));
     writeText((root / "cal" / "review.ics").string(), event("review"));
+    age(root);
     const VdirFolder folder(root.string());
     const DateInterval march{DayCalendar::utc().instantOf(CivilDay{2026, 3, 1}, 0),
                              DayCalendar::utc().instantOf(CivilDay{2026, 4, 1}, 0)};
