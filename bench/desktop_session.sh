@@ -21,7 +21,8 @@ session_start() {
   trap session_cleanup EXIT
 
   # A display number nobody uses.
-  local display=90
+  # PERCHLIGHT_BENCH_DISPLAY: the first display number to try (engineers sharing a machine each have their own).
+  local display=${PERCHLIGHT_BENCH_DISPLAY:-90}
   while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
   Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
   session_track $!
