@@ -17,7 +17,7 @@ EXPECTATION is one of
     focused:NAME           the element named NAME has the keyboard focus
     hidden:TEXT            no shown element is named TEXT
 and are checked in order. A NAME ending in "~" matches the first element
-whose name contains the rest. Prints the card's tree, then one line per failed
+whose name contains the rest; "help:NAME~~TEXT" matches both by containing. Prints the card's tree, then one line per failed
 expectation; exits 1 when any failed.
 """
 import sys
@@ -117,12 +117,16 @@ def check(card_node, expectation):
         return f"{name!r} is shown" if named(items, name) else None
     if expectation.startswith(("help:", "action:", "do:", "value:")):
         kind, rest = expectation.split(":", 1)
-        for separator in ("=", "~"):
-            if separator in rest:
-                name, wanted = rest.split(separator, 1)
-                break
+        if "~~" in rest:  # a name and a text that each contain what is given
+            name, wanted = rest.split("~~", 1)
+            name, separator = name + "~", "~"
         else:
-            return f"unreadable expectation {expectation!r}"
+            for separator in ("=", "~"):
+                if separator in rest:
+                    name, wanted = rest.split(separator, 1)
+                    break
+            else:
+                return f"unreadable expectation {expectation!r}"
         matches = named(items, name)
         if not matches:
             return f"no element named {name!r}"
@@ -167,8 +171,13 @@ def main():
         print(f"no shown element named {card!r}; the app's tree:")
         print_tree(elements(app))
         return 1
-    print_tree(elements(card_node))
-    failures = [failure for failure in (check(card_node, e) for e in sys.argv[2:]) if failure]
+    items = elements(card_node)
+    print_tree(items)
+    # A screen reader reads names and descriptions as they are: markup in
+    # them (a rich-text tooltip taken as the description) is read out.
+    failures = [f"{item['name']!r} reads markup: {text!r}" for item in items
+                for text in (item["name"], item["help"]) if text.lstrip().startswith("<") and "</" in text]
+    failures += [failure for failure in (check(card_node, e) for e in sys.argv[2:]) if failure]
     for failure in failures:
         print("FAIL", card + ":", failure)
     return 1 if failures else 0

@@ -53,7 +53,10 @@ void ReminderRowWidget::setRow(const ReminderItem& item, const ReminderRowsConte
     detail_ = qt(line.text);
     overdue_ = line.isOverdue;
     // Titles come from other programs' files: the help is escaped.
-    setToolTip(Qt::convertFromPlainText(qt(reminderHelpText(item, texts)), Qt::WhiteSpaceNormal));
+    const QString help = qt(reminderHelpText(item, texts));
+    setToolTip(Qt::convertFromPlainText(help, Qt::WhiteSpaceNormal));
+    // A screen reader reads the help as it is, not the tooltip's markup.
+    setAccessibleDescription(help);
     setAccessibleName(qt(item.title) + QStringLiteral(", ") + detail_);
 
     const double ringX = corner_ == PlayerCorner::left ? 0 : width() - kRingColumn;

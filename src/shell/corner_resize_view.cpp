@@ -1,5 +1,6 @@
 #include "shell/corner_resize_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -10,10 +11,12 @@
 #include <QTimer>
 
 #include "platform/corner_drawing.h"
+#include "shell/corner_resize_accessible.h"
 
 namespace perchlight {
 
 CornerResizeView::CornerResizeView(QWidget* parent) : QWidget(parent) {
+    installCornerResizeAccessible();  // before the name is announced
     setObjectName(QStringLiteral("cornerResizeGrip"));
     setAttribute(Qt::WA_NoSystemBackground);
     setAccessibleName(QStringLiteral("Corner size"));
@@ -29,7 +32,12 @@ void CornerResizeView::configure(const Configuration& configuration) {
                               configuration.minimized != old.minimized || configuration.automatic != old.automatic;
     if (!configuration.enabled || shapeChanged) resetGesture(true);
     const bool changed = !(configuration == configuration_);
+    const bool resized = configuration.expansion != configuration_.expansion;
     configuration_ = configuration;
+    if (resized && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, cornerResizeAccessibleValue(width(), configuration.expansion));
+        QAccessible::updateAccessibility(&change);
+    }
     setFocusPolicy(configuration.enabled ? Qt::ClickFocus : Qt::NoFocus);
     const QString tip = QString::fromUtf8(cornerResizeToolTip(configuration.minimized).data());
     if (toolTip() != tip) {

@@ -328,6 +328,11 @@ TEST_F(CardRig, PressingTheHoldControlThroughAssistiveTechnologyOnlyFocusesIt) {
     EXPECT_EQ(element->role(), QAccessible::Button);
     EXPECT_EQ(element->text(QAccessible::Name), "Hold to complete Dishes");
     EXPECT_EQ(element->text(QAccessible::Value), "Hold for 2 seconds");
+    // The row's help reaches a screen reader as text, not as the tooltip's markup.
+    const QString rowHelp =
+        QAccessible::queryAccessibleInterface(card->rowsView()->row("h1"))->text(QAccessible::Description);
+    EXPECT_TRUE(rowHelp.startsWith(QStringLiteral("Dishes\n"))) << rowHelp.toStdString();
+    EXPECT_FALSE(rowHelp.contains(QLatin1Char('<'))) << rowHelp.toStdString();
     EXPECT_TRUE(element->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
     EXPECT_TRUE(performCardAccessibleAction(hold, QAccessibleActionInterface::pressAction()));
     // The user then holds Space; the press itself starts nothing.

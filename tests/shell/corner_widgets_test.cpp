@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QElapsedTimer>
 #include <QGraphicsProxyWidget>
@@ -166,6 +167,49 @@ TEST(CornerResizeViewTest, ConfigurationChangesEndADragButTheExpansionAloneDoesN
     EXPECT_FALSE(grip.adjust(cornerResizeKeyStep));
     EXPECT_FALSE(grip.isVisible());
     QTest::mouseRelease(&grip, Qt::LeftButton, {}, QPoint(2, 30));
+}
+
+TEST(CornerResizeViewTest, AssistiveTechnologyReadsTheGripAsASliderAndStepsAndPressesIt) {
+    ensureViewsApplication();
+    QWidget host;
+    host.resize(224, 224);
+    CornerResizeView grip(&host);
+    grip.setGeometry(0, 0, 224, 224);
+    std::vector<double> commits;
+    int toggles = 0;
+    grip.onCommit = [&](double value) { commits.push_back(value); };
+    grip.onToggle = [&] { ++toggles; };
+    CornerResizeView::Configuration configuration{PlayerCorner::right, CornerShapeStyle::straight, false, 0.5, true,
+                                                  false, false};
+    grip.configure(configuration);
+    host.show();
+
+    QAccessibleInterface* element = QAccessible::queryAccessibleInterface(&grip);
+    ASSERT_NE(element, nullptr);
+    EXPECT_EQ(element->role(), QAccessible::Slider);
+    EXPECT_EQ(element->text(QAccessible::Name), QStringLiteral("Corner size"));
+    EXPECT_EQ(element->text(QAccessible::Description),
+              QStringLiteral("Drag to resize. Release to save this size. Click to minimize; arrow keys adjust size."));
+    QAccessibleValueInterface* value = element->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 48);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 224);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), cornerResizeAccessibleValue(224, 0.5));
+
+    QAccessibleActionInterface* actions = element->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(commits, (std::vector<double>{0.55, 0.45}));
+    EXPECT_EQ(toggles, 1);
+
+    // A disabled grip is no element and does nothing.
+    configuration.enabled = false;
+    grip.configure(configuration);
+    EXPECT_TRUE(element->state().invisible);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(toggles, 1);
 }
 
 TEST(MinimizedCornerViewTest, TicksOnlyWhileItsStatusMovesWithTheClock) {
