@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
@@ -125,7 +124,7 @@ bool CornerCardWidget::event(QEvent* event) {
     for (const CardAccessibleElement* element : findChildren<CardAccessibleElement*>(Qt::FindDirectChildrenOnly)) {
         if (!element->isVisible() || element->help().isEmpty()) continue;
         if (!element->geometry().contains(help->pos()) || !hits(help->pos())) continue;
-        QToolTip::showText(help->globalPos(), literalToolTip(element->help()), this, element->geometry());
+        showLiteralToolTip(help->globalPos(), element->help(), this, element->geometry());
         return true;
     }
     return QWidget::event(event);

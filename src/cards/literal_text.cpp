@@ -1,6 +1,7 @@
 #include "cards/literal_text.h"
 
 #include <QTextDocument>
+#include <QToolTip>
 #include <QWidget>
 
 namespace perchlight {
@@ -14,6 +15,10 @@ QString literalToolTip(const QString& text) {
 void setLiteralToolTip(QWidget* widget, const QString& text) {
     const QString tip = literalToolTip(text);
     if (widget->toolTip() != tip) widget->setToolTip(tip);
+}
+
+void showLiteralToolTip(const QPoint& globalPos, const QString& text, QWidget* widget, const QRect& area) {
+    QToolTip::showText(globalPos, literalToolTip(text), widget, area);
 }
 
 QString literalButtonText(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 
+class QPoint;
 class QWidget;
 
 namespace perchlight {
@@ -14,6 +16,9 @@ namespace perchlight {
 // markup is escaped and marked as rich, anything else is left as it is.
 QString literalToolTip(const QString& text);
 void setLiteralToolTip(QWidget* widget, const QString& text);
+// Shows `text` at once as a tooltip, literally as above: for a widget that
+// answers its tooltip event itself, per drawn area.
+void showLiteralToolTip(const QPoint& globalPos, const QString& text, QWidget* widget, const QRect& area = {});
 
 // A button or menu label with every "&" doubled, so none marks a shortcut.
 QString literalButtonText(QString text);

@@ -21,6 +21,7 @@
 #include "cards/card_button.h"
 #include "cards/card_style.h"
 #include "cards/card_symbols.h"
+#include "cards/literal_text.h"
 #include "media/media_card_texts.h"
 #include "media/media_progress_view.h"
 #include "cards/card_backdrop.h"
@@ -542,7 +543,7 @@ bool PlayerCard::event(QEvent* event) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), text, this);
+            showLiteralToolTip(help->globalPos(), text, this);  // an artist and album from the player
         }
         return true;
     }

@@ -1,25 +1,33 @@
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QPushButton>
-#include <QTextDocument>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_button.h"
+#include "cards/corner_card_widget.h"
 #include "cards/literal_text.h"
+#include "drawn_text.h"
 #include "hostile_strings.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
 
+using test_support::drawnShownToolTip;
+using test_support::drawnToolTip;
+
 namespace {
 
-// What a tooltip draws: Qt takes text that might be rich as HTML.
-QString drawnToolTip(const QString& tip) {
-    if (!Qt::mightBeRichText(tip)) return tip;
-    QTextDocument document;
-    document.setHtml(tip);
-    return document.toPlainText();
-}
+// A bare card with one drawn area, whose help the card shows as its tooltip.
+class AreaCard final : public CornerCardWidget {
+public:
+    AreaCard() : CornerCardWidget(QColor(), false, nullptr) {}
+
+protected:
+    void relayout() override {}
+    void paintContent(QPainter&) override {}
+};
 
 QString drawnButtonText(QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); }
 
@@ -46,4 +54,27 @@ TEST(LiteralTextTest, ToolTipsAndButtonsShowOutsideTextCharacterForCharacter) {
     // escaped for a tooltip that shows it as plain text.
     EXPECT_EQ(drawnToolTip(literalToolTip("<b>x</b><img src=\"a.png\">")), "<b>x</b><img src=\"a.png\">");
     EXPECT_EQ(drawnToolTip(literalToolTip("https://youtube.com/watch?v=1&t=10")), "https://youtube.com/watch?v=1&t=10");
+}
+
+// A card answers the tooltip event itself for what it draws; the help of a
+// drawn area (a badge, a line) is outside text as often as a button's.
+TEST(LiteralTextTest, ADrawnAreaShowsItsHelpLiterally) {
+    ensureWidgetsApplication();
+    AreaCard card;
+    card.resize(card.sizeHint());
+    auto* area = new CardAccessibleElement(QAccessible::StaticText, &card);
+    area->setGeometry(card.width() - 70, card.height() - 40, 60, 30);
+    card.show();
+    const QPoint inside = area->geometry().center();
+    ASSERT_TRUE(card.hits(inside));
+    for (const auto& hostile : test_support::hostileStrings()) {
+        if (!hostile.utf8) continue;
+        SCOPED_TRACE(hostile.name);
+        const QString text = QString::fromStdString(hostile.text);
+        area->setHelp(text);
+        QHelpEvent event(QEvent::ToolTip, inside, card.mapToGlobal(inside));
+        QCoreApplication::sendEvent(&card, &event);
+        EXPECT_EQ(drawnShownToolTip().toStdString(), hostile.text);
+        QToolTip::hideText();
+    }
 }

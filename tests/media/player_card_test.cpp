@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPaintEvent>
 #include <QTest>
@@ -13,7 +14,9 @@
 #include "media/empty_media_card.h"
 #include "media/media_progress_view.h"
 #include "media/player_card.h"
+#include "drawn_text.h"
 #include "media_card_fixtures.h"
+#include "platform/corner_drawing.h"
 #include "timed_paint_support.h"
 
 using namespace perchlight;
@@ -245,6 +248,25 @@ TEST_F(PlayerCardTest, AFramesAreasAreDrawnOneAfterAnother) {
     }
     EXPECT_GE(barFrames, 2);  // every third of a second
     EXPECT_TRUE(labelDrawn);
+}
+
+// The subtitle's tooltip names the artist and album as the player sends
+// them: never read as markup.
+TEST_F(PlayerCardTest, SubtitleHelpShowsArtistAndAlbumLiterally) {
+    const QPoint subtitle = toQRectF(card.layout().subtitleFrame).center().toPoint();
+    const std::vector<std::pair<std::string, std::string>> tracks = {
+        {"<b>Q&A</b><img src=\"x.png\">", "R&D &amp; <i>more</i>"},
+        {"The Quiet Hours", "Low Tide"},
+    };
+    for (const auto& [artist, album] : tracks) {
+        values.snapshot.artist = artist;
+        values.snapshot.album = album;
+        apply();
+        QHelpEvent event(QEvent::ToolTip, subtitle, card.mapToGlobal(subtitle));
+        QCoreApplication::sendEvent(&card, &event);
+        EXPECT_EQ(test_support::drawnShownToolTip().toStdString(), artist + " \u00b7 " + album);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
