@@ -6,7 +6,8 @@
 # refreshes. Also times the same mode linked without the app's Qt part: what
 # the entry costs once Qt is loaded only to start the app. Last, an account
 # whose user had a status-line command of their own: the mode runs it, timed
-# beside the same command run through `sh -c` directly.
+# beside the same command run through `sh -c` directly. Each pair is timed
+# side by side (runs taken in turn).
 #
 #   bench/statusline_mode.sh [build folder, default build] [runs, default 300]
 set -euo pipefail
@@ -20,13 +21,18 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 CXX="${CXX:-g++}"
 
-# Starts a program `runs` times with a file on standard input and prints the
-# median wall time of one start-to-exit in milliseconds.
+# Starts one or more programs (their command lines separated by "--") in
+# turn, `runs` times each, with a file on standard input, and prints each
+# one's median wall time of one start-to-exit in milliseconds, one a line.
+# Taking them in turn measures them side by side: on a machine that others
+# load, the load changes from second to second and would favour whichever
+# ran in the quieter stretch.
 cat > "$work/launcher.cpp" <<'CPP'
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,22 +42,33 @@ extern char** environ;
 int main(int argc, char** argv) {
     const int runs = std::atoi(argv[1]);
     const char* input = argv[2];
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        const auto start = std::chrono::steady_clock::now();
-        pid_t pid;
-        if (posix_spawn(&pid, argv[3], &actions, nullptr, argv + 3, environ) != 0) return 1;
-        int status = 0;
-        waitpid(pid, &status, 0);
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        posix_spawn_file_actions_destroy(&actions);
+    std::vector<std::vector<char*>> commands(1);
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) commands.emplace_back();
+        else commands.back().push_back(argv[i]);
     }
-    std::sort(times.begin(), times.end());
-    std::printf("%.3f\n", times[times.size() / 2]);
+    for (auto& command : commands) command.push_back(nullptr);
+    std::vector<std::vector<double>> times(commands.size());
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t k = 0; k < commands.size(); ++k) {
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, 0, input, O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+            const auto start = std::chrono::steady_clock::now();
+            pid_t pid;
+            if (posix_spawn(&pid, commands[k][0], &actions, nullptr, commands[k].data(), environ) != 0) return 1;
+            int status = 0;
+            waitpid(pid, &status, 0);
+            times[k].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            posix_spawn_file_actions_destroy(&actions);
+        }
+    }
+    for (auto& t : times) {
+        std::sort(t.begin(), t.end());
+        std::printf("%.3f\n", t[t.size() / 2]);
+    }
 }
 CPP
 echo 'int main() { return 0; }' > "$work/nothing.cpp"
@@ -84,8 +101,8 @@ line="$(PATH=/nonexistent "$perchlight" --claude-statusline "$id" "$bridge" < "$
 [ -n "$line" ] || { echo "the mode printed nothing; is it wired into the entry?" >&2; exit 1; }
 
 touch "$bridge/$id.refresh"
-nothing_ms="$("$work/launcher" "$runs" "$work/status.json" "$work/nothing")"
-mode_ms="$(PATH=/nonexistent "$work/launcher" "$runs" "$work/status.json" "$perchlight" --claude-statusline "$id" "$bridge")"
+{ read -r nothing_ms; read -r mode_ms; } < <(PATH=/nonexistent "$work/launcher" "$runs" "$work/status.json" \
+  "$work/nothing" -- "$perchlight" --claude-statusline "$id" "$bridge")
 echo "status line printed:        $line"
 echo "do-nothing program:         $nothing_ms ms (median of $runs)"
 echo "perchlight status-line run: $mode_ms ms (median of $runs)"
@@ -109,8 +126,8 @@ chmod 600 "$bridge/$previous_id.bridge.json"
 previous_line="$(PATH=/usr/bin:/bin "$perchlight" --claude-statusline "$previous_id" "$bridge" < "$work/status.json")"
 [ -n "$previous_line" ] || { echo "the mode printed nothing for the previous command" >&2; exit 1; }
 touch "$bridge/$previous_id.refresh"
-direct_ms="$(PATH=/usr/bin:/bin "$work/launcher" "$runs" "$work/status.json" /bin/sh -c "$previous_command")"
-through_ms="$(PATH=/usr/bin:/bin "$work/launcher" "$runs" "$work/status.json" "$perchlight" --claude-statusline "$previous_id" "$bridge")"
+{ read -r direct_ms; read -r through_ms; } < <(PATH=/usr/bin:/bin "$work/launcher" "$runs" "$work/status.json" \
+  /bin/sh -c "$previous_command" -- "$perchlight" --claude-statusline "$previous_id" "$bridge")
 echo "previous command printed:   $previous_line"
 echo "previous command, sh -c:    $direct_ms ms (median of $runs)"
 echo "previous command, the mode: $through_ms ms (median of $runs)"

@@ -175,6 +175,17 @@ bool ChildProcess::writeInput(std::string_view data, double timeoutSeconds) {
     return true;
 }
 
+std::size_t ChildProcess::writeInputNow(std::string_view data) {
+    std::size_t written = 0;
+    while (written < data.size() && inFd_ >= 0) {
+        const ssize_t n = ::write(inFd_, data.data() + written, data.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // the pipe is full, or nobody reads it any more
+    }
+    return written;
+}
+
 void ChildProcess::closeInput() { closeFd(inFd_); }
 
 ChildProcess::ReadResult ChildProcess::readSome(std::string& output, std::string* error, int timeoutMilliseconds,

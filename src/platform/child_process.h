@@ -44,6 +44,8 @@ public:
 
     // Writes all of `data` to standard input, waiting at most `timeoutSeconds`.
     bool writeInput(std::string_view data, double timeoutSeconds);
+    // Writes what standard input takes now, without waiting; how much that was.
+    std::size_t writeInputNow(std::string_view data);
     void closeInput();
 
     // Waits up to `timeoutMilliseconds` (-1: no limit) for output and appends

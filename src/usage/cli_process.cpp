@@ -94,6 +94,18 @@ void CLIProcess::closeInput() {
 
 void CLIProcess::feedInputAndClose(std::string bytes) {
     if (!child_ || feeder_.joinable()) return;
+    // An input the pipe holds (a status line's, nearly always) is written at
+    // once: no thread to start for it, which costs more than the write.
+    std::size_t written = 0;
+    {
+        ScopedSigpipeBlock block;
+        written = child_->writeInputNow(bytes);
+    }
+    if (written == bytes.size()) {
+        child_->closeInput();
+        return;
+    }
+    bytes.erase(0, written);
     ChildProcess* child = child_.get();
     const double timeout = std::max(0.0, secondsLeft());
     feeder_ = std::thread([child, bytes = std::move(bytes), timeout] {

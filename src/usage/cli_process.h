@@ -53,9 +53,10 @@ public:
     // Never raises SIGPIPE, whatever the process's disposition.
     void write(std::string_view bytes);
     void closeInput();
-    // Writes `bytes` to the tool's input on a background thread and then
-    // closes it, so that a tool which writes before it has read all its input
-    // cannot block the reader. Failures are ignored.
+    // Writes `bytes` to the tool's input and then closes it; what the pipe
+    // does not take at once goes on a background thread, so that a tool which
+    // writes before it has read all its input cannot block the reader.
+    // Failures are ignored.
     void feedInputAndClose(std::string bytes);
 
     // One poll slice: true while more may come, false at the end of output.
