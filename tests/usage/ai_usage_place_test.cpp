@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "ai_usage_service_support.h"
+#include "settings/settings_elided_line.h"
 #include "settings/settings_kit.h"
 #include "usage/add_ai_usage_account_sheet.h"
 #include "usage/ai_usage_account_row.h"
@@ -96,4 +97,44 @@ TEST(AIUsagePlaceTest, RowsStayPutThroughArrivalsAndReadings) {
 
     // The tool's version stays on one line beside the header's free room.
     EXPECT_FALSE(view.statusLabel(AIProvider::claude)->wordWrap());
+}
+
+TEST(AIUsagePlaceTest, ALongFolderAndIdentityStayOnOneLineEachCutInTheMiddle) {
+    ServiceRig rig;
+    const std::string folder = "/home/u/" + std::string(240, 'x') + "/.claude";
+    const auto account = ServiceRig::account(AIProvider::claude, "Work", folder);
+    rig.storeAccounts({account});
+    rig.reader->identity = "someone.with.a.very.long.name." + std::string(120, 'y') + "@example.com";
+    AIUsageService& service = rig.make();
+    std::optional<QString> chosen;
+    std::vector<QString> clipboard;
+    AIUsageSettingsView view(service, pageActions(&chosen, &clipboard));
+    view.resize(640, 900);
+    view.show();
+    service.setEnabled(true);
+    rig.settle();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view.rows(AIProvider::claude).size(), 1u);
+    AIUsageAccountRow* row = view.rows(AIProvider::claude)[0];
+    // Neither line widens the page.
+    EXPECT_LE(row->minimumSizeHint().width(), 640);
+    EXPECT_LE(view.minimumSizeHint().width(), 640);
+
+    int checked = 0;
+    for (const SettingsElidedLine* line : row->findChildren<SettingsElidedLine*>()) {
+        if (line->isHidden()) continue;
+        ++checked;
+        const QString whole = line->text();
+        EXPECT_TRUE(whole == QString::fromStdString(folder) ||
+                    whole.startsWith(QString::fromStdString(rig.reader->identity)))  // and its plan
+            << whole.toStdString();
+        EXPECT_EQ(line->toolTip(), whole);  // the whole text on hover
+        const QString shown = line->shownText();
+        ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+        // Cut in the middle: both ends stay.
+        EXPECT_TRUE(shown.startsWith(whole.left(4))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(whole.right(4))) << shown.toStdString();
+        EXPECT_LT(line->sizeHint().height(), 2 * line->fontMetrics().height());  // one line
+    }
+    EXPECT_EQ(checked, 2);  // the identity and the folder
 }
