@@ -16,18 +16,21 @@ if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       ${PERCHLIGHT_CCACHE})
 endif()
 
-# The heavy, stable headers, compiled once per target instead of in every
-# translation unit. Each set is used only by targets that link what it needs.
+# The heavy, stable headers, compiled once per library instead of in every
+# translation unit: Qt's, for the libraries that link Qt. Measured one file at
+# a time, a widget file compiles in about half the time with Qt's widget
+# headers precompiled, while adding the standard library and nlohmann/json to
+# the set made every file slower, those that use neither most: a precompiled
+# header is loaded whole, so it pays only where nearly every file needs what
+# it holds. The test executables have none: they are compiled a few files to a
+# unit instead (tests/CMakeLists.txt), and loading a header set that large
+# cost each test file more than it saved.
 # A precompiled Qt header brings Qt's keyword macros (`slots`, `signals`,
 # `emit`) into every file of the target, so those words name nothing else.
-set(PERCHLIGHT_PCH_STANDARD
-    <algorithm> <array> <chrono> <cmath> <cstdint> <functional> <map> <memory>
-    <optional> <set> <string> <string_view> <vector> <nlohmann/json.hpp>)
 set(PERCHLIGHT_PCH_QT_CORE <QObject> <QString> <QTimer> <QPointer> <QCoreApplication>)
 set(PERCHLIGHT_PCH_QT_WIDGETS
     <QWidget> <QPainter> <QPainterPath> <QLabel> <QMenu> <QVBoxLayout> <QHBoxLayout>
     <QApplication> <QLineEdit> <QPushButton>)
-set(PERCHLIGHT_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
 
 # Whether `target` links `library`, directly or through the project's own libraries.
 function(perchlight_links target library out)
@@ -54,26 +57,22 @@ function(perchlight_precompile_headers target)
   if(NOT TARGET ${target})
     return()
   endif()
-  set(headers ${PERCHLIGHT_PCH_STANDARD})
   perchlight_links(${target} Qt6::Core qt_core)
   perchlight_links(${target} Qt6::Widgets qt_widgets)
-  if(qt_core OR qt_widgets)
-    list(APPEND headers ${PERCHLIGHT_PCH_QT_CORE})
-    # Every object that sees a Qt header references Qt's version tag; with
-    # the headers precompiled that is every object of the target. The
-    # libraries the status-line entry takes plain objects from say so, and
-    # leave the tag out, or the entry would load Qt for it.
-    get_target_property(plain_objects ${target} PERCHLIGHT_ENTRY_OBJECTS)
-    if(plain_objects)
-      target_compile_definitions(${target} PRIVATE QT_NO_VERSION_TAGGING)
-    endif()
+  if(NOT qt_core AND NOT qt_widgets)
+    return()
   endif()
+  set(headers ${PERCHLIGHT_PCH_QT_CORE})
   if(qt_widgets)
     list(APPEND headers ${PERCHLIGHT_PCH_QT_WIDGETS})
   endif()
-  perchlight_links(${target} GTest::gtest gtest)
-  if(gtest)
-    list(APPEND headers ${PERCHLIGHT_PCH_TEST})
+  # Every object that sees a Qt header references Qt's version tag; with
+  # the headers precompiled that is every object of the target. The
+  # libraries the status-line entry takes plain objects from say so, and
+  # leave the tag out, or the entry would load Qt for it.
+  get_target_property(plain_objects ${target} PERCHLIGHT_ENTRY_OBJECTS)
+  if(plain_objects)
+    target_compile_definitions(${target} PRIVATE QT_NO_VERSION_TAGGING)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()

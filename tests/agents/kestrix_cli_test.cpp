@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string machineID = "0123456789abcdef0123456789abcdef";
+const std::string knownMachineID = "0123456789abcdef0123456789abcdef";
 
 // The fake tool copied into a folder of its own with its answers.
 class FakeKestrix {
@@ -36,7 +36,7 @@ public:
 
     const std::string& tool() const { return tool_; }
 
-    static json machineJSON(std::string id = machineID, bool enabled = true) {
+    static json machineJSON(std::string id = knownMachineID, bool enabled = true) {
         return json{{"id", id}, {"label", "Build box"}, {"target", "build.lan"}, {"session", "main"}, {"enabled", enabled}};
     }
     static KestrixMachine machine() { return machineJSON().get<KestrixMachine>(); }
@@ -127,9 +127,9 @@ TEST(KestrixCommandLine, MachineListKeepsEnabledMachinesWithPlainIds) {
         {"upper-case hex", json::array({FakeKestrix::machineJSON("0123456789ABCDEF0123456789abcdef")}).dump()},
         {"31 characters", json::array({FakeKestrix::machineJSON(std::string(31, 'a'))}).dump()},
         {"option-like id", json::array({FakeKestrix::machineJSON("-" + std::string(31, 'a'))}).dump()},
-        {"repeated id", json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(machineID, false)}).dump()},
+        {"repeated id", json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(knownMachineID, false)}).dump()},
         {"not an array", FakeKestrix::machineJSON().dump()},
-        {"missing field", "[{\"id\":\"" + machineID + "\"}]"},
+        {"missing field", "[{\"id\":\"" + knownMachineID + "\"}]"},
         {"not JSON", "machines: none"},
     };
     for (const auto& c : refused) {
@@ -227,7 +227,7 @@ TEST(KestrixCommandLine, StatusOutputBecomesAPingReply) {
             EXPECT_FALSE(outcome.deliveryPossible) << c.name;  // a plain error
         }
     }
-    EXPECT_EQ(fake.read("machine"), machineID + "\n");
+    EXPECT_EQ(fake.read("machine"), knownMachineID + "\n");
 }
 
 TEST(KestrixCommandLine, RepliesFromToolOutput) {
@@ -284,7 +284,7 @@ TEST(KestrixCommandLine, EveryExchangeChecksTheMachineFirst) {
     relabelled.label = "Renamed";
     fake.clearCalls();
     EXPECT_TRUE(exchangeWith(*fake.cli().transport(relabelled), request("agent.list")).reply);
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"machine list --json", "--machine " + machineID + " agent list"}));
+    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"machine list --json", "--machine " + knownMachineID + " agent list"}));
 
     // Replies are never sent to remote agents; nothing of their own runs.
     fake.clearCalls();
@@ -406,7 +406,7 @@ TEST(KestrixCommandLine, ClientWorksUnchangedOverTheTool) {
     EXPECT_EQ(client.server(cancellation), (KestrixServer{"0.9.4", 22}));
     const auto agents = client.agents(cancellation);
     ASSERT_EQ(agents.size(), 1u);
-    EXPECT_EQ(agents[0].id(), "remote:" + machineID + ":p1:t1");
+    EXPECT_EQ(agents[0].id(), "remote:" + knownMachineID + ":p1:t1");
     EXPECT_EQ(agents[0].workspaceName, "Site");
     EXPECT_EQ(agents[0].machineName, "Build box");
 
@@ -420,5 +420,5 @@ TEST(KestrixCommandLine, ClientWorksUnchangedOverTheTool) {
         EXPECT_EQ(error.code(), KestrixError::notReady);
     }
     EXPECT_EQ(client.focus(agents[0], cancellation), std::nullopt);
-    EXPECT_EQ(fake.calls().back(), "--machine " + machineID + " agent focus p1");
+    EXPECT_EQ(fake.calls().back(), "--machine " + knownMachineID + " agent focus p1");
 }

@@ -10,7 +10,7 @@ using nlohmann::json;
 
 namespace {
 
-json agentJSON() {
+json recordJSON() {
     return json{{"pane_id", "p1"},        {"terminal_id", "t1"}, {"workspace_id", "w1"}, {"tab_id", "tab"},
                 {"agent", "codex"},       {"agent_status", "idle"}, {"revision", 7}, {"state_change_seq", 3},
                 {"cwd", "/home/u/proj"}};
@@ -23,7 +23,7 @@ KestrixMachine machine(std::string id = std::string(32, 'a')) {
 }  // namespace
 
 TEST(KestrixRecords, DecodesAgentWithWireNamesAndLocalDefaults) {
-    json value = agentJSON();
+    json value = recordJSON();
     value["agent_session"] = {{"agent", "codex"}, {"kind", "thread"}, {"value", "abc"}};
     value["interactive_ready"] = true;
     value["launch_pending"] = nullptr;
@@ -43,7 +43,7 @@ TEST(KestrixRecords, DecodesAgentWithWireNamesAndLocalDefaults) {
 }
 
 TEST(KestrixRecords, UnknownStatusReadsAsUnknownButBadRecordsFailWhole) {
-    json value = agentJSON();
+    json value = recordJSON();
     value["agent_status"] = "napping";
     const auto agent = value.get<KestrixAgent>();
     EXPECT_EQ(agent.state, KestrixState::unknown);
@@ -59,7 +59,7 @@ TEST(KestrixRecords, UnknownStatusReadsAsUnknownButBadRecordsFailWhole) {
         {"agent_session", {{"agent", "x"}, {"kind", "y"}}},  // incomplete session
     };
     for (const auto& [key, replacement] : broken) {
-        json bad = agentJSON();
+        json bad = recordJSON();
         if (replacement.is_null()) bad.erase(key);
         else bad[key] = replacement;
         EXPECT_ANY_THROW(bad.get<KestrixAgent>()) << key << " = " << replacement.dump();
@@ -85,7 +85,7 @@ TEST(KestrixRecords, ProcessIdentityBoundsAndTargeting) {
 }
 
 TEST(KestrixRecords, IdsMachinesAndPlacement) {
-    const auto local = agentJSON().get<KestrixAgent>();
+    const auto local = recordJSON().get<KestrixAgent>();
     const auto remote = local.onMachine(machine(), "ignored");
     EXPECT_EQ(remote.id(), "remote:" + std::string(32, 'a') + ":p1:t1");
     EXPECT_EQ(remote.machineName, "Build box");
@@ -119,7 +119,7 @@ TEST(KestrixRecords, MachineDisplayNames) {
 }
 
 TEST(KestrixRecords, DisplayNameAndProject) {
-    auto agent = agentJSON().get<KestrixAgent>();
+    auto agent = recordJSON().get<KestrixAgent>();
     EXPECT_EQ(agent.displayName(), "Codex");
     agent.agent = "claude";
     EXPECT_EQ(agent.displayName(), "Claude");
@@ -145,14 +145,14 @@ TEST(KestrixRecords, DisplayNameAndProject) {
 }
 
 TEST(KestrixRecords, WorkspaceNames) {
-    const auto agent = agentJSON().get<KestrixAgent>();
+    const auto agent = recordJSON().get<KestrixAgent>();
     EXPECT_EQ(agent.withWorkspaceName("  Front\r\nend  ").workspaceName, "Front end");
     EXPECT_FALSE(agent.withWorkspaceName(" \t ").workspaceName);
     EXPECT_FALSE(agent.withWorkspaceName(std::nullopt).workspaceName);
 }
 
 TEST(KestrixRecords, SameOccupant) {
-    const auto base = agentJSON().get<KestrixAgent>();
+    const auto base = recordJSON().get<KestrixAgent>();
     auto moved = base;
     moved.state = KestrixState::working;
     moved.title = "busy";
@@ -179,7 +179,7 @@ TEST(KestrixRecords, SameOccupant) {
 
 TEST(KestrixRecords, CanReplyNeedsEveryCondition) {
     KestrixObservation ready;
-    ready.agent = agentJSON().get<KestrixAgent>();
+    ready.agent = recordJSON().get<KestrixAgent>();
     ready.process = KestrixProcessIdentity{"p1", 200, 100};
     ready.output = KestrixRead{"p1", "output\n\xE2\x80\xBA\n\n? for shortcuts", 1, false, std::nullopt};
     ASSERT_TRUE(ready.canReply());

@@ -21,16 +21,16 @@ using Steady = std::chrono::steady_clock;
 
 double secondsSince(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
 
-struct Outcome {
+struct SocketOutcome {
     std::optional<std::string> reply;
     std::optional<KestrixError::Code> code;
     bool deliveryPossible = false;
     double seconds = 0;
 };
 
-Outcome runExchange(const std::string& path, double timeout = 2, const std::string& request = "{\"id\":\"1\"}",
+SocketOutcome runExchange(const std::string& path, double timeout = 2, const std::string& request = "{\"id\":\"1\"}",
                  KestrixCancellation cancellation = {}) {
-    Outcome outcome;
+    SocketOutcome outcome;
     const auto start = Steady::now();
     try {
         outcome.reply = KestrixSocket(timeout).exchange(request, path, cancellation);

@@ -13,10 +13,8 @@ namespace {
 
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 const Rect square{0, 0, 224, 224};
-constexpr auto left = PlayerCorner::left;
-constexpr auto right = PlayerCorner::right;
-constexpr auto straight = CornerShapeStyle::straight;
-constexpr auto rounded = CornerShapeStyle::rounded;
+using enum PlayerCorner;
+using enum CornerShapeStyle;
 
 void expectNear(Point actual, Point expected, const char* what) {
     EXPECT_NEAR(actual.x, expected.x, 1e-9) << what;

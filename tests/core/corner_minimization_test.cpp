@@ -8,7 +8,7 @@ using namespace perchlight;
 
 namespace {
 
-const Rect square{0, 0, 224, 224};
+const Rect cardSquare{0, 0, 224, 224};
 
 // Pointer outside, nothing pressed, corner visible, idle minimising on.
 void idle(CornerMinimization& state, double now) { state.update(true, true, false, false, false, now); }
@@ -96,19 +96,19 @@ TEST(CornerMinimizationTest, SavedExpansion) {
 
 TEST(CornerMinimizationTest, VisibleSquareAndGrip) {
     using enum PlayerCorner;
-    EXPECT_EQ(CornerMinimization::rect(square, right, 0), (Rect{176, 176, 48, 48}));
-    EXPECT_EQ(CornerMinimization::rect(square, right, 0.5), (Rect{88, 88, 136, 136}));
-    EXPECT_EQ(CornerMinimization::rect(square, left, 0), (Rect{0, 176, 48, 48}));
-    EXPECT_EQ(CornerMinimization::rect(square, right, -3), (Rect{176, 176, 48, 48}));
-    EXPECT_EQ(CornerMinimization::rect(square, right, std::numeric_limits<double>::quiet_NaN()), square);
-    EXPECT_EQ(CornerMinimization::rect(square, right, 1.5), square);
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, right, 0), (Rect{176, 176, 48, 48}));
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, right, 0.5), (Rect{88, 88, 136, 136}));
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, left, 0), (Rect{0, 176, 48, 48}));
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, right, -3), (Rect{176, 176, 48, 48}));
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, right, std::numeric_limits<double>::quiet_NaN()), cardSquare);
+    EXPECT_EQ(CornerMinimization::rect(cardSquare, right, 1.5), cardSquare);
     EXPECT_EQ(CornerMinimization::rect({0, 0, 30, 20}, right, 0), (Rect{10, 0, 20, 20}));
-    EXPECT_EQ(CornerMinimization::rectWhenMinimized(square, left, true), (Rect{0, 176, 48, 48}));
-    EXPECT_EQ(CornerMinimization::rectWhenMinimized(square, left, false), square);
+    EXPECT_EQ(CornerMinimization::rectWhenMinimized(cardSquare, left, true), (Rect{0, 176, 48, 48}));
+    EXPECT_EQ(CornerMinimization::rectWhenMinimized(cardSquare, left, false), cardSquare);
 
-    EXPECT_EQ(CornerMinimization::gripRect(square, right, 1), (Rect{218, 24, 6, 22}));
-    EXPECT_EQ(CornerMinimization::gripRect(square, left, 1), (Rect{0, 24, 6, 22}));
-    const Rect half = CornerMinimization::gripRect(square, right, 0.5);
+    EXPECT_EQ(CornerMinimization::gripRect(cardSquare, right, 1), (Rect{218, 24, 6, 22}));
+    EXPECT_EQ(CornerMinimization::gripRect(cardSquare, left, 1), (Rect{0, 24, 6, 22}));
+    const Rect half = CornerMinimization::gripRect(cardSquare, right, 0.5);
     const double k = 136.0 / 224;
     EXPECT_DOUBLE_EQ(half.x, 224 - 6 * k);
     EXPECT_DOUBLE_EQ(half.y, 88 + 24 * k);

@@ -7,11 +7,9 @@
 using namespace perchlight;
 
 namespace {
-constexpr auto left = PlayerCorner::left;
-constexpr auto right = PlayerCorner::right;
-constexpr auto straight = CornerShapeStyle::straight;
-constexpr auto rounded = CornerShapeStyle::rounded;
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+using enum PlayerCorner;
+using enum CornerShapeStyle;
+constexpr double notANumberInset = std::numeric_limits<double>::quiet_NaN();
 }  // namespace
 
 TEST(CornerPlacementTest, OriginInBottomLeftCoordinates) {
@@ -21,7 +19,7 @@ TEST(CornerPlacementTest, OriginInBottomLeftCoordinates) {
     EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, right, 0), (Point{1216, 0}));
     EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, left, 0), (Point{0, 0}));
     EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, right, 10), (Point{1206, 10}));
-    EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, right, notANumber), (Point{1196, 20}));
+    EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, right, notANumberInset), (Point{1196, 20}));
     EXPECT_EQ(CornerPlacement::origin(screen, visible, {224, 224}, left, -5), (Point{0, 0}));
 
     // A dock on the left keeps the left corner clear of it; a bottom dock does not lift it.

@@ -11,7 +11,7 @@ using namespace perchlight;
 namespace {
 
 const Date now = Date::fromUnix(1'700'000'000);
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumberRate = std::numeric_limits<double>::quiet_NaN();
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 PlaybackSnapshot timed(std::optional<double> elapsedMicros, std::optional<double> secondsBeforeNow,
@@ -71,7 +71,7 @@ TEST(PlaybackSnapshotTest, PositionExtrapolatesWhilePlayingAndStaysInBounds) {
         {"playing absent", timed(30e6, 2.5, std::nullopt, std::nullopt, 200e6), 30},
         {"negative rate", timed(30e6, 2.5, true, -1, 200e6), 30},
         {"double rate", timed(30e6, 2.5, true, 2, 200e6), 35},
-        {"NaN rate", timed(30e6, 2.5, true, notANumber, 200e6), 30},
+        {"NaN rate", timed(30e6, 2.5, true, notANumberRate, 200e6), 30},
         {"timestamp in the future", timed(30e6, -5, true, 1, 200e6), 30},
         {"bounded by duration", timed(199e6, 10, true, 1, 200e6), 200},
         {"no duration: unbounded", timed(500e6, 10, true, 1, std::nullopt), 510},
@@ -92,7 +92,7 @@ TEST(PlaybackSnapshotTest, DurationAndProgress) {
     EXPECT_EQ(timed(0, 0, false, 0, 200e6).duration(), 200);
     EXPECT_EQ(timed(0, 0, false, 0, 0).duration(), std::nullopt);
     EXPECT_EQ(timed(0, 0, false, 0, -3).duration(), std::nullopt);
-    EXPECT_EQ(timed(0, 0, false, 0, notANumber).duration(), std::nullopt);
+    EXPECT_EQ(timed(0, 0, false, 0, notANumberRate).duration(), std::nullopt);
     EXPECT_DOUBLE_EQ(timed(50e6, 0, false, 0, 200e6).progress(now), 0.25);
     EXPECT_DOUBLE_EQ(timed(50e6, 0, false, 0, std::nullopt).progress(now), 0);
     EXPECT_DOUBLE_EQ(timed(500e6, 0, false, 0, 200e6).progress(now), 1);
@@ -170,7 +170,7 @@ TEST(PlaybackSnapshotTest, RelativeSeekTargetsAreClamped) {
     item.elapsedTimeMicros = 195e6;
     EXPECT_EQ(item.seekPosition(10, now), 200);
     EXPECT_EQ(item.seekPosition(-10, now), 185);
-    EXPECT_EQ(item.seekPosition(notANumber, now), std::nullopt);
+    EXPECT_EQ(item.seekPosition(notANumberRate, now), std::nullopt);
     EXPECT_EQ(item.seekPosition(infinity, now), std::nullopt);
     item.isLive = true;
     EXPECT_EQ(item.seekPosition(10, now), std::nullopt);
@@ -219,7 +219,7 @@ TEST(PlaybackSnapshotTest, EqualityTreatsNaNAsUnequal) {
     EXPECT_EQ(a, a);
     PlaybackSnapshot b;
     EXPECT_NE(a, b);
-    a.durationMicros = notANumber;
+    a.durationMicros = notANumberRate;
     EXPECT_NE(a, a);
 }
 

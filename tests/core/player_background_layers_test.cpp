@@ -5,10 +5,8 @@
 using namespace perchlight;
 
 namespace {
-constexpr auto left = PlayerCorner::left;
-constexpr auto right = PlayerCorner::right;
-constexpr auto straight = CornerShapeStyle::straight;
-constexpr auto rounded = CornerShapeStyle::rounded;
+using enum PlayerCorner;
+using enum CornerShapeStyle;
 }  // namespace
 
 TEST(PlayerBackgroundLayersTest, LayersFollowArtworkAndTintIndependently) {

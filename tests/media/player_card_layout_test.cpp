@@ -144,7 +144,7 @@ TEST(EqualizerTest, FramesShareTheSecondsTickAndKeepTheBarsMinimumInterval) {
         {0.6, true, {0.3, 2}},     // exactly two bar frames
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.timeline << " s, bars " << c.bars);
+        SCOPED_TRACE(::testing::Message() << c.timeline << " s, bars " << c.bars);
         const CardFrameRhythm rhythm = cardFrameRhythm(c.timeline, c.bars);
         EXPECT_EQ(rhythm.framesPerTick, c.rhythm.framesPerTick);
         EXPECT_NEAR(rhythm.intervalSeconds, c.rhythm.intervalSeconds, 1e-12);

@@ -6,7 +6,7 @@ using namespace perchlight;
 
 namespace {
 
-PlaybackSnapshot player(std::int64_t pid, std::optional<std::string> bundle, std::optional<std::string> parent,
+PlaybackSnapshot mediaSource(std::int64_t pid, std::optional<std::string> bundle, std::optional<std::string> parent,
                         std::optional<std::string> sourceName) {
     PlaybackSnapshot p;
     p.processIdentifier = pid;
@@ -43,22 +43,22 @@ TEST(SmartFocusMediaSources, OneSwitchPerApplicationAndExcludedSourcesStayListed
     const Case cases[] = {
         {"nothing playing, nothing excluded", {}, on(), {}},
         {"two players of one application give one source, named by the later",
-         {player(1, "org.example.Tab", "org.chromium.Chromium", "Chromium"),
-          player(2, "org.example.Other", "org.chromium.Chromium", "Chromium Browser")},
+         {mediaSource(1, "org.example.Tab", "org.chromium.Chromium", "Chromium"),
+          mediaSource(2, "org.example.Other", "org.chromium.Chromium", "Chromium Browser")},
          on(),
          {{"org.chromium.Chromium", "Chromium Browser", true}}},
         {"without a parent the player's own application; without a name its identifier",
-         {player(1, "org.mpris.mpv", std::nullopt, std::nullopt)},
+         {mediaSource(1, "org.mpris.mpv", std::nullopt, std::nullopt)},
          on(),
          {{"org.mpris.mpv", "org.mpris.mpv", true}}},
-        {"a player with neither identifier is skipped", {player(1, std::nullopt, std::nullopt, "Nameless")}, on(), {}},
+        {"a player with neither identifier is skipped", {mediaSource(1, std::nullopt, std::nullopt, "Nameless")}, on(), {}},
         {"an excluded source that is gone stays, under its identifier",
-         {player(1, "org.mpris.mpv", std::nullopt, "mpv")},
+         {mediaSource(1, "org.mpris.mpv", std::nullopt, "mpv")},
          on({"org.gnome.Lollypop"}),
          {{"org.mpris.mpv", "mpv", true}, {"org.gnome.Lollypop", "org.gnome.Lollypop", false}}},
         {"sorted by name in plain byte order (capitals first)",
-         {player(1, "a.one", std::nullopt, "vlc"), player(2, "b.two", std::nullopt, "Spotify"),
-          player(3, "c.three", std::nullopt, "Amberol")},
+         {mediaSource(1, "a.one", std::nullopt, "vlc"), mediaSource(2, "b.two", std::nullopt, "Spotify"),
+          mediaSource(3, "c.three", std::nullopt, "Amberol")},
          on({"b.two"}),
          {{"c.three", "Amberol", true}, {"b.two", "Spotify", false}, {"a.one", "vlc", true}}},
     };
@@ -69,7 +69,7 @@ TEST(SmartFocusSectionState, ShowsOnlyTheSwitchWhileOffAndGreysOutDisabledCards)
     SmartFocusSettings off;
     off.peekTimerWarning = true;
     off.heldApp = CornerApp::timer;
-    const SmartFocusSectionState hidden = smartFocusSectionState(off, {CornerApp::media}, {player(1, "x", {}, {})});
+    const SmartFocusSectionState hidden = smartFocusSectionState(off, {CornerApp::media}, {mediaSource(1, "x", {}, {})});
     EXPECT_FALSE(hidden.enabled);
     EXPECT_TRUE(hidden.cards.empty());
     EXPECT_FALSE(hidden.heldApp);

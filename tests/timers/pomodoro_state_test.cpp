@@ -24,13 +24,13 @@ Date utc(int year, int month, int day, int hour = 0, int minute = 0, int second 
     return Date::fromUnix(static_cast<double>(::timegm(&parts)));
 }
 
-const DayCalendar kUtc = DayCalendar::utc();
+const DayCalendar utcCalendar = DayCalendar::utc();
 
 // Starts the current phase at `date` and completes it exactly at its deadline.
 std::optional<PomodoroCompletion> runPhase(PomodoroState& state, Date& date, bool autoStart = false) {
     state.start(date);
     date = *state.deadline;
-    return state.advance(date, autoStart, kUtc);
+    return state.advance(date, autoStart, utcCalendar);
 }
 
 }  // namespace
@@ -102,7 +102,7 @@ TEST(PomodoroStateTest, FreshStateAndItsQueries) {
     EXPECT_EQ(state.remaining(Date{5}), 1800);
     EXPECT_EQ(state.progress(Date{5}), 0);
     EXPECT_EQ(state.sessionProgress(Date{5}), (std::vector<double>{0, 0, 0}));
-    EXPECT_EQ(state.today(Date{5}, kUtc), PomodoroDay{});
+    EXPECT_EQ(state.today(Date{5}, utcCalendar), PomodoroDay{});
 }
 
 TEST(PomodoroStateTest, DefaultCycleRunsThroughItsPhasesAndCountsFocusSessions) {
@@ -135,7 +135,7 @@ TEST(PomodoroStateTest, DefaultCycleRunsThroughItsPhasesAndCountsFocusSessions) 
     EXPECT_EQ(state.cycleLength, 2);
     EXPECT_TRUE(state.hasStarted);  // stays set across cycles
 
-    const PomodoroDay today = state.today(date, kUtc);
+    const PomodoroDay today = state.today(date, utcCalendar);
     EXPECT_EQ(today.sessions, 4);
     EXPECT_EQ(today.focusSeconds, 4 * 1500);
 }
@@ -156,15 +156,15 @@ TEST(PomodoroStateTest, CompletesExactlyAtTheDeadlineAndOnlyOnePhasePerCall) {
     state.start(Date{100});
     const Date deadline = *state.deadline;
     EXPECT_EQ(deadline, Date{1600});
-    EXPECT_FALSE(state.advance(Date{1599.999}, false, kUtc));
+    EXPECT_FALSE(state.advance(Date{1599.999}, false, utcCalendar));
     EXPECT_TRUE(state.isRunning());
     EXPECT_EQ(state.remaining(Date{1599.5}), 0.5);
 
     // Far beyond the deadline, one call still completes one phase.
-    EXPECT_TRUE(state.advance(Date{100000}, true, kUtc));
+    EXPECT_TRUE(state.advance(Date{100000}, true, utcCalendar));
     EXPECT_EQ(state.phase, PomodoroPhase::shortBreak);
     EXPECT_EQ(state.runState, PomodoroRunState::ready);
-    EXPECT_FALSE(state.advance(Date{100000}, true, kUtc));
+    EXPECT_FALSE(state.advance(Date{100000}, true, utcCalendar));
 }
 
 TEST(PomodoroStateTest, RemainingStaysWithinThePhase) {
@@ -183,7 +183,7 @@ TEST(PomodoroStateTest, AutomaticStartRunsTheNextPhaseFromTheGivenTime) {
     settings.autoStartBreaks = true;
     PomodoroState state(settings);
     state.start(Date{0});
-    const auto completion = state.advance(Date{1700}, true, kUtc);
+    const auto completion = state.advance(Date{1700}, true, utcCalendar);
     ASSERT_TRUE(completion);
     EXPECT_EQ(completion->next, PomodoroPhase::shortBreak);
     EXPECT_TRUE(state.isRunning());
@@ -192,10 +192,10 @@ TEST(PomodoroStateTest, AutomaticStartRunsTheNextPhaseFromTheGivenTime) {
     // Without the flag, or without the setting for that phase, it waits.
     PomodoroState noFlag(settings);
     noFlag.start(Date{0});
-    noFlag.advance(Date{1700}, false, kUtc);
+    noFlag.advance(Date{1700}, false, utcCalendar);
     EXPECT_EQ(noFlag.runState, PomodoroRunState::ready);
 
-    state.advance(Date{2000}, true, kUtc);  // autoStartFocus is off
+    state.advance(Date{2000}, true, utcCalendar);  // autoStartFocus is off
     EXPECT_EQ(state.phase, PomodoroPhase::focus);
     EXPECT_EQ(state.runState, PomodoroRunState::ready);
 }
@@ -216,13 +216,13 @@ TEST(PomodoroStateTest, SessionAcrossMidnightCountsWhollyOnTheDayOfItsDeadline) 
 TEST(PomodoroStateTest, HistoryKeepsTheNewestNinetyDays) {
     PomodoroState state;
     for (int day = 0; day < 90; ++day) {
-        state.history[dayKey(utc(2024, 1, 1).adding(day * 86400.0), kUtc)] = PomodoroDay{1, 1500};
+        state.history[dayKey(utc(2024, 1, 1).adding(day * 86400.0), utcCalendar)] = PomodoroDay{1, 1500};
     }
     ASSERT_EQ(state.history.begin()->first, "2024-01-01");
 
     // The 91st day pushes out the oldest.
     state.start(utc(2024, 4, 1, 9));
-    state.advance(*state.deadline, false, kUtc);
+    state.advance(*state.deadline, false, utcCalendar);
     EXPECT_EQ(state.history.size(), 90u);
     EXPECT_EQ(state.history.count("2024-01-01"), 0u);
     EXPECT_EQ(state.history.begin()->first, "2024-01-02");
@@ -232,7 +232,7 @@ TEST(PomodoroStateTest, HistoryKeepsTheNewestNinetyDays) {
     const auto before = state.history;
     state.phase = PomodoroPhase::focus;
     state.start(utc(2023, 6, 1, 9));
-    state.advance(*state.deadline, false, kUtc);
+    state.advance(*state.deadline, false, utcCalendar);
     EXPECT_EQ(state.history, before);
 }
 
@@ -240,7 +240,7 @@ TEST(PomodoroStateTest, SkipTable) {
     {
         SCOPED_TRACE("ready first focus session moves on uncounted");
         PomodoroState state;
-        state.skip(Date{0}, kUtc);
+        state.skip(Date{0}, utcCalendar);
         EXPECT_TRUE(state.hasStarted);
         EXPECT_TRUE(state.isEngaged());
         EXPECT_EQ(state.phase, PomodoroPhase::shortBreak);
@@ -252,14 +252,14 @@ TEST(PomodoroStateTest, SkipTable) {
         PomodoroSettings settings;
         settings.sessionsPerCycle = 1;
         PomodoroState state(settings);
-        state.skip(Date{0}, kUtc);
+        state.skip(Date{0}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::longBreak);
     }
     {
         SCOPED_TRACE("running phase before its deadline ends uncounted");
         PomodoroState state;
         state.start(Date{0});
-        state.skip(Date{100}, kUtc);
+        state.skip(Date{100}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::shortBreak);
         EXPECT_EQ(state.runState, PomodoroRunState::ready);
         EXPECT_TRUE(state.history.empty());
@@ -268,23 +268,23 @@ TEST(PomodoroStateTest, SkipTable) {
         SCOPED_TRACE("due running phase is counted and the skip stops there");
         PomodoroState state;
         state.start(Date{0});
-        state.skip(Date{1600}, kUtc);
+        state.skip(Date{1600}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::shortBreak);
         EXPECT_EQ(state.completedSessions, (std::set<std::int64_t>{0}));
         EXPECT_EQ(state.history.size(), 1u);
-        state.skip(Date{1601}, kUtc);
+        state.skip(Date{1601}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::focus);
         EXPECT_EQ(state.sessionIndex, 1);
     }
     {
         SCOPED_TRACE("skipping the long break starts a new cycle with the current length");
         PomodoroState state;
-        for (int i = 0; i < 7; ++i) state.skip(Date{0}, kUtc);
+        for (int i = 0; i < 7; ++i) state.skip(Date{0}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::longBreak);
         PomodoroSettings settings = state.settings;
         settings.sessionsPerCycle = 6;
         state.configure(settings);
-        state.skip(Date{0}, kUtc);
+        state.skip(Date{0}, utcCalendar);
         EXPECT_EQ(state.phase, PomodoroPhase::focus);
         EXPECT_EQ(state.sessionIndex, 0);
         EXPECT_EQ(state.cycleLength, 6);
@@ -296,7 +296,7 @@ TEST(PomodoroStateTest, PauseAndResume) {
     settings.autoStartBreaks = true;
     PomodoroState state(settings);
     state.start(Date{0});
-    state.pause(Date{600}, kUtc);
+    state.pause(Date{600}, utcCalendar);
     EXPECT_EQ(state.runState, PomodoroRunState::paused);
     EXPECT_EQ(state.savedRemaining, 900);
     EXPECT_FALSE(state.deadline);
@@ -305,7 +305,7 @@ TEST(PomodoroStateTest, PauseAndResume) {
     EXPECT_EQ(state.phaseDuration, 1500);
 
     // A pause at the deadline completes the phase and never starts the next.
-    state.pause(Date{1900}, kUtc);
+    state.pause(Date{1900}, utcCalendar);
     EXPECT_EQ(state.phase, PomodoroPhase::shortBreak);
     EXPECT_EQ(state.runState, PomodoroRunState::ready);
     EXPECT_EQ(state.history.size(), 1u);
@@ -325,8 +325,8 @@ TEST(PomodoroStateTest, RestartClearsAnUnbegunCycleOnly) {
     EXPECT_EQ(state.runState, PomodoroRunState::ready);
 
     // Later in the cycle a restart keeps both, and resets the phase length.
-    state.skip(Date{0}, kUtc);
-    state.skip(Date{0}, kUtc);
+    state.skip(Date{0}, utcCalendar);
+    state.skip(Date{0}, utcCalendar);
     EXPECT_EQ(state.sessionIndex, 1);
     state.start(Date{0});
     settings.sessionsPerCycle = 2;
@@ -349,7 +349,7 @@ TEST(PomodoroStateTest, ConfigureAppliesLengthsOnlyToAWaitingPhase) {
         PomodoroState running;
         running.start(Date{0});
         PomodoroState paused = running;
-        paused.pause(Date{100}, kUtc);
+        paused.pause(Date{100}, utcCalendar);
         for (PomodoroState* state : {&running, &paused}) {
             PomodoroState before = *state;
             state->configure(longer);
@@ -360,7 +360,7 @@ TEST(PomodoroStateTest, ConfigureAppliesLengthsOnlyToAWaitingPhase) {
     {
         SCOPED_TRACE("a ready break takes the new break length");
         PomodoroState state;
-        state.skip(Date{0}, kUtc);
+        state.skip(Date{0}, utcCalendar);
         state.configure(longer);
         EXPECT_EQ(state.phaseDuration, 420);
         EXPECT_EQ(state.savedRemaining, 420);
@@ -387,7 +387,7 @@ TEST(PomodoroStateTest, ClearCycleKeepsHistoryAndStartFocusJumpsToFocus) {
     fresh.history = history;
     EXPECT_EQ(cleared, fresh);
 
-    state.startFocus(date, kUtc);
+    state.startFocus(date, utcCalendar);
     EXPECT_EQ(state.phase, PomodoroPhase::focus);
     EXPECT_EQ(state.sessionIndex, 1);
     EXPECT_TRUE(state.isRunning());
@@ -426,7 +426,7 @@ TEST(PomodoroRecordTest, EncodesTheFieldsAndRoundTrips) {
     EXPECT_EQ(encoded["completedSessions"], json::array());
     EXPECT_EQ(decodePomodoroState(json::parse(encoded.dump())), state);
 
-    state.pause(Date{20}, kUtc);
+    state.pause(Date{20}, utcCalendar);
     EXPECT_FALSE(json(state).contains("deadline"));
 }
 
@@ -434,7 +434,7 @@ TEST(PomodoroRecordTest, RestoreReadsAValidRecordAndNormalisesSettings) {
     json record = validRecord();
     record["settings"]["focusMinutes"] = 500;
     record["deadline"] = nullptr;
-    const auto state = PomodoroState::restore(record, Date{0}, kUtc);
+    const auto state = PomodoroState::restore(record, Date{0}, utcCalendar);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->settings.focusMinutes, 180);
     EXPECT_EQ(state->phaseDuration, 1500);  // the phase keeps its stored length
@@ -472,11 +472,11 @@ TEST(PomodoroRecordTest, RestoreRejectsBrokenRecordsWhole) {
         {"day without seconds", [](json& r) { r["history"]["2024-05-10"].erase("focusSeconds"); }},
         {"not an object", [](json& r) { r = json::array(); }},
     };
-    ASSERT_TRUE(PomodoroState::restore(validRecord(), Date{0}, kUtc));
+    ASSERT_TRUE(PomodoroState::restore(validRecord(), Date{0}, utcCalendar));
     for (const auto& [name, breakIt] : breaks) {
         json record = validRecord();
         breakIt(record);
-        EXPECT_FALSE(PomodoroState::restore(record, Date{0}, kUtc)) << name;
+        EXPECT_FALSE(PomodoroState::restore(record, Date{0}, utcCalendar)) << name;
     }
 }
 
@@ -485,7 +485,7 @@ TEST(PomodoroRecordTest, RestoreCompletesAPhaseThatEndedWhileClosed) {
     record["runState"] = "running";
     record["savedRemaining"] = 1500;
     record["deadline"] = utc(2024, 5, 11, 8).sinceReference;
-    const auto state = PomodoroState::restore(record, utc(2024, 5, 12, 9), kUtc);
+    const auto state = PomodoroState::restore(record, utc(2024, 5, 12, 9), utcCalendar);
     ASSERT_TRUE(state);
     EXPECT_EQ(state->phase, PomodoroPhase::shortBreak);
     EXPECT_EQ(state->runState, PomodoroRunState::ready);  // never started automatically
@@ -494,7 +494,7 @@ TEST(PomodoroRecordTest, RestoreCompletesAPhaseThatEndedWhileClosed) {
 
     // Running without a deadline comes back paused with its rest.
     record.erase("deadline");
-    const auto paused = PomodoroState::restore(record, Date{0}, kUtc);
+    const auto paused = PomodoroState::restore(record, Date{0}, utcCalendar);
     ASSERT_TRUE(paused);
     EXPECT_EQ(paused->runState, PomodoroRunState::paused);
     EXPECT_EQ(paused->savedRemaining, 1500);

@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string signedIn = R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1","subscriptionType":"max"})";
+const std::string bridgeSignedIn = R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1","subscriptionType":"max"})";
 const std::string otherPerson = R"({"loggedIn":true,"authMethod":"claude.ai","email":"you@example.com","orgId":"org-2"})";
-const std::string statusInput = R"({"rate_limits":{"five_hour":{"used_percentage":42.9},"seven_day":{"used_percentage":10}}})";
+const std::string bridgeStatusInput = R"({"rate_limits":{"five_hour":{"used_percentage":42.9},"seven_day":{"used_percentage":10}}})";
 
 mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -260,14 +260,14 @@ TEST_F(BridgeFixture, CacheGivesTheReadingOfTheSameIdentityElseAPlaceholder) {
     bridge.install(account, executable);
     const Date taken{700000000};
     // Not written yet: the placeholder, not an error.
-    const auto early = bridge.readCachedUsage(account, signedIn, taken);
+    const auto early = bridge.readCachedUsage(account, bridgeSignedIn, taken);
     EXPECT_EQ(early.identity, "me@example.com");
     EXPECT_EQ(early.plan, "max");
     EXPECT_TRUE(early.windows.empty());
 
-    bridge.capture(statusInput, account, signedIn, taken);
+    bridge.capture(bridgeStatusInput, account, bridgeSignedIn, taken);
     EXPECT_EQ(modeOf(bridge.usagePath(account.id)), 0600u);
-    const auto cached = bridge.readCachedUsage(account, signedIn, taken.adding(3600));
+    const auto cached = bridge.readCachedUsage(account, bridgeSignedIn, taken.adding(3600));
     EXPECT_EQ(cached.updatedAt, taken);  // as stored, however old
     EXPECT_EQ(cached.windows.size(), 2u);
     EXPECT_EQ(cached.identity, "me@example.com");
@@ -279,25 +279,25 @@ TEST_F(BridgeFixture, CacheGivesTheReadingOfTheSameIdentityElseAPlaceholder) {
 
     // A failed capture leaves the cache as it was.
     const std::string before = readText(bridge.usagePath(account.id));
-    EXPECT_EQ(failureOf([&] { bridge.capture(statusInput, account, R"({"loggedIn":false})", taken); }),
+    EXPECT_EQ(failureOf([&] { bridge.capture(bridgeStatusInput, account, R"({"loggedIn":false})", taken); }),
               AIUsageError::Kind::signedOut);
     EXPECT_EQ(readText(bridge.usagePath(account.id)), before);
 
     writeText(bridge.usagePath(account.id), std::string(2'000'001, ' '));
-    EXPECT_TRUE(bridge.readCachedUsage(account, signedIn).windows.empty());
+    EXPECT_TRUE(bridge.readCachedUsage(account, bridgeSignedIn).windows.empty());
 
     writeText(settings, R"({"statusLine":{"type":"command","command":"echo mine"}})");
-    EXPECT_EQ(failureOf([&] { bridge.readCachedUsage(account, signedIn); }), AIUsageError::Kind::settingsChanged);
+    EXPECT_EQ(failureOf([&] { bridge.readCachedUsage(account, bridgeSignedIn); }), AIUsageError::Kind::settingsChanged);
 }
 
 TEST_F(BridgeFixture, ReadUsageAsksTheToolWhoIsSignedIn) {
     bridge.install(account, executable);
-    bridge.capture(statusInput, account, signedIn, Date{1});
+    bridge.capture(bridgeStatusInput, account, bridgeSignedIn, Date{1});
     ToolEnvironment base{{"PATH", "/bin"}, {"ANTHROPIC_API_KEY", "secret"}};
 
     EXPECT_EQ(failureOf([&] { bridge.readUsage(account, {}, tools.lookup(), base); }), AIUsageError::cliMissing(AIProvider::claude).kind);
 
-    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"write", signedIn}}, {{"exit", 1}}})}}}});
+    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"write", bridgeSignedIn}}, {{"exit", 1}}})}}}});
     EXPECT_EQ(bridge.readUsage(account, {}, tools.lookup(), base).windows.size(), 2u);
     const auto start = tools.records("claude").back();
     EXPECT_EQ(start["environment"]["CLAUDE_CONFIG_DIR"], configFolder);
@@ -306,7 +306,7 @@ TEST_F(BridgeFixture, ReadUsageAsksTheToolWhoIsSignedIn) {
 }
 
 TEST_F(BridgeFixture, LocalReaderConnectsAndDisconnectsClaudeAccounts) {
-    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}});
+    tools.install("claude", {{"commands", {{"auth status --json", writes(bridgeSignedIn)}}}});
     LocalUsageReader reader(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
     const auto first = reader.connect(account, {});
     EXPECT_EQ(first.identity, "me@example.com");
@@ -318,7 +318,7 @@ TEST_F(BridgeFixture, LocalReaderConnectsAndDisconnectsClaudeAccounts) {
     EXPECT_EQ(failureOf([&] { reader.connect(account, {}); }), AIUsageError::Kind::signedOut);
     EXPECT_EQ(settingsJson(), json::object());
 
-    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}});
+    tools.install("claude", {{"commands", {{"auth status --json", writes(bridgeSignedIn)}}}});
     LocalUsageReader helperless(bridge, std::nullopt, tools.lookup(), ToolEnvironment{});
     EXPECT_EQ(failureOf([&] { helperless.connect(account, {}); }), AIUsageError::Kind::helperUnavailable);
     EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
@@ -328,7 +328,7 @@ TEST_F(BridgeFixture, LocalReaderConnectsAndDisconnectsClaudeAccounts) {
 }
 
 TEST_F(BridgeFixture, CancellingAConnectionDuringTheIdentityQueryTouchesNothing) {
-    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"sleep", 5}}, {{"write", signedIn}}})}}}});
+    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"sleep", 5}}, {{"write", bridgeSignedIn}}})}}}});
     LocalUsageReader reader(bridge, executable, tools.lookup(), ToolEnvironment{});
     UsageCancellation token;
     std::thread canceller([token] {
@@ -414,7 +414,7 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     ensureWidgetsApplication();
     const json userEntry = {{"type", "command"}, {"command", "echo mine"}};
     writeText(settings, json{{"statusLine", userEntry}}.dump());
-    tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}, {"--version", writes("2.1.0 (Claude Code)\n")}}}});
+    tools.install("claude", {{"commands", {{"auth status --json", writes(bridgeSignedIn)}, {"--version", writes("2.1.0 (Claude Code)\n")}}}});
 
     InMemoryKeyValueStore store;
     AIUsageService::Environment environment;
