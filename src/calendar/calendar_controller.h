@@ -56,6 +56,9 @@ public:
 
     // --- Published state.
     CalendarAuthorization authorization() const { return authorization_; }
+    // The store's own answer now, whether or not the card is on: the copy
+    // above waits for the card's next refresh, which a card that is off skips.
+    CalendarAuthorization storeAuthorization() const { return store_->authorization(); }
     const CalendarSnapshot& snapshot() const { return snapshot_; }
     const CalendarAgenda& agenda() const { return agenda_; }
     bool isLoading() const { return loading_; }

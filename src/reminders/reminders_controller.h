@@ -33,6 +33,9 @@ public:
 
     // --- Published state; every change is announced by `changed()`.
     ReminderAuthorization authorization() const { return authorization_; }
+    // The store's own answer now, whether or not the card is on: the copy
+    // above waits for the card's next refresh, which a card that is off skips.
+    ReminderAuthorization storeAuthorization() const { return store_->authorization(); }
     const ReminderCollection& collection() const { return collection_; }
     const std::vector<ReminderItem>& openItems() const { return openItems_; }
     const ReminderViewport& viewport() const { return viewport_; }

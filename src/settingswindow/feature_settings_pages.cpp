@@ -36,16 +36,23 @@ QWidget* calendarSourceRow(AppModel& model) {
     KeyValueStore& settings = model.preferences().store();
     RemindersController* reminders = model.reminders() ? model.reminders()->controller() : nullptr;
     CalendarController* calendar = model.calendar() ? model.calendar()->controller() : nullptr;
+    // Asked of the stores themselves: the cards' own copies stand still while
+    // a card is off, which is how a new user starts.
     const auto state = [reminders, calendar] {
         if (reminders) {
-            switch (reminders->authorization()) {
+            switch (reminders->storeAuthorization()) {
             case ReminderAuthorization::authorized: return DesktopStoreState::connected;
             case ReminderAuthorization::notDetermined: return DesktopStoreState::connecting;
             default: return DesktopStoreState::unavailable;
             }
         }
-        if (calendar && calendar->authorization() == CalendarAuthorization::authorized)
-            return DesktopStoreState::connected;
+        if (calendar) {
+            switch (calendar->storeAuthorization()) {
+            case CalendarAuthorization::authorized: return DesktopStoreState::connected;
+            case CalendarAuthorization::notDetermined: return DesktopStoreState::connecting;
+            default: return DesktopStoreState::unavailable;
+            }
+        }
         return DesktopStoreState::connecting;
     };
     const auto inUse = [&settings, state] {
@@ -71,6 +78,10 @@ QWidget* calendarSourceRow(AppModel& model) {
         show();
     });
     if (reminders) QObject::connect(reminders, &RemindersController::changed, row, show);
+    // The store says when its connection settles or its calendars change,
+    // whether or not either card is on to refresh.
+    if (model.reminders()) QObject::connect(model.reminders(), &RemindersFeature::storeChanged, row, show);
+    if (model.calendar()) QObject::connect(model.calendar(), &CalendarFeature::storeChanged, row, show);
     return row;
 }
 
