@@ -1,5 +1,6 @@
 #include "settings/settings_kit.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
@@ -145,6 +146,14 @@ QWidget* settingsSectionHeader(const QString& title, const QString& subtitle) {
         row->addWidget(subtitleLabel, 0, Qt::AlignBaseline);
     }
     return header;
+}
+
+void relayoutUpToWindow(QWidget* widget) {
+    for (QWidget* level = widget; level; level = level->parentWidget()) {
+        level->updateGeometry();
+        if (level->layout()) QCoreApplication::postEvent(level, new QEvent(QEvent::LayoutRequest));
+        if (level->isWindow()) break;
+    }
 }
 
 QLabel* settingsNote(const QString& text, double pointSize, SettingsColor color) {

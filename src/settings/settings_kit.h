@@ -47,6 +47,13 @@ void followKitAppearance(QWidget* window);
 // Keeps a widget's text colour on a palette colour through appearance changes.
 void bindKitTextColor(QWidget* widget, SettingsColor color);
 
+// Has `widget` and every widget above it, up to its window, measured and laid
+// out again. A layout that is asked to redo itself while its widget is hidden
+// drops the request, and the layouts above never hear of the change: a row
+// whose lines changed out of sight would come back at its old height, its
+// lines squeezed over each other.
+void relayoutUpToWindow(QWidget* widget);
+
 // Every label the kit makes shows its text as plain text, never as markup:
 // much of it comes from outside (tool output, accounts, folders). A label
 // that needs a link makes its own rich-text QLabel.

@@ -209,6 +209,8 @@ QStringList AIUsageAccountRow::lines() const {
 
 void AIUsageAccountRow::showEvent(QShowEvent* event) {
     refreshUsage();
+    // The reading may have changed its lines while the page was out of sight.
+    relayoutUpToWindow(this);
     ticker_->start();
     QWidget::showEvent(event);
 }

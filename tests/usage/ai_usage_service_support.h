@@ -30,6 +30,8 @@ public:
     std::optional<perchlight::AIUsageError> disconnectFailure;
     perchlight::Date readingDate;
     std::string identity = "reader@example.com";
+    // When set, the window's reset, this many seconds after the reading.
+    std::optional<double> resetsAfter;
 
     std::vector<perchlight::Uuid> reads, connects, disconnects;
     std::vector<std::set<perchlight::Uuid>> orphanCalls;
@@ -54,7 +56,9 @@ public:
     void disconnectOrphans(const std::set<perchlight::Uuid>& stored) override { orphanCalls.push_back(stored); }
 
     Snapshot reading() const {
-        auto window = perchlight::AIUsageWindow::make("5h", "5h", 42.5);
+        std::optional<perchlight::Date> resetsAt;
+        if (resetsAfter) resetsAt = readingDate.adding(*resetsAfter);
+        auto window = perchlight::AIUsageWindow::make("5h", "5h", 42.5, resetsAt);
         return Snapshot::make(identity, "pro", {*window}, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                               std::nullopt, readingDate);
     }

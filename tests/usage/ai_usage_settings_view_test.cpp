@@ -45,6 +45,56 @@ struct PageRig {
     }
 };
 
+// Holds the page at a width and, like the settings window's scroll area,
+// gives it the height it asks for whenever its layout asks to be redone.
+class PageFitter final : public QObject {
+public:
+    PageFitter(QWidget& page, int width) : page_(page), width_(width) {
+        page_.installEventFilter(this);
+        fit();
+    }
+    // Lets the page's posted layout work and removals run.
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &page_ && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void fit() { page_.resize(width_, std::max(page_.minimumSizeHint().height(), page_.heightForWidth(width_))); }
+
+    QWidget& page_;
+    int width_;
+};
+
+// Every shown line of the row sits apart from the others and is at least as
+// tall as its text.
+void expectRowLinesApart(AIUsageAccountRow& row, const char* when) {
+    std::vector<std::pair<QLabel*, QRect>> lines;
+    for (QLabel* label : row.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&row) || label->text().isEmpty()) continue;
+        const QRect rect(label->mapTo(&row, QPoint(0, 0)), label->size());
+        const int textHeight =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->fontMetrics().height();
+        EXPECT_GE(rect.height(), textHeight) << when << ": " << label->text().toStdString();
+        lines.emplace_back(label, rect);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        for (std::size_t j = i + 1; j < lines.size(); ++j)
+            EXPECT_FALSE(lines[i].second.intersects(lines[j].second))
+                << when << ": \"" << lines[i].first->text().toStdString() << "\" overlaps \""
+                << lines[j].first->text().toStdString() << "\"";
+}
+
 }  // namespace
 
 TEST(AIUsageSettingsViewTest, DetectionStatesAndInstallLinks) {
@@ -240,4 +290,40 @@ TEST(AIUsageSettingsViewTest, DisconnectingFromTheRowsMenuRemovesTheRowSafely) {
     EXPECT_TRUE(view.rows(AIProvider::codex).empty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(row);
+}
+
+TEST(AIUsageSettingsViewTest, AccountRowLinesNeverOverlap) {
+    PageRig page;
+    const auto account = ServiceRig::account(AIProvider::claude, "Work", "/home/u/.claude");
+    page.rig.storeAccounts({account});
+    page.rig.reader->resetsAfter = 3600;
+    AIUsageService& service = page.rig.make();
+    AIUsageSettingsView view(service, page.actions());
+    view.show();
+    PageFitter fitter(view, 640);
+    fitter.settle();
+    AIUsageAccountRow* row = view.rows(AIProvider::claude)[0];
+
+    service.setEnabled(true);
+    page.rig.settle();
+    fitter.settle();
+    ASSERT_TRUE(row->lines().contains(QStringLiteral("43% used")));
+    expectRowLinesApart(*row, "first reading");
+
+    // The window resets: its bar and reset lines go and the no-windows line
+    // comes, in the same row.
+    page.rig.advance(7200);
+    row->refresh();
+    fitter.settle();
+    ASSERT_FALSE(row->lines().contains(QStringLiteral("43% used")));
+    expectRowLinesApart(*row, "after the reset");
+
+    // A new reading brings the window back, also while the page is hidden.
+    view.hide();
+    service.refresh(account);
+    page.rig.settle();
+    view.show();
+    fitter.settle();
+    ASSERT_TRUE(row->lines().contains(QStringLiteral("43% used")));
+    expectRowLinesApart(*row, "after a new reading");
 }
