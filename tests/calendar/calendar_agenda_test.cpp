@@ -7,12 +7,10 @@ using namespace perchlight;
 using perchlight::testing::allDayEvent;
 using perchlight::testing::localDate;
 using perchlight::testing::timedEvent;
+using perchlight::testing::berlin;
+using perchlight::testing::today;
 
 namespace {
-
-const UserCalendar berlin("Europe/Berlin");
-
-Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
 
 CalendarSettings workSettings(bool showAllDay = true) {
     CalendarSettings settings;

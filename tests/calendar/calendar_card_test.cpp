@@ -20,8 +20,6 @@ using namespace perchlight::testing;
 
 namespace {
 
-Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
-
 struct CardFixture : ::testing::Test {
     CalendarRig rig;
     FakeCalendarStore*& store = rig.store;

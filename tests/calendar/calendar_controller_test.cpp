@@ -11,10 +11,9 @@ using perchlight::testing::FakeCalendarStore;
 using perchlight::testing::FakeLinkChooser;
 using perchlight::testing::localDate;
 using perchlight::testing::timedEvent;
+using perchlight::testing::today;
 
 namespace {
-
-Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
 
 CalendarEvent meeting(std::string id, double from, double to, std::string notes = {}, std::string calendar = "work") {
     CalendarEvent event = timedEvent(std::move(id), today(from), today(to), std::move(calendar));

@@ -7,9 +7,9 @@ using namespace perchlight;
 using perchlight::testing::allDayEvent;
 using perchlight::testing::localDate;
 using perchlight::testing::timedEvent;
+using perchlight::testing::berlin;
 
 namespace {
-const UserCalendar berlin("Europe/Berlin");
 Date day(int d, double hour = 0) { return localDate("Europe/Berlin", 2025, 12, d).adding(hour * 3600); }
 }  // namespace
 

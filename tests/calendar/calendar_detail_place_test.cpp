@@ -17,8 +17,6 @@ using namespace perchlight::testing;
 
 namespace {
 
-Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
-
 struct DetailPlaceFixture : ::testing::Test {
     CalendarRig rig;
     void SetUp() override {

@@ -16,8 +16,6 @@ using namespace perchlight::testing;
 
 namespace {
 
-Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
-
 struct DetailFixture : ::testing::Test {
     CalendarRig rig;
     FakeCalendarStore*& store = rig.store;

@@ -21,6 +21,12 @@ inline Date localDate(const std::string& zone, int year, int month, int day, int
     return Date::fromUnix(calendar.getTime(status) / 1000.0 + second);
 }
 
+// The fixtures' calendar.
+inline const UserCalendar berlin("Europe/Berlin");
+
+// The fixtures' day, 16 December 2025 in Berlin, `hour` hours after its midnight.
+inline Date today(double hour) { return localDate("Europe/Berlin", 2025, 12, 16).adding(hour * 3600); }
+
 inline CalendarEvent timedEvent(std::string id, Date start, Date end, std::string calendarID = "work") {
     CalendarEventFields fields;
     fields.id = std::move(id);

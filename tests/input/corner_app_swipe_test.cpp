@@ -13,7 +13,7 @@ using Decision = CornerAppSwipe::Decision;
 
 namespace {
 
-constexpr std::int64_t swipe = CornerAppSwipe::swipeEventType;
+constexpr std::int64_t swipeEvent = CornerAppSwipe::swipeEventType;
 constexpr std::int64_t gesture = CornerAppSwipe::gestureEventType;
 constexpr std::int64_t spaces = CornerAppSwipe::spacesSwipeSubtype;
 
@@ -39,24 +39,24 @@ CornerAppSwipe landedAndMoved(double dx, double dy = 0, bool inside = true) {
 TEST(CornerAppSwipe, TakesOverALeftwardSwipeBegunOverTheCornerAndStepsOnce) {
     auto recognizer = landedAndMoved(-0.06, 0.03);
     EXPECT_TRUE(recognizer.keepsContactStream());
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 1, 10.2), (Decision{true, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 1, 10.2), (Decision{true, std::nullopt}));
     EXPECT_TRUE(recognizer.isIntercepting());
     EXPECT_EQ(recognizer.handle(gesture, spaces, 0, 0, 10.21), (Decision{true, std::nullopt}));
     EXPECT_EQ(recognizer.handle(gesture, 0, 0, 0, 10.21), (Decision{true, std::nullopt}));
     EXPECT_EQ(recognizer.handle(gesture, 5, 0, 0, 10.21), (Decision{false, std::nullopt}));
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 2, 10.22), (Decision{true, 1}));
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 2, 10.25), (Decision{true, std::nullopt}));
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 4, 10.3), (Decision{true, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, 10.22), (Decision{true, 1}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, 10.25), (Decision{true, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 4, 10.3), (Decision{true, std::nullopt}));
     EXPECT_FALSE(recognizer.isIntercepting());
     EXPECT_FALSE(recognizer.contact().has_value());
     // The next system swipe without fresh touches is the desktop's own.
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 1, 10.4), (Decision{false, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 1, 10.4), (Decision{false, std::nullopt}));
 }
 
 TEST(CornerAppSwipe, RightwardSwipeStepsBack) {
     auto recognizer = landedAndMoved(0.07);
-    recognizer.handle(swipe, spaces, 1, 1, 10.2);
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 4, 10.25), (Decision{true, -1}));
+    recognizer.handle(swipeEvent, spaces, 1, 1, 10.2);
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 4, 10.25), (Decision{true, -1}));
 }
 
 TEST(CornerAppSwipe, SwipesThatAreNotTakenOver) {
@@ -115,9 +115,9 @@ TEST(CornerAppSwipe, SwipesThatAreNotTakenOver) {
     };
     for (const auto& item : cases) {
         auto recognizer = item.make();
-        EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 1, item.beginAt), (Decision{false, std::nullopt})) << item.name;
+        EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 1, item.beginAt), (Decision{false, std::nullopt})) << item.name;
         EXPECT_FALSE(recognizer.isIntercepting()) << item.name;
-        EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 2, item.beginAt + 0.01), (Decision{false, std::nullopt}))
+        EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, item.beginAt + 0.01), (Decision{false, std::nullopt}))
             << item.name;
     }
 }
@@ -129,8 +129,8 @@ TEST(CornerAppSwipe, SwallowedSwipesThatGiveNoStep) {
     };
     for (const auto& [name, movement] : movements) {
         auto recognizer = landedAndMoved(movement.first, movement.second);
-        EXPECT_TRUE(recognizer.handle(swipe, spaces, 1, 1, 10.2).suppress) << name;
-        EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 2, 10.22), (Decision{true, std::nullopt})) << name;
+        EXPECT_TRUE(recognizer.handle(swipeEvent, spaces, 1, 1, 10.2).suppress) << name;
+        EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, 10.22), (Decision{true, std::nullopt})) << name;
     }
     // One finger barely moving keeps the whole swipe from stepping.
     CornerAppSwipe uneven;
@@ -138,30 +138,30 @@ TEST(CornerAppSwipe, SwallowedSwipesThatGiveNoStep) {
     uneven.consume(fingers({0.4, 0.5, 0.6}, Phase::began), 10.0, true);
     uneven.consume({{1, {0.3, 0.5}, Phase::moved}, {2, {0.4, 0.5}, Phase::moved}, {3, {0.59, 0.5}, Phase::moved}},
                    10.1, true);
-    uneven.handle(swipe, spaces, 1, 1, 10.2);
-    EXPECT_EQ(uneven.handle(swipe, spaces, 1, 2, 10.22), (Decision{true, std::nullopt}));
+    uneven.handle(swipeEvent, spaces, 1, 1, 10.2);
+    EXPECT_EQ(uneven.handle(swipeEvent, spaces, 1, 2, 10.22), (Decision{true, std::nullopt}));
 }
 
 TEST(CornerAppSwipe, TurningOffDuringASwallowedSwipeKeepsSwallowingWithoutAStep) {
     auto recognizer = landedAndMoved(-0.06);
-    recognizer.handle(swipe, spaces, 1, 1, 10.2);
+    recognizer.handle(swipeEvent, spaces, 1, 1, 10.2);
     recognizer.setEnabled(false);
     EXPECT_TRUE(recognizer.hasFired());
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 2, 10.22), (Decision{true, std::nullopt}));
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 4, 10.3), (Decision{true, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, 10.22), (Decision{true, std::nullopt}));
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 4, 10.3), (Decision{true, std::nullopt}));
     EXPECT_FALSE(recognizer.isIntercepting());
 }
 
 TEST(CornerAppSwipe, CancelledSwipeEndsWithoutAStep) {
     auto recognizer = landedAndMoved(-0.06);
-    recognizer.handle(swipe, spaces, 1, 1, 10.2);
-    EXPECT_EQ(recognizer.handle(swipe, spaces, 1, 8, 10.22), (Decision{true, std::nullopt}));
+    recognizer.handle(swipeEvent, spaces, 1, 1, 10.2);
+    EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 8, 10.22), (Decision{true, std::nullopt}));
     EXPECT_FALSE(recognizer.isIntercepting());
 }
 
 TEST(CornerAppSwipe, ForgetsAnInterceptionAfterThreeQuietSeconds) {
     auto recognizer = landedAndMoved(-0.06);
-    recognizer.handle(swipe, spaces, 1, 1, 10.2);
+    recognizer.handle(swipeEvent, spaces, 1, 1, 10.2);
     recognizer.expire(13.1);
     EXPECT_TRUE(recognizer.isIntercepting());
     recognizer.expire(13.3);
@@ -170,16 +170,16 @@ TEST(CornerAppSwipe, ForgetsAnInterceptionAfterThreeQuietSeconds) {
     EXPECT_FALSE(recognizer.keepsContactStream());
     // The same happens on the next event after the silence.
     auto other = landedAndMoved(-0.06);
-    other.handle(swipe, spaces, 1, 1, 10.2);
-    EXPECT_EQ(other.handle(swipe, spaces, 1, 2, 14), (Decision{false, std::nullopt}));
+    other.handle(swipeEvent, spaces, 1, 1, 10.2);
+    EXPECT_EQ(other.handle(swipeEvent, spaces, 1, 2, 14), (Decision{false, std::nullopt}));
 }
 
 TEST(CornerAppSwipe, OtherSwipeEventsAreNeverSwallowed) {
     auto recognizer = landedAndMoved(-0.06);
-    EXPECT_FALSE(recognizer.handle(swipe, spaces, 2, 1, 10.2).suppress);  // vertical axis
-    EXPECT_FALSE(recognizer.handle(swipe, 7, 1, 1, 10.2).suppress);
+    EXPECT_FALSE(recognizer.handle(swipeEvent, spaces, 2, 1, 10.2).suppress);  // vertical axis
+    EXPECT_FALSE(recognizer.handle(swipeEvent, 7, 1, 1, 10.2).suppress);
     EXPECT_FALSE(recognizer.handle(gesture, spaces, 0, 0, 10.2).suppress);  // not intercepting
-    EXPECT_FALSE(recognizer.handle(swipe, spaces, 1, 1, std::nan("")).suppress);
+    EXPECT_FALSE(recognizer.handle(swipeEvent, spaces, 1, 1, std::nan("")).suppress);
 }
 
 TEST(ExperimentalAppSwipeMonitor, ReportsUnavailableWhenTurnedOn) {

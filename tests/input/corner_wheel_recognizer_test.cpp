@@ -5,7 +5,7 @@
 #include <limits>
 
 using namespace perchlight;
-using Action = CornerWheelAction;
+using WheelAction = CornerWheelAction;
 
 namespace {
 
@@ -19,9 +19,9 @@ struct WheelEvent {
     bool continuous = false;
 };
 
-std::vector<std::optional<Action>> run(const std::vector<WheelEvent>& events) {
+std::vector<std::optional<WheelAction>> run(const std::vector<WheelEvent>& events) {
     CornerWheelRecognizer recognizer;
-    std::vector<std::optional<Action>> actions;
+    std::vector<std::optional<WheelAction>> actions;
     for (const auto& e : events)
         actions.push_back(recognizer.consume(e.dx, e.dy, e.precise, e.inverted, e.shift, e.continuous, e.time));
     return actions;
@@ -30,40 +30,40 @@ std::vector<std::optional<Action>> run(const std::vector<WheelEvent>& events) {
 }  // namespace
 
 TEST(CornerWheelRecognizer, SequencesOfEvents) {
-    const auto none = std::optional<Action>{};
+    const auto none = std::optional<WheelAction>{};
     struct Case {
         const char* name;
         std::vector<WheelEvent> events;
-        std::vector<std::optional<Action>> expected;
+        std::vector<std::optional<WheelAction>> expected;
     };
     const std::vector<Case> cases = {
         {"notch down steps, a quick second notch waits, a third 0.25 s later steps",
          {{0, -1, 0}, {0, -1, 0.1}, {0, -1, 0.25}},
-         {Action::vertical(-1), none, Action::vertical(-1)}},
+         {WheelAction::vertical(-1), none, WheelAction::vertical(-1)}},
         {"natural scrolling reports the same direction the other way round",
          {{0, 1, 0, false, true}},
-         {Action::vertical(-1)}},
-        {"shift turns a vertical wheel horizontal", {{0, 1, 0, false, false, true}}, {Action::horizontal(1)}},
+         {WheelAction::vertical(-1)}},
+        {"shift turns a vertical wheel horizontal", {{0, 1, 0, false, false, true}}, {WheelAction::horizontal(1)}},
         {"shift keeps a real horizontal delta", {{-1, 1, 0, false, false, true}}, {none}},
         {"continuous vertical: the sum first, then each event's own delta",
          {{0, 1, 0, false, false, false, true}, {0, 2, 0.1, false, false, false, true},
           {0, -1, 0.3, false, false, false, true}},
-         {Action::scroll(10), Action::scroll(20), Action::scroll(-10)}},
+         {WheelAction::scroll(10), WheelAction::scroll(20), WheelAction::scroll(-10)}},
         {"continuous scrolling ignores inverted devices",
          {{0, 1, 0, false, true, false, true}},
-         {Action::scroll(10)}},
-        {"continuous mode still steps horizontally", {{1, 0, 0, false, false, false, true}}, {Action::horizontal(1)}},
+         {WheelAction::scroll(10)}},
+        {"continuous mode still steps horizontally", {{1, 0, 0, false, false, false, true}}, {WheelAction::horizontal(1)}},
         {"precise deltas step at 20 points",
          {{5, 0, 0, true}, {5, 0, 0.01, true}, {5, 0, 0.02, true}, {5, 0, 0.03, true}},
-         {none, none, none, Action::horizontal(1)}},
+         {none, none, none, WheelAction::horizontal(1)}},
         {"events 0.3 s apart start new sequences and may change axis",
          {{0, 1, 0}, {1, 0, 0.3}, {0, -1, 0.6}},
-         {Action::vertical(1), Action::horizontal(1), Action::vertical(-1)}},
+         {WheelAction::vertical(1), WheelAction::horizontal(1), WheelAction::vertical(-1)}},
         {"the axis holds for the whole sequence",
          {{1, 0, 0}, {0, 5, 0.21}},
-         {Action::horizontal(1), none}},
+         {WheelAction::horizontal(1), none}},
         {"a diagonal movement locks no axis", {{0.5, 0.5, 0, true}, {5, 5, 0.01, true}}, {none, none}},
-        {"time going back starts a new sequence", {{0, 1, 1}, {0, 1, 0.5}}, {Action::vertical(1), Action::vertical(1)}},
+        {"time going back starts a new sequence", {{0, 1, 1}, {0, 1, 0.5}}, {WheelAction::vertical(1), WheelAction::vertical(1)}},
     };
     for (const auto& item : cases) EXPECT_EQ(run(item.events), item.expected) << item.name;
 }

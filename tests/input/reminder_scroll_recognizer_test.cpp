@@ -7,10 +7,10 @@
 #include "scroll_events.h"
 
 using namespace perchlight;
-using Action = ReminderScrollAction;
+using ScrollAction = ReminderScrollAction;
 
 TEST(ReminderScrollRecognizer, GestureTable) {
-    const auto none = std::optional<Action>{};
+    const auto none = std::optional<ScrollAction>{};
     const auto began = ScrollPhase::began;
     const auto ended = ScrollPhase::ended;
     const double nan = std::nan("");
@@ -19,31 +19,31 @@ TEST(ReminderScrollRecognizer, GestureTable) {
     struct Case {
         const char* name;
         std::vector<ScrollEvent> events;
-        std::vector<std::optional<Action>> expected;
+        std::vector<std::optional<ScrollAction>> expected;
     };
     const std::vector<Case> cases = {
         {"sideways: lock at 9, one browse at 42, nothing after",
          {{5, 0, began}, {4, 0}, {20, 0}, {14, 0}, {30, 0}, {-90, 0}},
-         {none, none, none, Action::browse(1), none, none}},
-        {"backwards browses -1", {{-10, 0, began}, {-40, 0}}, {none, Action::browse(-1)}},
-        {"natural scrolling flips the step", {{2, 0, began}, invertedMove}, {none, Action::browse(-1)}},
+         {none, none, none, ScrollAction::browse(1), none, none}},
+        {"backwards browses -1", {{-10, 0, began}, {-40, 0}}, {none, ScrollAction::browse(-1)}},
+        {"natural scrolling flips the step", {{2, 0, began}, invertedMove}, {none, ScrollAction::browse(-1)}},
         {"a diagonal start locks nothing", {{6, 6, began}}, {none}},
         {"vertical lock answers the whole movement, then each delta",
          {{3, 5, began}, {0, 4}, {1, 2}},
-         {none, Action::scroll(9), Action::scroll(2)}},
+         {none, ScrollAction::scroll(9), ScrollAction::scroll(2)}},
         {"momentum after a vertical gesture keeps scrolling",
          {{0, 10, began}, {0, 0, ended}, momentum, momentum},
-         {Action::scroll(10), none, Action::scroll(-7), Action::scroll(-7)}},
+         {ScrollAction::scroll(10), none, ScrollAction::scroll(-7), ScrollAction::scroll(-7)}},
         {"momentum after a horizontal gesture does nothing", {{50, 0, began}, {0, 0, ended}, momentum},
-         {Action::browse(1), none, none}},
+         {ScrollAction::browse(1), none, none}},
         {"changed without began does nothing", {{50, 0}, {0, 50}}, {none, none}},
         {"cancelled resets until the next began",
          {{0, 10, began}, {0, 0, ScrollPhase::cancelled}, {0, 10}, {0, 10, began}},
-         {Action::scroll(10), none, none, Action::scroll(10)}},
+         {ScrollAction::scroll(10), none, none, ScrollAction::scroll(10)}},
         {"a new gesture may browse again", {{50, 0, began}, {0, 0, ended}, {50, 0, began}},
-         {Action::browse(1), none, Action::browse(1)}},
-        {"a delta that is not a number resets", {{0, 10, began}, {nan, 0}, {0, 10}}, {Action::scroll(10), none, none}},
-        {"phase none answers nothing", {{0, 10, began}, {0, 10, ScrollPhase::none}}, {Action::scroll(10), none}},
+         {ScrollAction::browse(1), none, ScrollAction::browse(1)}},
+        {"a delta that is not a number resets", {{0, 10, began}, {nan, 0}, {0, 10}}, {ScrollAction::scroll(10), none, none}},
+        {"phase none answers nothing", {{0, 10, began}, {0, 10, ScrollPhase::none}}, {ScrollAction::scroll(10), none}},
     };
     for (const Case& c : cases) {
         ReminderScrollRecognizer recognizer;
