@@ -9,22 +9,22 @@ using namespace perchlight;
 
 namespace {
 
-const std::string kZone = "Europe/Berlin";
+const std::string kDueZone = "Europe/Berlin";
 
 Date at(double unix) { return Date::fromUnix(unix); }
 // Wednesday 16 December 2026, 13:00 in Berlin.
-const Date kNow = at(1797422400);
+const Date kDueNow = at(1797422400);
 
 ReminderDue timed(double unix) { return {at(unix), false, at(unix)}; }
 // The day's start; ordered and overdue by its last millisecond.
 ReminderDue allDay(int year, int month, int day) {
-    const DayCalendar days = DayCalendar::inZone(kZone);
+    const DayCalendar days = DayCalendar::inZone(kDueZone);
     const Date start = days.startOfDay(CivilDay{year, month, day});
     return {start, true, days.endOfDay(start).adding(-0.001)};
 }
 
 const DateTimeTexts& texts() {
-    static const DateTimeTexts pinned("en_US", UserCalendar(kZone));
+    static const DateTimeTexts pinned("en_US", UserCalendar(kDueZone));
     return pinned;
 }
 
@@ -44,7 +44,7 @@ TEST(ReminderDueTexts, NameTheDayAndAddTheTimeOfTimedDues) {
         {allDay(2027, 1, 3), "Jan 3, 2027"},
         {allDay(2026, 12, 15), "Dec 15"},
     };
-    for (const Case& c : cases) EXPECT_EQ(reminderDueText(c.due, kNow, texts()), c.text);
+    for (const Case& c : cases) EXPECT_EQ(reminderDueText(c.due, kDueNow, texts()), c.text);
 }
 
 TEST(ReminderDueTexts, SecondLineWarnsOnlyOncePastDue) {
@@ -63,7 +63,7 @@ TEST(ReminderDueTexts, SecondLineWarnsOnlyOncePastDue) {
         {item("e", "l", "E", std::nullopt, at(1796115600).sinceReference), {"Added Dec 1, 2026", false}},
         {item("f", "l", "F"), {"No due date", false}},
     };
-    for (const Case& c : cases) EXPECT_EQ(reminderDetailLine(c.item, kNow, texts()), c.line) << c.item.id;
+    for (const Case& c : cases) EXPECT_EQ(reminderDetailLine(c.item, kDueNow, texts()), c.line) << c.item.id;
 }
 
 TEST(ReminderDueTexts, HelpNamesTheFullDue) {

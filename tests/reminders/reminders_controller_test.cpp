@@ -12,7 +12,7 @@ using Auth = ReminderAuthorization;
 namespace {
 
 // Work (writable, 12 open), Home (writable, 2 open), Shelf (read-only).
-ReminderSnapshot snapshot() {
+ReminderSnapshot controllerSnapshot() {
     ReminderSnapshot s;
     s.lists = {list("work", "Work"), list("home", "Home"), list("shelf", "Shelf", false)};
     for (int i = 0; i < 12; ++i)
@@ -24,14 +24,14 @@ ReminderSnapshot snapshot() {
     return s;
 }
 
-struct Fixture {
+struct ControllerRig {
     std::shared_ptr<FakeRemindersStore> store = std::make_shared<FakeRemindersStore>();
     std::unique_ptr<RemindersController> controller;
     std::vector<std::optional<std::string>> remembered;
     std::vector<ReminderItem> completedItems;
     int interactions = 0;
 
-    explicit Fixture(std::optional<std::string> selected = std::nullopt) {
+    explicit ControllerRig(std::optional<std::string> selected = std::nullopt) {
         controller = std::make_unique<RemindersController>(store, selected);
         controller->onSelectedListChange = [this](const std::optional<std::string>& id) { remembered.push_back(id); };
         controller->onInteraction = [this] { ++interactions; };
@@ -42,7 +42,7 @@ struct Fixture {
     // Enabled and loaded with the snapshot.
     RemindersController& loaded() {
         controller->setEnabled(true);
-        store->answerFetch(snapshot());
+        store->answerFetch(controllerSnapshot());
         return *controller;
     }
 
@@ -56,13 +56,13 @@ struct Fixture {
 }  // namespace
 
 TEST(RemindersController, StoredListIsKeptOrReplacedOnTheFirstFetch) {
-    Fixture kept(std::string("home"));
+    ControllerRig kept(std::string("home"));
     EXPECT_EQ(kept.controller->collection().selectedID(), "home") << "before the first fetch";
     kept.loaded();
     EXPECT_EQ(kept.controller->collection().selectedID(), "home");
     EXPECT_EQ(kept.remembered, (std::vector<std::optional<std::string>>{"home"}));
 
-    Fixture gone(std::string("deleted"));
+    ControllerRig gone(std::string("deleted"));
     gone.loaded();
     EXPECT_EQ(gone.controller->collection().selectedID(), "work") << "the store's default list";
     EXPECT_EQ(gone.remembered, (std::vector<std::optional<std::string>>{"work"}));
@@ -70,7 +70,7 @@ TEST(RemindersController, StoredListIsKeptOrReplacedOnTheFirstFetch) {
 }
 
 TEST(RemindersController, RefreshNeedsEnabledAccessAndNoConnection) {
-    Fixture f;
+    ControllerRig f;
     f.controller->refresh();
     EXPECT_EQ(f.store->fetchCalls, 0) << "disabled";
 
@@ -86,11 +86,11 @@ TEST(RemindersController, RefreshNeedsEnabledAccessAndNoConnection) {
 }
 
 TEST(RemindersController, OnlyTheLatestFetchApplies) {
-    Fixture f;
+    ControllerRig f;
     f.controller->setEnabled(true);
     f.controller->refresh();
     ASSERT_EQ(f.store->fetches.size(), 2u);
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     EXPECT_TRUE(f.controller->collection().lists().empty()) << "the first answer is dropped";
     EXPECT_TRUE(f.controller->isLoading());
     f.store->answerFetch(ReminderError::cancelled);
@@ -101,7 +101,7 @@ TEST(RemindersController, OnlyTheLatestFetchApplies) {
     f.controller->refresh();
     f.store->answerFetch(ReminderError::cancelled);
     EXPECT_TRUE(f.controller->isLoading()) << "a superseded cancellation changes nothing";
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     EXPECT_EQ(f.controller->collection().lists().size(), 3u);
     EXPECT_FALSE(f.controller->isLoading());
 }
@@ -119,7 +119,7 @@ TEST(RemindersController, FetchFailuresKeepTheContents) {
         {"another error", ReminderFailure::other("disk on fire"), "Reminders couldn\u2019t be loaded. Try refreshing."},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ControllerRig f;
         f.loaded();
         f.controller->refresh();
         f.store->answerFetch(c.failure);
@@ -130,26 +130,26 @@ TEST(RemindersController, FetchFailuresKeepTheContents) {
 }
 
 TEST(RemindersController, AccessLostDuringAFetchClearsTheCard) {
-    Fixture f;
+    ControllerRig f;
     f.loaded();
     f.controller->refresh();
     f.store->access = Auth::denied;
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     EXPECT_TRUE(f.controller->collection().lists().empty());
     EXPECT_EQ(f.controller->authorization(), Auth::denied);
 }
 
 TEST(RemindersController, FetchKeepsOrFollowsTheViewport) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     c.scroll(50);
     const double scrolled = c.viewport().offset;
     c.refresh();
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     EXPECT_EQ(c.viewport().offset, scrolled) << "scrolled away: the place is kept";
 
     c.showSoonest();
-    ReminderSnapshot more = snapshot();
+    ReminderSnapshot more = controllerSnapshot();
     more.items.push_back(item("w99", "work", "Later", timedDue(10)));
     c.refresh();
     f.store->answerFetch(more);
@@ -157,13 +157,13 @@ TEST(RemindersController, FetchKeepsOrFollowsTheViewport) {
 }
 
 TEST(RemindersController, Connect) {
-    Fixture denied;
+    ControllerRig denied;
     denied.store->access = Auth::denied;
     denied.controller->setEnabled(true);
     denied.controller->connect();
     EXPECT_TRUE(denied.store->accessRequests.empty()) << "asked before: only a refresh";
 
-    Fixture f;
+    ControllerRig f;
     f.store->access = Auth::notDetermined;
     f.controller->setEnabled(true);
     f.controller->connect();
@@ -176,7 +176,7 @@ TEST(RemindersController, Connect) {
     EXPECT_EQ(f.controller->authorization(), Auth::authorized);
     EXPECT_EQ(f.store->fetchCalls, 1);
 
-    Fixture failing;
+    ControllerRig failing;
     failing.store->access = Auth::notDetermined;
     failing.controller->setEnabled(true);
     failing.controller->connect();
@@ -185,7 +185,7 @@ TEST(RemindersController, Connect) {
 }
 
 TEST(RemindersController, BrowseAndSelect) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();  // Home, Shelf, Work; Work selected
     f.remembered.clear();
     c.scroll(40);
@@ -213,7 +213,7 @@ TEST(RemindersController, BrowseAndSelect) {
 }
 
 TEST(RemindersController, CompletionThatSucceeds) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     c.scroll(30);
     const double offset = c.viewport().offset;
@@ -231,7 +231,7 @@ TEST(RemindersController, CompletionThatSucceeds) {
 }
 
 TEST(RemindersController, CompletionsThatAreRefusedSilently) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     ReminderItem renamed = f.openItem("w1");
     renamed.title = "Renamed";
@@ -262,7 +262,7 @@ TEST(RemindersController, CompletionFailures) {
         {"another error", ReminderFailure::other("io"), "This reminder couldn\u2019t be completed. Please try again."},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        ControllerRig f;
         f.loaded();
         f.controller->complete(f.openItem("w1"));
         f.store->answerCompletion(c.failure);
@@ -274,7 +274,7 @@ TEST(RemindersController, CompletionFailures) {
 }
 
 TEST(RemindersController, SwitchingListsVoidsAPendingCompletion) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     c.complete(f.openItem("w1"));
     EXPECT_FALSE(f.store->completions.front().cancellation.isCancelled());
@@ -289,7 +289,7 @@ TEST(RemindersController, SwitchingListsVoidsAPendingCompletion) {
 }
 
 TEST(RemindersController, CreateChecksInOrder) {
-    Fixture off;
+    ControllerRig off;
     std::vector<std::optional<ReminderError>> answers;
     const auto record = [&answers](ReminderResult<ReminderItem> r) {
         answers.push_back(r.ok() ? std::nullopt : r.failure().error);
@@ -299,7 +299,7 @@ TEST(RemindersController, CreateChecksInOrder) {
     EXPECT_EQ(answers, (std::vector<std::optional<ReminderError>>{ReminderError::emptyTitle,
                                                                    ReminderError::accessDenied}));
 
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     answers.clear();
     const ReminderDraft milk = ReminderDraft::make("Milk", "", std::nullopt);
@@ -321,13 +321,13 @@ TEST(RemindersController, CreateChecksInOrder) {
 }
 
 TEST(RemindersController, SwitchingOffMidFlight) {
-    Fixture f;
+    ControllerRig f;
     f.store->access = Auth::notDetermined;
     f.controller->setEnabled(true);
     f.controller->connect();
     f.store->access = Auth::authorized;
     f.store->answerAccess(Auth::authorized);
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     RemindersController& c = *f.controller;
     c.refresh();
     c.complete(f.openItem("w1"));
@@ -343,7 +343,7 @@ TEST(RemindersController, SwitchingOffMidFlight) {
     EXPECT_TRUE(c.isCreating()) << "until the store answers";
 
     const int fetches = f.store->fetchCalls;
-    f.store->answerFetch(snapshot());
+    f.store->answerFetch(controllerSnapshot());
     f.store->answerCompletion();
     f.store->answerCreation(ReminderError::cancelled);
     EXPECT_TRUE(c.collection().lists().empty());
@@ -355,7 +355,7 @@ TEST(RemindersController, SwitchingOffMidFlight) {
 }
 
 TEST(RemindersController, FocusPreview) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     c.scroll(60);
     const ReminderViewport before = c.viewport();
@@ -387,7 +387,7 @@ TEST(RemindersController, FocusPreview) {
     EXPECT_EQ(c.collection().selectedID(), "home");
     EXPECT_EQ(f.remembered, (std::vector<std::optional<std::string>>{"home"}));
 
-    ReminderSnapshot done = snapshot();
+    ReminderSnapshot done = controllerSnapshot();
     done.items[0].isCompleted = true;
     c.refresh();
     f.store->answerFetch(done);
@@ -396,7 +396,7 @@ TEST(RemindersController, FocusPreview) {
 }
 
 TEST(RemindersController, ViewportHeight) {
-    Fixture f;
+    ControllerRig f;
     RemindersController& c = f.loaded();
     int changes = 0;
     QObject::connect(&c, &RemindersController::changed, [&changes] { ++changes; });
