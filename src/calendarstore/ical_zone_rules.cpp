@@ -20,7 +20,9 @@ constexpr std::size_t changesPerYearLimit = 400;
 
 long long floorDays(double seconds) { return static_cast<long long>(std::floor(seconds / secondsPerDay)); }
 
-icaltimetype wallTime(long long seconds) {
+}  // namespace
+
+icaltimetype icalWallTime(long long seconds) {
     const long long days = floorDays(static_cast<double>(seconds));
     const CivilDay civil = civilFromDays(days);
     const long long inDay = seconds - days * secondsPerDay;
@@ -34,10 +36,12 @@ icaltimetype wallTime(long long seconds) {
     return t;
 }
 
-long long wallSeconds(const icaltimetype& t) {
+long long icalWallSeconds(const icaltimetype& t) {
     return daysFromCivil(CivilDay{t.year, t.month, t.day}) * secondsPerDay + t.hour * 3600LL + t.minute * 60LL +
            t.second;
 }
+
+namespace {
 
 // The onsets in `year` of one RRULE of an observance, on its own clock.
 void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance, int year,
@@ -48,9 +52,9 @@ void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance
     if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && rule.until.zone) {
         // UNTIL names the last onset in UTC; the iterator compares it with
         // wall times of the clock before the change.
-        rule.until = wallTime(wallSeconds(rule.until) + observance.offsetFrom);
+        rule.until = icalWallTime(icalWallSeconds(rule.until) + observance.offsetFrom);
     }
-    const icaltimetype start = wallTime(observance.start);
+    const icaltimetype start = icalWallTime(observance.start);
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
     if (!iterator) {
         icalerror_clear_errno();
@@ -58,11 +62,11 @@ void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance
     }
     // Jump to the year asked for; a rule with COUNT cannot skip ahead.
     if (rule.count == 0 && year > start.year)
-        icalrecur_iterator_set_start(iterator, wallTime(daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay));
+        icalrecur_iterator_set_start(iterator, icalWallTime(daysFromCivil(CivilDay{year, 1, 1}) * secondsPerDay));
     for (int step = 0; step < stepLimit; ++step) {
         const icaltimetype t = icalrecur_iterator_next(iterator);
         if (icaltime_is_null_time(t) || t.year > year) break;
-        if (t.year == year) onsets.push_back(wallSeconds(t));
+        if (t.year == year) onsets.push_back(icalWallSeconds(t));
     }
     icalrecur_iterator_free(iterator);
     icalerror_clear_errno();

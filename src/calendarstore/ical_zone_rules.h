@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <libical/ical.h>
+
 namespace perchlight {
 
 // The rules of one VTIMEZONE block: its STANDARD and DAYLIGHT observances,
@@ -54,5 +56,10 @@ private:
     mutable std::map<int, std::vector<Change>> years_;
     mutable std::map<int, long long> before_;
 };
+
+// A libical time's date and clock fields as seconds since 1970-01-01 00:00
+// on the same clock, and back; the zone, if any, is not looked at.
+long long icalWallSeconds(const icaltimetype& t);
+icaltimetype icalWallTime(long long wallSeconds);
 
 }  // namespace perchlight

@@ -30,24 +30,9 @@ constexpr std::size_t sharedLimit = 1024;
 
 const CivilDay epochDay{1970, 1, 1};
 
-double wallSecondsOf(const icaltimetype& t) {
-    return static_cast<double>(daysBetween(epochDay, CivilDay{t.year, t.month, t.day})) * secondsPerDay +
-           t.hour * 3600.0 + t.minute * 60.0 + t.second;
-}
+double wallSecondsOf(const icaltimetype& t) { return static_cast<double>(icalWallSeconds(t)); }
 
-icaltimetype wallTimeOf(double seconds) {
-    const double days = std::floor(seconds / secondsPerDay);
-    const CivilDay day = addingDays(epochDay, static_cast<long long>(days));
-    const long long inDay = static_cast<long long>(std::floor(seconds - days * secondsPerDay));
-    icaltimetype t = icaltime_null_time();
-    t.year = static_cast<int>(day.year);
-    t.month = day.month;
-    t.day = day.day;
-    t.hour = static_cast<int>(inDay / 3600);
-    t.minute = static_cast<int>(inDay / 60 % 60);
-    t.second = static_cast<int>(inDay % 60);
-    return t;
-}
+icaltimetype wallTimeOf(double seconds) { return icalWallTime(static_cast<long long>(std::floor(seconds))); }
 
 double instantOf(const SharedZone& zone, double wall) {
     if (zone.builtin) {
