@@ -49,13 +49,19 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
                                                   const CancellationToken& cancellation,
-                                                  VdirEventCache* kept) {
+                                                  VdirEventCache* kept, const VdirFolderListing* listing) {
     if (!folder.isReadable()) return CalendarReadError::accessDenied;
+    std::optional<VdirFolderListing> own;
+    if (!listing) {
+        own = folder.listing(cancellation);
+        if (!own) return cancellation.isCancelled() ? CalendarReadError::unavailable : CalendarReadError::accessDenied;
+        listing = &*own;
+    }
     VdirEventCache once;
     VdirEventCache& cache = kept ? *kept : once;
     cache.beginRead(readingSettings(folder, interval, localZone, userAddresses));
     CalendarSnapshot snapshot;
-    for (const VdirCollection& collection : folder.collections()) {
+    for (const auto& [collection, items] : listing->collections) {
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
         const bool chosen = calendarIDs.count(collection.id) > 0;
         EventReading reading{collection.id, interval, localZone, userAddresses, {}};
@@ -68,7 +74,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         bool holdsTodos = false;
         // Of a calendar not chosen only the kind of collection matters.
         for (const VdirEventCache::File* file :
-             cache.collection(folder, collection.id, chosen ? &parse : nullptr, mayHoldEvents, cancellation)) {
+             cache.collection(folder, collection.id, items, chosen ? &parse : nullptr, mayHoldEvents, cancellation)) {
             if (!chosen) {
                 holdsEvents = holdsEvents || file->contents.event;
                 holdsTodos = holdsTodos || file->contents.todo;

@@ -71,11 +71,13 @@ inline constexpr std::string_view localCalendarAccount = "On This Computer";
 // What a fetch reads (blocking): every calendar of the folder, sorted by
 // account, title and id, and the occurrences of the chosen ones. With a
 // cache, only files that changed since its last read are opened and parsed.
+// With a listing (taken of the same folder), the folder is not listed again.
 CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
                                                   const std::set<std::string>& calendarIDs,
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
                                                   const CancellationToken& cancellation,
-                                                  VdirEventCache* cache = nullptr);
+                                                  VdirEventCache* cache = nullptr,
+                                                  const VdirFolderListing* listing = nullptr);
 
 }  // namespace perchlight

@@ -1,5 +1,6 @@
 #include "calendarstore/vdir_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <utility>
@@ -33,36 +34,46 @@ bool endsWith(const std::string& text, const std::string& suffix) {
 
 enum class Wanted { folders, items };
 
-// The names in a folder that are plain and not hidden, of the kind wanted
-// (folders, or regular `.ics` files), as lstat sees them. The listing itself
-// tells most entries' types, so only what may be wanted is looked up: asking
-// a collection of thousands of items for its sub-folders looks up none.
-std::vector<std::pair<std::string, struct stat>> entries(int folder, Wanted wanted) {
-    std::vector<std::pair<std::string, struct stat>> found;
+// Hands `each` the names in a folder that are plain and not hidden, of the
+// kind wanted (folders, or regular `.ics` files), as lstat sees them. The
+// listing itself tells most entries' types, so only what may be wanted is
+// looked up: asking a collection of thousands of items for its sub-folders
+// looks up none. Each look-up is relative to the open folder, so no path is
+// walked again.
+template <typename Each>
+void eachEntry(int folder, Wanted wanted, Each each) {
     const int copy = ::dup(folder);
-    if (copy < 0) return found;
+    if (copy < 0) return;
     DIR* dir = ::fdopendir(copy);
     if (!dir) {
         ::close(copy);
-        return found;
+        return;
     }
+    // The copy shares the folder's position, which an earlier listing left at its end.
+    ::rewinddir(dir);
+    const unsigned char kind = wanted == Wanted::folders ? DT_DIR : DT_REG;
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.empty() || name[0] == '.' || !VdirFolder::isPlainName(name)) continue;
-        if (wanted == Wanted::items && !endsWith(name, ".ics")) continue;
-        const unsigned char kind = wanted == Wanted::folders ? DT_DIR : DT_REG;
+        const char* name = entry->d_name;
+        if (name[0] == '.' || name[0] == '\0') continue;
+        const std::string_view view(name);
+        if (wanted == Wanted::items && !(view.size() > 4 && view.ends_with(".ics"))) continue;
         if (entry->d_type != DT_UNKNOWN && entry->d_type != kind) continue;
         struct stat info {};
         if (wanted == Wanted::folders && entry->d_type == DT_DIR) {
             info.st_mode = S_IFDIR;
-        } else if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        } else if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
                    (wanted == Wanted::folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
             continue;
         }
-        found.emplace_back(name, info);
+        each(view, info);
     }
     ::closedir(dir);
-    return found;
+}
+
+std::vector<std::string> folderNames(int folder) {
+    std::vector<std::string> names;
+    eachEntry(folder, Wanted::folders, [&](std::string_view name, const struct stat&) { names.emplace_back(name); });
+    return names;
 }
 
 // A small metadata file (`displayname`, `color`): its first line, trimmed.
@@ -101,6 +112,16 @@ std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) {
         file.text.append(buffer, static_cast<std::size_t>(n));
     }
     return file;
+}
+
+// A collection's regular `.ics` files up to the size limit.
+std::vector<VdirItemEntry> itemEntriesAt(int folder) {
+    std::vector<VdirItemEntry> found;
+    eachEntry(folder, Wanted::items, [&](std::string_view name, const struct stat& info) {
+        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > VdirFolder::itemSizeLimit) return;
+        found.push_back({VdirFolder::idOfName(name), stampOf(info)});
+    });
+    return found;
 }
 
 // A new file's contents, written in full and flushed before any name of
@@ -191,6 +212,9 @@ private:
 // Bytes that are not UTF-8, and "%" itself, as "%XX": every name has one
 // escaped form, and every escaped form one name.
 std::string escapedName(std::string_view name) {
+    // Most names are plain ASCII and are their own id.
+    if (std::none_of(name.begin(), name.end(), [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; }))
+        return std::string(name);
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());
@@ -291,10 +315,9 @@ FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const
     return folder;
 }
 
-std::vector<VdirCollection> VdirFolder::collections() const {
-    std::vector<VdirCollection> found;
+bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const {
     FileDescriptor root(openRoot(root_));
-    if (!root.valid()) return found;
+    if (!root.valid()) return false;
     const auto describe = [](int folder, std::string id, const std::string& name, std::optional<std::string> account) {
         VdirCollection c;
         c.id = std::move(id);
@@ -305,23 +328,32 @@ std::vector<VdirCollection> VdirFolder::collections() const {
         c.isWritable = ::faccessat(folder, ".", W_OK, 0) == 0;
         return c;
     };
-    for (const auto& [name, info] : entries(root.get(), Wanted::folders)) {
+    for (const std::string& name : folderNames(root.get())) {
         FileDescriptor folder(openInside(root.get(), name));
         if (!folder.valid()) continue;
         // A folder of folders is an account; anything else is a collection.
-        std::vector<std::string> children;
-        for (const auto& [child, childInfo] : entries(folder.get(), Wanted::folders)) children.push_back(child);
+        const std::vector<std::string> children = folderNames(folder.get());
         if (children.empty()) {
-            found.push_back(describe(folder.get(), idOfName(name), name, std::nullopt));
+            if (!each(folder.get(), describe(folder.get(), idOfName(name), name, std::nullopt))) return true;
             continue;
         }
         const std::string account = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
         for (const std::string& child : children) {
             FileDescriptor inner(openInside(folder.get(), child));
             if (!inner.valid()) continue;
-            found.push_back(describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account));
+            if (!each(inner.get(), describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account)))
+                return true;
         }
     }
+    return true;
+}
+
+std::vector<VdirCollection> VdirFolder::collections() const {
+    std::vector<VdirCollection> found;
+    eachCollection([&](int, VdirCollection collection) {
+        found.push_back(std::move(collection));
+        return true;
+    });
     return found;
 }
 
@@ -342,14 +374,19 @@ std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, co
 }
 
 std::vector<VdirItemEntry> VdirFolder::itemEntries(const std::string& collectionID) const {
-    std::vector<VdirItemEntry> found;
     FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return found;
-    for (const auto& [name, info] : entries(folder.get(), Wanted::items)) {
-        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) continue;
-        found.push_back({idOfName(name), stampOf(info)});
-    }
-    return found;
+    return folder.valid() ? itemEntriesAt(folder.get()) : std::vector<VdirItemEntry>{};
+}
+
+std::optional<VdirFolderListing> VdirFolder::listing(const CancellationToken& cancellation) const {
+    VdirFolderListing listing;
+    const bool opened = eachCollection([&](int folder, VdirCollection collection) {
+        if (cancellation.isCancelled()) return false;
+        listing.collections.push_back({std::move(collection), itemEntriesAt(folder)});
+        return true;
+    });
+    if (!opened || cancellation.isCancelled()) return std::nullopt;
+    return listing;
 }
 
 void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,

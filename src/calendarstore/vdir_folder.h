@@ -9,6 +9,7 @@
 
 #include <sys/types.h>
 
+#include "core/cancellation.h"
 #include "platform/file_descriptor.h"
 
 namespace perchlight {
@@ -59,6 +60,16 @@ struct VdirItemEntry {
     VdirFileStamp stamp;
 };
 
+// One look at the folder: its collections and each one's items as the
+// listing and `lstat` show them, none opened.
+struct VdirFolderListing {
+    struct Collection {
+        VdirCollection collection;
+        std::vector<VdirItemEntry> items;
+    };
+    std::vector<Collection> collections;
+};
+
 struct VdirItemFile {
     std::string name;  // "<name>.ics", as ids are written
     std::string text;
@@ -99,6 +110,9 @@ public:
     // The collection's regular `*.ics` files up to the size limit, as
     // `lstat` sees them: none is opened.
     std::vector<VdirItemEntry> itemEntries(const std::string& collectionID) const;
+    // The collections with their items, each folder opened once; none when
+    // the folder cannot be read, or the look was cancelled midway.
+    std::optional<VdirFolderListing> listing(const CancellationToken& cancellation = {}) const;
     // Reads the named items of one collection in turn, opening its folder
     // once; `each` hears every item read and answers whether to go on.
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
@@ -125,6 +139,9 @@ private:
     FileDescriptor openCollection(const std::string& collectionID) const;
     // The one or two folder names an id stands for.
     static std::optional<std::vector<std::string>> namesOfCollection(const std::string& collectionID);
+    // Each collection, described, with its open folder; `each` answers
+    // whether to go on. False when the folder cannot be opened.
+    bool eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const;
 
     std::string root_;
 };

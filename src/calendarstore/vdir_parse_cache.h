@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,7 @@ public:
         ICalendarContents contents;
         bool isParsed = false;
         std::optional<Parsed> parsed;  // none: not of the kind, or unreadable
-        bool seen = false;
+        std::uint64_t seenIn = 0;      // the read that last met it
     };
     // Parses a file that may be of the kind; none when it is not.
     using Parse = std::function<std::optional<Parsed>(const std::string& collectionID, const VdirItemFile& file)>;
@@ -42,14 +43,15 @@ public:
     // (the range, the zone): when they changed since the last read, no kept
     // parse counts.
     void beginRead(std::string settings) {
-        if (settings != settings_) {
-            for (auto& [path, file] : files_) {
+        ++read_;
+        if (settings == settings_) return;
+        for (auto& [id, kept] : collections_) {
+            for (auto& [name, file] : kept.files) {
                 file.isParsed = false;
                 file.parsed.reset();
             }
-            settings_ = std::move(settings);
         }
-        for (auto& [path, file] : files_) file.seen = false;
+        settings_ = std::move(settings);
     }
 
     // The collection's files in the folder's order, each as read now or as
@@ -58,25 +60,38 @@ public:
     // A read cancelled midway keeps nothing of the file it was parsing.
     std::vector<const File*> collection(const VdirFolder& folder, const std::string& collectionID, const Parse* parse,
                                         IsOfKind isOfKind, const CancellationToken& cancellation) {
-        const std::vector<VdirItemEntry> entries = folder.itemEntries(collectionID);
+        return collection(folder, collectionID, folder.itemEntries(collectionID), parse, isOfKind, cancellation);
+    }
+
+    // The same, for the items a listing of the folder found.
+    std::vector<const File*> collection(const VdirFolder& folder, const std::string& collectionID,
+                                        const std::vector<VdirItemEntry>& entries, const Parse* parse,
+                                        IsOfKind isOfKind, const CancellationToken& cancellation) {
+        Collection& kept = collections_[collectionID];
+        kept.seenIn = read_;
         std::vector<const File*> found(entries.size(), nullptr);
         std::vector<std::string> stale;
-        std::map<std::string, std::size_t> slotOf;
+        std::vector<std::size_t> staleSlots;
+        std::size_t met = 0;
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const auto kept = files_.find(pathOf(collectionID, entries[i].name));
-            if (kept != files_.end() && kept->second.stamp == entries[i].stamp && !kept->second.isRacy &&
-                (!parse || kept->second.isParsed)) {
-                kept->second.seen = true;
-                found[i] = &kept->second;
+            const auto file = kept.files.find(entries[i].name);
+            if (file != kept.files.end() && file->second.stamp == entries[i].stamp && !file->second.isRacy &&
+                (!parse || file->second.isParsed)) {
+                file->second.seenIn = read_;
+                found[i] = &file->second;
+                ++met;
             } else {
                 stale.push_back(entries[i].name);
-                slotOf[entries[i].name] = i;
+                staleSlots.push_back(i);
             }
         }
         if (!stale.empty()) {
             const std::timespec racyFrom = racyTimesFrom();
+            std::size_t next = 0;  // the items come in the order asked for, some left out
             folder.readItems(collectionID, stale, [&](const VdirItemFile& item) {
                 if (cancellation.isCancelled()) return false;
+                while (next < stale.size() && stale[next] != item.name) ++next;
+                if (next == stale.size()) return false;
                 ++filesRead_;
                 File file;
                 // The stamp of the version read, which may be newer than the
@@ -86,7 +101,7 @@ public:
                                 (item.stamp.modified.tv_sec == racyFrom.tv_sec &&
                                  item.stamp.modified.tv_nsec < racyFrom.tv_nsec));
                 file.contents = icalendarContents(item.text);
-                file.seen = true;
+                file.seenIn = read_;
                 if (parse) {
                     file.isParsed = true;
                     if (isOfKind(file.contents)) {
@@ -95,24 +110,34 @@ public:
                         if (cancellation.isCancelled()) return false;
                     }
                 }
-                File& stored = files_[pathOf(collectionID, item.name)] = std::move(file);
-                found[slotOf[item.name]] = &stored;
+                File& stored = kept.files.insert_or_assign(item.name, std::move(file)).first->second;
+                found[staleSlots[next]] = &stored;
+                ++met;
                 return true;
             });
         }
+        // Names are unique in a folder: anything kept beyond what this read
+        // met was deleted (or could not be read), and goes.
+        if (kept.files.size() > met && !cancellation.isCancelled())
+            std::erase_if(kept.files, [this](const auto& entry) { return entry.second.seenIn != read_; });
         std::erase(found, nullptr);  // gone or unreadable since the listing
         return found;
     }
 
-    // Forgets the files this read did not meet: deleted, or in a folder gone.
+    // Forgets the collections this read did not meet: deleted, or in a
+    // folder gone.
     void endRead() {
-        std::erase_if(files_, [](const auto& entry) { return !entry.second.seen; });
+        std::erase_if(collections_, [this](const auto& entry) { return entry.second.seenIn != read_; });
     }
 
     // Files opened and files parsed over the cache's life.
     std::size_t filesRead() const { return filesRead_; }
     std::size_t filesParsed() const { return filesParsed_; }
-    std::size_t size() const { return files_.size(); }
+    std::size_t size() const {
+        std::size_t files = 0;
+        for (const auto& [id, kept] : collections_) files += kept.files.size();
+        return files;
+    }
 
 private:
     // Times from here on may still be given to another write: two seconds
@@ -124,12 +149,16 @@ private:
         return now;
     }
 
-    static std::string pathOf(const std::string& collectionID, const std::string& name) {
-        return collectionID + "/" + name;
-    }
+    struct Collection {
+        // By item name; nodes stay put, so the files a read hands out stay
+        // valid while others are added.
+        std::unordered_map<std::string, File> files;
+        std::uint64_t seenIn = 0;
+    };
 
     std::string settings_;
-    std::map<std::string, File> files_;
+    std::uint64_t read_ = 0;
+    std::unordered_map<std::string, Collection> collections_;
     std::size_t filesRead_ = 0;
     std::size_t filesParsed_ = 0;
 };

@@ -41,8 +41,14 @@ ReminderList reminderListOf(const VdirCollection& collection) {
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation,
-                                                      VdirTodoCache* kept) {
+                                                      VdirTodoCache* kept, const VdirFolderListing* listing) {
     if (!folder.isReadable()) return ReminderError::accessDenied;
+    std::optional<VdirFolderListing> own;
+    if (!listing) {
+        own = folder.listing(cancellation);
+        if (!own) return cancellation.isCancelled() ? ReminderError::cancelled : ReminderError::accessDenied;
+        listing = &*own;
+    }
     VdirTodoCache once;
     VdirTodoCache& cache = kept ? *kept : once;
     // What every kept parse was read for: another folder or zone voids it.
@@ -51,12 +57,12 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         return readTodo(collectionID, file, localZone);
     };
     ReminderSnapshot snapshot;
-    for (const VdirCollection& collection : folder.collections()) {
+    for (const auto& [collection, entries] : listing->collections) {
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
         for (const VdirTodoCache::File* file :
-             cache.collection(folder, collection.id, &parse, mayHoldTodo, cancellation)) {
+             cache.collection(folder, collection.id, entries, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
                 if (!file->parsed->isCancelled) items.push_back(file->parsed->item);
             } else {

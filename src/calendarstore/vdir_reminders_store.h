@@ -77,8 +77,10 @@ ReminderList reminderListOf(const VdirCollection& collection);
 
 // Reads every list and reminder of a calendar folder (blocking). With a
 // cache, only files that changed since its last read are opened and parsed.
+// With a listing (taken of the same folder), the folder is not listed again.
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation,
-                                                      VdirTodoCache* cache = nullptr);
+                                                      VdirTodoCache* cache = nullptr,
+                                                      const VdirFolderListing* listing = nullptr);
 
 }  // namespace perchlight
