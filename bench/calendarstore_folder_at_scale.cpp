@@ -27,6 +27,7 @@
 
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/vdir_calendar_store.h"
+#include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
 
@@ -174,20 +175,25 @@ const DateInterval week{DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay
                         DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 30})};
 const std::set<std::string> calendars{"account/work", "account/family", "account/office"};
 
-// What the two stores keep between refreshes.
+// What the two stores keep between refreshes, and the listing their reads
+// of one refresh share, as the app makes them.
 struct Kept {
     VdirEventCache events;
     VdirTodoCache todos;
+    VdirListingShare listings;
     std::size_t parsed() const { return events.filesParsed() + todos.filesParsed(); }
     std::size_t opened() const { return events.filesRead() + todos.filesRead(); }
 };
 
-// What one refresh reads: the week of the three calendars, every reminder.
-std::size_t readBoth(const VdirFolder& files, Kept* kept = nullptr) {
+// What one refresh reads: the week of the three calendars, every reminder,
+// both asked for at once (the app asks both stores in one go).
+std::size_t readBoth(const VdirFolder& files, Kept& kept) {
     const CancellationToken never;
+    const auto asked = VdirListingShare::Clock::now();
     const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never,
-                                             kept ? &kept->events : nullptr);
-    const auto reminders = readReminderSnapshot(files, "Europe/Berlin", never, kept ? &kept->todos : nullptr);
+                                             &kept.events, kept.listings.listing(files, asked).get());
+    const auto reminders =
+        readReminderSnapshot(files, "Europe/Berlin", never, &kept.todos, kept.listings.listing(files, asked).get());
     return std::get<CalendarSnapshot>(events).events.size() + reminders.value().items.size();
 }
 
@@ -196,7 +202,8 @@ void coldRead(benchmark::State& state) {
     std::size_t found = 0;
     for (auto _ : state) {
         forgetSharedZones();
-        found = readBoth(files);
+        Kept nothing;
+        found = readBoth(files, nothing);
     }
     state.counters["MB"] = static_cast<double>(folder().bytes) / 1e6;
     state.counters["found"] = static_cast<double>(found);
@@ -208,10 +215,10 @@ BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 void warmRefreshNothingChanged(benchmark::State& state) {
     const VdirFolder files(folder().root.string());
     Kept kept;
-    readBoth(files, &kept);
+    readBoth(files, kept);
     const std::size_t opened = kept.opened();
     std::size_t found = 0;
-    for (auto _ : state) found = readBoth(files, &kept);
+    for (auto _ : state) found = readBoth(files, kept);
     state.counters["found"] = static_cast<double>(found);
     state.counters["opened"] = static_cast<double>(kept.opened() - opened);
 }
@@ -223,7 +230,7 @@ void warmRefreshOneFileChanged(benchmark::State& state) {
     const VdirFolder files(folder().root.string());
     const fs::path changed = folder().root / "account" / calendarNames[0] / "event-15.ics";
     Kept kept;
-    readBoth(files, &kept);
+    readBoth(files, kept);
     const std::size_t parsed = kept.parsed();
     std::size_t found = 0;
     int version = 0;
@@ -231,7 +238,7 @@ void warmRefreshOneFileChanged(benchmark::State& state) {
         state.PauseTiming();
         std::ofstream(changed, std::ios::binary | std::ios::trunc) << eventText(15, 0, ++version);
         state.ResumeTiming();
-        found = readBoth(files, &kept);
+        found = readBoth(files, kept);
     }
     state.counters["found"] = static_cast<double>(found);
     const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));

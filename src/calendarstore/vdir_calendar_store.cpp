@@ -119,6 +119,8 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
     executor_ = std::move(options_.executor);
     monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirCalendarStore::filesChanged);
+    if (options_.listings)
+        connect(monitor_, &VdirFolderMonitor::changed, this, [listings = options_.listings] { listings->forgetListings(); });
 }
 
 VdirCalendarStore::~VdirCalendarStore() {
@@ -153,12 +155,17 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
-    executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation, cache = cache_] {
+    const auto askedAt = VdirListingShare::Clock::now();
+    executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt, cache = cache_,
+                     listings = options_.listings] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root);
         FetchResult result = CalendarReadError::accessDenied;
-        if (monitor_->lookNow(root))
-            result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get());
+        if (monitor_->lookNow(root)) {
+            const auto listing = listings ? listings->listing(folder, askedAt, cancellation) : nullptr;
+            result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get(),
+                                          listing.get());
+        }
         const auto* error = std::get_if<CalendarReadError>(&result);
         if (error && *error == CalendarReadError::accessDenied) monitor_->learn(root, false);
         if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {

@@ -12,6 +12,7 @@
 #include "calendar/calendar_reading.h"
 #include "calendarstore/pending_fetches.h"
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "core/cancellation.h"
 #include "platform/executor.h"
@@ -42,6 +43,9 @@ public:
         // Whether the folder can be read; called on the store's queue only
         // (by default it opens the folder).
         std::function<bool(const std::string& folder)> folderReadable;
+        // Shared with the reminders' store over the same folder, so a
+        // refresh of both lists it once; none: each read lists it.
+        std::shared_ptr<VdirListingShare> listings;
         std::unique_ptr<Executor> executor;
     };
 

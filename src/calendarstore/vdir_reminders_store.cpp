@@ -88,6 +88,8 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     executor_ = std::move(options_.executor);
     monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
+    if (options_.listings)
+        connect(monitor_, &VdirFolderMonitor::changed, this, [listings = options_.listings] { listings->forgetListings(); });
 }
 
 VdirRemindersStore::~VdirRemindersStore() {
@@ -123,11 +125,15 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::uint64_t id = started.id;
     const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
-    executor_->post([this, root, zone, id, cancellation, cache = cache_] {
+    const auto askedAt = VdirListingShare::Clock::now();
+    executor_->post([this, root, zone, id, cancellation, askedAt, cache = cache_, listings = options_.listings] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root);
         ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
-        if (monitor_->lookNow(root)) result = readReminderSnapshot(folder, zone, cancellation, cache.get());
+        if (monitor_->lookNow(root)) {
+            const auto listing = listings ? listings->listing(folder, askedAt, cancellation) : nullptr;
+            result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
+        }
         if (!result.ok() && result.failure().is(ReminderError::accessDenied)) monitor_->learn(root, false);
         if (result.ok()) {
             std::vector<std::string> watched{root};

@@ -10,6 +10,7 @@
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/pending_fetches.h"
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "core/clock.h"
 #include "platform/executor.h"
@@ -39,6 +40,9 @@ public:
         // Whether the folder can be read; called on the store's queue only
         // (by default it opens the folder).
         std::function<bool(const std::string& folder)> folderReadable;
+        // Shared with the calendar's store over the same folder, so a
+        // refresh of both lists it once; none: each read lists it.
+        std::shared_ptr<VdirListingShare> listings;
         std::unique_ptr<Executor> executor;
     };
 

@@ -16,6 +16,7 @@
 #include "calendarstore/desktop_store_connection.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_list_opener.h"
+#include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "platform/key_value_store.h"
 #include "platform/top_level_windows.h"
@@ -195,7 +196,8 @@ std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences&
 }
 
 LinuxAppServiceFactory::LinuxAppServiceFactory()
-    : settings_(std::make_shared<KeyValueStore*>(nullptr)), desktopStore_(std::make_shared<DesktopStoreConnection>()) {}
+    : settings_(std::make_shared<KeyValueStore*>(nullptr)), desktopStore_(std::make_shared<DesktopStoreConnection>()),
+      folderListings_(std::make_shared<VdirListingShare>()) {}
 
 std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) {
@@ -206,6 +208,7 @@ std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     options.chooseFolder = [&settings](VdirRemindersStore::FolderChoice chosen) {
         chooseCalendarFolder(settings, std::move(chosen));
     };
+    options.listings = folderListings_;
     auto folder = std::make_shared<VdirRemindersStore>(std::move(options));
     auto desktop = std::make_shared<DesktopRemindersStore>(DesktopRemindersStore::Options{desktopStore_, {}, {}, 15});
     auto store = std::make_shared<ChosenRemindersStore>(
@@ -247,6 +250,7 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
         chooseCalendarFolder(settings, std::move(chosen));
     };
     options.userAddresses = [&settings] { return storedUserAddresses(settings); };
+    options.listings = folderListings_;
     auto scheduler = std::make_unique<QtDelayScheduler>();
     auto folder = std::make_unique<VdirCalendarStore>(std::move(options));
     VdirCalendarStore* files = folder.get();

@@ -12,6 +12,7 @@ class DesktopStoreConnection;
 class KeyValueStore;
 class FreedesktopNotifier;
 class SoundThemePlayer;
+class VdirListingShare;
 
 // The media player's service as the shell drives it.
 class NowPlayingMediaFeature final : public MediaFeature {
@@ -142,6 +143,9 @@ private:
     std::shared_ptr<KeyValueStore*> settings_;
     // One connection to the desktop's calendar store for reminders and calendar.
     std::shared_ptr<DesktopStoreConnection> desktopStore_;
+    // One listing of the calendar folder for the reminders' and the
+    // calendar's reads of a refresh.
+    std::shared_ptr<VdirListingShare> folderListings_;
 };
 
 }  // namespace perchlight

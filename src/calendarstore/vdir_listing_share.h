@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "calendarstore/vdir_folder.h"
+#include "core/cancellation.h"
+
+namespace perchlight {
+
+// One listing of the calendar folder for both stores' reads of a refresh:
+// the app asks the calendar and the reminders at once, and each read would
+// otherwise list the folder and look up every one of its thousands of items
+// again. A listing is handed to a read only when it began after the read was
+// asked for, so it shows every change made before the read was asked for,
+// as the read's own listing would. None is handed out again once a change
+// was noticed in the folder, nor once it is older than `reuseWindow`.
+// Used from the stores' queues (any thread).
+class VdirListingShare {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit VdirListingShare(Clock::duration reuseWindow = std::chrono::seconds(1)) : reuseWindow_(reuseWindow) {}
+
+    // The listing for a read of `folder` asked for at `askedAt`: one begun
+    // since (waited for while it is under way), else a new one. None when
+    // the folder cannot be read or the read was cancelled.
+    std::shared_ptr<const VdirFolderListing> listing(const VdirFolder& folder, Clock::time_point askedAt,
+                                                     const CancellationToken& cancellation = {});
+
+    // A change was noticed in the folder: no listing taken so far is handed
+    // out again.
+    void forgetListings();
+
+    // Listings taken over the share's life.
+    std::size_t listingsTaken() const;
+
+private:
+    struct Latest {
+        std::string root;
+        Clock::time_point began;
+        std::uint64_t ticket = 0;
+        bool isDone = false;
+        std::shared_ptr<const VdirFolderListing> listing;
+    };
+
+    const Clock::duration reuseWindow_;
+    mutable std::mutex mutex_;
+    std::condition_variable finished_;
+    std::optional<Latest> latest_;
+    std::uint64_t tickets_ = 0;
+};
+
+}  // namespace perchlight
