@@ -1,14 +1,13 @@
 #include "agents/agents_card.h"
 
 #include <QMenu>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
+#include <vector>
 
 #include "agents/agent_conversation.h"
 #include "agents/agent_conversation_view.h"
@@ -19,6 +18,8 @@
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
+#include "cards/card_paint_areas.h"
+#include "cards/card_scene_item.h"
 #include "cards/card_style.h"
 #include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
@@ -36,10 +37,6 @@ Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::rig
 // service's poll the card stays near fifteen a second while an agent works,
 // and the light still moves only a few points a step.
 constexpr int edgeLightInterval = 125;
-// The largest side, in device pixels, of an area the moving light hands on
-// at once: few enough rows that neither the backdrop's copy nor the corner's
-// blend of the card reaches the raster engine's thread pool.
-constexpr double largestTimedArea = 64;
 // Around a stretch of the edge: half the 2-point pen, its round cap and antialiasing.
 constexpr double edgeLightReach = 3;
 
@@ -223,29 +220,25 @@ void AgentsCard::updateEdgeLight() {
 }
 
 // Between ticks only the travelling light moves: its two ends sweep a few
-// points each, and it jumps back to the start once a run. Each changed
-// stretch goes out in small areas one after the other (a stretch at each end
-// would otherwise merge with the other into a box of most of the card).
+// points each, and it jumps back to the start once a run. The changed
+// stretches go out in small areas, all asked for at once: one paint and one
+// flush to the display a tick, each area drawn on its own (together they
+// would make a box of most of the card).
 void AgentsCard::moveEdgeLight() {
     const double phase = AgentsCardTexts::edgeLightPhase(service_.now());
     const auto before = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
     const auto after = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
     edgePhase_ = phase;
-    steps_.forgetAwaitedPaint();
     const double side = cornerPanelSize(shapeStyle()).width;
     const CornerProgressEdge edge{corner(), shapeStyle(), 0};
-    const double largest = largestTimedArea / std::max(1.0, devicePixelRatioF());
+    const double largest = cardTimedAreaSide / std::max(1.0, devicePixelRatioF());
+    std::vector<QRect> areas;
     for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
         for (const QRect& area :
-             progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest)) {
-            if (nextStepKey_ == std::numeric_limits<int>::max()) nextStepKey_ = 0;
-            steps_.queue(nextStepKey_++, [this, area] {
-                update(area);
-                return true;
-            });
-        }
+             progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest))
+            areas.push_back(area);
     }
-    steps_.run();
+    if (!areas.empty()) updateCardAreas(*this, areas);
 }
 
 void AgentsCard::showEvent(QShowEvent* event) {
@@ -256,7 +249,6 @@ void AgentsCard::showEvent(QShowEvent* event) {
 void AgentsCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
     edgeTimer_->stop();
-    steps_.clear();
     pageTransition_->stop();
 }
 
@@ -332,15 +324,15 @@ void AgentsCard::paintContent(QPainter& painter) {
     const CornerProgressEdge edge{corner(), shapeStyle(), 0};
     QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     track.setMiterLimit(10);
-    strokeInTiles(painter, edge.path(square), track, paintArea_);
+    strokeInTiles(painter, edge.path(square), track, paintArea());
     if (agent && agent->state == KestrixState::working) {
         const auto [from, through] = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
         strokeInTiles(painter, edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap),
-                      paintArea_);
+                      paintArea());
     } else if (agent && agent->state == KestrixState::blocked) {
-        strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea_);
+        strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea());
     }
 
     const Page page = currentPage();
@@ -355,12 +347,6 @@ void AgentsCard::paintContent(QPainter& painter) {
     };
     layer(outgoing_, slide.outgoingOffset, slide.outgoingOpacity);
     layer(page, slide.incomingOffset, slide.incomingOpacity);
-}
-
-void AgentsCard::paintEvent(QPaintEvent* event) {
-    paintArea_ = event->rect();
-    CornerCardWidget::paintEvent(event);
-    steps_.painted();  // the light's next area goes out once this one is drawn
 }
 
 void AgentsCard::paintPage(QPainter& painter, const Page& page) const {

@@ -5,7 +5,6 @@
 #include <QString>
 
 #include "agents/agents_card_texts.h"
-#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 
 class QMenu;
@@ -75,7 +74,6 @@ public:
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reduceMotionChanged() override;
@@ -110,10 +108,7 @@ private:
     CardAccessibleElement* emptyElement_;
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;
-    CardUpdateSequence steps_{this};
-    int nextStepKey_ = 0;
     double edgePhase_ = 0;
-    QRect paintArea_;
     Page shownPage_;
     Page outgoing_;
     double slideDistance_ = 0;

@@ -1,6 +1,9 @@
 #include "cards/corner_card_widget.h"
 #include "cards/corner_menu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMenu>
@@ -10,6 +13,7 @@
 
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
+#include "cards/card_paint_areas.h"
 #include "cards/card_style.h"
 #include "cards/literal_text.h"
 #include "platform/corner_drawing.h"
@@ -132,8 +136,23 @@ bool CornerCardWidget::event(QEvent* event) {
 
 void CornerCardWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    // A few small areas asked for at once (a timed update's stretches) are
+    // drawn one by one: their bounding box would be most of the card.
+    const int largest = static_cast<int>(cardTimedAreaSide / std::max(1.0, devicePixelRatioF()));
+    const std::vector<QRegion> areas = separatelyPaintedAreas(event->region(), largest, largest);
+    if (areas.empty()) {
+        paintWithin(painter, event->rect(), nullptr);
+        return;
+    }
+    for (const QRegion& area : areas) paintWithin(painter, area.boundingRect(), &area);
+}
+
+void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QRegion* clip) {
     const double side = CornerGeometry::side(layout_.shape);
     const QRectF square(0, 0, side, side);
+    paintArea_ = area;
+    painter.save();
+    if (clip) painter.setClipRegion(*clip);
 
     PlayerBackground background;
     background.corner = layout_.corner;
@@ -141,11 +160,10 @@ void CornerCardWidget::paintEvent(QPaintEvent* event) {
     background.tint = tint_;
     background.artworkTint = washesWithTint_;
     background.dark = dark_;
-    backdrop_.paint(painter, event->rect(), background, devicePixelRatioF());
+    backdrop_.paint(painter, area, background, devicePixelRatioF());
     painter.setRenderHint(QPainter::Antialiasing);
 
-    painter.save();
-    painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square));
+    painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square), clip ? Qt::IntersectClip : Qt::ReplaceClip);
     paintContent(painter);
     painter.restore();
 }

@@ -60,8 +60,12 @@ protected:
     virtual void relayout() = 0;
     // A card with motion stops or starts it here.
     virtual void reduceMotionChanged() {}
-    // Draws the card's own layers over the backdrop, clipped to the outline.
+    // Draws the card's own layers over the backdrop, clipped to the outline
+    // (and to paintArea()).
     virtual void paintContent(QPainter& painter) = 0;
+    // The area being painted, in the card's coordinates: a paint of a few
+    // small areas draws each on its own.
+    QRect paintArea() const { return paintArea_; }
 
     // An options button whose press opens the menu below it.
     CardButton* makeMenuButton(const QString& help);
@@ -76,6 +80,8 @@ protected:
 private:
     void showMenu(QRect anchor);
     void applyGeometry();
+    // The backdrop and the card's content within `area` (only within `clip` when given).
+    void paintWithin(QPainter& painter, const QRect& area, const QRegion* clip);
 
     QColor tint_;
     bool washesWithTint_;
@@ -84,6 +90,7 @@ private:
     bool reduceMotion_ = false;
     MenuFiller menuFiller_;
     CardBackdrop backdrop_;
+    QRect paintArea_;
 };
 
 }  // namespace perchlight

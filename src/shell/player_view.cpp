@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QVariantAnimation>
 
+#include "cards/card_scene_item.h"
 #include "cards/corner_card_widget.h"
 #include "platform/color_scheme.h"
 #include "shell/app_model.h"
@@ -381,7 +382,10 @@ void PlayerView::rebuildCard(std::optional<CornerApp> app) {
         if (auto* card = qobject_cast<CornerCardWidget*>(card_)) card->setReduceMotion(reduceMotion_);
         const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
         card_->resize(side, side);
-        cardItem_ = scene_->addWidget(card_);
+        // Drawn area by area when a card asks for a few small ones at once.
+        cardItem_ = new CardSceneItem;
+        cardItem_->setWidget(card_);
+        scene_->addItem(cardItem_);
         cardItem_->setZValue(0);
     }
     cardAnimation_->stop();

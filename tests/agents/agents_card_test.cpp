@@ -23,6 +23,7 @@
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
+#include "card_stage.h"
 #include "timed_paint_support.h"
 
 using namespace perchlight;
@@ -195,9 +196,12 @@ TEST(AgentsCardTest, PollsThatChangeNothingDrawNothingAndConnectingDrawsOnlyTheE
 }
 
 TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
-    // Each tick of the light while an agent works: no area large enough for
-    // the raster engine to hand its fill to the thread pool, and the screen
-    // afterwards what a whole paint shows, through the jump back to the start.
+    // Each tick of the light while an agent works, shown as the corner shows
+    // it (an item of a scene, at less than full opacity): one paint of the
+    // view, so one flush to the display; the card drawn in it area by area,
+    // none large enough for the raster engine to hand its fill to the thread
+    // pool; and the screen afterwards what a whole paint shows, through the
+    // jump back to the start.
     AgentsHarness h;
     h.local->panes = {{"p1", "codex", "working"}};
     AgentsService& service = h.make(false);
@@ -210,25 +214,25 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
             AgentsCard card(service);
             card.setCorner(corner);
             card.setShapeStyle(shape);
-            card.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+            CardStage stage(card);
+            stage.view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
             ASSERT_TRUE(card.edgeLightRunning());
-            QTest::qWait(30);
+            settlePaints();
+            PaintedAreas views;
             PaintedAreas paints;
+            stage.view.viewport()->installEventFilter(&views);
             card.installEventFilter(&paints);
             QImage shown = card.grab().toImage();
             for (int tick = 0; tick < 6; ++tick) {
                 paints.clear();
+                views.clear();
                 const double phase = card.edgeLightPhase();
                 h.wall = h.wall.adding(0.1);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return card.edgeLightPhase() != phase; }, 2000));
-                // The tick's areas go out one after the other, each once the one
-                // before was drawn: on a busy machine that takes a while.
-                std::size_t count = 0;
-                for (int round = 0; round < 100 && (paints.regions.empty() || paints.regions.size() != count); ++round) {
-                    count = paints.regions.size();
-                    QTest::qWait(30);
-                }
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !views.regions.empty(); }, 3000)) << "tick " << tick;
+                settlePaints();
+                EXPECT_EQ(views.regions.size(), 1U) << "tick " << tick << ": the view painted more than once";
                 ASSERT_FALSE(paints.regions.empty()) << "tick " << tick;
                 for (const QRect& box : paints.boxes())
                     EXPECT_LE(std::max(box.width(), box.height()), 64)

@@ -1,0 +1,52 @@
+#include "cards/card_paint_areas.h"
+
+#include <algorithm>
+
+namespace perchlight {
+
+namespace {
+
+// A region this many largest squares' worth or more is painted at once.
+constexpr long long largestSeparateSquares = 8;
+// More parts than this (a region of many scattered slivers) are painted at once too.
+constexpr std::size_t mostSeparateAreas = 32;
+
+bool fits(const QRect& box, int side) { return box.width() <= side && box.height() <= side; }
+
+}  // namespace
+
+std::vector<QRegion> separatelyPaintedAreas(const QRegion& region, int largestSide, int atOnceSide) {
+    if (largestSide <= 0 || region.isEmpty()) return {};
+    if (fits(region.boundingRect(), std::max(largestSide, atOnceSide))) return {};
+    long long size = 0;
+    for (const QRect& rect : region) size += static_cast<long long>(rect.width()) * rect.height();
+    if (size >= largestSeparateSquares * largestSide * largestSide) return {};
+    // Each piece of the region joins the first box it still fits in with.
+    std::vector<QRect> boxes;
+    for (const QRect& rect : region) {
+        for (int y = rect.top(); y <= rect.bottom(); y += largestSide) {
+            for (int x = rect.left(); x <= rect.right(); x += largestSide) {
+                const QRect piece = QRect(x, y, largestSide, largestSide) & rect;
+                const auto joined = std::find_if(boxes.begin(), boxes.end(),
+                                                 [&](const QRect& box) { return fits(box | piece, largestSide); });
+                if (joined != boxes.end()) {
+                    *joined |= piece;
+                    continue;
+                }
+                if (boxes.size() == mostSeparateAreas) return {};
+                boxes.push_back(piece);
+            }
+        }
+    }
+    // A grown box may reach into another's: what an earlier one took is not painted twice.
+    std::vector<QRegion> areas;
+    QRegion taken;
+    for (const QRect& box : boxes) {
+        const QRegion area = (region & box) - taken;
+        taken += box;
+        if (!area.isEmpty()) areas.push_back(area);
+    }
+    return areas;
+}
+
+}  // namespace perchlight
