@@ -46,6 +46,20 @@ struct SharedListingFolder {
     SharedListingFolder() { writeText((root / "list" / "milk.ics").string(), sharedListingTodo("milk")); }
 };
 
+// A store's options over the folder, sharing `listings`, on a queue the test runs.
+template <typename Options>
+Options sharingStoreOptions(const SharedListingFolder& f, std::shared_ptr<VdirListingShare> listings,
+                            ManualExecutor*& queue) {
+    Options options;
+    options.folder = [root = f.root.string()] { return root; };
+    options.localZone = [] { return std::string("Europe/Berlin"); };
+    options.listings = std::move(listings);
+    auto owned = std::make_unique<ManualExecutor>();
+    queue = owned.get();
+    options.executor = std::move(owned);
+    return options;
+}
+
 }  // namespace
 
 // A listing goes to the reads asked for before it began, and to no other:
@@ -129,23 +143,10 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
     writeText((f.root / "cal" / "standup.ics").string(), sharedListingEvent("standup"));
     auto listings = std::make_shared<VdirListingShare>();
 
-    VdirRemindersStore::Options reminderOptions;
-    reminderOptions.folder = [&f] { return f.root.string(); };
-    reminderOptions.localZone = [] { return std::string("Europe/Berlin"); };
-    reminderOptions.listings = listings;
-    auto reminderQueue = std::make_unique<ManualExecutor>();
-    ManualExecutor* reminderWork = reminderQueue.get();
-    reminderOptions.executor = std::move(reminderQueue);
-    VdirRemindersStore reminders(std::move(reminderOptions));
-
-    VdirCalendarStore::Options calendarOptions;
-    calendarOptions.folder = [&f] { return f.root.string(); };
-    calendarOptions.localZone = [] { return std::string("Europe/Berlin"); };
-    calendarOptions.listings = listings;
-    auto calendarQueue = std::make_unique<ManualExecutor>();
-    ManualExecutor* calendarWork = calendarQueue.get();
-    calendarOptions.executor = std::move(calendarQueue);
-    VdirCalendarStore calendar(std::move(calendarOptions));
+    ManualExecutor* reminderWork = nullptr;
+    VdirRemindersStore reminders(sharingStoreOptions<VdirRemindersStore::Options>(f, listings, reminderWork));
+    ManualExecutor* calendarWork = nullptr;
+    VdirCalendarStore calendar(sharingStoreOptions<VdirCalendarStore::Options>(f, listings, calendarWork));
 
     const DateInterval march{DayCalendar::utc().instantOf(CivilDay{2026, 3, 1}, 0),
                              DayCalendar::utc().instantOf(CivilDay{2026, 4, 1}, 0)};
