@@ -8,6 +8,12 @@
 # the inode cache keeps the large precompiled headers from being hashed again
 # for every object, and the depend mode takes the headers a miss used from the
 # compiler's own dependency list instead of running the preprocessor first.
+# The meta-object compiler of a library reads only that library's own
+# headers, so it need not wait until every library it links is built, which
+# is what CMake makes it do by default; without the wait the libraries compile
+# side by side instead of one after another.
+set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
+
 find_program(PERCHLIGHT_CCACHE ccache)
 if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
   set(CMAKE_CXX_COMPILER_LAUNCHER
@@ -70,9 +76,98 @@ function(perchlight_precompile_headers target)
   # the headers precompiled that is every object of the target. The
   # libraries the status-line entry takes plain objects from say so, and
   # leave the tag out, or the entry would load Qt for it.
-  get_target_property(plain_objects ${target} PERCHLIGHT_ENTRY_OBJECTS)
+  get_target_property(plain_objects ${target} PERCHLIGHT_ENTRY_SOURCES)
   if(plain_objects)
     target_compile_definitions(${target} PRIVATE QT_NO_VERSION_TAGGING)
   endif()
   target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+# Source files compiled a few to a unit: most of a file's time goes to
+# generating code for the same Qt, JSON and standard templates every other
+# file of its target also uses, and a unit of eight files does that once.
+# A unit names its files by their path from the checkout, so a clone in
+# another folder reuses the compiler cache's objects (CMake's own unity
+# build names them by absolute path). Writes the units for `sources` (C++
+# files, in order) to units/<name>_<n>.cpp of the build folder and returns
+# them in `out`.
+set(PERCHLIGHT_UNIT_SIZE 8)
+function(perchlight_write_units name sources out)
+  set(units)
+  set(lines "")
+  set(count 0)
+  set(index 0)
+  list(LENGTH sources left)
+  foreach(source IN LISTS sources)
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${source})
+    string(APPEND lines "#include \"${relative}\"\n")
+    math(EXPR count "${count} + 1")
+    math(EXPR left "${left} - 1")
+    if(count EQUAL PERCHLIGHT_UNIT_SIZE OR left EQUAL 0)
+      set(unit ${CMAKE_BINARY_DIR}/units/${name}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "// Several source files compiled as one unit.\n${lines}" @ONLY)
+      list(APPEND units ${unit})
+      set(lines "")
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${out} ${units} PARENT_SCOPE)
+endfunction()
+
+# Whether a source file must be compiled alone: the meta-object compiler
+# reads each file it is given, a file with compile settings of its own
+# cannot share them with a unit, and Xlib's headers define macros (None,
+# Status, Bool …) that would break every file after them in a unit.
+function(perchlight_compiles_alone target source out)
+  file(READ ${source} text)
+  get_source_file_property(definitions ${source} TARGET_DIRECTORY ${target} COMPILE_DEFINITIONS)
+  get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
+  if(text MATCHES "Q_OBJECT|Q_GADGET|Q_NAMESPACE|#include <X11/" OR definitions OR options)
+    set(${out} ON PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
+endfunction()
+
+# A library's C++ files, compiled in units. The status-line entry links a few
+# plain objects from three libraries (PERCHLIGHT_ENTRY_SOURCES names them):
+# those go to units of their own, so that the entry never takes in an object
+# that also holds Qt code.
+option(PERCHLIGHT_UNITE_LIBRARIES "Compile library sources a few to a unit" ON)
+function(perchlight_unite_library target)
+  if(NOT PERCHLIGHT_UNITE_LIBRARIES OR NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(entry_names ${target} PERCHLIGHT_ENTRY_SOURCES)
+  set(entry)
+  set(rest)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.cpp$")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE ${source})
+      set(source ${source_dir}/${source})
+    endif()
+    perchlight_compiles_alone(${target} ${source} alone)
+    get_filename_component(file_name ${source} NAME)
+    if(alone)
+      continue()
+    elseif(entry_names AND file_name IN_LIST entry_names)
+      list(APPEND entry ${source})
+    else()
+      list(APPEND rest ${source})
+    endif()
+  endforeach()
+  perchlight_write_units(${target}_entry "${entry}" entry_units)
+  perchlight_write_units(${target} "${rest}" units)
+  if(NOT entry_units AND NOT units)
+    return()
+  endif()
+  # The files themselves stay in the target for editors, compiled through their unit.
+  set_source_files_properties(${entry} ${rest} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
+  target_sources(${target} PRIVATE ${entry_units} ${units})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()

@@ -1,4 +1,5 @@
 #include "agents/agent_conversation_view.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
@@ -26,8 +27,6 @@
 namespace perchlight {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QLabel* textLabel(double pointSize, QFont::Weight weight, bool secondary, QWidget* parent = nullptr) {
     auto* label = new QLabel(parent);

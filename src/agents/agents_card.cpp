@@ -1,4 +1,5 @@
 #include "agents/agents_card.h"
+#include "platform/qt_text.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -28,8 +29,6 @@
 namespace perchlight {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
 

@@ -1,4 +1,5 @@
 #include "agents/agents_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -22,8 +23,6 @@
 namespace perchlight {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // The service's own words beside the symbol; hidden while there are none.
 void showLine(QWidget* line, QLabel* label, const std::optional<std::string>& text) {

@@ -10,17 +10,17 @@ namespace perchlight {
 
 namespace {
 
-using Kind = SafariPictureInPictureError::Kind;
+using SafariKind = SafariPictureInPictureError::Kind;
 
 const std::string safariBundle = "com.apple.Safari";
-const char* const enterLabel = "Enter Picture in Picture";
-const char* const exitLabel = "Exit Picture in Picture";
+const char* const safariEnterLabel = "Enter Picture in Picture";
+const char* const safariExitLabel = "Exit Picture in Picture";
 const char* const indicatorIdentifier = "UnifiedField._audioIndicator";
 const char* const tabTitleIdentifier = "UnifiedTabBarButton._titleTextField";
 constexpr std::string_view tabPrefix = "TabBarTab?";
 constexpr std::string_view windowPrefix = "SafariWindow?";
 
-[[noreturn]] void fail(Kind kind) { throw SafariPictureInPictureFailure(kind); }
+[[noreturn]] void failSafari(SafariKind kind) { throw SafariPictureInPictureFailure(kind); }
 
 bool isWebKitProcess(const std::optional<std::string>& bundle) {
     return bundle == std::optional<std::string>("com.apple.WebKit.GPU") ||
@@ -30,7 +30,7 @@ bool isWebKitProcess(const std::optional<std::string>& bundle) {
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 bool isPictureInPictureItem(const SafariMediaNode& node) {
-    return node.role == "AXMenuItem" && (node.hasLabel(enterLabel) || node.hasLabel(exitLabel));
+    return node.role == "AXMenuItem" && (node.hasLabel(safariEnterLabel) || node.hasLabel(safariExitLabel));
 }
 
 bool stillRuns(const AccessibilityPlatform& platform, std::int32_t processID, const std::string& bundle) {
@@ -42,18 +42,18 @@ bool stillRuns(const AccessibilityPlatform& platform, std::int32_t processID, co
 
 std::string SafariPictureInPictureError::description() const {
     switch (kind) {
-    case Kind::controlsUnavailable:
+    case SafariKind::controlsUnavailable:
         return "Safari\u2019s video controls aren\u2019t available. Open a normal Safari window and try again. This "
                "preview supports Safari in English.";
-    case Kind::noMatchingTab:
+    case SafariKind::noMatchingTab:
         return "Perchlight couldn\u2019t match this item to a Safari tab. Open the video in Safari and try its own "
                "Picture in Picture control.";
-    case Kind::ambiguous:
+    case SafariKind::ambiguous:
         return "More than one Safari tab matches this item. Keep one matching video open, then try again.";
-    case Kind::changed: return "Safari\u2019s tab or video changed. Try again on the current item.";
-    case Kind::unavailable:
+    case SafariKind::changed: return "Safari\u2019s tab or video changed. Try again on the current item.";
+    case SafariKind::unavailable:
         return "Safari isn\u2019t offering Picture in Picture for this item. Try the video\u2019s own controls.";
-    case Kind::unconfirmed:
+    case SafariKind::unconfirmed:
         return "Safari received the request, but Perchlight couldn\u2019t confirm Picture in Picture. Check Safari "
                "before trying again.";
     }
@@ -65,7 +65,7 @@ std::string SafariPictureInPictureError::description() const {
 namespace SafariMediaControls {
 
 Selection selection(const std::vector<SafariMediaNode>& roots, std::string_view title) {
-    if (foldedText(title).empty()) fail(Kind::noMatchingTab);
+    if (foldedText(title).empty()) failSafari(SafariKind::noMatchingTab);
     const std::string youTubeTitle = std::string(title) + " - YouTube";
     std::vector<Selection> found;
     for (const SafariMediaNode* window : flatten(roots)) {
@@ -74,18 +74,18 @@ Selection selection(const std::vector<SafariMediaNode>& roots, std::string_view 
             if (startsWith(node->identifier, tabPrefix) && (node->hasLabel(title) || node->hasLabel(youTubeTitle)))
                 found.push_back({*window, *node});
     }
-    if (found.size() > 1) fail(Kind::ambiguous);
-    if (found.empty()) fail(Kind::noMatchingTab);
+    if (found.size() > 1) failSafari(SafariKind::ambiguous);
+    if (found.empty()) failSafari(SafariKind::noMatchingTab);
     return found.front();
 }
 
 const SafariMediaNode& audioIndicator(const Selection& selection) {
-    if (!selection.tab.selected) fail(Kind::changed);
+    if (!selection.tab.selected) failSafari(SafariKind::changed);
     std::vector<const SafariMediaNode*> indicators;
     for (const SafariMediaNode* node : flatten(selection.window))
         if (node->role == "AXButton" && node->identifier == indicatorIdentifier && node->enabled)
             indicators.push_back(node);
-    if (indicators.size() != 1) fail(Kind::unavailable);
+    if (indicators.size() != 1) failSafari(SafariKind::unavailable);
     return *indicators.front();
 }
 
@@ -96,7 +96,7 @@ std::optional<SafariMediaNode> pictureInPictureItem(const Selection& selection) 
         for (const SafariMediaNode& child : node->children)
             if (isPictureInPictureItem(child)) items.push_back(&child);
     }
-    if (items.size() > 1) fail(Kind::ambiguous);
+    if (items.size() > 1) failSafari(SafariKind::ambiguous);
     if (items.empty()) return std::nullopt;
     return *items.front();
 }
@@ -115,7 +115,7 @@ SystemSafariPictureInPictureTransport::SystemSafariPictureInPictureTransport(Acc
                        checkCancellation(*readingFor_);
                        if (platform_.uptime() >= expires_) throwAutomationError(PlayerAutomationError::Kind::timedOut);
                    },
-               .tooLarge = [] { fail(Kind::controlsUnavailable); },
+               .tooLarge = [] { failSafari(SafariKind::controlsUnavailable); },
                .finish =
                    [this](SafariMediaNode& node, const AccessibilityElementRef& element) {
                        // A tab carries its title field's text beside its own labels.
@@ -187,7 +187,7 @@ void SystemSafariPictureInPictureTransport::select(const SafariMediaControls::Se
     checkTarget(target, cancellation);
     const AccessibilityElementRef window = liveElement(selection.window, selection.window.identifier);
     const AccessibilityElementRef tab = liveElement(selection.tab, selection.tab.identifier);
-    if (!window || !tab) fail(Kind::changed);
+    if (!window || !tab) failSafari(SafariKind::changed);
 
     bool activated = false;
     if (!platform_.onMainThread(
@@ -197,34 +197,34 @@ void SystemSafariPictureInPictureTransport::select(const SafariMediaControls::Se
             },
             cancellation))
         checkCancellation(cancellation);
-    if (!activated || !window->perform("AXRaise")) fail(Kind::controlsUnavailable);
+    if (!activated || !window->perform("AXRaise")) failSafari(SafariKind::controlsUnavailable);
 
     if (!selection.tab.selected) {
         checkTarget(target, cancellation);
-        if (!tab->perform("AXPress")) fail(Kind::changed);
+        if (!tab->perform("AXPress")) failSafari(SafariKind::changed);
     }
     for (int attempt = 0; attempt < SafariPictureInPictureController::pollAttempts; ++attempt) {
         checkTarget(target, cancellation);
         if (safariIsFrontmost(target, cancellation) && tab->boolean("AXValue") == std::optional<bool>(true)) return;
         wait(SafariPictureInPictureController::pollPause);
     }
-    fail(Kind::changed);
+    failSafari(SafariKind::changed);
 }
 
 void SystemSafariPictureInPictureTransport::showMenu(const SafariMediaNode& indicator, const SafariTarget& target,
                                                      const AutomationCancellation& cancellation) {
     checkTarget(target, cancellation);
-    if (!safariIsFrontmost(target, cancellation)) fail(Kind::changed);
-    if (indicator.identifier != indicatorIdentifier) fail(Kind::changed);
+    if (!safariIsFrontmost(target, cancellation)) failSafari(SafariKind::changed);
+    if (indicator.identifier != indicatorIdentifier) failSafari(SafariKind::changed);
     const AccessibilityElementRef button = liveElement(indicator, indicatorIdentifier);
     if (!button || button->text("AXRole") != std::optional<std::string>("AXButton") ||
         button->boolean("AXEnabled") == std::optional<bool>(false))
-        fail(Kind::changed);
+        failSafari(SafariKind::changed);
     openedMenu_ = true;
 
     const auto actions = button->actionNames();
     if (std::find(actions.begin(), actions.end(), "AXShowMenu") != actions.end()) {
-        if (!button->perform("AXShowMenu")) fail(Kind::changed);
+        if (!button->perform("AXShowMenu")) failSafari(SafariKind::changed);
         return;
     }
     // No menu action: a right click at the button's centre, but only where
@@ -233,26 +233,26 @@ void SystemSafariPictureInPictureTransport::showMenu(const SafariMediaNode& indi
     const auto size = button->size("AXSize");
     if (!position || !size || !std::isfinite(position->x) || !std::isfinite(position->y) || !(size->width > 0) ||
         !(size->width < 100) || !(size->height > 0) || !(size->height < 100))
-        fail(Kind::controlsUnavailable);
+        failSafari(SafariKind::controlsUnavailable);
     const AccessibilityElement::Point centre{position->x + size->width / 2, position->y + size->height / 2};
     const AccessibilityElementRef hit = platform_.elementAt(centre);
-    if (!hit || hit->processID() != target.safariProcessID || !hit->sameElement(*button)) fail(Kind::changed);
+    if (!hit || hit->processID() != target.safariProcessID || !hit->sameElement(*button)) failSafari(SafariKind::changed);
     checkTarget(target, cancellation);
-    if (!safariIsFrontmost(target, cancellation)) fail(Kind::changed);
-    if (!platform_.postSecondaryClick(target.safariProcessID, centre)) fail(Kind::changed);
+    if (!safariIsFrontmost(target, cancellation)) failSafari(SafariKind::changed);
+    if (!platform_.postSecondaryClick(target.safariProcessID, centre)) failSafari(SafariKind::changed);
 }
 
 void SystemSafariPictureInPictureTransport::press(const SafariMediaNode& item, const SafariTarget& target,
                                                   const AutomationCancellation& cancellation) {
     checkTarget(target, cancellation);
-    if (!safariIsFrontmost(target, cancellation)) fail(Kind::changed);
-    if (item.role != "AXMenuItem" || !item.hasLabel(enterLabel)) fail(Kind::changed);
+    if (!safariIsFrontmost(target, cancellation)) failSafari(SafariKind::changed);
+    if (item.role != "AXMenuItem" || !item.hasLabel(safariEnterLabel)) failSafari(SafariKind::changed);
     const AccessibilityElementRef element = reader_.element(item.id);
-    if (!element || element->text("AXRole") != std::optional<std::string>("AXMenuItem")) fail(Kind::changed);
+    if (!element || element->text("AXRole") != std::optional<std::string>("AXMenuItem")) failSafari(SafariKind::changed);
     const auto title = element->text("AXTitle");
-    if (!title || foldedText(*title) != enterLabel || element->boolean("AXEnabled") == std::optional<bool>(false))
-        fail(Kind::changed);
-    if (!element->perform("AXPress")) fail(Kind::changed);
+    if (!title || foldedText(*title) != safariEnterLabel || element->boolean("AXEnabled") == std::optional<bool>(false))
+        failSafari(SafariKind::changed);
+    if (!element->perform("AXPress")) failSafari(SafariKind::changed);
     ownedMenu_ = nullptr;  // choosing the item closes its menu
 }
 
@@ -279,13 +279,13 @@ SafariMediaNode SafariPictureInPictureController::waitForItem(const SafariTarget
         if (auto item = SafariMediaControls::pictureInPictureItem(selection)) return *item;
         transport_.wait(pollPause);
     }
-    fail(Kind::unavailable);
+    failSafari(SafariKind::unavailable);
 }
 
 ChromePictureInPictureResult SafariPictureInPictureController::open(const PlaybackSnapshot& snapshot,
                                                                     const AutomationCancellation& cancellation) {
     checkCancellation(cancellation);
-    if (!supports(snapshot)) fail(Kind::noMatchingTab);
+    if (!supports(snapshot)) failSafari(SafariKind::noMatchingTab);
     if (!transport_.isTrusted()) throw ChromePictureInPictureFailure(ChromePictureInPictureError::Kind::accessibilityRequired);
     const SafariTarget target = transport_.target(snapshot);
     try {
@@ -310,14 +310,14 @@ ChromePictureInPictureResult SafariPictureInPictureController::run(const SafariT
         transport_.showMenu(audioIndicator(shown), target, cancellation);
     }
     const SafariMediaNode offered = waitForItem(target, title, cancellation);
-    if (offered.hasLabel(exitLabel)) return ChromePictureInPictureResult::alreadyOpen;
-    if (!offered.enabled) fail(Kind::unavailable);
+    if (offered.hasLabel(safariExitLabel)) return ChromePictureInPictureResult::alreadyOpen;
+    if (!offered.enabled) failSafari(SafariKind::unavailable);
 
     const auto fresh = selection(transport_.snapshot(target, cancellation), title);
     audioIndicator(fresh);
     const auto item = pictureInPictureItem(fresh);
-    if (!item || !item->enabled) fail(Kind::changed);
-    if (item->hasLabel(exitLabel)) return ChromePictureInPictureResult::alreadyOpen;
+    if (!item || !item->enabled) failSafari(SafariKind::changed);
+    if (item->hasLabel(safariExitLabel)) return ChromePictureInPictureResult::alreadyOpen;
     checkCancellation(cancellation);
     transport_.press(*item, target, cancellation);
 
@@ -328,10 +328,10 @@ ChromePictureInPictureResult SafariPictureInPictureController::run(const SafariT
         }
         const auto again = selection(transport_.snapshot(target, cancellation), title);
         transport_.showMenu(audioIndicator(again), target, cancellation);
-        if (waitForItem(target, title, cancellation).hasLabel(exitLabel)) return ChromePictureInPictureResult::opened;
+        if (waitForItem(target, title, cancellation).hasLabel(safariExitLabel)) return ChromePictureInPictureResult::opened;
         transport_.closeOwnedMenu();
     }
-    fail(Kind::unconfirmed);
+    failSafari(SafariKind::unconfirmed);
 }
 
 // --- Dispatcher

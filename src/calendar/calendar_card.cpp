@@ -1,4 +1,5 @@
 #include "calendar/calendar_card.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,6 @@
 
 namespace perchlight {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 const QColor kPurple(175, 82, 222);
 

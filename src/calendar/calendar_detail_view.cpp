@@ -1,4 +1,5 @@
 #include "calendar/calendar_detail_view.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
@@ -24,7 +25,6 @@ using Kind = CalendarDetailRow::Kind;
 using Style = CalendarDetailRow::Style;
 using Line = CalendarDetailButton::Line;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
     font.setPixelSize(pixels);

@@ -1,4 +1,5 @@
 #include "calendar/calendar_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
@@ -15,8 +16,6 @@
 
 namespace perchlight {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* rowOf(const std::vector<QWidget*>& parts, bool stretchAfterFirst) {
     auto* row = new QWidget;

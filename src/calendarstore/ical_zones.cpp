@@ -23,7 +23,7 @@ struct SharedZone {
 
 namespace {
 
-constexpr double secondsPerDay = 86400;
+constexpr double secondsInADay = 86400;
 // Distinct blocks kept; past it (a folder of thousands of made-up zones) a
 // block's rules serve its own file alone.
 constexpr std::size_t sharedLimit = 1024;
@@ -36,8 +36,8 @@ icaltimetype wallTimeOf(double seconds) { return icalWallTime(static_cast<long l
 
 double instantOf(const SharedZone& zone, double wall) {
     if (zone.builtin) {
-        const double days = std::floor(wall / secondsPerDay);
-        return zone.builtin->instantOf(addingDays(epochDay, static_cast<long long>(days)), wall - days * secondsPerDay)
+        const double days = std::floor(wall / secondsInADay);
+        return zone.builtin->instantOf(addingDays(epochDay, static_cast<long long>(days)), wall - days * secondsInADay)
             .unixSeconds();
     }
     if (zone.rules) return zone.rules->instantOf(wall);
@@ -97,15 +97,15 @@ bool agreesWith(const ZoneRules& rules, const DayCalendar& builtin, int year) {
     const auto same = [&](double at) {
         return rules.offsetAt(at) == builtin.utcOffsetSeconds(Date::fromUnix(at));
     };
-    const double first = static_cast<double>(daysBetween(epochDay, CivilDay{year - 1, 1, 1})) * secondsPerDay;
-    const double last = static_cast<double>(daysBetween(epochDay, CivilDay{year + 2, 1, 1})) * secondsPerDay;
+    const double first = static_cast<double>(daysBetween(epochDay, CivilDay{year - 1, 1, 1})) * secondsInADay;
+    const double last = static_cast<double>(daysBetween(epochDay, CivilDay{year + 2, 1, 1})) * secondsInADay;
     double previous = rules.offsetAt(first);
-    for (double day = first + secondsPerDay / 2; day < last; day += secondsPerDay) {
+    for (double day = first + secondsInADay / 2; day < last; day += secondsInADay) {
         if (!same(day)) return false;
         const double offset = static_cast<double>(rules.offsetAt(day));
         if (offset != previous) {
             // A change since yesterday's noon: find its second and look either side.
-            double low = day - secondsPerDay, high = day;
+            double low = day - secondsInADay, high = day;
             while (high - low > 1) {
                 const double middle = std::floor((low + high) / 2);
                 (static_cast<double>(rules.offsetAt(middle)) == previous ? low : high) = middle;

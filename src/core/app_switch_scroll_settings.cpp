@@ -14,7 +14,7 @@ struct ModifierInfo {
     std::string_view title;
 };
 
-constexpr std::array<ModifierInfo, 5> infos{{
+constexpr std::array<ModifierInfo, 5> modifierInfos{{
     {"disabled", "Off"},
     {"control", "Ctrl"},
     {"option", "Alt"},
@@ -22,7 +22,7 @@ constexpr std::array<ModifierInfo, 5> infos{{
     {"command", "Super"},
 }};
 
-const ModifierInfo& info(Modifier modifier) { return infos[static_cast<std::size_t>(modifier)]; }
+const ModifierInfo& info(Modifier modifier) { return modifierInfos[static_cast<std::size_t>(modifier)]; }
 
 }  // namespace
 

@@ -13,7 +13,7 @@ struct CornerAppInfo {
     std::string_view summary;
 };
 
-constexpr std::array<CornerAppInfo, 8> infos{{
+constexpr std::array<CornerAppInfo, 8> cornerAppInfos{{
     {"media", "Media", "waveform", "Music and browser playback."},
     {"pomodoro", "Pomodoro", "timer", "Focus and break timers."},
     {"reminders", "Reminders", "checklist", "Lists and tasks from your calendar folder."},
@@ -25,7 +25,7 @@ constexpr std::array<CornerAppInfo, 8> infos{{
     {"timer", "Timer", "stopwatch", "A kitchen timer with a silent warning light."},
 }};
 
-const CornerAppInfo& info(CornerApp app) { return infos[static_cast<std::size_t>(app)]; }
+const CornerAppInfo& info(CornerApp app) { return cornerAppInfos[static_cast<std::size_t>(app)]; }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "core/date_time_texts.h"
+#include "core/icu_strings.h"
 
 #include <clocale>
 #include <mutex>
@@ -15,12 +16,6 @@ namespace {
 using FormatPointer = std::unique_ptr<icu::DateFormat>;
 
 UDate toUDate(Date date) { return date.unixSeconds() * 1000.0; }
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
 
 icu::Locale icuLocale(const std::string& name) {
     // POSIX names carry a code set and a modifier ICU does not want.

@@ -1,4 +1,5 @@
 #include "core/day_calendar.h"
+#include "core/icu_strings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -52,12 +53,6 @@ long long daysFromCivil(CivilDay day) {
 }
 
 namespace {
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 std::shared_ptr<const DayCalendar::Zone> makeZone(icu::TimeZone* rules) {
     auto zone = std::make_shared<DayCalendar::Zone>();

@@ -1,4 +1,5 @@
 #include "core/unicode_text.h"
+#include "core/icu_strings.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,16 +20,6 @@ constexpr char32_t replacement = 0xFFFD;
 
 // A code point from ICU's decoders, or U+FFFD where they report ill-formed text.
 char32_t decoded(UChar32 c) { return c < 0 ? replacement : static_cast<char32_t>(c); }
-
-icu::UnicodeString utf16(std::string_view utf8) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
-}
-
-std::string utf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
 
 // Creating a break iterator loads rules; one per thread is reused.
 icu::BreakIterator* characterBreaks() {

@@ -1,12 +1,11 @@
 #include "input/apps_settings_texts.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
 namespace perchlight::AppsSettingsTexts {
 
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 }  // namespace
 
@@ -58,7 +57,7 @@ std::vector<FavoriteRow> favoriteRows(const FavoriteApps& favorites, const std::
         const CornerApp app = order[index];
         FavoriteRow row;
         row.app = app;
-        row.name = text(cornerAppName(app));
+        row.name = qt(cornerAppName(app));
         row.markedDisabled = enabled.count(app) == 0;
         row.canMoveUp = index > 0;
         row.canMoveDown = index + 1 < order.size();

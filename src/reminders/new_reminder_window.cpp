@@ -1,4 +1,5 @@
 #include "reminders/new_reminder_window.h"
+#include "platform/qt_text.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -21,8 +22,6 @@
 
 namespace perchlight {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QDateTime localTime(Date date) {
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(date.unixSeconds() * 1000));

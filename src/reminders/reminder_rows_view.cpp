@@ -1,4 +1,5 @@
 #include "reminders/reminder_rows_view.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 #include <set>
@@ -22,7 +23,6 @@ constexpr double kRingColumn = 22;
 constexpr double kRingDiameter = 15;
 constexpr double kSpacing = 4;
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 

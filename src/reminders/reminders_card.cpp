@@ -1,4 +1,5 @@
 #include "reminders/reminders_card.h"
+#include "platform/qt_text.h"
 
 #include <QFontMetricsF>
 #include <QMenu>
@@ -20,7 +21,6 @@
 namespace perchlight {
 namespace {
 
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 QRectF qrect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 Qt::Alignment sideAlignment(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
 

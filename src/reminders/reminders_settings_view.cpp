@@ -1,4 +1,5 @@
 #include "reminders/reminders_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -12,8 +13,6 @@
 
 namespace perchlight {
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QWidget* symbolLine(QWidget* symbol, QLabel* label) {
     auto* row = new QWidget;

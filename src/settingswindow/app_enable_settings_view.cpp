@@ -1,4 +1,5 @@
 #include "settingswindow/app_enable_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -10,15 +11,13 @@ namespace perchlight {
 
 namespace {
 
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
-
 }  // namespace
 
-QString AppEnableSettingsView::enableTitle(CornerApp app) { return QStringLiteral("Enable ") + text(cornerAppName(app)); }
+QString AppEnableSettingsView::enableTitle(CornerApp app) { return QStringLiteral("Enable ") + qt(cornerAppName(app)); }
 
 QString AppEnableSettingsView::note(CornerApp app) {
     if (app != CornerApp::timer && app != CornerApp::pomodoro) return {};
-    return QStringLiteral("Switching apps keeps the timer running. Disabling ") + text(cornerAppName(app)) +
+    return QStringLiteral("Switching apps keeps the timer running. Disabling ") + qt(cornerAppName(app)) +
            QStringLiteral(" pauses it and saves the remaining time.");
 }
 

@@ -1,4 +1,5 @@
 #include "settingswindow/apps_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,6 @@ namespace perchlight {
 namespace T = AppsSettingsTexts;
 
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 SettingsCard* paddedCard(int padding, int spacing) {
     auto* card = new SettingsCard;
@@ -207,7 +206,7 @@ QWidget* AppScrollSettingsView::makeRow(AppSwitchScrollSettings::Target target) 
     auto* picker = new SettingsPicker;
     picker->setFixedWidth(142);
     for (std::size_t index = 0; index < AppSwitchScrollSettings::allModifiers.size(); ++index) {
-        picker->addEntry(text(scrollModifierTitle(AppSwitchScrollSettings::allModifiers[index])),
+        picker->addEntry(qt(scrollModifierTitle(AppSwitchScrollSettings::allModifiers[index])),
                          static_cast<long long>(index));
     }
     const bool apps = target == AppSwitchScrollSettings::Target::apps;
@@ -310,7 +309,7 @@ QWidget* AppsSettingsView::makeFavoritesCard() {
         QMenu* menu = add_->menu();
         menu->clear();
         for (const CornerApp app : T::addableFavorites(model_.preferences().favoriteApps())) {
-            menu->addAction(text(cornerAppName(app)), this, [this, app] {
+            menu->addAction(qt(cornerAppName(app)), this, [this, app] {
                 model_.preferences().updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, true); });
             });
         }
@@ -346,7 +345,7 @@ QWidget* AppsSettingsView::makeFavoriteRow(CornerApp app) {
     auto* symbol = new SettingsSymbol(cornerAppSymbol(app), 14, SettingsColor::primaryText);
     symbol->setFixedWidth(18);
     line->addWidget(symbol);
-    line->addWidget(settingsLabel(text(cornerAppName(app)), 12, QFont::Medium));
+    line->addWidget(settingsLabel(qt(cornerAppName(app)), 12, QFont::Medium));
     FavoriteRowControls controls;
     controls.app = app;
     controls.disabledMark = settingsLabel(T::disabledMark, 10, QFont::Normal, SettingsColor::secondaryText);

@@ -1,4 +1,5 @@
 #include "settingswindow/media_settings_page.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,8 +16,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 std::size_t indexOf(ScriptablePlayer player) { return player == ScriptablePlayer::music ? 0 : 1; }
 
@@ -138,7 +137,7 @@ QWidget* MediaSettingsPage::makePlayersSection() {
         line->addWidget(new SymbolTile(player == ScriptablePlayer::music ? "music.note" : "waveform"));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(settingsLabel(text(scriptablePlayerName(player)), 12, QFont::DemiBold));
+        texts->addWidget(settingsLabel(qt(scriptablePlayerName(player)), 12, QFont::DemiBold));
         playerStatuses_[indexOf(player)] = settingsNote({}, 11);
         texts->addWidget(playerStatuses_[indexOf(player)]);
         line->addLayout(texts, 1);

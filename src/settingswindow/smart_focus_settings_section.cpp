@@ -1,4 +1,5 @@
 #include "settingswindow/smart_focus_settings_section.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 
@@ -15,8 +16,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
 
 // A label and, at the trailing end, a switch.
 QWidget* switchRow(QLabel* label, SettingsToggle* toggle) {
@@ -125,12 +124,12 @@ QWidget* SmartFocusSettingsSection::makeCardRow(CornerApp app) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(symbolLabel(cornerAppSymbol(app), 12, settingsLabel(text(cornerAppName(app)), 12)), 1);
+    layout->addWidget(symbolLabel(cornerAppSymbol(app), 12, settingsLabel(qt(cornerAppName(app)), 12)), 1);
     auto* picker = new SettingsPicker;
     picker->setFixedWidth(pickerWidth);
-    picker->setAccessibleName(text(cornerAppName(app)) + QStringLiteral(" activity"));
+    picker->setAccessibleName(qt(cornerAppName(app)) + QStringLiteral(" activity"));
     for (const SmartFocusMode mode : allSmartFocusModes)
-        picker->addEntry(text(smartFocusModeTitle(mode)), static_cast<long long>(mode));
+        picker->addEntry(qt(smartFocusModeTitle(mode)), static_cast<long long>(mode));
     connect(picker, &SettingsPicker::valueChosen, this, [this, app](long long value) {
         const auto mode = static_cast<SmartFocusMode>(value);
         // An explicit entry is written even for the default mode.

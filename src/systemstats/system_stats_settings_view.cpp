@@ -1,4 +1,5 @@
 #include "systemstats/system_stats_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -12,8 +13,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 QLabel* label(const QString& value, double pointSize, QFont::Weight weight, SettingsColor color) {
     QLabel* result = settingsNote(value, pointSize, color);
@@ -69,12 +68,12 @@ QWidget* SystemStatsSettingsView::makeIndicatorsCard() {
         line->setSpacing(16);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
-        texts->addWidget(label(text(row.title), 12, QFont::Medium, SettingsColor::primaryText));
-        texts->addWidget(settingsNote(text(row.detail), 10));  // wraps rather than cuts
+        texts->addWidget(label(qt(row.title), 12, QFont::Medium, SettingsColor::primaryText));
+        texts->addWidget(settingsNote(qt(row.detail), 10));  // wraps rather than cuts
         line->addLayout(texts, 1);
 
         auto* toggle = new SettingsToggle;
-        toggle->setAccessibleName(text(row.switchLabel));  // the label is not shown
+        toggle->setAccessibleName(qt(row.switchLabel));  // the label is not shown
         const SystemMetric metric = row.metric;
         connect(toggle, &QAbstractButton::toggled, this, [this, metric](bool on) {
             if (refreshing_) return;
@@ -93,7 +92,7 @@ QWidget* SystemStatsSettingsView::makeRefreshCard() {
     intervalPicker_->setAccessibleName(QString::fromUtf8(SystemStatsPageText::refreshTitle));
     intervalPicker_->setFixedWidth(148);
     for (const auto& choice : systemStatsIntervalChoices())
-        intervalPicker_->addItem(text(choice.title), seconds(choice.interval));
+        intervalPicker_->addItem(qt(choice.title), seconds(choice.interval));
     // "activated" also reports choosing the entry already shown: an equal record is saved.
     connect(intervalPicker_, &QComboBox::activated, this, [this](int index) {
         if (refreshing_ || index < 0) return;

@@ -1,4 +1,5 @@
 #include "timers/pomodoro_card.h"
+#include "platform/qt_text.h"
 
 #include <cmath>
 
@@ -19,8 +20,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 QFont titleFont() {
     QFont font = cardFont(9, QFont::DemiBold);
@@ -126,13 +125,13 @@ void PomodoroCard::describeDrawnParts() {
                                       .path(QRectF(0, 0, side, side))
                                       .boundingRect()
                                       .toAlignedRect());
-    progressElement_->setValue(text(pomodoroProgressAccessibilityValue(state, service_.now())));
+    progressElement_->setValue(qt(pomodoroProgressAccessibilityValue(state, service_.now())));
     const QFontMetricsF badgeMetrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
     const QString badge = badgeText();
     badgeElement_->setGeometry(
         toQRectF(pomodoroBadgeRect(layout_, {badgeMetrics.horizontalAdvance(badge), badgeMetrics.height()}))
             .toAlignedRect());
-    badgeElement_->setLabel(text(pomodoroSessionBadgeAccessibilityLabel(state)));
+    badgeElement_->setLabel(qt(pomodoroSessionBadgeAccessibilityLabel(state)));
     timeElement_->setGeometry(timeLabelArea());
     timeElement_->setValue(timeText());
 }
@@ -174,7 +173,7 @@ void PomodoroCard::refresh() {
     buttonLook.background = CardButton::Background::circle;
     buttonLook.backgroundOpacity = 0.065;
     startPause_->setLook(buttonLook);
-    startPause_->setHelp(text(look.tooltip));
+    startPause_->setHelp(qt(look.tooltip));
     lineProgress_ = phaseProgress();
     relayout();
     scheduleRedraw();
@@ -193,18 +192,18 @@ void PomodoroCard::relayout() {
     describeDrawnParts();
 }
 
-QString PomodoroCard::titleText() const { return text(pomodoroPhaseTitle(service_.state().phase)); }
+QString PomodoroCard::titleText() const { return qt(pomodoroPhaseTitle(service_.state().phase)); }
 
 QString PomodoroCard::timeText() const {
-    return text(minutesSecondsText(service_.state().remaining(service_.now())));
+    return qt(minutesSecondsText(service_.state().remaining(service_.now())));
 }
 
-QString PomodoroCard::hintText() const { return text(pomodoroTaskOrHint(service_.state())); }
+QString PomodoroCard::hintText() const { return qt(pomodoroTaskOrHint(service_.state())); }
 
-QString PomodoroCard::badgeText() const { return text(pomodoroSessionBadge(service_.state())); }
+QString PomodoroCard::badgeText() const { return qt(pomodoroSessionBadge(service_.state())); }
 
 QString PomodoroCard::todayText() const {
-    return text(pomodoroTodayText(service_.state(), service_.now(), service_.calendar()));
+    return qt(pomodoroTodayText(service_.state(), service_.now(), service_.calendar()));
 }
 
 double PomodoroCard::phaseProgress() const { return service_.state().progress(service_.now()); }

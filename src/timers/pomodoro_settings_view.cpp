@@ -1,4 +1,5 @@
 #include "timers/pomodoro_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <cmath>
 
@@ -18,8 +19,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -115,7 +114,7 @@ QWidget* PomodoroSettingsView::makeDurationsCard() {
     for (std::size_t index = 0; index < pomodoroDurationRows().size(); ++index) {
         const PomodoroDurationRow& row = pomodoroDurationRows()[index];
         auto* stepper = new LabelledStepper(row.minimum, row.maximum, [&row](long long value) {
-            return text(pomodoroDurationLabel(row, value));
+            return qt(pomodoroDurationLabel(row, value));
         });
         connect(stepper, &LabelledStepper::stepped, this, [this, &row](long long value) {
             service_.updateSettings([&row, value](PomodoroSettings& settings) { settings.*row.field = value; });
@@ -161,14 +160,14 @@ void PomodoroSettingsView::setAppEnabled(bool enabled) {
 void PomodoroSettingsView::refresh() {
     refreshing_ = true;
     const PomodoroState& state = service_.state();
-    phaseLine_->setText(text(pomodoroPhaseLine(state)));
-    runStateWord_->setText(text(pomodoroRunStateWord(state)));
-    startPause_->setText(text(pomodoroMainButtonTitle(state)));
+    phaseLine_->setText(qt(pomodoroPhaseLine(state)));
+    runStateWord_->setText(qt(pomodoroRunStateWord(state)));
+    startPause_->setText(qt(pomodoroMainButtonTitle(state)));
     startPause_->updateGeometry();
     for (SettingsButton* button : {startPause_, restart_, skip_}) button->setEnabled(appEnabled_);
     clearCycle_->setEnabled(state.isEngaged());
 
-    const QString task = text(state.settings.task);
+    const QString task = qt(state.settings.task);
     if (task_->text() != task) task_->setText(task);  // keeps the cursor while the user types
 
     for (std::size_t index = 0; index < pomodoroDurationRows().size(); ++index)
@@ -177,7 +176,7 @@ void PomodoroSettingsView::refresh() {
         switches_[index]->setChecked(state.settings.*pomodoroOptionRows()[index].field);
 
     const auto& message = service_.notificationMessage();
-    message_->setText(message ? text(*message) : QString());
+    message_->setText(message ? qt(*message) : QString());
     message_->setVisible(message.has_value());
     refreshClock();
     scheduleClock();
@@ -187,8 +186,8 @@ void PomodoroSettingsView::refresh() {
 void PomodoroSettingsView::refreshClock() {
     const PomodoroState& state = service_.state();
     const Date now = service_.now();
-    remaining_->setText(text(minutesSecondsText(state.remaining(now))));
-    totals_->setText(text(pomodoroTotalsLine(state, now, service_.calendar())));
+    remaining_->setText(qt(minutesSecondsText(state.remaining(now))));
+    totals_->setText(qt(pomodoroTotalsLine(state, now, service_.calendar())));
 }
 
 bool PomodoroSettingsView::isClockRunning() const { return clock_->isActive(); }

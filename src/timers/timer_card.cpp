@@ -1,4 +1,5 @@
 #include "timers/timer_card.h"
+#include "platform/qt_text.h"
 
 #include <algorithm>
 #include <limits>
@@ -33,8 +34,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 // The largest side, in device pixels, of an area a timed repaint hands on at
 // once: few enough rows that neither the backdrop's copy nor the corner's
@@ -126,9 +125,9 @@ TimerCard::TimerCard(CountdownTimerService& timer, QWidget* parent)
     field_->setFocusPolicy(Qt::ClickFocus);
 
     minus_->setLook(stepLook(CardSymbol::minus));
-    minus_->setHelp(text(timerMinuteStepLabel(-1)));
+    minus_->setHelp(qt(timerMinuteStepLabel(-1)));
     plus_->setLook(stepLook(CardSymbol::plus));
-    plus_->setHelp(text(timerMinuteStepLabel(1)));
+    plus_->setHelp(qt(timerMinuteStepLabel(1)));
 
     CardButton::Look warningLook;
     warningLook.symbol = CardSymbol::beacon;
@@ -199,9 +198,9 @@ bool TimerCard::showsWarningOptions() const { return popover_ && popover_->isVis
 
 QWidget* TimerCard::warningPopover() const { return popover_; }
 
-QString TimerCard::statusText() const { return text(timerStatusWord(timer_.state())); }
+QString TimerCard::statusText() const { return qt(timerStatusWord(timer_.state())); }
 
-QString TimerCard::countdownText() const { return text(timer_.state().countdown(timer_.date())); }
+QString TimerCard::countdownText() const { return qt(timer_.state().countdown(timer_.date())); }
 
 bool TimerCard::showsMinutesEditor() const { return timerShowsMinutesEditor(timer_.state()); }
 
@@ -243,12 +242,12 @@ void TimerCard::refresh() {
     startLook.background = CardButton::Background::capsule;
     startLook.backgroundOpacity = 0.09;
     startPause_->setLook(startLook);
-    startPause_->setText(text(look.title));
-    startPause_->setAccessibleName(text(look.accessibilityLabel));
+    startPause_->setText(qt(look.title));
+    startPause_->setAccessibleName(qt(look.accessibilityLabel));
     reset_->setEnabled(timerResetEnabled(state));
 
-    warning_->setText(text(timerWarningButtonTitle(state.settings)));
-    warning_->setToolTip(text(timerWarningButtonHelp(state)));
+    warning_->setText(qt(timerWarningButtonTitle(state.settings)));
+    warning_->setToolTip(qt(timerWarningButtonHelp(state)));
     warning_->setAccessibleName(warning_->text());
 
     const bool editor = timerShowsMinutesEditor(state);

@@ -1,4 +1,5 @@
 #include "timers/timer_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,8 +15,6 @@
 namespace perchlight {
 
 namespace {
-
-QString text(const std::string& value) { return QString::fromStdString(value); }
 
 }  // namespace
 
@@ -60,7 +59,7 @@ QWidget* TimerSettingsView::makeStatusCard() {
 
 QWidget* TimerSettingsView::makeDurationCard() {
     duration_ = new LabelledStepper(CountdownTimerSettings::minimumMinutes, CountdownTimerSettings::maximumMinutes,
-                                    [](long long minutes) { return text(timerDurationLabel(minutes)); });
+                                    [](long long minutes) { return qt(timerDurationLabel(minutes)); });
     connect(duration_, &LabelledStepper::stepped, this, [this](long long minutes) {
         timer_.setMinutes(minutes);
         refresh();
@@ -90,8 +89,8 @@ void TimerSettingsView::setAppEnabled(bool enabled) {
 
 void TimerSettingsView::refresh() {
     const CountdownTimerState& state = timer_.state();
-    status_->setText(text(timerStatusTitle(state)));
-    main_->setText(text(timerMainButtonTitle(state)));
+    status_->setText(qt(timerStatusTitle(state)));
+    main_->setText(qt(timerMainButtonTitle(state)));
     main_->updateGeometry();
     main_->setEnabled(appEnabled_);
     reset_->setEnabled(state.runState != CountdownRunState::ready);
@@ -100,6 +99,6 @@ void TimerSettingsView::refresh() {
     refreshTime();
 }
 
-void TimerSettingsView::refreshTime() { remaining_->setText(text(timer_.state().countdown(timer_.date()))); }
+void TimerSettingsView::refreshTime() { remaining_->setText(qt(timer_.state().countdown(timer_.date()))); }
 
 }  // namespace perchlight

@@ -1,4 +1,5 @@
 #include "usage/ai_usage_account_row.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,8 +20,6 @@
 namespace perchlight {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 // Spaces and tabs only: a pasted line break still counts as a name here.
 bool blankOfSpaces(const QString& text) {

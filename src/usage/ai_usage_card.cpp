@@ -1,4 +1,5 @@
 #include "usage/ai_usage_card.h"
+#include "platform/qt_text.h"
 
 #include <cmath>
 
@@ -21,8 +22,6 @@
 namespace perchlight {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 QRectF qrect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 

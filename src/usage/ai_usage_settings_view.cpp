@@ -1,4 +1,5 @@
 #include "usage/ai_usage_settings_view.h"
+#include "platform/qt_text.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +17,6 @@ namespace perchlight {
 QWidget* usageBusyIndicator(QWidget* parent);
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 const char* providerDescription(AIProvider provider) {
     return provider == AIProvider::codex
