@@ -159,15 +159,16 @@ bool startsLineWith(std::string_view text, std::size_t at, std::string_view word
 // The VTIMEZONE blocks of a file as written, in order.
 std::vector<std::string_view> rawBlocks(std::string_view text) {
     std::vector<std::string_view> blocks;
-    std::optional<std::size_t> begin;
+    constexpr std::size_t outside = std::string_view::npos;
+    std::size_t begin = outside;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\n', at);
         end = end == std::string_view::npos ? text.size() : end + 1;
-        if (!begin && startsLineWith(text, at, "BEGIN:VTIMEZONE")) {
+        if (begin == outside && startsLineWith(text, at, "BEGIN:VTIMEZONE")) {
             begin = at;
-        } else if (begin && startsLineWith(text, at, "END:VTIMEZONE")) {
-            blocks.push_back(text.substr(*begin, end - *begin));
-            begin.reset();
+        } else if (begin != outside && startsLineWith(text, at, "END:VTIMEZONE")) {
+            blocks.push_back(text.substr(begin, end - begin));
+            begin = outside;
         }
         at = end;
     }

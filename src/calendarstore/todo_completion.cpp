@@ -20,7 +20,7 @@ std::string utcText(Date date) {
     const std::time_t seconds = static_cast<std::time_t>(std::floor(date.unixSeconds()));
     std::tm parts{};
     ::gmtime_r(&seconds, &parts);
-    char buffer[32];
+    char buffer[64];  // room for any year the time can hold
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
                   parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
     return buffer;

@@ -36,6 +36,9 @@ struct Rect {
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
     Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
+    static Rect centredAt(Point center, double width, double height) {
+        return {center.x - width / 2, center.y - height / 2, width, height};
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

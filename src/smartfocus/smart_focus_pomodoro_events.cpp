@@ -3,7 +3,7 @@
 namespace perchlight {
 
 namespace {
-constexpr double lateCompletion = 300;
+constexpr double latePomodoroCompletion = 300;  // an unseen completion this old stays quiet
 }
 
 std::string pomodoroEventID(std::string_view finishedPhase, Date deadline) {
@@ -12,7 +12,7 @@ std::string pomodoroEventID(std::string_view finishedPhase, Date deadline) {
 
 std::optional<SmartFocusEvent> pomodoroFinishedEvent(std::string_view finishedPhase, Date deadline, Date wall,
                                                      double now) {
-    if (!(wall.since(deadline) < lateCompletion)) return std::nullopt;
+    if (!(wall.since(deadline) < latePomodoroCompletion)) return std::nullopt;
     const char* title = finishedPhase == "focus" ? "Focus complete" : "Break complete";
     return SmartFocusEvent(pomodoroEventID(finishedPhase, deadline), SmartFocusTarget{CornerApp::pomodoro, std::nullopt},
                            SmartFocusKind::pomodoroFinished, title, now, 0, 60);

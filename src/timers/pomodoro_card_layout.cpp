@@ -6,10 +6,6 @@ namespace perchlight {
 
 namespace {
 
-Rect centred(Point center, double width, double height) {
-    return {center.x - width / 2, center.y - height / 2, width, height};
-}
-
 constexpr double titleHeight = 14;
 constexpr double hintHeight = 16;
 constexpr double badgeHeight = 16;
@@ -26,13 +22,13 @@ PomodoroCardLayout pomodoroCardLayout(CornerLayout layout) {
     // three-character text gives the 54-point line (42 when rounded).
     const double badgeWidth = rounded ? 184 : 208;
     const double badgeY = std::max(5.0 * 3 + 38, 54.0) - (rounded ? 12 : 0);
-    result.badgeFrame = centred({result.side / 2, badgeY}, badgeWidth, badgeHeight);
+    result.badgeFrame = Rect::centredAt({result.side / 2, badgeY}, badgeWidth, badgeHeight);
 
-    result.titleFrame = centred(cornerLabelCenter(layout, 84, 116), 84, titleHeight);
-    result.timeFrame = centred(cornerLabelCenter(layout, 112, 146), 112, 40);
-    result.hintFrame = centred(cornerLabelCenter(layout, 140, 179), 140, hintHeight);
+    result.titleFrame = Rect::centredAt(cornerLabelCenter(layout, 84, 116), 84, titleHeight);
+    result.timeFrame = Rect::centredAt(cornerLabelCenter(layout, 112, 146), 112, 40);
+    result.hintFrame = Rect::centredAt(cornerLabelCenter(layout, 140, 179), 140, hintHeight);
     const double controlsWidth = cornerContentWidth(layout.shape);
-    result.controlsFrame = centred(cornerLabelCenter(layout, controlsWidth, 204), controlsWidth, 28);
+    result.controlsFrame = Rect::centredAt(cornerLabelCenter(layout, controlsWidth, 204), controlsWidth, 28);
     result.controlsSpacerLimit = rounded ? 8 : -1;
     return result;
 }

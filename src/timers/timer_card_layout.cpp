@@ -4,10 +4,6 @@ namespace perchlight {
 
 namespace {
 
-Rect centred(Point center, double width, double height) {
-    return {center.x - width / 2, center.y - height / 2, width, height};
-}
-
 constexpr double statusHeight = 12;
 constexpr double warningButtonHeight = 20;
 constexpr double fieldHeight = 34;
@@ -19,13 +15,13 @@ TimerCardLayout timerCardLayout(CornerLayout layout) {
     TimerCardLayout result;
     result.side = cornerPanelSize(layout.shape).width;
     result.alignsTrailing = layout.corner == PlayerCorner::right;
-    result.statusFrame = centred(cornerLabelCenter(layout, 80, 96), 80, statusHeight);
-    result.countdownFrame = centred(cornerLabelCenter(layout, 120, 137), 120, 44);
+    result.statusFrame = Rect::centredAt(cornerLabelCenter(layout, 80, 96), 80, statusHeight);
+    result.countdownFrame = Rect::centredAt(cornerLabelCenter(layout, 120, 137), 120, 44);
     const double editorWidth = rounded ? 120 : 108;
-    result.editorFrame = centred(cornerLabelCenter(layout, editorWidth, 137), editorWidth, 44);
-    result.warningButtonFrame = centred(cornerLabelCenter(layout, 142, 174), 142, warningButtonHeight);
+    result.editorFrame = Rect::centredAt(cornerLabelCenter(layout, editorWidth, 137), editorWidth, 44);
+    result.warningButtonFrame = Rect::centredAt(cornerLabelCenter(layout, 142, 174), 142, warningButtonHeight);
     const double controlsWidth = cornerContentWidth(layout.shape);
-    result.controlsFrame = centred(cornerLabelCenter(layout, controlsWidth, 204), controlsWidth, 28);
+    result.controlsFrame = Rect::centredAt(cornerLabelCenter(layout, controlsWidth, 204), controlsWidth, 28);
     return result;
 }
 

@@ -76,7 +76,7 @@ TEST(KestrixSessionDiscovery, ConfigurationPathLosesItsLastComponentEvenWithATra
     const std::string custom = folder.path() + "/custom";
     touch(custom + "/kestrix.sock");
     touch(custom + "/conf/kestrix.sock");  // would be found by taking the folder of "conf/"
-    for (const std::string config : {custom + "/conf", custom + "/conf/", custom + "/conf//"}) {
+    for (const std::string& config : {custom + "/conf", custom + "/conf/", custom + "/conf//"}) {
         const auto found = KestrixEndpoint::discover({{"KESTRIX_CONFIG_PATH", config}}, folder.path() + "/nobody");
         EXPECT_EQ(listed(found), (std::vector<std::pair<std::string, std::string>>{{custom + "/kestrix.sock", "Default"}}))
             << config;

@@ -116,7 +116,9 @@ TEST(TodomanInterop, EachReadsWhatTheOtherWrote) {
     int openBins = 0;
     int doneBins = 0;
     for (const auto& todo : f.listed()) {
-        if (todo["summary"] == "Water plants") EXPECT_TRUE(todo["completed"].get<bool>());
+        if (todo["summary"] == "Water plants") {
+            EXPECT_TRUE(todo["completed"].get<bool>());
+        }
         if (todo["summary"] != "Bins") continue;
         if (todo["completed"].get<bool>()) {
             ++doneBins;
@@ -163,7 +165,9 @@ TEST(TodomanInterop, ARepeatingToDoGoesOnAsTodomansOwnDoneMakesIt) {
     for (const auto& todo : f.listed())
         if (todo["list"] == "theirs") f.todoman({"done", std::to_string(todo["id"].get<int>())});
     for (const ReminderItem& item : f.fetched().items)
-        if (item.id == "home/bins.ics") EXPECT_EQ(f.complete(item), std::nullopt);
+        if (item.id == "home/bins.ics") {
+            EXPECT_EQ(f.complete(item), std::nullopt);
+        }
 
     // Each list now holds the done one and its next: the same due, in UTC.
     const auto nextDue = [&](const std::string& list) {

@@ -367,7 +367,9 @@ TEST(VdirRemindersStore, ReplacedFilesKeepTheirModeAndNewOnesGetTheUsualOne) {
     EXPECT_EQ(modeOf(f.root / "home" / "bins.ics"), 0604u);
     for (const auto& entry : fs::directory_iterator(f.root / "home")) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == 40) EXPECT_EQ(modeOf(entry.path()), newFileMode()) << "the next of the series";
+        if (name.size() == 40) {
+            EXPECT_EQ(modeOf(entry.path()), newFileMode()) << "the next of the series";
+        }
     }
 }
 

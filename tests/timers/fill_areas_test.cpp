@@ -53,7 +53,9 @@ TEST(TimerFillAreasTest, AsTheWedgeGrowsOnlyItsMovingEndChanges) {
             for (const Point& point : after) {
                 const Point pivot = timerFillPivot(rect, corner);
                 const double distance = std::hypot(point.x - pivot.x, point.y - pivot.y);
-                if (style == CornerShapeStyle::rounded && !(point == pivot)) EXPECT_NEAR(distance, 224, 1e-9);
+                if (style == CornerShapeStyle::rounded && !(point == pivot)) {
+                    EXPECT_NEAR(distance, 224, 1e-9);
+                }
             }
         }
     }
