@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "agents/kestrix_cli.h"
 #include "agents/kestrix_client.h"
 #include "agents/kestrix_endpoint.h"
@@ -28,7 +29,7 @@ class FakeKestrix {
 public:
     FakeKestrix() {
         tool_ = folder_.path() + "/kestrix";
-        fs::copy_file(PERCHLIGHT_FAKE_KESTRIX, tool_);
+        fs::copy_file(build_paths::built("tests/agents/fake_kestrix.sh"), tool_);
         fs::permissions(tool_, fs::perms::owner_all);
         fs::create_directory(folder_.path() + "/replies");
         answer("machine list --json", json::array({machineJSON()}).dump());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "media/artwork.h"
 #include "media/now_playing_service.h"
 #include "media_test_support.h"
@@ -70,7 +71,7 @@ protected:
         NowPlayingEnvironment environment;
         environment.locateAdapter = [this]() -> std::optional<std::string> {
             if (!adapterPresent) return std::nullopt;
-            return std::string(FAKE_ADAPTER_PATH);
+            return build_paths::built("tests/media/fake_nowplaying_adapter");
         };
         environment.now = clock.function();
         auto schedulerOwned = std::make_unique<ManualScheduler>();

@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "build_paths.h"
 #include "core/player_event.h"
 #include "media/now_playing_service.h"
 #include "fake_mpris_player.h"
@@ -77,7 +78,7 @@ class StreamRun {
 public:
     explicit StreamRun(const std::string& busAddress) {
         SpawnOptions options;
-        options.executable = NOWPLAYING_ADAPTER_PATH;
+        options.executable = build_paths::built("src/perchlight-nowplaying");
         options.arguments = {"stream"};
         options.environment = environmentWithBus(busAddress);
         child_ = ChildProcess::spawn(options);
@@ -168,7 +169,7 @@ protected:
     // Runs a one-shot command to its end and returns its exit status.
     int command(const std::vector<std::string>& arguments) {
         SpawnOptions options;
-        options.executable = NOWPLAYING_ADAPTER_PATH;
+        options.executable = build_paths::built("src/perchlight-nowplaying");
         options.arguments = arguments;
         options.environment = environmentWithBus(bus.address());
         auto child = ChildProcess::spawn(options);
@@ -396,7 +397,7 @@ TEST_F(NowPlayingAdapterTest, EndsWhenItsOutputOrTheBusGoesAway) {
     std::vector<char*> envp;
     for (auto& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = NOWPLAYING_ADAPTER_PATH, mode = "stream";
+    std::string program = build_paths::built("src/perchlight-nowplaying"), mode = "stream";
     char* argv[] = {program.data(), mode.data(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
@@ -438,7 +439,7 @@ TEST_F(NowPlayingAdapterTest, TheServiceShowsAndControlsARealPlayer) {
         ~BusAddressForChildren() { qputenv("DBUS_SESSION_BUS_ADDRESS", previous); }
     } busForChildren(bus.address());
     NowPlayingEnvironment environment;
-    environment.locateAdapter = [] { return std::optional<std::string>(NOWPLAYING_ADAPTER_PATH); };
+    environment.locateAdapter = [] { return std::optional<std::string>(build_paths::built("src/perchlight-nowplaying")); };
     NowPlayingService service(std::move(environment));
     service.start();
     ASSERT_TRUE(waitUntil([&] { return service.snapshot().has_value() && !service.artwork().isNull(); }))

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include "build_paths.h"
 #include "platform/child_process.h"
 #include "usage/claude_statusline_mode.h"
 #include "usage_test_support.h"
@@ -41,8 +42,7 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
 }
 
 std::string perchlightPath() {
-    const char* folder = ::getenv("PERCHLIGHT_TEST_BINARY_DIR");
-    return std::string(folder ? folder : PERCHLIGHT_DEFAULT_BINARY_DIR) + "/src/perchlight";
+    return build_paths::built("src/perchlight");
 }
 
 // A connected Claude account: settings installed by the bridge with the real

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "build_paths.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 #include "usage/usage_tools.h"
@@ -39,7 +40,7 @@ public:
         scenario["record"] = recordPath(name);
         std::error_code ignored;
         std::filesystem::remove(tool(name), ignored);
-        std::filesystem::create_symlink(FAKE_AI_TOOL_PATH, tool(name));
+        std::filesystem::create_symlink(perchlight::build_paths::built("tests/usage/fake_ai_tool"), tool(name));
         writeText(tool(name) + ".json", scenario.dump());
         return tool(name);
     }
