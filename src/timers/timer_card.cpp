@@ -2,7 +2,7 @@
 #include "platform/qt_text.h"
 
 #include <algorithm>
-#include <limits>
+#include <vector>
 
 #include <QContextMenuEvent>
 #include <QFocusEvent>
@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -20,7 +19,9 @@
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_keyboard.h"
+#include "cards/card_paint_areas.h"
 #include "cards/card_popover.h"
+#include "cards/card_scene_item.h"
 #include "cards/card_style.h"
 #include "cards/corner_menu.h"
 #include "platform/corner_drawing.h"
@@ -35,12 +36,6 @@ namespace perchlight {
 
 namespace {
 
-// The largest side, in device pixels, of an area a timed repaint hands on at
-// once: few enough rows that neither the backdrop's copy nor the corner's
-// blend of the card at the idle opacity reaches the raster engine's thread
-// pool, and large enough that a refresh takes few passes (each one a
-// separate write to the display).
-constexpr double largestTimedArea = 64;
 // Around the wedge's moving edge: its antialiased pixels.
 constexpr double sweepMargin = 2;
 
@@ -257,8 +252,6 @@ void TimerCard::refresh() {
     if (!editor && field_->hasFocus()) endEditing();
     refreshEditorButtons();
     relayout();
-    // The whole card is drawn anew, so no timed area is left to hand on.
-    steps_.clear();
     sweptProgress_ = fillProgress();
     shownCountdown_ = countdownText();
     describeCountdown(editor ? QString() : shownCountdown_);
@@ -279,46 +272,29 @@ void TimerCard::dateMoved() {
     describeCountdown(countdown);
     if (!isVisible()) {
         // Shown again, the card is drawn whole.
-        steps_.clear();
         sweptProgress_ = progress;
         shownCountdown_ = countdown;
         return;
     }
-    steps_.forgetAwaitedPaint();
-    const double largest = largestTimedArea / std::max(1.0, devicePixelRatioF());
+    const double largest = cardTimedAreaSide / std::max(1.0, devicePixelRatioF());
     const Rect square{0, 0, layout_.side, layout_.side};
     const auto swept = timerFillChangeAreas(sweptProgress_, progress, square, corner(), shapeStyle(), sweepMargin, largest);
     sweptProgress_ = progress;
     if (!swept) {
-        steps_.clear();
         shownCountdown_ = countdown;
         update();
         return;
     }
-    // The edge from the inner side inwards: the countdown's line over the
-    // corner repaints beside the inner end in the same pass.
-    for (const Rect& area : *swept) {
-        const QRect rect = toQRectF(area).toAlignedRect();
-        if (nextStepKey_ == std::numeric_limits<int>::max()) nextStepKey_ = 1;
-        steps_.queue(nextStepKey_++, [this, rect] {
-            update(rect);
-            return true;
-        });
-    }
+    // The wedge's edge and the countdown's line over the corner, asked for
+    // at once: one paint and one flush to the display, each area drawn on
+    // its own.
+    std::vector<QRect> areas;
+    for (const Rect& area : *swept) areas.push_back(toQRectF(area).toAlignedRect());
     if (countdown != shownCountdown_) {
         shownCountdown_ = countdown;
-        // In bands of rows, as the wedge's areas are.
-        const QRect label = countdownArea();
-        const int band = std::max(1, static_cast<int>(largest));
-        for (int top = label.top(), key = -1; top <= label.bottom(); top += band, --key) {
-            const QRect rows(label.left(), top, label.width(), std::min(band, label.bottom() + 1 - top));
-            steps_.queue(key, [this, rows] {
-                update(rows);
-                return true;
-            });
-        }
+        areas.push_back(countdownArea());
     }
-    steps_.run();
+    if (!areas.empty()) updateCardAreas(*this, areas);
 }
 
 void TimerCard::refreshEditorButtons() {
@@ -368,7 +344,7 @@ void TimerCard::paintContent(QPainter& painter) {
         fill.closeSubpath();
         // Band by band in a timed repaint's small area: its moving edge alone
         // is enough spans for the raster engine's thread pool.
-        fillInBands(painter, fill, timerFillColor(isDark()), paintArea_);
+        fillInBands(painter, fill, timerFillColor(isDark()), paintArea());
     }
 
     // One tick per minute, a light halo under a dark line.
@@ -410,12 +386,6 @@ void TimerCard::paintContent(QPainter& painter) {
     painter.setFont(cardFont(9, QFont::Normal));
     painter.setPen(secondary());
     painter.drawText(toQRectF(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("min"));
-}
-
-void TimerCard::paintEvent(QPaintEvent* event) {
-    paintArea_ = event->rect();
-    CornerCardWidget::paintEvent(event);
-    steps_.painted();  // the next timed area goes out once this one is drawn
 }
 
 void TimerCard::toggleWarningOptions() {
@@ -475,7 +445,6 @@ void TimerCard::showEvent(QShowEvent* event) {
 
 void TimerCard::hideEvent(QHideEvent* event) {
     CornerCardWidget::hideEvent(event);
-    steps_.clear();
     if (popover_) popover_->hide();
     commitMinutes();
     setEditing(false);

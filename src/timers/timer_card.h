@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QString>
 
-#include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 #include "timers/timer_card_layout.h"
 
@@ -77,7 +76,6 @@ public:
 protected:
     void relayout() override;
     void paintContent(QPainter& painter) override;
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -108,14 +106,10 @@ private:
     long long shownMinutes_ = 0;
     bool editing_ = false;
     // While the countdown runs, each refresh of the date repaints only what
-    // moved (the wedge's edge in small areas, then the time left), one area
-    // after the other: the whole card at once would wake the raster
-    // engine's thread pool twice a second.
-    CardUpdateSequence steps_{this};
-    int nextStepKey_ = 1;
+    // moved (the wedge's edge in small areas and the time left): the whole
+    // card at once would wake the raster engine's thread pool twice a second.
     double sweptProgress_ = 0;  // the wedge's progress as last asked to be drawn
     QString shownCountdown_;    // the time left as last drawn whole
-    QRect paintArea_;           // the area the paint under way covers
 };
 
 }  // namespace perchlight

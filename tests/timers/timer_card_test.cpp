@@ -20,6 +20,7 @@
 #include "timers/timer_card.h"
 #include "timers/timer_warning_options.h"
 #include "settings/settings_kit.h"
+#include "card_stage.h"
 #include "timed_paint_support.h"
 #include "timers_test_support.h"
 
@@ -332,11 +333,18 @@ TEST_F(TimerCardTest, AClickIntoTheFieldInTheCornersSceneTakesTheKeyboard) {
 }
 
 
-TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasOneAfterAnother) {
+TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasInOnePaint) {
+    // Shown as the corner shows it: each refresh of the date is one paint of
+    // the view (one flush to the display), the card drawn in it area by area.
     timer->setMinutes(1);
     card->startPauseButton()->click();
+    CardStage stage(*card);
+    stage.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
     settlePaints();
+    PaintedAreas views;
     PaintedAreas paints;
+    stage.view.viewport()->installEventFilter(&views);
     card->installEventFilter(&paints);
     const QRect label = QRectF(card->layout().countdownFrame.x, card->layout().countdownFrame.y,
                                card->layout().countdownFrame.width, card->layout().countdownFrame.height)
@@ -345,9 +353,11 @@ TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasOneAfterAnother) {
     clock.advance(0.5);
     timer->tick();
     settlePaints();
+    EXPECT_EQ(views.regions.size(), 1U);
     clock.advance(0.5);
     timer->tick();
     settlePaints();
+    EXPECT_EQ(views.regions.size(), 2U);
     ASSERT_NE(card->countdownText(), before);
 
     ASSERT_GE(paints.regions.size(), 4U);  // the wedge's edge in pieces, twice, and the label
