@@ -22,10 +22,14 @@ std::vector<QRegion> separatelyPaintedAreas(const QRegion& region, int largestSi
     for (const QRect& rect : region) size += static_cast<long long>(rect.width()) * rect.height();
     if (size >= largestSeparateSquares * largestSide * largestSide) return {};
     // Each piece of the region joins the first box it still fits in with.
+    // Pieces are cut on one grid, so that rows of a slanting outline (a row
+    // each, starting a pixel apart) fall into the same boxes.
+    const QPoint origin = region.boundingRect().topLeft();
+    const auto gridLine = [&](int at, int start) { return start + (at - start) / largestSide * largestSide; };
     std::vector<QRect> boxes;
     for (const QRect& rect : region) {
-        for (int y = rect.top(); y <= rect.bottom(); y += largestSide) {
-            for (int x = rect.left(); x <= rect.right(); x += largestSide) {
+        for (int y = gridLine(rect.top(), origin.y()); y <= rect.bottom(); y += largestSide) {
+            for (int x = gridLine(rect.left(), origin.x()); x <= rect.right(); x += largestSide) {
                 const QRect piece = QRect(x, y, largestSide, largestSide) & rect;
                 const auto joined = std::find_if(boxes.begin(), boxes.end(),
                                                  [&](const QRect& box) { return fits(box | piece, largestSide); });

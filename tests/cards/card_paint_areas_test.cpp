@@ -20,6 +20,8 @@ TEST(CardPaintAreasTest, SmallRegionsAreCutIntoSeparateSquaresThatCoverThemOnce)
     const QRegion edgeStrip(8, 20, 8, 150);              // one end of a stretch to the other along a side
     const QRegion rowStrip = QRegion(20, 8, 64, 8) + QRegion(84, 8, 64, 8);  // two areas in a row merge
     const QRegion jumpBack = staircase({20, 150}, 60, 1) + staircase({150, 20}, 60, 1);
+    QRegion triangle;  // a card drawn whole in the straight corner's window, cut by its outline
+    for (int row = 0; row < 224; ++row) triangle += QRect(224 - row, row, row, 1);
     const struct {
         std::string name;
         QRegion region;
@@ -29,6 +31,7 @@ TEST(CardPaintAreasTest, SmallRegionsAreCutIntoSeparateSquaresThatCoverThemOnce)
         {"a stretch along a side", edgeStrip, 3, 3},
         {"two areas in a row, merged", rowStrip, 2, 2},
         {"the old and new light, one row each", jumpBack, 2, 6},
+        {"the whole card in a slanting outline", triangle, 10, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
