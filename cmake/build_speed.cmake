@@ -121,5 +121,5 @@ function(perchlight_unite_library target)
   # GCC warns of a member whose type is file-local only when the two come
   # from an included file, as every file of a unit is; compiled alone the
   # same code draws no warning, so the warning says nothing here.
-  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
