@@ -156,8 +156,9 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
     const auto askedAt = VdirListingShare::Clock::now();
-    executor_->post([this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt, cache = cache_,
-                     listings = options_.listings] {
+    postFolderRead(this, *executor_, options_.listings, [this, id, root, zone, addresses, interval, calendarIDs,
+                                                         cancellation, askedAt, cache = cache_,
+                                                         listings = options_.listings] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root);
         FetchResult result = CalendarReadError::accessDenied;

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/main_thread.h"
+
 namespace perchlight {
 
 std::shared_ptr<const VdirFolderListing> VdirListingShare::listing(const VdirFolder& folder, Clock::time_point askedAt,
@@ -47,6 +49,12 @@ void VdirListingShare::forgetListings() {
         latest_.reset();
     }
     finished_.notify_all();
+}
+
+void postFolderRead(QObject* store, Executor& queue, const std::shared_ptr<VdirListingShare>& listings,
+                    Executor::Job read) {
+    if (!listings) return queue.post(std::move(read));
+    postToMain(store, [&queue, read = std::move(read)]() mutable { queue.post(std::move(read)); });
 }
 
 std::size_t VdirListingShare::listingsTaken() const {

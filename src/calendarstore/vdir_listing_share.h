@@ -11,6 +11,9 @@
 
 #include "calendarstore/vdir_folder.h"
 #include "core/cancellation.h"
+#include "platform/executor.h"
+
+class QObject;
 
 namespace perchlight {
 
@@ -56,5 +59,12 @@ private:
     std::optional<Latest> latest_;
     std::uint64_t tickets_ = 0;
 };
+
+// Hands a store's read to its queue. With a share, the read goes to the
+// queue once the main thread's turn is over: the other store's read, asked
+// in the same turn (the app refreshes both together), is then asked before
+// this one's listing begins and may take it. `store` owns `queue`.
+void postFolderRead(QObject* store, Executor& queue, const std::shared_ptr<VdirListingShare>& listings,
+                    Executor::Job read);
 
 }  // namespace perchlight

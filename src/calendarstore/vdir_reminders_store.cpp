@@ -126,7 +126,8 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
     const auto askedAt = VdirListingShare::Clock::now();
-    executor_->post([this, root, zone, id, cancellation, askedAt, cache = cache_, listings = options_.listings] {
+    postFolderRead(this, *executor_, options_.listings,
+                   [this, root, zone, id, cancellation, askedAt, cache = cache_, listings = options_.listings] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root);
         ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;

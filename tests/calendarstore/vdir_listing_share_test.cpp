@@ -161,6 +161,8 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
             ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(result));
             events = std::get<CalendarSnapshot>(result).events.size();
         });
+        // The reads reach the queues once this turn of the event loop is over.
+        QCoreApplication::processEvents();
         reminderWork->runAll();
         calendarWork->runAll();
         QCoreApplication::processEvents();
