@@ -178,4 +178,22 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
     EXPECT_EQ(todos, 2u);
     EXPECT_EQ(events, 2u);
     EXPECT_EQ(listings->listingsTaken(), 2u);
+
+    // The app asks one store, updates views, then asks the other: a read
+    // that began at once would have listed before the second was asked.
+    todos = events = 0;
+    reminders.fetch([&](ReminderResult<ReminderSnapshot> result) {
+        if (result.ok()) todos = result.value().items.size();
+    });
+    reminderWork->runAll();
+    calendar.fetch(march, {"cal"}, [&](CalendarReading::FetchResult result) {
+        if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) events = snapshot->events.size();
+    });
+    QCoreApplication::processEvents();
+    reminderWork->runAll();
+    calendarWork->runAll();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(todos, 2u);
+    EXPECT_EQ(events, 2u);
+    EXPECT_EQ(listings->listingsTaken(), 3u) << "one listing for both reads of the refresh";
 }
