@@ -9,7 +9,7 @@ using namespace perchlight::testing;
 
 namespace {
 
-using Kind = ChromePictureInPictureError::Kind;
+using ChromeKind = ChromePictureInPictureError::Kind;
 constexpr std::int32_t chromePID = 812;
 
 // Chrome with a toolbar button that opens the media controls panel, whose
@@ -91,12 +91,12 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         FakeChrome chrome;  // two tabs playing the same video
         chrome.openPanel();
         chrome.panel->add(element("AXGroup", "Song Title")->add(element("AXButton", "Enter picture-in-picture")));
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::ambiguous);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::ambiguous);
     }
     {
         FakeChrome chrome;  // the entry does not show the artist
         chrome.openPanel();
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }), ChromeKind::noMatchingVideo);
         EXPECT_EQ(chrome.open(chromeItem("Song Title", std::nullopt)), ChromePictureInPictureResult::opened);
     }
     {
@@ -105,28 +105,28 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         chrome.entry->set("AXTitle", std::string("  Song\n Title "));
         EXPECT_EQ(chrome.open(chromeItem()), ChromePictureInPictureResult::opened);
         chrome.entry->set("AXTitle", std::string("song title"));
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::noMatchingVideo);
     }
     {
         FakeChrome chrome;  // a disabled button is no offer
         chrome.openPanel();
         chrome.pipButton->set("AXEnabled", false);
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::noMatchingVideo);
     }
 }
 
 TEST(ChromePictureInPictureTest, RefusesItemsItCannotWorkOn) {
     FakeChrome chrome;
     EXPECT_FALSE(ChromePictureInPictureController::supports(chromeItem("   ")));
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("   ")); }), Kind::noMatchingVideo);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("   ")); }), ChromeKind::noMatchingVideo);
     PlaybackSnapshot firefox = chromeItem();
     firefox.bundleIdentifier = "org.mozilla.firefox";
     EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(firefox); }), PlayerAutomationError::Kind::notRunning);
     chrome.platform.trusted = false;
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::accessibilityRequired);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::accessibilityRequired);
     chrome.platform.trusted = true;
     chrome.browserWindow->children.clear();  // no panel, no toolbar button
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::controlsUnavailable);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::controlsUnavailable);
 }
 
 TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
@@ -134,7 +134,7 @@ TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
         FakeChrome chrome;  // Chrome never shows the window
         chrome.openPanel();
         chrome.pressOpensPictureInPicture = false;
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), Kind::unconfirmed);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::unconfirmed);
         EXPECT_EQ(chrome.platform.waits.size(), 12u);
     }
     {
@@ -196,7 +196,7 @@ TEST(ChromePictureInPictureTest, SnapshotsAreBoundedInDepthAndSize) {
         const auto failure = failureKind<ChromePictureInPictureFailure>([&] { transport.snapshot(chromePID, {}); });
         EXPECT_EQ(failure.has_value(), c.fails) << c.name;
         if (c.fails) {
-            EXPECT_EQ(failure, Kind::controlsUnavailable) << c.name;
+            EXPECT_EQ(failure, ChromeKind::controlsUnavailable) << c.name;
         }
     }
 }
@@ -226,10 +226,10 @@ TEST(ChromePictureInPictureTest, PressChecksTheLiveElementIsStillTheSameEnabledB
     auto roots = transport.snapshot(chromePID, {});
     const ChromeMediaNode button = ChromePictureInPictureController::pictureInPictureButton(roots, chromeItem());
     chrome.pipButton->set("AXEnabled", false);
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), Kind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), ChromeKind::changed);
     chrome.pipButton->set("AXEnabled", true);
     chrome.pipButton->set("AXTitle", std::string("Mute"));
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), Kind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), ChromeKind::changed);
     chrome.platform.apps.front().bundleIdentifier = "org.other.app";  // the process id was reused
     EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { transport.press(button, chromePID, {}); }), PlayerAutomationError::Kind::notRunning);
 }

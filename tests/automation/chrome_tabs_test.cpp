@@ -13,7 +13,7 @@ namespace {
 
 using T = AppleEventDescriptor;
 using TabKind = ChromeTabError::Kind;
-constexpr std::int32_t chromePID = 812;
+constexpr std::int32_t tabsChromePID = 812;
 
 // Chrome's windows and tabs behind the scripted transport, answering the
 // listing's and the close's events by their object specifiers.
@@ -100,7 +100,7 @@ struct FakeChromeTabs {
     static PlaybackSnapshot chromeItem() {
         PlaybackSnapshot item;
         item.bundleIdentifier = "com.google.Chrome";
-        item.processIdentifier = chromePID;
+        item.processIdentifier = tabsChromePID;
         item.title = "Song";
         return item;
     }
@@ -138,7 +138,7 @@ TEST(ChromeTabControllerTest, ListsEveryWindowsTabsWithTheirPositions) {
                       {"18", {{"103", "Mail", "https://mail.org"}}}};
     const auto tabs = chrome.list();
     ASSERT_EQ(tabs.size(), 3u);
-    EXPECT_EQ(tabs[0], (ChromeTab{chromePID, "17", "101", "Song - YouTube", "https://youtube.com/a", 1, 1}));
+    EXPECT_EQ(tabs[0], (ChromeTab{tabsChromePID, "17", "101", "Song - YouTube", "https://youtube.com/a", 1, 1}));
     EXPECT_EQ(tabs[1].title, "") << "an empty title is listed";
     EXPECT_EQ(tabs[2].id(), "812:18:103");
     EXPECT_EQ(tabs[2].windowNumber, 2);

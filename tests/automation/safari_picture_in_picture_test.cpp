@@ -9,7 +9,7 @@ using namespace perchlight::testing;
 
 namespace {
 
-using Kind = SafariPictureInPictureError::Kind;
+using SafariKind = SafariPictureInPictureError::Kind;
 constexpr std::int32_t safariPID = 400;
 constexpr std::int32_t webKitPID = 401;
 
@@ -111,14 +111,14 @@ TEST(SafariPictureInPictureTest, SupportsSafariAndItsWebProcessesOnly) {
 TEST(SafariPictureInPictureTest, TabsMatchByTitleOrTitleAndYouTube) {
     {
         FakeSafari safari;  // merely containing the title is no match
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem("Song")); }), Kind::noMatchingTab);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem("Song")); }), SafariKind::noMatchingTab);
     }
     {
         FakeSafari safari;  // the same video in two windows
         auto second = identified("AXWindow", "SafariWindow?2");
         second->add(identified("AXRadioButton", "TabBarTab?9")->set("AXTitle", std::string("Song Title")));
         safari.app->add(second);
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::ambiguous);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::ambiguous);
     }
 }
 
@@ -132,12 +132,12 @@ TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // no indicator
         safari.window->children.pop_back();
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unavailable);
     }
     {
         FakeSafari safari;  // two indicators
         safari.window->add(identified("AXButton", "UnifiedField._audioIndicator"));
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unavailable);
     }
     {
         FakeSafari safari;  // already in picture in picture: the opened menu is closed again
@@ -149,7 +149,7 @@ TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // Safari never confirms
         safari.choosingOpensPictureInPicture = false;
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::unconfirmed);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unconfirmed);
         EXPECT_FALSE(safari.menuOpen());
     }
 }
@@ -175,14 +175,14 @@ TEST(SafariPictureInPictureTest, WithoutAMenuActionTheIndicatorIsRightClickedOnl
         FakeSafari safari;  // something else covers the button
         setUp(safari, 20);
         safari.platform.hit = element("AXButton", "Other");
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::changed);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::changed);
         EXPECT_TRUE(safari.platform.clicks.empty());
     }
     {
         FakeSafari safari;  // no usable frame
         setUp(safari, 100);
         safari.platform.hit = safari.indicator;
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), Kind::controlsUnavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::controlsUnavailable);
     }
 }
 

@@ -6,53 +6,52 @@
 #include "todo_files.h"
 
 using namespace perchlight;
-using namespace todo_files;
 
 namespace {
 
 const Date now = Date::fromUnix(1773100000);  // 2026-03-09 23:46:40 UTC
-const std::string stamp = "20260309T234640Z";
+const std::string completedStamp = "20260309T234640Z";
 
 std::optional<ParsedTodo> read(const std::string& text) { return parseTodo(text, "x", "x", "Europe/Berlin", std::nullopt); }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string todo(const std::string& extra, const std::string& uid = "t") {
-    return calendar("BEGIN:VTODO\nUID:" + uid + "\nSUMMARY:Task\n" + extra + "END:VTODO\n");
+std::string completionTodo(const std::string& extra, const std::string& uid = "t") {
+    return todo_files::calendar("BEGIN:VTODO\nUID:" + uid + "\nSUMMARY:Task\n" + extra + "END:VTODO\n");
 }
 
 }  // namespace
 
 TEST(TodoCompletion, EveryLineButTheCompletionsOwnSurvivesByteForByte) {
-    for (const TodoFile& file : realWorldTodos()) {
+    for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
         SCOPED_TRACE(file.name);
         const auto texts = completedTodoTexts(file.text, now, "NEXT");
         ASSERT_TRUE(texts);
-        EXPECT_EQ(linesBesideCompletion(texts->completed), linesBesideCompletion(file.text));
+        EXPECT_EQ(todo_files::linesBesideCompletion(texts->completed), todo_files::linesBesideCompletion(file.text));
         EXPECT_FALSE(contains(texts->completed, "X-LIC-ERROR"));
         const auto done = read(texts->completed);
         ASSERT_TRUE(done);
         EXPECT_TRUE(done->item.isCompleted);
         EXPECT_EQ(done->item.title, file.summary);
         const std::string ending = contains(file.text, "\r\n") ? "\r\n" : "\n";
-        for (const std::string& line : std::vector<std::string>{"STATUS:COMPLETED", "COMPLETED:" + stamp, "PERCENT-COMPLETE:100",
-                                        "LAST-MODIFIED:" + stamp, "DTSTAMP:" + stamp})
+        for (const std::string& line : std::vector<std::string>{"STATUS:COMPLETED", "COMPLETED:" + completedStamp, "PERCENT-COMPLETE:100",
+                                        "LAST-MODIFIED:" + completedStamp, "DTSTAMP:" + completedStamp})
             EXPECT_TRUE(contains(texts->completed, ending + line + ending)) << line;
     }
 }
 
 TEST(TodoCompletion, ChangesPropertiesWhereTheyStandAndAddsTheRestBeforeAlarms) {
     const auto texts = completedTodoTexts(
-        todo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+        completionTodo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
              "DESCRIPTION:Soon\nEND:VALARM\n"),
         now, "NEXT");
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->completed,
-              todo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + stamp + "\nPERCENT-COMPLETE:100\n"
-                   "LAST-MODIFIED:" + stamp + "\nDTSTAMP:" + stamp +
+              completionTodo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + completedStamp + "\nPERCENT-COMPLETE:100\n"
+                   "LAST-MODIFIED:" + completedStamp + "\nDTSTAMP:" + completedStamp +
                    "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nDESCRIPTION:Soon\nEND:VALARM\n"));
     EXPECT_FALSE(texts->next);
-    const auto fresh = completedTodoTexts(todo(""), now, "NEXT");
+    const auto fresh = completedTodoTexts(completionTodo(""), now, "NEXT");
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(contains(fresh->completed, "\r\nSEQUENCE:1\r\n"));
 }
@@ -72,11 +71,11 @@ TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
         SCOPED_TRACE(c.due);
         const std::string rest = "\nRRULE:FREQ=DAILY;X-NAME=kept\nX-KEPT:yes\nCATEGORIES:a,b\nSEQUENCE:2\n";
         const std::string original =
-            todo(c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
+            completionTodo(c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
         const auto texts = completedTodoTexts(original, now, "NEXT");
         ASSERT_TRUE(texts);
         ASSERT_TRUE(texts->next);
-        EXPECT_EQ(*texts->next, todo(c.next + rest + "DTSTAMP:" + stamp + "\nLAST-MODIFIED:" + stamp +
+        EXPECT_EQ(*texts->next, completionTodo(c.next + rest + "DTSTAMP:" + completedStamp + "\nLAST-MODIFIED:" + completedStamp +
                                          "\nSTATUS:NEEDS-ACTION\n",
                                      "NEXT"));
         EXPECT_FALSE(contains(texts->completed, "RRULE")) << "the completed one ends its own series";
@@ -84,7 +83,7 @@ TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
 }
 
 TEST(TodoCompletion, TheNextOfASeriesHoldsItsZonesAndItsMasterOnly) {
-    for (const TodoFile& file : realWorldTodos()) {
+    for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
         if (file.name != "khal.ics" && file.name != "moved.ics") continue;
         SCOPED_TRACE(file.name);
         const auto texts = completedTodoTexts(file.text, now, "NEXT");
@@ -109,21 +108,21 @@ TEST(TodoCompletion, RefusesWhatItCannotEditSafely) {
     for (int i = 0; i < 100000; ++i) deep += "END:X-A\r\n";
     deep += "END:VTODO\r\nEND:VCALENDAR\r\n";
     const std::vector<std::pair<std::string, std::string>> refused = {
-        {"no calendar around it", wrappedTodo},
+        {"no calendar around it", todo_files::wrappedTodo},
         {"nested deeper than any calendar", deep},
-        {"a NUL", todo(std::string("X-A:a\0b\n", 8))},
-        {"an END that closes nothing", todo("END:VALARM\n")},
-        {"a second calendar", todo("") + todo("", "u")},
-        {"text outside the calendar", todo("") + "trailing\r\n"},
-        {"a rule no one can read", todo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
-        {"no to-do", calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
+        {"a NUL", completionTodo(std::string("X-A:a\0b\n", 8))},
+        {"an END that closes nothing", completionTodo("END:VALARM\n")},
+        {"a second calendar", completionTodo("") + completionTodo("", "u")},
+        {"text outside the calendar", completionTodo("") + "trailing\r\n"},
+        {"a rule no one can read", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
+        {"no to-do", todo_files::calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
         {"empty", ""},
     };
     for (const auto& [what, text] : refused) EXPECT_FALSE(completedTodoTexts(text, now, "NEXT")) << what;
 }
 
 TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
-    const auto texts = completedTodoTexts(todo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT");
+    const auto texts = completedTodoTexts(completionTodo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT");
     ASSERT_TRUE(texts);
     EXPECT_FALSE(texts->next);
     EXPECT_TRUE(read(texts->completed)->item.isCompleted);

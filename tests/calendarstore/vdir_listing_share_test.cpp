@@ -157,9 +157,10 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
             ASSERT_TRUE(result.ok());
             todos = result.value().items.size();
         });
-        calendar.fetch(march, {"cal"}, [&](CalendarReading::FetchResult result) {
-            ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(result));
-            events = std::get<CalendarSnapshot>(result).events.size();
+        calendar.fetch(march, {"cal"}, [&](const CalendarReading::FetchResult& result) {
+            const auto* snapshot = std::get_if<CalendarSnapshot>(&result);
+            ASSERT_NE(snapshot, nullptr);
+            events = snapshot->events.size();
         });
         // The reads reach the queues once this turn of the event loop is over.
         QCoreApplication::processEvents();
@@ -186,7 +187,7 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
         if (result.ok()) todos = result.value().items.size();
     });
     reminderWork->runAll();
-    calendar.fetch(march, {"cal"}, [&](CalendarReading::FetchResult result) {
+    calendar.fetch(march, {"cal"}, [&](const CalendarReading::FetchResult& result) {
         if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) events = snapshot->events.size();
     });
     QCoreApplication::processEvents();

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string todo(const std::string& summary) {
+std::string cachedTodo(const std::string& summary) {
     return "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:" + summary + "\r\nSUMMARY:" + summary +
            "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
 }
@@ -79,14 +79,14 @@ struct Counted {
 
 TEST(VdirParseCache, ARefreshAfterNoChangeOpensAndParsesNothing) {
     Counted c;
-    writeText((c.list / "a.ics").string(), todo("a"));
-    writeText((c.list / "b.ics").string(), todo("b"));
+    writeText((c.list / "a.ics").string(), cachedTodo("a"));
+    writeText((c.list / "b.ics").string(), cachedTodo("b"));
     writeText((c.list / "event.ics").string(), event("e"));
     age(c.list);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a"), todo("b"), "-"}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("a"), cachedTodo("b"), "-"}));
     EXPECT_EQ(c.total(), 2) << "a file without a to-do is not parsed for one";
     EXPECT_EQ(c.cache.filesRead(), 3u);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a"), todo("b"), "-"}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("a"), cachedTodo("b"), "-"}));
     c.read();
     EXPECT_EQ(c.total(), 2);
     EXPECT_EQ(c.cache.filesRead(), 3u) << "no file is opened again";
@@ -98,31 +98,31 @@ TEST(VdirParseCache, ARefreshAfterNoChangeOpensAndParsesNothing) {
 TEST(VdirParseCache, AChangedFileIsReadAloneAndADeletedOneLeaves) {
     Counted c;
     const fs::path a = c.list / "a.ics";
-    writeText(a.string(), todo("a"));
-    writeText((c.list / "b.ics").string(), todo("b"));
+    writeText(a.string(), cachedTodo("a"));
+    writeText((c.list / "b.ics").string(), cachedTodo("b"));
     age(c.list);
     setModified(a, 1700000000, 100);
     c.read();
     ASSERT_EQ(c.total(), 2);
 
     // The same size; only the nanoseconds of the time differ.
-    writeText(a.string(), todo("A"));
+    writeText(a.string(), cachedTodo("A"));
     setModified(a, 1700000000, 200);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("A"), todo("b")}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("A"), cachedTodo("b")}));
     EXPECT_EQ(c.parses["a.ics"], 2);
     EXPECT_EQ(c.parses["b.ics"], 1);
 
     // Replaced by a rename, as sync tools write: the same size and time, another file.
     const fs::path replacement = c.list / ".a.tmp";
-    writeText(replacement.string(), todo("Z"));
+    writeText(replacement.string(), cachedTodo("Z"));
     setModified(replacement, 1700000000, 200);
     fs::rename(replacement, a);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("Z"), todo("b")}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("Z"), cachedTodo("b")}));
     EXPECT_EQ(c.parses["a.ics"], 3);
     EXPECT_EQ(c.parses["b.ics"], 1);
 
     fs::remove(a);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("b")}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("b")}));
     EXPECT_EQ(c.cache.size(), 1u) << "nothing is kept of a deleted file";
     EXPECT_EQ(c.total(), 4) << "and nothing else is parsed again";
 }
@@ -133,14 +133,14 @@ TEST(VdirParseCache, AChangedFileIsReadAloneAndADeletedOneLeaves) {
 TEST(VdirParseCache, ReadsARecentFileAgain) {
     Counted c;
     const fs::path a = c.list / "a.ics";
-    writeText(a.string(), todo("a"));
+    writeText(a.string(), cachedTodo("a"));
     struct stat first {};
     ASSERT_EQ(::stat(a.c_str(), &first), 0);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a")}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("a")}));
 
-    writeText(a.string(), todo("A"));
+    writeText(a.string(), cachedTodo("A"));
     setModified(a, first.st_mtim.tv_sec, first.st_mtim.tv_nsec);
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("A")})) << "the same stamp, another text";
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("A")})) << "the same stamp, another text";
     EXPECT_EQ(c.parses["a.ics"], 2);
 
     age(c.list);
@@ -151,8 +151,8 @@ TEST(VdirParseCache, ReadsARecentFileAgain) {
 
 TEST(VdirParseCache, ACancelledReadKeepsNothingHalfRead) {
     Counted c;
-    writeText((c.list / "a.ics").string(), todo("a"));
-    writeText((c.list / "b.ics").string(), todo("b"));
+    writeText((c.list / "a.ics").string(), cachedTodo("a"));
+    writeText((c.list / "b.ics").string(), cachedTodo("b"));
     CancellationToken cancellation;
     c.parse = [&](const std::string&, const VdirItemFile& file) {
         ++c.parses[file.name];
@@ -166,7 +166,7 @@ TEST(VdirParseCache, ACancelledReadKeepsNothingHalfRead) {
         ++c.parses[file.name];
         return std::optional<std::string>(file.text);
     };
-    EXPECT_EQ(c.read(), (std::multiset<std::string>{todo("a"), todo("b")}));
+    EXPECT_EQ(c.read(), (std::multiset<std::string>{cachedTodo("a"), cachedTodo("b")}));
 }
 
 TEST(VdirParseCache, TellsTheKindsAFileHoldsFromItsBeginLines) {
@@ -190,8 +190,8 @@ TEST(VdirParseCache, TellsTheKindsAFileHoldsFromItsBeginLines) {
 TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     TemporaryFolder temporary;
     const fs::path root = fs::path(temporary.path()) / "calendars";
-    writeText((root / "list" / "milk.ics").string(), todo("milk"));
-    writeText((root / "list" / "post.ics").string(), todo("post"));
+    writeText((root / "list" / "milk.ics").string(), cachedTodo("milk"));
+    writeText((root / "list" / "post.ics").string(), cachedTodo("post"));
     writeText((root / "cal" / "standup.ics").string(), event("standup"));
     writeText((root / "cal" / "review.ics").string(), event("review"));
     age(root);
@@ -218,7 +218,7 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     EXPECT_EQ(todos.filesParsed(), 2u);
     EXPECT_EQ(events.filesParsed(), 2u);
 
-    writeText((root / "list" / "bread.ics").string(), todo("bread"));
+    writeText((root / "list" / "bread.ics").string(), cachedTodo("bread"));
     fs::remove(root / "cal" / "review.ics");
     readBoth(3, 1);
     EXPECT_EQ(todos.filesParsed(), 3u);

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void write(const fs::path& path, const std::string& text) { writeText(path.string(), text); }
+void writeItem(const fs::path& path, const std::string& text) { writeText(path.string(), text); }
 
 std::string contentsOf(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,12 +42,12 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
-std::string todo(const std::string& uid, const std::string& summary, const std::string& extra = "") {
+std::string reminderTodo(const std::string& uid, const std::string& summary, const std::string& extra = "") {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
            "\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:" + summary + "\r\n" + extra + "END:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
-const std::string event =
+const std::string eventFile =
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:e1\r\nDTSTAMP:20260101T100000Z\r\n"
     "DTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\nSUMMARY:Standup\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 
@@ -62,18 +62,18 @@ struct StoreFixture {
 
     StoreFixture() {
         ensureCoreApplication();
-        write(root / "home" / "displayname", "Home Tasks\n");
-        write(root / "home" / "color", "#FF8000\n");
-        write(root / "home" / "milk.ics", todo("milk", "Buy milk", "DUE;VALUE=DATE:20260310\r\n"));
-        write(root / "home" / "call.ics",
-              todo("call", "Call Anna", "DUE;TZID=Europe/Berlin:20260310T093000\r\nCREATED:20260101T090000Z\r\n"));
-        write(root / "home" / "done.ics", todo("done", "Old", "STATUS:COMPLETED\r\n"));
-        write(root / "home" / "gone.ics", todo("gone", "Dropped", "STATUS:CANCELLED\r\n"));
-        write(root / "home" / "broken.ics", "BEGIN:VCALENDAR\r\nthis is not");
-        write(root / "home" / "notes.txt", "not an item");
-        write(root / "work" / "errands" / "post.ics", todo("post", "Post office"));
-        write(root / "meetings" / "standup.ics", event);
-        write(root / ".hidden" / "x.ics", todo("x", "Hidden"));
+        writeItem(root / "home" / "displayname", "Home Tasks\n");
+        writeItem(root / "home" / "color", "#FF8000\n");
+        writeItem(root / "home" / "milk.ics", reminderTodo("milk", "Buy milk", "DUE;VALUE=DATE:20260310\r\n"));
+        writeItem(root / "home" / "call.ics",
+              reminderTodo("call", "Call Anna", "DUE;TZID=Europe/Berlin:20260310T093000\r\nCREATED:20260101T090000Z\r\n"));
+        writeItem(root / "home" / "done.ics", reminderTodo("done", "Old", "STATUS:COMPLETED\r\n"));
+        writeItem(root / "home" / "gone.ics", reminderTodo("gone", "Dropped", "STATUS:CANCELLED\r\n"));
+        writeItem(root / "home" / "broken.ics", "BEGIN:VCALENDAR\r\nthis is not");
+        writeItem(root / "home" / "notes.txt", "not an item");
+        writeItem(root / "work" / "errands" / "post.ics", reminderTodo("post", "Post office"));
+        writeItem(root / "meetings" / "standup.ics", eventFile);
+        writeItem(root / ".hidden" / "x.ics", reminderTodo("x", "Hidden"));
         build();
     }
 
@@ -170,7 +170,7 @@ TEST(VdirRemindersStore, SkipsLinksFifosAndOversizedFiles) {
     const fs::path home = f.root / "home";
     fs::create_symlink(home / "milk.ics", home / "link.ics");
     ASSERT_EQ(::mkfifo((home / "pipe.ics").c_str(), 0600), 0);
-    write(home / "huge.ics", todo("huge", std::string(VdirFolder::itemSizeLimit, 'x')));
+    writeItem(home / "huge.ics", reminderTodo("huge", std::string(VdirFolder::itemSizeLimit, 'x')));
     fs::create_directory_symlink(home, f.root / "linked");
     const ReminderSnapshot s = f.fetched();
     for (const auto& i : s.items) {
@@ -183,8 +183,8 @@ TEST(VdirRemindersStore, SkipsLinksFifosAndOversizedFiles) {
 
 TEST(VdirRemindersStore, CompletesKeepingEveryOtherProperty) {
     StoreFixture f;
-    write(f.root / "home" / "call.ics",
-          todo("call", "Call Anna", "DESCRIPTION:ask about\\, the trip\r\nX-CUSTOM:kept\r\nCATEGORIES:family\r\n"));
+    writeItem(f.root / "home" / "call.ics",
+          reminderTodo("call", "Call Anna", "DESCRIPTION:ask about\\, the trip\r\nX-CUSTOM:kept\r\nCATEGORIES:family\r\n"));
     const ReminderSnapshot s = f.fetched();
     EXPECT_EQ(f.complete(f.itemNamed(s, "home/call.ics")), std::nullopt);
     std::ifstream in(f.root / "home" / "call.ics");
@@ -205,7 +205,7 @@ TEST(VdirRemindersStore, CompletionChecksAndRefusals) {
     cancelled.cancel();
     EXPECT_EQ(f.complete(milk, cancelled), ReminderFailure::of(ReminderError::cancelled));
 
-    write(f.root / "home" / "milk.ics", todo("milk", "Buy oat milk", "DUE;VALUE=DATE:20260310\r\n"));
+    writeItem(f.root / "home" / "milk.ics", reminderTodo("milk", "Buy oat milk", "DUE;VALUE=DATE:20260310\r\n"));
     EXPECT_EQ(f.complete(milk), ReminderFailure::of(ReminderError::changed)) << "changed in another app";
 
     ReminderItem outside = milk;
@@ -281,8 +281,8 @@ TEST(VdirRemindersStore, Colours) {
 
 TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
     StoreFixture f;
-    write(f.root / "home" / "bins.ics",
-          todo("bins", "Put the bins out",
+    writeItem(f.root / "home" / "bins.ics",
+          reminderTodo("bins", "Put the bins out",
                "DUE;TZID=Europe/Berlin:20260310T190000\r\nDTSTART;TZID=Europe/Berlin:20260310T180000\r\n"
                "RRULE:FREQ=WEEKLY\r\nX-CUSTOM:kept\r\n"));
     const ReminderSnapshot before = f.fetched();
@@ -309,8 +309,8 @@ TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
     EXPECT_EQ(copy.find("UID:bins"), std::string::npos);
 
     // A series that has ended is simply completed.
-    write(f.root / "home" / "last.ics",
-          todo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
+    writeItem(f.root / "home" / "last.ics",
+          reminderTodo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
     const std::size_t count = f.fetched().items.size();
     EXPECT_EQ(f.complete(f.itemNamed(f.fetched(), "home/last.ics")), std::nullopt);
     EXPECT_EQ(f.fetched().items.size(), count);
@@ -324,8 +324,8 @@ TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
     deep += "END:VTODO\r\nEND:VCALENDAR\r\n";
     const std::string wrapped =
         "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n";
-    write(f.root / "home" / "deep.ics", deep);
-    write(f.root / "home" / "wrapped.ics", wrapped);
+    writeItem(f.root / "home" / "deep.ics", deep);
+    writeItem(f.root / "home" / "wrapped.ics", wrapped);
     const ReminderSnapshot s = f.fetched();
     const std::set<std::string> before = namesIn(f.root / "home");
     for (const auto& [id, text] : {std::pair{"home/deep.ics", deep}, std::pair{"home/wrapped.ics", wrapped}}) {
@@ -338,7 +338,7 @@ TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
 
 TEST(VdirRemindersStore, ARefusedWriteGivesTheWatcherNothingToReport) {
     StoreFixture f;
-    write(f.root / "home" / "wrapped.ics",
+    writeItem(f.root / "home" / "wrapped.ics",
           "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n");
     const ReminderSnapshot s = f.fetched();  // watches the folders
     int notices = 0;
@@ -353,7 +353,7 @@ TEST(VdirRemindersStore, ARefusedWriteGivesTheWatcherNothingToReport) {
 TEST(VdirRemindersStore, ReplacedFilesKeepTheirModeAndNewOnesGetTheUsualOne) {
     StoreFixture f;
     ::chmod((f.root / "home" / "milk.ics").c_str(), 0640);
-    write(f.root / "home" / "bins.ics", todo("bins", "Bins", "DUE:20260310T180000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
+    writeItem(f.root / "home" / "bins.ics", reminderTodo("bins", "Bins", "DUE:20260310T180000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
     ::chmod((f.root / "home" / "bins.ics").c_str(), 0604);
     const ReminderSnapshot s = f.fetched();
     EXPECT_EQ(f.complete(f.itemNamed(s, "home/milk.ics")), std::nullopt);
@@ -418,7 +418,7 @@ TEST(VdirRemindersStore, TheChosenFolderMayBeALink) {
 TEST(VdirRemindersStore, NamesThatAreNotUtf8GiveIdsThatAre) {
     StoreFixture f;
     const std::string list = "\xff\xfe-list";
-    write(f.root / list / "\xff%.ics", todo("\xfe\xffuid", "Caf\xe9", "DUE;VALUE=DATE:20260310\r\n"));
+    writeItem(f.root / list / "\xff%.ics", reminderTodo("\xfe\xffuid", "Caf\xe9", "DUE;VALUE=DATE:20260310\r\n"));
     const ReminderSnapshot s = f.fetched();
     const ReminderItem* found = nullptr;
     for (const auto& i : s.items)

@@ -15,6 +15,8 @@ inline const QString mprisPath = QStringLiteral("/org/mpris/MediaPlayer2");
 inline const QString rootInterface = QStringLiteral("org.mpris.MediaPlayer2");
 inline const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
 inline const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+inline const QString busService = QStringLiteral("org.freedesktop.DBus");
+inline const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 // Turns D-Bus values still wrapped for demarshalling (a{sv}, as, o) into
 // plain Qt values; everything else is returned unchanged.

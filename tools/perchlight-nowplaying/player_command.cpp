@@ -15,8 +15,6 @@ namespace {
 // Each call is short so that a command ends well within the app's limit.
 constexpr int callTimeoutMilliseconds = 2000;
 
-const QString busService = QStringLiteral("org.freedesktop.DBus");
-const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 std::optional<QList<QVariant>> call(QDBusConnection& bus, QDBusMessage message) {
     const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMilliseconds);

@@ -19,8 +19,6 @@ namespace perchlight::nowplaying {
 
 namespace {
 
-const QString busService = QStringLiteral("org.freedesktop.DBus");
-const QString busPath = QStringLiteral("/org/freedesktop/DBus");
 
 bool isPlayerName(const QString& name) {
     return name.startsWith(QLatin1String(mprisPrefix.data(), static_cast<qsizetype>(mprisPrefix.size())));
