@@ -16,6 +16,16 @@ if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       ${PERCHLIGHT_CCACHE})
 endif()
 
+# A unit of sixteen test files takes up to 1.7 GB to compile: on a machine
+# with little memory for its cores, fewer compile at once rather than swap.
+cmake_host_system_information(RESULT perchlight_memory_mb QUERY TOTAL_PHYSICAL_MEMORY)
+math(EXPR perchlight_compile_slots "${perchlight_memory_mb} / 2048")
+if(perchlight_compile_slots LESS 1)
+  set(perchlight_compile_slots 1)
+endif()
+set_property(GLOBAL APPEND PROPERTY JOB_POOLS perchlight_compile=${perchlight_compile_slots})
+set(CMAKE_JOB_POOL_COMPILE perchlight_compile)
+
 # The meta-object compiler of a library reads only that library's own
 # headers, so it need not wait until every library it links is built, which
 # is what CMake makes it do by default; without the wait the libraries compile
