@@ -88,13 +88,15 @@ function(perchlight_compiles_alone target source out)
   endif()
 endfunction()
 
-# A library's C++ files, compiled in units. The status-line entry links a few
+# A target's C++ files, compiled in units: the libraries, the test
+# executables and the now-playing adapter. The status-line entry links a few
 # plain objects from three libraries (PERCHLIGHT_ENTRY_SOURCES names them):
 # those go to units of their own, so that the entry never takes in an object
-# that also holds Qt code.
-option(PERCHLIGHT_UNITE_LIBRARIES "Compile library sources a few to a unit" ON)
-function(perchlight_unite_library target)
-  if(NOT PERCHLIGHT_UNITE_LIBRARIES OR NOT TARGET ${target})
+# that also holds Qt code. Call it once the target's files have all their
+# properties.
+option(PERCHLIGHT_UNITS "Compile sources a few to a unit" ON)
+function(perchlight_compile_in_units target)
+  if(NOT PERCHLIGHT_UNITS OR NOT TARGET ${target})
     return()
   endif()
   get_target_property(sources ${target} SOURCES)
@@ -124,12 +126,14 @@ function(perchlight_unite_library target)
   if(NOT entry_units AND NOT units)
     return()
   endif()
-  # The files themselves stay in the target for editors, compiled through their unit.
+  # The files themselves stay in the target for editors, compiled through
+  # their unit; the units come first, as the files did.
   set_source_files_properties(${entry} ${rest} TARGET_DIRECTORY ${target} PROPERTIES HEADER_FILE_ONLY ON)
-  target_sources(${target} PRIVATE ${entry_units} ${units})
+  set_property(TARGET ${target} PROPERTY SOURCES ${entry_units} ${units} ${sources})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
-  # GCC warns of a member whose type is file-local only when the two come
-  # from an included file, as every file of a unit is; compiled alone the
-  # same code draws no warning, so the warning says nothing here.
+  # GCC warns of a member whose type is file-local (a test built on a fixture
+  # from an anonymous namespace, say) only when the two come from an included
+  # file, as every file of a unit is; compiled alone the same code draws no
+  # warning, so the warning says nothing here.
   target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
