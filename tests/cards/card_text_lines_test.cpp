@@ -13,13 +13,15 @@ namespace {
 
 const QString ellipsis = QString(QChar(0x2026));
 
-// The rows of an image that hold ink, as runs [top, bottom].
+// The rows of an image that hold ink, as runs [top, bottom]. Faint
+// antialiased edges do not count: with some monospaced fonts one line's
+// descender and the next line's backtick share a barely tinted row.
 std::vector<std::pair<int, int>> inkBands(const QImage& image) {
     std::vector<std::pair<int, int>> bands;
     bool inBand = false;
     for (int y = 0; y < image.height(); ++y) {
         bool ink = false;
-        for (int x = 0; x < image.width() && !ink; ++x) ink = qAlpha(image.pixel(x, y)) > 0;
+        for (int x = 0; x < image.width() && !ink; ++x) ink = qAlpha(image.pixel(x, y)) > 96;
         if (ink && !inBand) bands.emplace_back(y, y);
         if (ink) bands.back().second = y;
         inBand = ink;
