@@ -58,9 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (key.empty()) return 0;  // refused: a line without a key would not read back
     InMemoryKeyValueStore memory;
     check(memory, std::string(key), std::string(value));
-    static const std::string path = std::filesystem::temp_directory_path() / "perchlight-fuzz-settings.conf";
-    SettingsFileKeyValueStore file(path);
-    file.sync();
-    check(file, std::string(key), std::string(value));
+    // Saved (with an fsync) at the end of every run: memory-backed where there is such a folder.
+    static const std::string path =
+        (std::filesystem::is_directory("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                   : std::filesystem::temp_directory_path()) /
+        "perchlight-fuzz-settings.conf";
+    std::filesystem::remove(path);  // each run starts afresh: a file grown by every earlier run only slows it
+    {
+        SettingsFileKeyValueStore file(path);
+        check(file, std::string(key), std::string(value));
+    }
+    // What was saved reads back as it was set.
+    const SettingsFileKeyValueStore reopened(path);
+    if (key != "kept" && encodes(std::string(key)) && encodes(std::string(value)) &&
+        reopened.stringValue(std::string(key)) != value)
+        std::abort();
     return 0;
 }

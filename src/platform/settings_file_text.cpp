@@ -139,6 +139,24 @@ bool endsInContinuation(std::string_view line) {
     return backslashes % 2 == 1;
 }
 
+// The raw value of a key's lines: each continuation's backslash dropped and
+// the next line joined on. A continuation left open at the end of the file
+// ends there, so that a line added after it later changes nothing.
+std::string joinedIniValue(const std::vector<std::string>& lines) {
+    const std::string_view first = lines.front();
+    std::string raw(first.substr(first.find('=') + 1));
+    for (std::size_t l = 1; l < lines.size(); ++l) {
+        raw = std::string(trimIniSpace(raw));
+        raw.pop_back();
+        raw += trimIniSpace(lines[l]);
+    }
+    if (endsInContinuation(trimIniSpace(raw))) {
+        raw = std::string(trimIniSpace(raw));
+        raw.pop_back();
+    }
+    return raw;
+}
+
 const char* const settingsHexUpper = "0123456789ABCDEF";
 const char* const settingsHexLower = "0123456789abcdef";
 
@@ -271,16 +289,7 @@ SettingsFileText::SettingsFileText(std::string_view bytes) {
     }
     // The last line of a key counts, as with Qt's reader; earlier ones stay in the text.
     for (const auto& [key, index] : lastEntryOfKey) {
-        std::string raw;
-        const auto& lines = entries_[index].lines;
-        const std::string_view first = lines.front();
-        raw = first.substr(first.find('=') + 1);
-        for (std::size_t l = 1; l < lines.size(); ++l) {
-            raw = std::string(trimIniSpace(raw));
-            raw.pop_back();
-            raw += trimIniSpace(lines[l]);
-        }
-        if (auto value = decodeIniValue(raw)) values_.emplace(key, std::move(*value));
+        if (auto value = decodeIniValue(joinedIniValue(entries_[index].lines))) values_.emplace(key, std::move(*value));
         else undecodable_.push_back(key);
     }
 }

@@ -174,11 +174,24 @@ TEST(SettingsFileTest, SavesAsQtsReaderReadsAndKeepsTheFilesMode) {
     EXPECT_FALSE(SettingsFileKeyValueStore(path).value("note"));
 }
 
-// A value continued past the last line must not swallow a key added after it.
+// A value continued past the last line must neither swallow a key added
+// after it nor change by it (spaces before the backslash came from fuzzing).
 TEST(SettingsFileTest, AKeyAddedAfterAContinuedLastValueReadsOnItsOwn) {
-    SettingsFileText text("[General]\nnote=abc\\");
-    ASSERT_EQ(text.values().at("note"), "abc");
-    text.set("corner", "x");
-    const SettingsFileText back(text.text());
-    EXPECT_EQ(back.values(), text.values());
+    const struct {
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {"[General]\nnote=abc\\", "abc"},
+        {"[General]\nnote=O\xD7\x96 `  \\", "O\xD7\x96 `"},
+        {"note=a \\\n  b  \\", "a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SettingsFileText text(c.text);
+        ASSERT_EQ(text.values().at("note"), c.note);
+        text.set("corner", "x");
+        const SettingsFileText back(text.text());
+        EXPECT_EQ(back.values(), text.values());
+        EXPECT_EQ(back.values().at("note"), c.note);
+    }
 }
