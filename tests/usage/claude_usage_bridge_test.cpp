@@ -148,6 +148,8 @@ TEST_F(BridgeFixture, InstallRefusals) {
         {R"({"statusLine":{"type":"command","command":"'/old/app' --claude-statusline X '/gone'"}})", AIUsageError::Kind::settingsChanged},
         {R"([1])", AIUsageError::Kind::invalidSettings},
         {R"({"broken")", AIUsageError::Kind::invalidSettings},
+        // What follows a NUL byte would go unseen and be lost by the edit.
+        {std::string("{\"model\":\"opus\"}\0{\"env\":{\"KEY\":\"x\"}}", 36), AIUsageError::Kind::invalidSettings},
         {"{}" + std::string(2'000'000 - 1, ' '), AIUsageError::Kind::invalidSettings},
         {R"({"statusLine":)" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}",
          AIUsageError::Kind::invalidSettings},
