@@ -100,7 +100,7 @@ int runPerchlight(int argc, char** argv) {
     SingleInstance instance;
     if (!instance.claim()) return 0;
 
-    QSettingsKeyValueStore store;
+    SettingsFileKeyValueStore store;
     LinuxAppServiceFactory services;
     LogindSleepWatcher sleepWatcher;
     X11GlobalPointer pointer;

@@ -18,6 +18,7 @@ AgentConversation::AgentConversation(AgentsService& service, KestrixAgent agent,
         valid_ = false;
         observation_.reset();
         error_ = contextChangedError;
+        errorFromRead_ = false;
         emit changed();
     });
 }
@@ -86,6 +87,10 @@ void AgentConversation::acceptRead(KestrixObservation read, std::int64_t generat
         return;
     }
     observation_ = std::move(read);
+    // A read that failed before (the server was away) is answered by this
+    // one; the outcome of a send or focus stands until the next of them.
+    if (errorFromRead_) error_.reset();
+    errorFromRead_ = false;
     emit changed();
 }
 
@@ -93,6 +98,7 @@ void AgentConversation::readFailed(std::exception_ptr error, std::int64_t genera
     if (readGeneration_ != generation || !valid_) return;
     observation_.reset();
     error_ = kestrixErrorSentence(error);
+    errorFromRead_ = true;
     if (kestrixErrorCode(error) == KestrixError::changedAgent) valid_ = false;
     emit changed();
 }
@@ -109,6 +115,7 @@ void AgentConversation::beginAction() {
     ++readGeneration_;
     isBusy_ = true;
     error_.reset();
+    errorFromRead_ = false;
     notice_.reset();
     emit changed();
 }
@@ -138,6 +145,7 @@ void AgentConversation::send() {
                 self->draft_.clear();
             } else {
                 self->error_ = kestrixErrorSentence(outcome.error);
+                self->errorFromRead_ = false;
                 const auto code = kestrixErrorCode(outcome.error);
                 if (code == KestrixError::deliveryUncertain) self->uncertain_ = true;
                 if (code == KestrixError::changedAgent) self->valid_ = false;
@@ -178,6 +186,7 @@ void AgentConversation::focus() {
                     self->notice_ = unidentifiedTerminalNotice;
             } else {
                 self->error_ = kestrixErrorSentence(outcome.error);
+                self->errorFromRead_ = false;
                 if (kestrixErrorCode(outcome.error) == KestrixError::changedAgent) self->valid_ = false;
             }
             self->isBusy_ = false;

@@ -72,6 +72,7 @@ private:
     std::optional<KestrixObservation> observation_;
     bool isBusy_ = false;
     std::optional<std::string> error_;
+    bool errorFromRead_ = false;  // error_ was set by a failed read, which a later accepted read clears
     std::optional<std::string> notice_;
     bool valid_ = true;
     QPointer<AgentsService> service_;

@@ -3,6 +3,11 @@
 namespace perchlight::outside_json {
 
 nlohmann::json parse(std::string_view text, std::size_t depthLimit) {
+    // The parser takes a NUL byte for the end of the text and would accept
+    // what stands before it, leaving the rest unseen (and lost by a caller
+    // that writes the value back). No JSON text holds one.
+    if (text.find('\0') != std::string_view::npos)
+        throw nlohmann::json::parse_error::create(101, text.find('\0'), "a NUL byte is not JSON text", nullptr);
     // The callback fails the whole parse: returning false would only drop
     // the subtree, and a caller that writes the value back would then lose it.
     const auto guard = [depthLimit](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {

@@ -17,7 +17,8 @@ namespace perchlight::outside_json {
 // generous: another program's whole settings file must still read.
 inline constexpr std::size_t maximumDepth = 512;
 
-// The parsed value; nlohmann::json::parse_error for text that is not JSON or
+// The parsed value; nlohmann::json::parse_error for text that is not JSON (a
+// NUL byte anywhere included, which the parser would take for the end) or
 // nests deeper than `depthLimit` arrays and objects.
 nlohmann::json parse(std::string_view text, std::size_t depthLimit = maximumDepth);
 

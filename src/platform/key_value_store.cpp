@@ -2,14 +2,23 @@
 
 #include <cmath>
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSettings>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QObject>
 #include <QStandardPaths>
 #include <QString>
-#include <QStringDecoder>
 
 #include "core/outside_json.h"
+#include "platform/platform_log.h"
+#include "platform/private_files.h"
+#include "platform/settings_file_text.h"
 
 namespace perchlight {
 
@@ -74,10 +83,10 @@ bool InMemoryKeyValueStore::write(const std::string& key, const nlohmann::json& 
 
 void InMemoryKeyValueStore::remove(const std::string& key) { values_.erase(key); }
 
-QSettingsKeyValueStore::QSettingsKeyValueStore()
-    : QSettingsKeyValueStore(userSettingsPath()) {}
+SettingsFileKeyValueStore::SettingsFileKeyValueStore()
+    : SettingsFileKeyValueStore(userSettingsPath()) {}
 
-std::string QSettingsKeyValueStore::userSettingsPath() {
+std::string SettingsFileKeyValueStore::userSettingsPath() {
     // Named explicitly: Qt's own INI location would end in ".ini".
     return (QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Perchlight/Perchlight.conf")
         .toStdString();
@@ -85,106 +94,173 @@ std::string QSettingsKeyValueStore::userSettingsPath() {
 
 namespace {
 
-enum class FileReading { fine, someLinesAreNotKeys, notASettingsFile };
+// Far above any settings file the app writes; a larger file is not read into
+// memory but kept aside whole.
+constexpr std::size_t settingsFileLimit = 8 * 1024 * 1024;
 
-// How much of an INI text the settings reader takes as keys. Lines that are
-// neither a key (name=value), a [section], a comment nor blank are passed over
-// in silence by the reader and dropped by its next write.
-struct IniLines {
-    int keys = 0;
-    int others = 0;
-};
+std::string settingsErrnoText() { return std::strerror(errno); }
 
-IniLines countIniLines(const QString& text) {
-    IniLines lines;
-    bool continued = false;  // a value whose line ended in a backslash, or an open quote
-    bool inQuotes = false;
-    for (const QStringView raw : QStringView(text).split(u'\n')) {
-        const QStringView line = raw.trimmed();
-        const bool wasContinued = continued || inQuotes;
-        if (!wasContinued) {
-            if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#') || line.startsWith(u'[')) continue;
-            if (!line.contains(u'=')) {
-                ++lines.others;
-                continue;
-            }
-            ++lines.keys;
+}  // namespace
+
+SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
+    : path_(path), text_(std::make_unique<SettingsFileText>()), saveContext_(std::make_unique<QObject>()) {
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            unavailable_ = true;
+            qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
+                                     << settingsErrnoText().c_str() << "; changes will not be saved";
         }
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            if (line[i] == u'\\') ++i;
-            else if (line[i] == u'"') inQuotes = !inQuotes;
-        }
-        continued = line.endsWith(u'\\') && !line.endsWith(u"\\\\");
+        return;
     }
-    return lines;
+    if (!S_ISREG(info.st_mode)) {
+        unavailable_ = true;
+        qCWarning(platformLog()) << "the settings file" << path_.c_str()
+                                 << "is not a file; changes will not be saved";
+        return;
+    }
+    if (static_cast<std::size_t>(info.st_size) > settingsFileLimit) {
+        setAsidePending_ = true;
+        qCWarning(platformLog()) << "the settings file" << path_.c_str() << "is larger than" << settingsFileLimit
+                                 << "bytes and is not read; it is kept aside before the first save";
+        return;
+    }
+    std::string bytes;
+    if (!readFileLimited(path_, settingsFileLimit, bytes)) {
+        unavailable_ = true;
+        qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
+                                 << settingsErrnoText().c_str() << "; changes will not be saved";
+        return;
+    }
+    auto read = std::make_unique<SettingsFileText>(bytes);
+    if (read->values().empty() && read->undecodableKeys().empty() && read->hasLinesNotRead()) {
+        // Not one key: the text is someone else's. Writing our keys into it
+        // would bury it; it is kept aside whole and the app starts afresh.
+        setAsidePending_ = true;
+        unreadOriginal_ = std::move(bytes);
+        qCWarning(platformLog()) << "the settings file" << path_.c_str()
+                                 << "holds no setting; the defaults are used and the file is kept aside before the "
+                                    "first save";
+        return;
+    }
+    for (const std::string& key : read->undecodableKeys())
+        qCWarning(platformLog()) << "the setting" << QString::fromStdString(key) << "in" << path_.c_str()
+                                 << "is not UTF-8 text; its default is used and its line is kept until it is set";
+    text_ = std::move(read);
 }
 
-// A settings file that is there and can be read, judged before the reader
-// sees it. Not a settings file: bytes that are not UTF-8 text, text the INI
-// reader reports as broken, or lines of which none is a key (prose, a file
-// saved over ours). A file that cannot be opened (permissions) is not ours to
-// judge and stays.
-FileReading judge(const QString& path) {
-    if (!QFileInfo(path).isFile()) return FileReading::fine;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return FileReading::fine;
-    const QByteArray bytes = file.readAll();
-    if (bytes.isEmpty()) return FileReading::fine;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (utf8.hasError() || text.contains(QChar(0))) return FileReading::notASettingsFile;
-    if (QSettings(path, QSettings::IniFormat).status() == QSettings::FormatError) return FileReading::notASettingsFile;
-    const IniLines lines = countIniLines(text);
-    if (lines.others == 0) return FileReading::fine;
-    return lines.keys == 0 ? FileReading::notASettingsFile : FileReading::someLinesAreNotKeys;
+SettingsFileKeyValueStore::~SettingsFileKeyValueStore() { sync(); }
+
+std::optional<nlohmann::json> SettingsFileKeyValueStore::value(const std::string& key) const {
+    const auto& values = text_->values();
+    const auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    auto parsed = outside_json::tryParse(it->second);
+    // A hand-edited value that is not JSON text is kept as a plain string,
+    // which typed reads then reject as the wrong type.
+    if (!parsed) return nlohmann::json(it->second);
+    return std::move(*parsed);
+}
+
+bool SettingsFileKeyValueStore::write(const std::string& key, const nlohmann::json&, const std::string& text) {
+    if (key.empty()) return false;  // a line without a key would not read back
+    text_->set(key, text);
+    changed();
+    return true;
+}
+
+void SettingsFileKeyValueStore::remove(const std::string& key) {
+    const bool present = text_->values().contains(key) ||
+                         std::ranges::find(text_->undecodableKeys(), key) != text_->undecodableKeys().end();
+    if (!present) return;
+    text_->remove(key);
+    changed();
+}
+
+void SettingsFileKeyValueStore::changed() {
+    dirty_ = true;
+    if (saveScheduled_ || !QCoreApplication::instance()) return;
+    saveScheduled_ = true;
+    QMetaObject::invokeMethod(
+        saveContext_.get(),
+        [this] {
+            saveScheduled_ = false;
+            sync();
+        },
+        Qt::QueuedConnection);
+}
+
+namespace {
+
+// Keeps the file at `path` under the first free name of path.unreadable,
+// .unreadable.1, ...: a hard link where the file system has them (the bytes
+// stay where they are), else a new file of `bytes`; an existing name is
+// never replaced. The kept name, or empty when nothing could be kept.
+std::string keepSettingsFileAside(const std::string& path, const std::string& bytes, bool haveBytes,
+                                  bool& originalGone) {
+    originalGone = false;
+    for (int n = 0; n < 1000; ++n) {
+        const std::string kept = path + ".unreadable" + (n == 0 ? std::string() : "." + std::to_string(n));
+        if (::link(path.c_str(), kept.c_str()) == 0) return kept;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT) {
+            originalGone = true;
+            return {};
+        }
+        if (!haveBytes) break;
+        const int fd = ::open(kept.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) break;
+        bool ok = true;
+        for (std::size_t written = 0; ok && written < bytes.size();) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false; else written += static_cast<std::size_t>(n);
+        }
+        if (ok) ok = ::fsync(fd) == 0;
+        if (::close(fd) != 0) ok = false;
+        if (ok) return kept;
+        ::unlink(kept.c_str());
+        break;
+    }
+    return {};
 }
 
 }  // namespace
 
-QSettingsKeyValueStore::QSettingsKeyValueStore(const std::string& iniPath) {
-    const QString path = QString::fromStdString(iniPath);
-    const QString kept = path + QStringLiteral(".unreadable");
-    switch (judge(path)) {
-    case FileReading::fine:
-        break;
-    case FileReading::notASettingsFile:
-        // Read, such a file gives keys made of its junk that the next write
-        // would keep, and its own content is lost. It is set aside instead
-        // (one copy: an older one is replaced) and the app starts afresh.
-        QFile::remove(kept);
-        QFile::rename(path, kept);
-        break;
-    case FileReading::someLinesAreNotKeys:
-        // Its keys are read as usual, but the next write keeps only keys: a
-        // copy as it stands keeps the other lines (one copy, as above).
-        QFile::remove(kept);
-        QFile::copy(path, kept);
-        break;
+void SettingsFileKeyValueStore::sync() {
+    if (!dirty_ || unavailable_) return;
+    if (setAsidePending_) {
+        bool originalGone = false;
+        const std::string kept = keepSettingsFileAside(path_, unreadOriginal_, !unreadOriginal_.empty(), originalGone);
+        if (kept.empty() && !originalGone) {
+            qCWarning(platformLog()) << "cannot keep the unreadable settings file" << path_.c_str() << "aside:"
+                                     << settingsErrnoText().c_str() << "; changes are not saved";
+            return;
+        }
+        if (!kept.empty())
+            qCWarning(platformLog()) << "the settings file" << path_.c_str() << "held no setting and is kept as"
+                                     << kept.c_str();
+        setAsidePending_ = false;
+        unreadOriginal_.clear();
+        unreadOriginal_.shrink_to_fit();
     }
-    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    const auto slash = path_.rfind('/');
+    std::string error;
+    if (slash != std::string::npos && slash > 0 && !createPrivateFolders(path_.substr(0, slash), &error)) {
+        qCWarning(platformLog()) << "cannot save the settings:" << error.c_str();
+        return;
+    }
+    struct stat info {};
+    const unsigned mode = ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (info.st_mode & 07777) : 0600;
+    const std::string text = text_->text();
+    // Parsed back before it replaces the file: every value must read as set.
+    const auto readsBack = [this, &text] { return SettingsFileText(text).values() == text_->values(); };
+    if (!writeFileAtomically(path_, text, mode, &error, readsBack)) {
+        qCWarning(platformLog()) << "cannot save the settings:" << error.c_str();
+        return;
+    }
+    dirty_ = false;
 }
-
-QSettingsKeyValueStore::~QSettingsKeyValueStore() = default;
-
-std::optional<nlohmann::json> QSettingsKeyValueStore::value(const std::string& key) const {
-    const QString qkey = QString::fromStdString(key);
-    if (!settings_->contains(qkey)) return std::nullopt;
-    const QVariant stored = settings_->value(qkey);
-    const std::string text = stored.toString().toStdString();
-    auto parsed = outside_json::tryParse(text);
-    // A hand-edited value that is not JSON text is kept as a plain string,
-    // which typed reads then reject as the wrong type.
-    if (!parsed) return nlohmann::json(text);
-    return std::move(*parsed);
-}
-
-bool QSettingsKeyValueStore::write(const std::string& key, const nlohmann::json&, const std::string& text) {
-    settings_->setValue(QString::fromStdString(key), QString::fromStdString(text));
-    return true;
-}
-
-void QSettingsKeyValueStore::remove(const std::string& key) { settings_->remove(QString::fromStdString(key)); }
-
-void QSettingsKeyValueStore::sync() { settings_->sync(); }
 
 }  // namespace perchlight

@@ -7,7 +7,11 @@
 
 #include <nlohmann/json.hpp>
 
-class QSettings;
+class QObject;
+
+namespace perchlight {
+class SettingsFileText;
+}
 
 namespace perchlight {
 
@@ -53,16 +57,32 @@ private:
     std::map<std::string, nlohmann::json> values_;
 };
 
-// QSettings in INI form; every value is kept as its JSON text so types survive.
-// Default file: ~/.config/Perchlight/Perchlight.conf. A file that is not a
-// settings file at all (not UTF-8 text, or not INI) is renamed to
-// "Perchlight.conf.unreadable" before anything is read, so that nothing of it
-// is rewritten and nothing of it is lost; the store then starts empty.
-class QSettingsKeyValueStore final : public KeyValueStore {
+// The user's settings file, in the INI form of Qt's settings (every value
+// kept as its JSON text, so types survive). Default file:
+// ~/.config/Perchlight/Perchlight.conf.
+//
+// Reading is tolerant and line by line (SettingsFileText): every key line is
+// read whatever surrounds it; a key whose value is not UTF-8 reads as missing
+// and its line stays as it is until the key is set. Saving changes only the
+// lines of the keys set or removed and keeps every other line byte for byte;
+// the new text is parsed back before it replaces the file (temporary file,
+// fsync, rename; the file's mode is kept, a new file is owner-only).
+//
+// A file of which not one key can be read (another program's file, prose,
+// binary junk, larger than 8 MiB) is not rewritten: before the first save it
+// is kept under the first free name of "Perchlight.conf.unreadable",
+// ".unreadable.1", ".unreadable.2"... (a kept copy is never replaced), a
+// warning names it, and the store starts empty. A file that cannot be read
+// at all (permissions, a folder in its place) is never written; changes then
+// live in memory only.
+//
+// Changes are saved by sync(), at destruction, and once the event loop runs
+// after a change (when there is one). Main thread only.
+class SettingsFileKeyValueStore final : public KeyValueStore {
 public:
-    QSettingsKeyValueStore();                               // the user's file
-    explicit QSettingsKeyValueStore(const std::string& iniPath);  // a given file
-    ~QSettingsKeyValueStore() override;
+    SettingsFileKeyValueStore();                                   // the user's file
+    explicit SettingsFileKeyValueStore(const std::string& path);  // a given file
+    ~SettingsFileKeyValueStore() override;
 
     std::optional<nlohmann::json> value(const std::string& key) const override;
     void remove(const std::string& key) override;
@@ -73,7 +93,16 @@ protected:
     bool write(const std::string& key, const nlohmann::json& value, const std::string& text) override;
 
 private:
-    std::unique_ptr<QSettings> settings_;
+    void changed();
+
+    std::string path_;
+    std::unique_ptr<SettingsFileText> text_;
+    std::string unreadOriginal_;     // the bytes of a file set aside, until the copy is made
+    bool setAsidePending_ = false;   // the file on disk is to be kept aside before the first save
+    bool unavailable_ = false;       // the file could not be read: never written
+    bool dirty_ = false;
+    bool saveScheduled_ = false;
+    std::unique_ptr<QObject> saveContext_;
 };
 
 }  // namespace perchlight

@@ -113,7 +113,7 @@ std::optional<SystemCapacity> LinuxSystemCounters::readMemory() {
 std::optional<SystemCapacity> LinuxSystemCounters::readDisk() const {
     struct statvfs figures {};
     if (::statvfs(root_.c_str(), &figures) != 0) return std::nullopt;
-    return diskCapacityFromStatvfs(figures.f_blocks, figures.f_bfree, figures.f_bavail, figures.f_frsize);
+    return diskCapacityFromStatvfs(figures.f_blocks, figures.f_bavail, figures.f_frsize);
 }
 
 std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters::readNetwork() {

@@ -176,16 +176,14 @@ std::map<std::string, SystemNetworkCounters> selectNetworkInterfaces(
     return selected;
 }
 
-std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t freeBlocks,
-                                                      std::uint64_t availableBlocks, std::uint64_t fragmentSize) {
-    // Odd file systems report more free or available blocks than they have.
-    const std::uint64_t usedBlocks = blocks - std::min(freeBlocks, blocks);
-    const std::uint64_t shownBlocks = usedBlocks + std::min(availableBlocks, blocks - usedBlocks);
+std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t availableBlocks,
+                                                      std::uint64_t fragmentSize) {
     std::uint64_t total = 0;
-    std::uint64_t used = 0;
-    if (__builtin_mul_overflow(shownBlocks, fragmentSize, &total) || total == 0) return std::nullopt;
-    if (__builtin_mul_overflow(usedBlocks, fragmentSize, &used)) return std::nullopt;
-    return SystemCapacity(used, total);
+    if (__builtin_mul_overflow(blocks, fragmentSize, &total) || total == 0) return std::nullopt;
+    std::uint64_t available = 0;
+    if (__builtin_mul_overflow(availableBlocks, fragmentSize, &available)) available = total;
+    // Odd file systems report more available blocks than they have.
+    return SystemCapacity(total - std::min(available, total), total);
 }
 
 }  // namespace perchlight

@@ -72,12 +72,13 @@ std::map<std::string, SystemNetworkCounters> selectNetworkInterfaces(
     const std::vector<ProcNetDevEntry>& entries,
     const std::function<NetworkInterfaceState(const std::string& name)>& stateOf);
 
-// The disk use from statvfs figures, as df and the desktop's disk tools show
-// it: used = (blocks - free blocks) x fragment size, and the total is used +
-// the space available to unprivileged users, so the blocks reserved for root
-// count neither as used nor as free. None when the total is zero or the
-// products overflow.
-std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t freeBlocks,
-                                                      std::uint64_t availableBlocks, std::uint64_t fragmentSize);
+// The disk use from statvfs figures: the total is the volume's size
+// (blocks x fragment size) and used = total - min(available, total), where
+// available is the space left to unprivileged users (f_bavail x fragment
+// size); the blocks reserved for root thus count as used, as the space the
+// user can no longer fill. None when the total is zero or overflows; an
+// available figure that overflows counts as the whole volume.
+std::optional<SystemCapacity> diskCapacityFromStatvfs(std::uint64_t blocks, std::uint64_t availableBlocks,
+                                                      std::uint64_t fragmentSize);
 
 }  // namespace perchlight

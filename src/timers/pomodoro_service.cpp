@@ -130,13 +130,21 @@ void PomodoroService::tick(bool autoStart) {
 }
 
 void PomodoroService::systemWillSleep() {
-    if (!state_.settings.pauseOnSleep) {
-        updateTimer();
-        return;
+    // The ticker stops over sleep: on waking it would often fire before the
+    // wake's own tick and start the next phase, which must wait for the user.
+    suspended_ = true;
+    if (state_.settings.pauseOnSleep) {
+        PomodoroState copy = state_;
+        copy.pause(now_(), calendar_);
+        commit(copy);
     }
-    PomodoroState copy = state_;
-    copy.pause(now_(), calendar_);
-    commit(copy);
+    updateTimer();
+}
+
+void PomodoroService::systemDidWake() {
+    suspended_ = false;
+    tick(false);
+    updateTimer();
 }
 
 void PomodoroService::prepareForTermination() {
@@ -148,7 +156,7 @@ void PomodoroService::prepareForTermination() {
 }
 
 void PomodoroService::updateTimer() {
-    const bool shouldRun = available_ && state_.isRunning() && !isPreview_;
+    const bool shouldRun = available_ && state_.isRunning() && !isPreview_ && !suspended_;
     if (!shouldRun) {
         stopTimer();
         return;

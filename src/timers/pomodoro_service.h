@@ -77,9 +77,11 @@ public:
     // waking passes false so the next phase waits for the user.
     void tick(bool autoStart);
     void systemWillSleep();
-    void systemDidWake() { tick(false); }
+    // Sleep suspends the ticker; waking ticks once without automatic start
+    // and then lets the ticker run again.
+    void systemDidWake();
     void prepareForTermination();
-    // Keeps the half-second ticker exactly while available, running and not a preview.
+    // Keeps the half-second ticker exactly while available, running, awake and not a preview.
     void updateTimer();
 
 signals:
@@ -103,6 +105,7 @@ private:
     PomodoroState state_;
     std::optional<std::string> notificationMessage_;
     bool available_ = false;
+    bool suspended_ = false;  // between the system's sleep and wake signals
     QTimer* timer_ = nullptr;
     std::uint64_t alertGeneration_ = 0;
 };

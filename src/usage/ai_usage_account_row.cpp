@@ -69,6 +69,8 @@ AIUsageAccountRow::AIUsageAccountRow(AIUsageService& service, AIUsageAccount acc
     usageStack->setSpacing(6);
     usageLines_ = std::make_unique<KeyedRows<std::string>>(usageStack);
     stack->addWidget(usage_);
+    reading_ = settingsNote(QStringLiteral("Reading usage\u2026"), 11);
+    stack->addWidget(reading_);
     error_ = settingsNote(QString(), 11);
     stack->addWidget(error_);
     // One line each, shortened in the middle: a long folder path never widens the page.
@@ -109,15 +111,14 @@ void AIUsageAccountRow::refresh() {
     save_->setVisible(name_->text() != qt(account_.label));
     save_->setEnabled(!blankOfSpaces(name_->text()));
     show_->setEnabled(actions_.isCardEnabled && actions_.isCardEnabled());
-    // The reading's state shows where its error does, so the rows below do
-    // not move at the start and end of every reading.
+    // The reading stands in the usage block's place; the last failure stays
+    // below it while the next reading runs, so a failing account's error does
+    // not vanish at every retry.
+    reading_->setVisible(!service_.snapshots().count(account_.id) && service_.loading().count(account_.id));
     const auto error = service_.errors().find(account_.id);
-    const bool reading = !service_.snapshots().count(account_.id) && service_.loading().count(account_.id);
-    const QString status = reading ? QStringLiteral("Reading usage\u2026")
-                           : error != service_.errors().end() ? qt(error->second)
-                                                               : QString();
-    error_->setVisible(!status.isEmpty());
-    if (error_->text() != status) error_->setText(status);
+    const QString errorText = error != service_.errors().end() ? qt(error->second) : QString();
+    error_->setVisible(!errorText.isEmpty());
+    if (error_->text() != errorText) error_->setText(errorText);
     folder_->setLine(qt(account_.directory));
     refreshUsage();
 }

@@ -62,7 +62,9 @@ private:
     QWidget* usage_;
     // The reading's lines by what they show ("identity", "window:5h", "status"…).
     std::unique_ptr<KeyedRows<std::string>> usageLines_;
-    // The account's error, or "Reading usage…" in its place while a first reading runs.
+    // "Reading usage…", in the usage block's place while a reading runs without one.
+    QLabel* reading_;
+    // The account's last error, shown whether or not a reading is held or running.
     QLabel* error_;
     SettingsElidedLine* folder_;
     QTimer* ticker_;

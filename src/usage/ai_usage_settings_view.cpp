@@ -181,11 +181,12 @@ void AIUsageSettingsView::connectCurrentAccount(AIProvider provider) {
                      [](bool) {});
 }
 
+AddAIUsageAccountSheet* AIUsageSettingsView::sheet() const { return sheet_; }
+
 AddAIUsageAccountSheet* AIUsageSettingsView::addAccount(AIProvider provider) {
     if (sheet_) return sheet_;
     sheet_ = new AddAIUsageAccountSheet(service_, provider, actions_, window());
     sheet_->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(sheet_, &QObject::destroyed, this, [this] { sheet_ = nullptr; });
     QObject::connect(sheet_, &QDialog::finished, sheet_, &QWidget::close);
     sheet_->open();
     return sheet_;

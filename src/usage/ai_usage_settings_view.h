@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "settings/keyed_rows.h"
@@ -41,7 +42,7 @@ public:
     SettingsButton* addButton(AIProvider provider) const { return cards_.at(provider).add; }
     QWidget* busyIndicator(AIProvider provider) const { return cards_.at(provider).busy; }
     std::vector<AIUsageAccountRow*> rows(AIProvider provider) const;
-    AddAIUsageAccountSheet* sheet() const { return sheet_; }
+    AddAIUsageAccountSheet* sheet() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -65,7 +66,9 @@ private:
     QWidget* errorLine_ = nullptr;
     QLabel* error_ = nullptr;
     std::map<AIProvider, ProviderCard> cards_;
-    AddAIUsageAccountSheet* sheet_ = nullptr;
+    // Guarded, not cleared from its destroyed signal: when the view is the
+    // window, the sheet is its child and goes after the view's own part.
+    QPointer<AddAIUsageAccountSheet> sheet_;
 };
 
 }  // namespace perchlight

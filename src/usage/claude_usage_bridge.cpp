@@ -179,15 +179,8 @@ void ClaudeUsageBridge::saveSettings(const std::string& text, const json& expect
     }
     if (readBack != expected) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
     if (loadSettings(account).bytes != before) throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
-    const std::string path = settingsPath(account);
-    struct stat info {};
-    if (!before || ::stat(path.c_str(), &info) != 0) {
-        writePrivately(text, path);
-        return;
-    }
-    std::string error;
-    if (!writeFileAtomically(path, text, info.st_mode & 07777, &error))
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), error);
+    // Owner-only whatever its mode was: the file can hold secrets under "env".
+    writePrivately(text, settingsPath(account));
 }
 
 std::optional<ClaudeUsageBridge::Manifest> ClaudeUsageBridge::readManifest(const Uuid& id) const {

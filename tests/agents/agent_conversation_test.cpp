@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QPlainTextEdit>
+#include <QPushButton>
+
 #include "agents/agent_conversation.h"
+#include "agents/agent_conversation_view.h"
+#include "agents/agents_card_texts.h"
 #include "agents/agents_service.h"
 #include "agents_fakes.h"
 
@@ -197,4 +202,46 @@ TEST_F(AgentConversationTest, FocusTellsWhatCameForward) {
         EXPECT_EQ(h.activations.size(), (!c.remote && c.peer) ? 1u : 0u) << c.what;
         EXPECT_FALSE(conversation->isBusy());
     }
+}
+
+// The server goes away and comes back: the popover's error from the failed
+// read goes with the first read accepted after it, while the outcome of a
+// send stays through later reads until the next send.
+TEST(AgentConversationViewTest, AReadErrorGoesWithTheNextGoodReadAndASendErrorStays) {
+    AgentsHarness h;
+    h.local->panes = {{"p1"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    AgentConversationView view(service.conversation(), service);
+    view.show();
+    h.settle();
+    AgentConversation& conversation = view.conversation();
+    ASSERT_EQ(view.statusText(), QString());
+
+    h.local->failure = KestrixError::unavailable;
+    conversation.refresh(false);
+    h.settle();
+    const std::string unavailable = KestrixError(KestrixError::unavailable).errorDescription();
+    EXPECT_EQ(conversation.error(), unavailable);
+    EXPECT_EQ(view.statusText(), QString::fromStdString(AgentsCardTexts::shown(unavailable)));
+
+    h.local->failure.reset();
+    conversation.refresh(false);
+    h.settle();
+    EXPECT_TRUE(conversation.observation());
+    EXPECT_FALSE(conversation.error());
+    EXPECT_EQ(view.statusText(), QString()) << "live output under no stale error";
+
+    h.local->promptDeliveryFails = true;
+    view.editor()->setPlainText(QStringLiteral("yes"));
+    view.sendButton()->click();
+    h.settle();  // the send fails, the read after it succeeds
+    const std::string uncertain = KestrixError(KestrixError::deliveryUncertain).errorDescription();
+    EXPECT_EQ(conversation.error(), uncertain);
+    conversation.refresh(false);
+    h.settle();
+    EXPECT_TRUE(conversation.observation());
+    EXPECT_EQ(conversation.error(), uncertain);
+    EXPECT_EQ(view.statusText(), QString::fromStdString(AgentsCardTexts::shown(uncertain)));
 }

@@ -40,3 +40,17 @@ TEST(OutsideJsonTest, ValuesReadInFull) {
     const auto parsed = outside_json::parse(R"({"b":[1,{"c":null}],"a":"x"})");
     EXPECT_EQ(parsed.dump(), R"({"a":"x","b":[1,{"c":null}]})");
 }
+
+// The parser stops at a NUL byte: without the refusal, what follows it would
+// go unseen and be lost when the value is written back.
+TEST(OutsideJsonTest, ANulByteAnywhereIsNotJson) {
+    using namespace std::string_literals;
+    const std::string cases[] = {"{\"a\":1}\0{\"b\":2}"s, "{\"a\":1}\0"s, "\0{\"a\":1}"s, "{\"a\":\"x\0y\"}"s,
+                                 "[1,\0 2]"s};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(testing::PrintToString(text));
+        EXPECT_FALSE(outside_json::tryParse(text));
+        EXPECT_THROW(outside_json::parse(text), nlohmann::json::parse_error);
+    }
+    EXPECT_EQ(outside_json::parse(R"({"a":"\u0000"})")["a"], std::string(1, '\0')) << "an escaped NUL is fine";
+}

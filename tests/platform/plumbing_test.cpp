@@ -121,7 +121,7 @@ TEST(KeyValueStoreTest, SettingsFileKeepsTypesAndSurvivesHandEdits) {
     TemporaryFolder folder;
     const std::string path = folder.path() + "/Perchlight.conf";
     {
-        QSettingsKeyValueStore store(path);
+        SettingsFileKeyValueStore store(path);
         store.setValue("inset", 12.5);
         store.setValue("corner", "left");
         store.setValue("nothing", nullptr);
@@ -131,7 +131,7 @@ TEST(KeyValueStoreTest, SettingsFileKeepsTypesAndSurvivesHandEdits) {
         std::ofstream out(path, std::ios::app);
         out << "handEdited=plain words\n";
     }
-    QSettingsKeyValueStore store(path);
+    SettingsFileKeyValueStore store(path);
     EXPECT_EQ(store.doubleValue("inset"), 12.5);
     EXPECT_EQ(store.stringValue("corner"), "left");
     EXPECT_TRUE(store.value("nothing")->is_null());
@@ -144,7 +144,7 @@ TEST(KeyValueStoreTest, SettingsFileKeepsTypesAndSurvivesHandEdits) {
 // touches what is stored under the key.
 TEST(KeyValueStoreTest, RefusesWhatCannotBeEncodedAndKeepsTheStoredValue) {
     TemporaryFolder folder;
-    QSettingsKeyValueStore file(folder.path() + "/Perchlight.conf");
+    SettingsFileKeyValueStore file(folder.path() + "/Perchlight.conf");
     InMemoryKeyValueStore memory;
     for (KeyValueStore* store : std::initializer_list<KeyValueStore*>{&memory, &file}) {
         for (const auto& hostile : test_support::hostileStrings()) {

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 
 #include <unistd.h>
 
@@ -47,7 +48,7 @@ TEST(PreferencesSettingsFileTest, MissingFileStartsWithDefaultsAndIsCreatedOnThe
     TemporaryFolder folder;
     const std::string path = folder.path() + "/config/Perchlight.conf";
     {
-        QSettingsKeyValueStore store(path);
+        SettingsFileKeyValueStore store(path);
         Preferences preferences(store);
         expectDefaults(preferences);
         store.sync();
@@ -57,7 +58,7 @@ TEST(PreferencesSettingsFileTest, MissingFileStartsWithDefaultsAndIsCreatedOnThe
         store.sync();
     }
     ASSERT_TRUE(std::filesystem::exists(path));
-    QSettingsKeyValueStore reopened(path);
+    SettingsFileKeyValueStore reopened(path);
     const Preferences preferences(reopened);
     EXPECT_EQ(preferences.corner(), PlayerCorner::left);
     EXPECT_EQ(preferences.apps().enabled, (std::set{media, pomodoro, calendar}));
@@ -70,12 +71,12 @@ TEST(PreferencesSettingsFileTest, CorruptFileStartsWithDefaults) {
         std::ofstream file(path, std::ios::binary);
         file << std::string("\x00\xFF\xFE[General\n==\x01\x02 corner\n\"unterminated", 38) << "\n[[[\ninset=\n";
     }
-    QSettingsKeyValueStore store(path);
+    SettingsFileKeyValueStore store(path);
     const Preferences preferences(store);
     expectDefaults(preferences);
 }
 
-TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndNotRewritten) {
+TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideAndNotRewritten) {
     TemporaryFolder folder;
     const std::string path = folder.path() + "/Perchlight.conf";
     const std::string kept = path + ".unreadable";
@@ -84,7 +85,7 @@ TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndN
     for (int i = 0; i < 4096; ++i) junk.push_back(static_cast<char>(random() & 0xFF));
     std::ofstream(path, std::ios::binary) << junk;
     {
-        QSettingsKeyValueStore store(path);
+        SettingsFileKeyValueStore store(path);
         Preferences preferences(store);
         expectDefaults(preferences);
         preferences.setCorner(PlayerCorner::left);
@@ -97,34 +98,36 @@ TEST(PreferencesSettingsFileTest, AFileThatIsNotASettingsFileIsKeptAsideOnceAndN
         EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("corner")});
     }
 
-    // Another broken file later: its copy replaces the older one.
+    // Another broken file later: it gets a copy of its own beside the first.
     std::filesystem::remove(path);
     std::ofstream(path, std::ios::binary) << std::string("\xFF\xFE not text\n", 12);
     {
-        QSettingsKeyValueStore store(path);
-        expectDefaults(Preferences(store));
+        SettingsFileKeyValueStore store(path);
+        Preferences preferences(store);
+        expectDefaults(preferences);
+        preferences.setInset(4);
     }
-    EXPECT_EQ(readFile(kept), std::string("\xFF\xFE not text\n", 12));
-    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/Perchlight.conf.unreadable.unreadable"));
+    EXPECT_EQ(readFile(kept), junk);
+    EXPECT_EQ(readFile(kept + ".1"), std::string("\xFF\xFE not text\n", 12));
 }
 
-// Valid UTF-8 that the INI reader takes without an error: lines that are not
-// keys are passed over by the reader and dropped by its next write.
-TEST(PreferencesSettingsFileTest, LinesThatAreNotKeysAreKeptInACopyBeforeTheFirstWrite) {
+// Lines that are not keys (notes, stray words, foreign sections) stay in the
+// file byte for byte around the keys the app rewrites; only a file without a
+// single key is kept aside, at the first save.
+TEST(PreferencesSettingsFileTest, LinesThatAreNotKeysStayAndAFileWithoutKeysIsKeptAside) {
     struct Case {
         const char* name;
         std::string text;
-        bool keptAside;    // the file is moved away: the app starts on its defaults
-        bool copied;       // a copy is kept and the file's keys are read
+        bool keptAside;  // moved away at the first save: the app starts on its defaults
     };
     const std::string good = "[General]\ncornerShape=\"\\\"rounded\\\"\"\n";
     const Case cases[] = {
-        {"prose", "Dear diary,\nToday I moved the panel to the left.\n\nIt looked better there.\n", true, false},
-        {"prose under a section", "[General]\nThis is not a settings file\n", true, false},
-        {"a stray line among keys", good + "remember: rounded looks best\n", false, true},
-        {"keys, comments, blank lines", "; mine\n# also mine\n\n" + good + "\n", false, false},
-        {"a value continued on the next line", good + "note=first \\\nsecond\n", false, false},
-        {"a quoted value over two lines", good + "note=\"first\nsecond\"\n", false, false},
+        {"prose", "Dear diary,\nToday I moved the panel to the left.\n\nIt looked better there.\n", true},
+        {"prose under a section", "[General]\nThis is not a settings file\n", true},
+        {"a stray line among keys", good + "remember: rounded looks best\n", false},
+        {"a note in Latin-1", "; caf\xE9\n" + good, false},
+        {"keys, comments, blank lines", "; mine\n# also mine\n\n" + good + "\n", false},
+        {"a value continued on the next line", good + "note=first \\\nsecond\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,12 +136,10 @@ TEST(PreferencesSettingsFileTest, LinesThatAreNotKeysAreKeptInACopyBeforeTheFirs
         const std::string kept = path + ".unreadable";
         std::ofstream(path, std::ios::binary) << c.text;
         {
-            QSettingsKeyValueStore store(path);
+            SettingsFileKeyValueStore store(path);
             Preferences preferences(store);
             if (c.keptAside) expectDefaults(preferences);
             else EXPECT_EQ(preferences.cornerShape(), CornerShapeStyle::rounded);
-            if (c.keptAside || c.copied) EXPECT_EQ(readFile(kept), c.text) << "kept before anything is written";
-            else EXPECT_FALSE(std::filesystem::exists(kept));
             preferences.setCorner(PlayerCorner::left);
             store.sync();
         }
@@ -146,8 +147,14 @@ TEST(PreferencesSettingsFileTest, LinesThatAreNotKeysAreKeptInACopyBeforeTheFirs
             EXPECT_EQ(readFile(kept), c.text);
             QSettings raw(QString::fromStdString(path), QSettings::IniFormat);
             EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("corner")}) << "only what the app wrote";
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(kept));
+            const std::string saved = readFile(path);
+            std::istringstream lines(c.text);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_NE(saved.find(line + "\n"), std::string::npos) << "the user's line stays: " << line;
         }
-        QSettingsKeyValueStore reopened(path);
+        SettingsFileKeyValueStore reopened(path);
         EXPECT_EQ(Preferences(reopened).corner(), PlayerCorner::left);
     }
 }
@@ -157,7 +164,7 @@ TEST(PreferencesSettingsFileTest, FolderInPlaceOfTheFileStartsWithDefaultsAndSur
     const std::string path = folder.path() + "/Perchlight.conf";
     std::filesystem::create_directory(path);
     std::ofstream(path + "/keep") << "kept";
-    QSettingsKeyValueStore store(path);
+    SettingsFileKeyValueStore store(path);
     Preferences preferences(store);
     expectDefaults(preferences);
     preferences.setInset(20);  // cannot be saved, must not crash
@@ -175,7 +182,7 @@ TEST(PreferencesSettingsFileTest, UnreadableFileStartsWithDefaultsAndIsNotOverwr
     const std::string original = readFile(path);
     std::filesystem::permissions(path, std::filesystem::perms::none);
     {
-        QSettingsKeyValueStore store(path);
+        SettingsFileKeyValueStore store(path);
         Preferences preferences(store);
         expectDefaults(preferences);
         preferences.setShowPlayer(false);
@@ -209,7 +216,7 @@ TEST(PreferencesSettingsFileTest, WrongTypedValuesReadAsDefaultsAndEverythingEls
         raw.sync();
     }
     {
-        QSettingsKeyValueStore store(path);
+        SettingsFileKeyValueStore store(path);
         Preferences preferences(store);
         EXPECT_EQ(preferences.inset(), 0);
         EXPECT_TRUE(preferences.showPlayer());

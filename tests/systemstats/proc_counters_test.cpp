@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "systemstats/proc_counters.h"
+#include "systemstats/system_stats_texts.h"
 
 using namespace perchlight;
 
@@ -176,26 +177,38 @@ TEST(InterfaceFlagsTest, ParsesHexText) {
     EXPECT_FALSE(parseInterfaceFlags("0x10zz"));
 }
 
-TEST(DiskCapacityTest, UseIsShownAsDfShowsIt) {
-    // A 100 GB root file system, 5 % reserved for root, 23 GB used: df says
-    // 23G used, 72G available, 25 %; total minus available would say 28 %.
+// From statvfs figures to the tile's percentage: the volume's size is the
+// total, and what the user can no longer fill (root's reserve included) is used.
+TEST(DiskCapacityTest, TotalIsTheVolumesSizeAndUsedIsWhatIsNotAvailable) {
     const std::uint64_t gigabyte = 1'000'000'000;
-    const auto root = diskCapacityFromStatvfs(100 * gigabyte / 4096, 77 * gigabyte / 4096, 72 * gigabyte / 4096, 4096);
-    ASSERT_TRUE(root);
-    EXPECT_EQ(root->used, (100 * gigabyte / 4096 - 77 * gigabyte / 4096) * 4096);
-    EXPECT_EQ(root->total, root->used + (72 * gigabyte / 4096) * 4096);
-    EXPECT_NEAR(*root->fraction(), 23.0 / 95, 1e-4);
-
-    const auto disk = diskCapacityFromStatvfs(1000, 300, 250, 4096);
-    ASSERT_TRUE(disk);
-    EXPECT_EQ(disk->used, 700u * 4096);
-    EXPECT_EQ(disk->total, 950u * 4096);
-    // No reserve: the same as total minus available.
-    EXPECT_EQ(diskCapacityFromStatvfs(1000, 250, 250, 4096)->total, 1000u * 4096);
-    // Odd file systems: more free or available than there are blocks.
-    EXPECT_EQ(diskCapacityFromStatvfs(10, 20, 20, 512)->used, 0u);
-    EXPECT_EQ(diskCapacityFromStatvfs(10, 20, 20, 512)->total, 10u * 512);
-    EXPECT_FALSE(diskCapacityFromStatvfs(0, 0, 0, 4096));
-    EXPECT_FALSE(diskCapacityFromStatvfs(10, 10, 0, 4096)) << "nothing used, nothing available";
-    EXPECT_FALSE(diskCapacityFromStatvfs(1ull << 62, 0, 0, 1ull << 10));
+    struct Case {
+        const char* name;
+        std::uint64_t blocks, available, fragment;
+        std::uint64_t used, total;
+        const char* percent;
+    };
+    const Case cases[] = {
+        // 100 GB, 5 % reserved, 23 GB written: 72 GB left to the user.
+        {"a root volume with a reserve", 100 * gigabyte / 4096, 72 * gigabyte / 4096, 4096,
+         100 * gigabyte / 4096 * 4096 - 72 * gigabyte / 4096 * 4096, 100 * gigabyte / 4096 * 4096, "28%"},
+        {"no reserve", 1000, 250, 4096, 750u * 4096, 1000u * 4096, "75%"},
+        {"a half rounds away from zero", 1000, 995, 512, 5u * 512, 1000u * 512, "1%"},
+        {"just under a half rounds down", 10000, 9951, 512, 49u * 512, 10000u * 512, "0%"},
+        {"more available than there are blocks", 10, 20, 512, 0, 10u * 512, "0%"},
+        {"nothing available", 10, 0, 512, 10u * 512, 10u * 512, "100%"},
+        {"an available product that overflows", 10, 1ull << 62, 1ull << 4, 0, 160, "0%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto disk = diskCapacityFromStatvfs(c.blocks, c.available, c.fragment);
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(disk->used, c.used);
+        EXPECT_EQ(disk->total, c.total);
+        SystemStatsSnapshot snapshot;
+        snapshot.disk = disk;
+        EXPECT_EQ(systemStatsValueText(SystemMetric::disk, snapshot), c.percent);
+    }
+    EXPECT_FALSE(diskCapacityFromStatvfs(0, 0, 4096)) << "a volume of no size";
+    EXPECT_FALSE(diskCapacityFromStatvfs(1000, 10, 0));
+    EXPECT_FALSE(diskCapacityFromStatvfs(1ull << 62, 0, 1ull << 10)) << "a size beyond 64 bits";
 }

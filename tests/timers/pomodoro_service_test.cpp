@@ -347,6 +347,39 @@ TEST_F(PomodoroServiceTest, SleepPausesWhenAskedAndWakeCompletesWithoutStarting)
     EXPECT_EQ(sound.played, std::vector<std::string>{"complete"});
 }
 
+// On a laptop the ticker's first timeout after a resume usually comes before
+// the wake signal: it must not be the tick that completes the phase, or the
+// break would start on its own while the user was away.
+TEST_F(PomodoroServiceTest, TheTickerWaitsForTheWakeAcrossASleepPastThePhaseEnd) {
+    auto service = makeService();
+    editSettings(*service, [](PomodoroSettings& s) {
+        s.pauseOnSleep = false;
+        s.autoStartBreaks = true;
+    });
+    service->setAvailable(true);
+    service->startOrPause();
+    ASSERT_TRUE(service->isTimerRunning());
+    service->systemWillSleep();
+    EXPECT_FALSE(service->isTimerRunning());
+    clock.advance(2 * 3600);
+    spinFor(700);  // the event loop runs on before the wake signal arrives
+    EXPECT_EQ(service->state().phase, PomodoroPhase::focus);
+    EXPECT_TRUE(completions.empty());
+
+    service->systemDidWake();
+    EXPECT_EQ(service->state().phase, PomodoroPhase::shortBreak);
+    EXPECT_EQ(service->state().runState, PomodoroRunState::ready);
+    ASSERT_EQ(completions.size(), 1u);
+    EXPECT_FALSE(service->isTimerRunning());
+
+    // Awake again, a running phase has its ticker back.
+    service->startOrPause();
+    EXPECT_TRUE(service->isTimerRunning());
+    clock.advance(300);
+    spinFor(700);
+    EXPECT_EQ(service->state().phase, PomodoroPhase::focus) << "the break ends by the ticker once awake";
+}
+
 TEST_F(PomodoroServiceTest, RelaunchRestoresThePausedOrFinishedPhase) {
     {
         auto service = makeService();

@@ -74,14 +74,17 @@ TEST(AIUsagePlaceTest, RowsStayPutThroughArrivalsAndReadings) {
     QPointer<AIUsageAccountRow> row = view.rows(AIProvider::claude)[0];
     ASSERT_TRUE(row->lines().contains(QStringLiteral("Sign in to this account to read its usage.")));
 
-    // A failing read every minute: the status shows in the error's place, nothing below moves.
+    // A failing read every minute: the reading line comes above the error,
+    // which stays, and the row is back to its height once the read is done.
     QCoreApplication::processEvents();
     const int height = row->sizeHint().height();
     service.refresh(first);
     EXPECT_TRUE(row->lines().contains(QStringLiteral("Reading usage\u2026")));
-    EXPECT_EQ(row->sizeHint().height(), height);
+    EXPECT_TRUE(row->lines().contains(QStringLiteral("Sign in to this account to read its usage.")));
+    EXPECT_GT(row->sizeHint().height(), height);
     rig.settle();
     EXPECT_EQ(row->sizeHint().height(), height);
+    EXPECT_FALSE(row->lines().contains(QStringLiteral("Reading usage\u2026")));
 
     // A name being typed survives another account's arrival.
     row->nameField()->setFocus();

@@ -224,14 +224,34 @@ TEST(AIUsageSettingsViewTest, SheetClosesAfterASuccessfulConnection) {
     AIUsageService& service = page.rig.make();
     AIUsageSettingsView view(service, page.actions());
     view.show();
-    AddAIUsageAccountSheet* sheet = view.addAccount(AIProvider::codex);
+    QPointer<AddAIUsageAccountSheet> sheet = view.addAccount(AIProvider::codex);
     page.rig.folders.insert(sheet->folderField()->text().toStdString());
     sheet->connectAccount();
     EXPECT_FALSE(sheet->connectButton()->isEnabled());  // while connecting
     page.rig.settle();
-    EXPECT_FALSE(sheet->isVisible());
+    // Closed, and once closed it deletes itself: it is watched, never read after.
+    EXPECT_TRUE(!sheet || !sheet->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(sheet);
+    EXPECT_EQ(view.sheet(), nullptr);
     ASSERT_EQ(service.accounts().size(), 1u);
     EXPECT_EQ(service.accounts()[0].label, "Work");
+}
+
+// The view as the window: the open sheet is its child and goes with it,
+// after the view's own part is gone.
+TEST(AIUsageSettingsViewTest, AViewClosedWithItsSheetOpenTakesTheSheetAlong) {
+    PageRig page;
+    AIUsageService& service = page.rig.make();
+    QPointer<AddAIUsageAccountSheet> sheet;
+    {
+        AIUsageSettingsView view(service, page.actions());
+        view.show();
+        sheet = view.addAccount(AIProvider::codex);
+        ASSERT_TRUE(sheet);
+        EXPECT_EQ(sheet->parentWidget(), &view);
+    }
+    EXPECT_FALSE(sheet);
 }
 
 TEST(AIUsageSettingsViewTest, AccountRowStates) {
@@ -272,6 +292,18 @@ TEST(AIUsageSettingsViewTest, AccountRowStates) {
     page.rig.settle();
     EXPECT_TRUE(row->lines().contains(QStringLiteral("Sign in to this account to read its usage.")));
     EXPECT_FALSE(row->lines().contains(QStringLiteral("43% used")));
+
+    // A retry runs: the reading line and the last error stand together, the
+    // error below, until the reading settles.
+    service.refresh(account);
+    const QStringList retrying = row->lines();
+    const auto readingAt = retrying.indexOf(QStringLiteral("Reading usage\u2026"));
+    const auto errorAt = retrying.indexOf(QStringLiteral("Sign in to this account to read its usage."));
+    EXPECT_GE(readingAt, 0);
+    EXPECT_GT(errorAt, readingAt);
+    page.rig.settle();
+    EXPECT_FALSE(row->lines().contains(QStringLiteral("Reading usage\u2026")));
+    EXPECT_TRUE(row->lines().contains(QStringLiteral("Sign in to this account to read its usage.")));
 }
 
 TEST(AIUsageSettingsViewTest, DisconnectingFromTheRowsMenuRemovesTheRowSafely) {

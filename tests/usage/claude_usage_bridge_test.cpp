@@ -103,8 +103,8 @@ TEST_F(BridgeFixture, ReinstallKeepsTheUsersEntryAndOtherKeys) {
     EXPECT_EQ(settingsJson(), (json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}));
 }
 
-// Connecting and disconnecting gives the user's file back byte for byte and
-// with its mode: key order, spacing, inline arrays, number spellings (one of
+// Connecting and disconnecting gives the user's text back byte for byte, and
+// leaves the file owner-only, as it can hold secrets under "env": key order, spacing, inline arrays, number spellings (one of
 // them beyond what a double holds) and the final newline all stay.
 TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
     const std::string tail = R"("zeta": 1.50, "big": 18446744073709551616, "list": [1, 2,  3])";
@@ -129,11 +129,12 @@ TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
         if (c.text.find(tail) != std::string::npos) {
             EXPECT_NE(readText(settings).find(tail), std::string::npos);
         }
-        EXPECT_EQ(modeOf(settings), 0644u);
+        EXPECT_EQ(modeOf(settings), 0600u) << "connecting";
         bridge.install(account, executable);  // reconnecting changes nothing more
+        ::chmod(settings.c_str(), 0644);
         bridge.uninstall(account);
         EXPECT_EQ(readText(settings), c.text);
-        EXPECT_EQ(modeOf(settings), 0644u);
+        EXPECT_EQ(modeOf(settings), 0600u) << "disconnecting";
     }
 }
 
@@ -147,6 +148,8 @@ TEST_F(BridgeFixture, InstallRefusals) {
         {R"({"statusLine":{"type":"command","command":"'/old/app' --claude-statusline X '/gone'"}})", AIUsageError::Kind::settingsChanged},
         {R"([1])", AIUsageError::Kind::invalidSettings},
         {R"({"broken")", AIUsageError::Kind::invalidSettings},
+        // What follows a NUL byte would go unseen and be lost by the edit.
+        {std::string("{\"model\":\"opus\"}\0{\"env\":{\"KEY\":\"x\"}}", 36), AIUsageError::Kind::invalidSettings},
         {"{}" + std::string(2'000'000 - 1, ' '), AIUsageError::Kind::invalidSettings},
         {R"({"statusLine":)" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}",
          AIUsageError::Kind::invalidSettings},

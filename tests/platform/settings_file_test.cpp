@@ -1,0 +1,197 @@
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include <sys/stat.h>
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include "platform/key_value_store.h"
+#include "platform/settings_file_text.h"
+#include "temporary_folder.h"
+
+using namespace perchlight;
+
+// The settings file as users leave it: notes in other encodings, broken
+// headers, stray backslashes, a cut-off last line, someone else's file.
+// Every key line must be read, nothing the app did not read may be lost,
+// and a file kept aside is never replaced by a later one.
+namespace {
+
+std::string readSettingsFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> readKeys(const SettingsFileKeyValueStore& store) {
+    std::set<std::string> keys;
+    for (const char* key : {"corner", "inset", "showPlayer", "favoriteApps"})
+        if (store.value(key)) keys.insert(key);
+    return keys;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const auto end = text.find('\n', start);
+        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string randomBytes(unsigned seed, int count) {
+    std::mt19937 random(seed);
+    std::string bytes;
+    for (int i = 0; i < count; ++i) bytes.push_back(static_cast<char>(random() & 0xFF));
+    return bytes;
+}
+
+const std::string cornerLine = "corner=\"\\\"left\\\"\"\n";
+
+}  // namespace
+
+TEST(SettingsFileTest, EveryKeyLineIsReadAndOnlyAFileWithoutOneIsKeptAside) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::set<std::string> keys;  // the keys that read
+        bool keptAside;              // copied to .unreadable at the first save, then started afresh
+    };
+    const Case cases[] = {
+        {"a Latin-1 note", "[General]\n; caf\xE9 au lait\n" + cornerLine + "my note: caf\xE9\ninset=12\n",
+         {"corner", "inset"}, false},
+        {"a header holding a quote", "[Ge\"n]\n" + cornerLine + "inset=12\n", {"corner", "inset"}, false},
+        {"a key of backslashes", "[General]\n\\=\n" + cornerLine + "a\\b=1\ninset=12\n", {"corner", "inset"}, false},
+        {"a lone 0xC3 at the end of a value", "[General]\n" + cornerLine + "inset=12\xC3", {"corner"}, false},
+        {"a lone 0xC3 on the last line", "[General]\n" + cornerLine + "inset=12\n\xC3", {"corner", "inset"}, false},
+        {"keys of a foreign section", "[Other]\ninset=3\n[General]\n" + cornerLine, {"corner"}, false},
+        {"binary garbage", randomBytes(42, 4096), {}, true},
+        {"plain prose", "Dear diary,\nToday I moved the panel to the left.\n\nIt looked better there.\n", {}, true},
+        {"half valid", "[General]\n" + cornerLine + "inset=\xFF\xFE\nshowPlayer=false\n\x01\x02 junk \xFF\n",
+         {"corner", "showPlayer"}, false},
+        {"empty", "", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = folder.path() + "/Perchlight.conf";
+        const std::string kept = path + ".unreadable";
+        std::ofstream(path, std::ios::binary) << c.text;
+        {
+            SettingsFileKeyValueStore store(path);
+            EXPECT_EQ(readKeys(store), c.keys);
+            EXPECT_EQ(store.stringValue("corner"), c.keys.contains("corner") ? std::optional<std::string>("left") : std::nullopt);
+            EXPECT_EQ(store.doubleValue("inset"), c.keys.contains("inset") ? std::optional<double>(12) : std::nullopt);
+            EXPECT_EQ(store.boolValue("showPlayer"), c.keys.contains("showPlayer") ? std::optional<bool>(false) : std::nullopt);
+            EXPECT_FALSE(std::filesystem::exists(kept)) << "reading alone changes nothing";
+            store.setValue("displayID", 2);
+            store.sync();
+        }
+        EXPECT_EQ(std::filesystem::exists(kept), c.keptAside);
+        const std::string saved = readSettingsFile(path);
+        if (c.keptAside) {
+            EXPECT_EQ(readSettingsFile(kept), c.text);
+            EXPECT_EQ(saved, "[General]\ndisplayID=2\n") << "none of the other file came back as keys";
+        } else {
+            const auto savedLines = linesOf(saved);
+            for (const std::string& line : linesOf(c.text))
+                EXPECT_NE(std::ranges::find(savedLines, line), savedLines.end()) << "line lost: " << line;
+        }
+        SettingsFileKeyValueStore reopened(path);
+        auto expected = c.keptAside ? std::set<std::string>{} : c.keys;
+        EXPECT_EQ(readKeys(reopened), expected) << "a save keeps every key that was read";
+        EXPECT_EQ(reopened.integerValue("displayID"), 2);
+    }
+}
+
+TEST(SettingsFileTest, AnUndecodableValueStaysInTheFileUntilItsKeyIsSet) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/Perchlight.conf";
+    const std::string original = "[General]\n" + cornerLine + "inset=caf\xE9\n";
+    std::ofstream(path, std::ios::binary) << original;
+    {
+        SettingsFileKeyValueStore store(path);
+        EXPECT_FALSE(store.value("inset"));
+        store.setValue("showPlayer", false);
+        store.sync();
+        EXPECT_EQ(readSettingsFile(path), original + "showPlayer=false\n");
+        store.setValue("inset", 20);
+        store.sync();
+    }
+    EXPECT_EQ(readSettingsFile(path), "[General]\n" + cornerLine + "inset=20\nshowPlayer=false\n");
+}
+
+TEST(SettingsFileTest, EachFileKeptAsideKeepsItsOwnCopy) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/Perchlight.conf";
+    const std::string bad[] = {randomBytes(1, 2048), "Just some words.\n", randomBytes(2, 100)};
+    for (const std::string& text : bad) {
+        std::filesystem::remove(path);
+        std::ofstream(path, std::ios::binary) << text;
+        SettingsFileKeyValueStore store(path);
+        store.setValue("corner", "left");
+    }
+    EXPECT_EQ(readSettingsFile(path + ".unreadable"), bad[0]);
+    EXPECT_EQ(readSettingsFile(path + ".unreadable.1"), bad[1]);
+    EXPECT_EQ(readSettingsFile(path + ".unreadable.2"), bad[2]);
+    SettingsFileKeyValueStore last(path);
+    EXPECT_EQ(last.stringValue("corner"), "left");
+}
+
+TEST(SettingsFileTest, SavesAsQtsReaderReadsAndKeepsTheFilesMode) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/config/Perchlight.conf";
+    const std::string awkward = "a; b, c = \"d\" \\e\t\x01" "2 \xC3\xA9";
+    {
+        SettingsFileKeyValueStore store(path);
+        store.setValue("corner", "left");
+        store.setValue("note", awkward);
+        store.setValue("wide key \xC3\xA9", true);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u) << "a new settings file is the user's alone";
+    {
+        QSettings raw(QString::fromStdString(path), QSettings::IniFormat);
+        EXPECT_EQ(raw.value("corner").toString(), "\"left\"");
+        EXPECT_EQ(raw.value("note").toString().toStdString(), nlohmann::json(awkward).dump());
+        EXPECT_EQ(raw.value(QString::fromUtf8("wide key \xC3\xA9")).toString(), "true");
+    }
+    ::chmod(path.c_str(), 0644);
+    {
+        SettingsFileKeyValueStore store(path);
+        EXPECT_EQ(store.stringValue("note"), awkward);
+        EXPECT_EQ(store.boolValue("wide key \xC3\xA9"), true);
+        store.remove("note");
+    }
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << "an existing file keeps its mode";
+    EXPECT_FALSE(SettingsFileKeyValueStore(path).value("note"));
+}
+
+// A value continued past the last line must neither swallow a key added
+// after it nor change by it (spaces before the backslash came from fuzzing).
+TEST(SettingsFileTest, AKeyAddedAfterAContinuedLastValueReadsOnItsOwn) {
+    const struct {
+        const char* text;
+        const char* note;
+    } cases[] = {
+        {"[General]\nnote=abc\\", "abc"},
+        {"[General]\nnote=O\xD7\x96 `  \\", "O\xD7\x96 `"},
+        {"note=a \\\n  b  \\", "a b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SettingsFileText text(c.text);
+        ASSERT_EQ(text.values().at("note"), c.note);
+        text.set("corner", "x");
+        const SettingsFileText back(text.text());
+        EXPECT_EQ(back.values(), text.values());
+        EXPECT_EQ(back.values().at("note"), c.note);
+    }
+}
