@@ -53,7 +53,9 @@ QRegion cornerInputRegion(PlayerCorner corner, CornerShapeStyle style, double ex
     }
     QRegion region;
     region.setRects(rows.data(), static_cast<int>(rows.size()));
-    return region;
+    // The figure's outer edges are the window's: their closing pixel lies outside.
+    const int panel = static_cast<int>(CornerGeometry::panelSide(style));
+    return region.intersected(QRect(0, 0, panel, panel));
 }
 
 }  // namespace perchlight
