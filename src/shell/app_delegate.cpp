@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,6 +30,7 @@
 #include "platform/key_value_store.h"
 #include "platform/main_thread.h"
 #include "platform/sleep_watcher.h"
+#include "platform/status_notifier_menu_item.h"
 #include "settings/update_service.h"
 
 namespace perchlight {
@@ -129,14 +132,38 @@ void AppDelegate::installStatusItem() {
     rebuildStatusMenu();
 
     if (!environment_.showsTrayIcon) return;
+    showTrayIcon();
+    // A tray service that starts after the app (KDE's, at login) is told of
+    // the icon only when it is made anew: Qt registers its item once.
+    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                            QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
+}
+
+void AppDelegate::showTrayIcon() {
+    delete statusMenuItem_;
+    statusMenuItem_ = nullptr;
+    delete statusItem_;
     statusItem_ = new QSystemTrayIcon(trayMarkIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Perchlight"));
     statusItem_->setContextMenu(statusMenu_);
-    // A plain click opens the same menu, as a menu-bar item would.
+    // A plain click opens the same menu, as a menu-bar item would: at the
+    // pointer on an X11 tray, where the click happened on our icon.
     connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
     });
     statusItem_->show();
+    // A StatusNotifierItem host shows the menu at the icon on either click;
+    // one that still sends a click gets the menu where it says.
+    statusMenuItem_ = new StatusNotifierMenuItem(
+        {QCoreApplication::applicationName(), QStringLiteral("Perchlight"), QStringLiteral("Perchlight"),
+         trayMarkIcon()},
+        [this](QPoint point) { statusMenu_->popup(point); }, this);
+    if (!statusMenuItem_->take()) {
+        delete statusMenuItem_;
+        statusMenuItem_ = nullptr;
+    }
 }
 
 void AppDelegate::rebuildStatusMenu() {
