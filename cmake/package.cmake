@@ -19,8 +19,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 # A session bus serves single instance, notifications, the tray and MPRIS.
 # (Qt's X11 platform plugin ships in libqt6gui6, which the library links.)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Small floating panel in a corner of the screen
- Perchlight keeps a small floating panel in a bottom corner of one display,
- showing one card at a time: now playing, Pomodoro, timer, reminders,
- calendar, system statistics, AI command-line usage and coding agents.")
+set(CPACK_PACKAGE_DESCRIPTION "Perchlight keeps a small floating panel in a bottom corner of one display, \
+showing one card at a time: now playing, Pomodoro, timer, reminders, calendar, system statistics, \
+AI command-line usage and coding agents.")
 include(CPack)
