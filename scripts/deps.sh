@@ -6,6 +6,7 @@ PERCHLIGHT_PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
   dbus dbus-daemon dbus-x11 xvfb xauth
+  desktop-file-utils appstream
   todoman ccache
   libecal2.0-dev libedataserver1.2-dev evolution-data-server
   khal

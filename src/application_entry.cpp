@@ -9,7 +9,10 @@
 #include <QSystemTrayIcon>
 
 #include "platform/color_scheme.h"
+#include "core/app_identity.h"
+#include "cards/app_mark.h"
 #include "platform/connection_environment.h"
+#include "platform/display_platform_choice.h"
 #include "platform/display_reachability.h"
 #include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
@@ -85,15 +88,31 @@ int runPerchlight(int argc, char** argv) {
         return 1;
     }
     ConnectionEnvironment connection;
+    const auto variable = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
+    // A Wayland platform asked for without Qt's Wayland plugin: X11 where it
+    // can, else one line (Qt itself would abort).
+    const DisplayPlatformChoice platform = choosePlatformWithPlugins(variable, qtWaylandPluginInstalled());
+    if (platform.failure) {
+        std::fprintf(stderr, "%s\n", platform.failure->c_str());
+        return 1;
+    }
+    if (platform.platform) connection.set("QT_QPA_PLATFORM", platform.platform->c_str());
     chooseConnection(connection);
     // A display that is named but does not answer ends the same way: one line.
-    if (const auto message = unreachableDisplay([](const char* name) { return std::getenv(name); }, DisplayProbe::system())) {
+    if (const auto message = unreachableDisplay(variable, DisplayProbe::system())) {
         std::fprintf(stderr, "%s\n", message->c_str());
         return 1;
     }
+    // The display can still go away between the check and Qt's connection.
+    DisplayFailureHandler displayFailure;
     QApplication app(argc, argv);
+    displayFailure.release();
     connection.restore();
     app.setApplicationName("Perchlight");
+    // The desktop matches the windows to the installed entry and its icon
+    // (the Wayland app id, GNOME's and KDE's task lists, notifications).
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(appId), appIcon()));
     app.setQuitOnLastWindowClosed(false);
 
     // A second launch asks the running app to show Settings and leaves.

@@ -67,7 +67,11 @@ double roundedEndMargin(Rect rect) {
 
 double side(CornerShapeStyle style) { return style == CornerShapeStyle::straight ? 224 : 200; }
 
-double panelSide(CornerShapeStyle style) { return side(style) + 2 * panelMargin; }
+double panelSide(CornerShapeStyle style) { return side(style) + panelMargin; }
+
+Point squareOriginInPanel(PlayerCorner corner) {
+    return {corner == PlayerCorner::right ? panelMargin : 0.0, panelMargin};
+}
 
 ShapePath path(Rect rect, PlayerCorner corner, CornerShapeStyle style) {
     ShapePath path;

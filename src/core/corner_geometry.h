@@ -35,9 +35,17 @@ namespace CornerGeometry {
 
 // The figure's square: 224 points for the straight shape, 200 for the rounded one.
 double side(CornerShapeStyle style);
-// The transparent margin the corner window keeps around the square.
+// The transparent margin the corner window keeps beside the square for the
+// figure's shadow, on the sides that face into the screen only (the top and
+// the inner side): window managers pull a window that reaches past the
+// screen's edges back onto it, which would leave a strip between the figure
+// and the screen's corner.
 inline constexpr double panelMargin = 16;
-double panelSide(CornerShapeStyle style);  // 256 or 232
+double panelSide(CornerShapeStyle style);  // 240 or 216: the square and one margin
+// The square's top left in the corner window (origin top left, y down):
+// (16, 16) at the right corner, (0, 16) at the left one. Every conversion
+// between the window and the square goes through it.
+Point squareOriginInPanel(PlayerCorner corner);
 
 // The outline; empty for an empty rectangle.
 ShapePath path(Rect rect, PlayerCorner corner, CornerShapeStyle style);

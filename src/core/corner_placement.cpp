@@ -36,9 +36,10 @@ Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, Playe
 
 Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner,
                 double inset) {
-    const double margin = CornerGeometry::panelMargin;
-    return squareFrame(screenGeometry, availableGeometry, CornerGeometry::side(style), corner, inset)
-        .insetBy(-margin, -margin);
+    const Rect square = squareFrame(screenGeometry, availableGeometry, CornerGeometry::side(style), corner, inset);
+    const Point origin = CornerGeometry::squareOriginInPanel(corner);
+    const double panel = CornerGeometry::panelSide(style);
+    return {square.x - origin.x, square.y - origin.y, panel, panel};
 }
 
 }  // namespace perchlight::CornerPlacement

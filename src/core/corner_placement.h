@@ -26,7 +26,8 @@ Rect flipped(Rect rect, Rect screenFrame);
 // The corner square in Qt's top-left coordinates, from a screen's geometry
 // and its available geometry (without panels and docks).
 Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, PlayerCorner corner, double inset);
-// The corner window: the square with its transparent margin on every side.
+// The corner window: the square with its transparent margin on the sides
+// that face into the screen (CornerGeometry::squareOriginInPanel).
 Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner,
                 double inset);
 

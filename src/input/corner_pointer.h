@@ -10,7 +10,8 @@
 namespace perchlight {
 
 // Where a point of the corner panel lies on the corner figure. The panel is
-// the figure's square with a transparent margin on every side; panel points
+// the figure's square with a transparent margin on its inner sides
+// (CornerGeometry::squareOriginInPanel); panel points
 // have their origin at the panel's top left, y down. The answer is the point
 // in the square's own coordinates (origin at the square's top left), which is
 // what the corner's recognisers measure their pointer limits in, or none

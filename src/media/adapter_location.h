@@ -5,11 +5,15 @@
 
 namespace perchlight {
 
-// The Now Playing adapter's file name; it ships beside the app's executable.
+// The Now Playing adapter's file name; it ships with the app's private files.
 inline constexpr const char* nowPlayingAdapterName = "perchlight-nowplaying";
 
-// The adapter next to the running executable (/proc/self/exe), when it is
-// there and executable.
+// The adapter for the running program (/proc/self/exe): in the installed
+// private folder, else beside the program as in a build tree; none when
+// neither holds an executable file.
 std::optional<std::string> locateAdapterBesideExecutable();
+
+// The same search for the program at `executable`.
+std::optional<std::string> locateAdapterFor(const std::string& executable);
 
 }  // namespace perchlight

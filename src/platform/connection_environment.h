@@ -20,7 +20,9 @@ public:
 
     // Sets `name` unless it already holds a non-empty value.
     void setUnlessGiven(const char* name, const char* value);
-    // Puts back what `setUnlessGiven` changed; safe to call more than once.
+    // Sets `name` whatever it held (a value of the user's that cannot work).
+    void set(const char* name, const char* value);
+    // Puts back what `setUnlessGiven` and `set` changed; safe to call more than once.
     void restore();
 
 private:

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "core/app_identity.h"
 #include "platform/main_thread.h"
 
 namespace perchlight {
@@ -76,7 +77,7 @@ void FreedesktopNotifier::post(const UserNotification& notification, std::functi
     }
     QVariantMap hints;
     hints.insert("urgency", QVariant::fromValue<uchar>(1));
-    hints.insert("desktop-entry", QString("app.perchlight"));
+    hints.insert("desktop-entry", QString::fromLatin1(appId));
     if (notification.playsSound) {
         hints.insert("sound-name", QString("message"));
     } else {
@@ -85,7 +86,7 @@ void FreedesktopNotifier::post(const UserNotification& notification, std::functi
     const QList<QVariant> arguments{
         QString("Perchlight"),                          // app_name
         QVariant::fromValue<uint>(0),                   // replaces_id: always a new notification
-        QString(),                                      // app_icon
+        QString::fromLatin1(appId),                     // app_icon: the installed icon's name
         QString::fromStdString(notification.title),     // summary
         QString::fromStdString(notification.body),      // body (plain text, no markup of ours)
         QStringList(),                                  // actions

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "core/app_identity.h"
+#include "platform/platform_log.h"
 #include "platform/private_files.h"
 
 namespace perchlight {
@@ -30,9 +32,25 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(QString autostartFolder, QString ex
     if (executable_.isEmpty()) executable_ = QFileInfo("/proc/self/exe").symLinkTarget();
 }
 
-QString XdgAutostartLoginItem::entryPath() const { return folder_ + "/app.perchlight.desktop"; }
+QString XdgAutostartLoginItem::entryPath() const { return folder_ + "/" + QLatin1String(appId) + ".desktop"; }
+
+QString XdgAutostartLoginItem::legacyEntryPath() const { return folder_ + "/" + QLatin1String(legacyAutostartName); }
+
+void XdgAutostartLoginItem::adoptLegacyEntry() const {
+    // The entry once had another name: moved as it is (the user may have
+    // edited it), so "Launch at login" keeps its state. An entry under the
+    // new name wins; the old one then stays for the user to look at.
+    const QString legacy = legacyEntryPath();
+    if (!QFileInfo::exists(legacy) || QFileInfo::exists(entryPath())) return;
+    QFile file(legacy);
+    if (!file.rename(entryPath())) {
+        qCWarning(platformLog()) << "cannot rename the autostart entry" << legacy << "to" << entryPath() << ":"
+                                 << file.errorString();
+    }
+}
 
 bool XdgAutostartLoginItem::isEnabled() const {
+    adoptLegacyEntry();
     QFile file(entryPath());
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QString text = QString::fromUtf8(file.readAll());
@@ -46,11 +64,13 @@ QString XdgAutostartLoginItem::entryText(const QString& executable) {
            "Name=Perchlight\n"
            "Comment=Corner panel for now playing, timers and more\n"
            "Exec=" + quotedExecArgument(executable) + "\n"
+           "Icon=" + QLatin1String(appId) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }
 
 QString XdgAutostartLoginItem::setEnabled(bool enabled) {
+    adoptLegacyEntry();
     if (!enabled) {
         QFile file(entryPath());
         if (file.exists() && !file.remove()) return QStringLiteral("Couldn't remove the login item.");

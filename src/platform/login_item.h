@@ -14,8 +14,10 @@ public:
     virtual QString setEnabled(bool enabled) = 0;
 };
 
-// An XDG autostart entry (~/.config/autostart/app.perchlight.desktop); its
-// state is read back from the file each time, so edits elsewhere show.
+// An XDG autostart entry (~/.config/autostart/<app id>.desktop); its state
+// is read back from the file each time, so edits elsewhere show. An entry
+// under the earlier name (app.perchlight.desktop) is moved to the new name
+// the first time either is asked.
 class XdgAutostartLoginItem final : public LoginItem {
 public:
     // `autostartFolder` empty = $XDG_CONFIG_HOME/autostart; `executable` empty
@@ -24,11 +26,14 @@ public:
     bool isEnabled() const override;
     QString setEnabled(bool enabled) override;
     QString entryPath() const;
+    QString legacyEntryPath() const;
 
     // The entry's text; the path is quoted per the desktop-entry Exec rules.
     static QString entryText(const QString& executable);
 
 private:
+    void adoptLegacyEntry() const;
+
     QString folder_;
     QString executable_;
 };

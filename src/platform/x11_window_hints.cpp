@@ -1,5 +1,9 @@
 #include "platform/x11_window_hints.h"
 
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
 #include <QGuiApplication>
 #include <QWindow>
 
@@ -25,21 +29,31 @@ bool compositingManagerRunning() {
     return XGetSelectionOwner(display, selection) != None;
 }
 
-void makeStickyOnAllDesktops(QWindow* window) {
-    Display* display = x11Display();
-    if (!window || !display) return;
-    const auto id = static_cast<::Window>(window->winId());
-    const ::Window root = DefaultRootWindow(display);
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
-    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
-    constexpr long allDesktops = 0xFFFFFFFF;
+namespace {
 
-    // Read before mapping: the window manager takes the properties as they
-    // stand. Called before every mapping, so the state is added only when it
-    // is not there yet (a window manager that keeps the property would
-    // otherwise collect copies).
-    bool hasSticky = false;
+constexpr long netWmStateAdd = 1;
+constexpr long fromNormalApplication = 1;
+
+void sendToWindowManager(Display* display, ::Window id, Atom type, long first, long second, long third) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = id;
+    event.xclient.format = 32;
+    event.xclient.message_type = type;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    event.xclient.data.l[2] = third;
+    event.xclient.data.l[3] = fromNormalApplication;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+// Adds states to _NET_WM_STATE as it stands, each only when it is not there
+// yet: this runs before every mapping, and a window manager that keeps the
+// property would otherwise collect copies. A window manager reads the
+// property when the window maps.
+void addWindowStates(Display* display, ::Window id, std::initializer_list<Atom> wanted) {
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    std::vector<Atom> present;
     Atom type = None;
     int format = 0;
     unsigned long count = 0;
@@ -50,37 +64,49 @@ void makeStickyOnAllDesktops(QWindow* window) {
         data) {
         if (type == XA_ATOM && format == 32) {
             const auto* atoms = reinterpret_cast<const Atom*>(data);
-            for (unsigned long index = 0; index < count; ++index) hasSticky = hasSticky || atoms[index] == sticky;
+            present.assign(atoms, atoms + count);
         }
         XFree(data);
     }
-    if (!hasSticky) {
-        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky),
-                        1);
+    for (const Atom atom : wanted) {
+        if (std::find(present.begin(), present.end(), atom) != present.end()) continue;
+        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&atom), 1);
     }
+}
+
+}  // namespace
+
+void makeStickyOnAllDesktops(QWindow* window) {
+    Display* display = x11Display();
+    if (!window || !display) return;
+    const auto id = static_cast<::Window>(window->winId());
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
+    const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+    constexpr long allDesktops = 0xFFFFFFFF;
+
+    addWindowStates(display, id, {sticky});
     XChangeProperty(display, id, desktop, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&allDesktops), 1);
-
-    // Asked of the window manager for a window already shown.
+    // Asked of the window manager for a window already shown (KWin honours
+    // only this).
     if (window->isVisible()) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = id;
-        event.xclient.format = 32;
-        event.xclient.message_type = state;
-        event.xclient.data.l[0] = 1;  // add
-        event.xclient.data.l[1] = static_cast<long>(sticky);
-        event.xclient.data.l[3] = 1;  // from a normal application
-        const long mask = SubstructureRedirectMask | SubstructureNotifyMask;
-        XSendEvent(display, root, False, mask, &event);
-        XEvent move{};
-        move.xclient.type = ClientMessage;
-        move.xclient.window = id;
-        move.xclient.format = 32;
-        move.xclient.message_type = desktop;
-        move.xclient.data.l[0] = allDesktops;
-        move.xclient.data.l[1] = 1;
-        XSendEvent(display, root, False, mask, &move);
+        sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(sticky), 0);
+        sendToWindowManager(display, id, desktop, allDesktops, fromNormalApplication, 0);
+    }
+    XFlush(display);
+}
+
+void keepOutOfTaskbarAndPager(QWindow* window) {
+    Display* display = x11Display();
+    if (!window || !display) return;
+    const auto id = static_cast<::Window>(window->winId());
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom taskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
+    const Atom pager = XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False);
+    addWindowStates(display, id, {taskbar, pager});
+    if (window->isVisible()) {
+        sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(taskbar), static_cast<long>(pager));
     }
     XFlush(display);
 }

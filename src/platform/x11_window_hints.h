@@ -10,6 +10,12 @@ namespace perchlight {
 // is shown; it does nothing off X11 or without a window manager that reads it.
 void makeStickyOnAllDesktops(QWindow* window);
 
+// Keeps a window out of task bars and pagers (EWMH _NET_WM_STATE_SKIP_TASKBAR
+// and _SKIP_PAGER): some window managers add them for tool windows
+// themselves, KWin does not. Called like `makeStickyOnAllDesktops`: set on
+// the window before it maps, asked of the window manager while it is shown.
+void keepOutOfTaskbarAndPager(QWindow* window);
+
 // Whether a compositing manager draws the screen, so that translucent
 // windows show what lies beneath them. False off X11.
 bool compositingManagerRunning();

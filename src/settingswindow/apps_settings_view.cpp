@@ -11,6 +11,7 @@
 
 #include "cards/card_symbols.h"
 #include "input/shortcut_keys.h"
+#include "platform/desktop_shortcut_bindings.h"
 #include "input/shortcut_recorder_button.h"
 #include "input/touchpad_access.h"
 #include "settings/settings_controls.h"
@@ -258,8 +259,10 @@ AppsSettingsView::AppsSettingsView(AppModel& model, TouchpadAccess touchpadAcces
     if (!touchpadAccess) touchpadAccess = [] { return touchpadAccessProblem(); };
     if (!desktopKeys) {
         desktopKeys = [](const AppSwitchShortcut& shortcut) {
-            X11DesktopKeyGrabbing grabbing;
-            return desktopKeyAvailability(shortcut, grabbing);
+            // In a Wayland session the desktop's shortcuts are read from its
+            // settings; on X11 the server is asked for a grab.
+            const std::unique_ptr<DesktopKeyGrabbing> keys = sessionDesktopKeys();
+            return desktopKeyAvailability(shortcut, *keys);
         };
     }
     page->add(makeSwitchingCard(touchpadAccess, std::move(desktopKeys)));

@@ -10,6 +10,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,41 +25,17 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include "cards/app_mark.h"
 #include "input/shortcut_keys.h"
 #include "platform/key_value_store.h"
 #include "platform/main_thread.h"
 #include "platform/sleep_watcher.h"
+#include "platform/status_notifier_menu_item.h"
 #include "settings/update_service.h"
 
 namespace perchlight {
 
 namespace {
-
-// The tray image: the app's grid mark, drawn at the sizes trays ask for. Tray
-// bars are light on some desktops and dark on others, so the squares are
-// light with a dark rim, readable on both.
-QIcon statusItemIcon() {
-    QIcon icon;
-    for (int size : {16, 18, 22, 24, 32, 36, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double gap = size * 0.14;
-        const double cell = (size - 2 - gap) / 2;
-        painter.setPen(QPen(QColor(40, 40, 40, 220), std::max(1.0, size / 16.0)));
-        painter.setBrush(QColor(240, 240, 240));
-        for (int row = 0; row < 2; ++row) {
-            for (int column = 0; column < 2; ++column) {
-                const QRectF box(1 + column * (cell + gap), 1 + row * (cell + gap), cell, cell);
-                painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cell * 0.25, cell * 0.25);
-            }
-        }
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
-}
 
 QWidget* placeholderSettingsContent() {
     auto* content = new QWidget;
@@ -154,14 +132,38 @@ void AppDelegate::installStatusItem() {
     rebuildStatusMenu();
 
     if (!environment_.showsTrayIcon) return;
-    statusItem_ = new QSystemTrayIcon(statusItemIcon(), this);
+    showTrayIcon();
+    // A tray service that starts after the app (KDE's, at login) is told of
+    // the icon only when it is made anew: Qt registers its item once.
+    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                            QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration,
+                                            this);
+    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
+}
+
+void AppDelegate::showTrayIcon() {
+    delete statusMenuItem_;
+    statusMenuItem_ = nullptr;
+    delete statusItem_;
+    statusItem_ = new QSystemTrayIcon(trayMarkIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Perchlight"));
     statusItem_->setContextMenu(statusMenu_);
-    // A plain click opens the same menu, as a menu-bar item would.
+    // A plain click opens the same menu, as a menu-bar item would: at the
+    // pointer on an X11 tray, where the click happened on our icon.
     connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
     });
     statusItem_->show();
+    // A StatusNotifierItem host shows the menu at the icon on either click;
+    // one that still sends a click gets the menu where it says.
+    statusMenuItem_ = new StatusNotifierMenuItem(
+        {QCoreApplication::applicationName(), QStringLiteral("Perchlight"), QStringLiteral("Perchlight"),
+         trayMarkIcon()},
+        [this](QPoint point) { statusMenu_->popup(point); }, this);
+    if (!statusMenuItem_->take()) {
+        delete statusMenuItem_;
+        statusMenuItem_ = nullptr;
+    }
 }
 
 void AppDelegate::rebuildStatusMenu() {

@@ -14,8 +14,11 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
+class QDBusServiceWatcher;
 
 namespace perchlight {
+
+class StatusNotifierMenuItem;
 
 struct ReminderList;
 
@@ -112,6 +115,7 @@ protected:
 
 private:
     void installStatusItem();
+    void showTrayIcon();
     void installMainMenu();
     void updateSwitchAppShortcut();
     void addApplicationShortcuts(QWidget* window);
@@ -128,6 +132,7 @@ private:
     QPointer<QWidget> chromeTabsWindow_;
     QPointer<QWidget> newReminderWindow_;
     QSystemTrayIcon* statusItem_ = nullptr;
+    StatusNotifierMenuItem* statusMenuItem_ = nullptr;
     QMenu* statusMenu_ = nullptr;
     QAction* switchAppAction_ = nullptr;
     QAction* settingsAction_ = nullptr;

@@ -56,9 +56,9 @@ void CornerOutlineWindow::updatePlacement() {
 void CornerOutlineWindow::paintEvent(QPaintEvent*) {
     const CornerShapeStyle style = preferences_.cornerShape();
     const PlayerCorner corner = preferences_.corner();
-    const double margin = CornerGeometry::panelMargin;
     const double side = CornerGeometry::side(style);
-    const Rect square{margin, margin, side, side};
+    const Point origin = CornerGeometry::squareOriginInPanel(corner);
+    const Rect square{origin.x, origin.y, side, side};
     const double expansion = CornerMinimization::savedExpansion(preferences_.cornerExpandedFraction());
     const Rect visible = CornerMinimization::rect(square, corner, expansion);
 

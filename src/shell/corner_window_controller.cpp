@@ -210,15 +210,15 @@ void CornerWindowController::updatePlacement() {
         if (!panel_->isVisible()) {
             // Before every show, not once: a window manager forgets a window's
             // desktop and sticky state when it is unmapped, and shows it again
-            // on the current desktop only.
+            // on the current desktop only. Some honour the hints only as
+            // requests about a mapped window (KWin), so they are asked again
+            // right after the show and once the window is mapped.
             panel_->winId();  // the native window, so its desktop hints can be set before mapping
-            if (environment_.keepOnAllDesktops) {
-                environment_.keepOnAllDesktops(panel_->windowHandle());
-            } else {
-                makeStickyOnAllDesktops(panel_->windowHandle());
-            }
+            askForDesktopHints();
             updateInputShape();  // mapped already taking clicks only on the figure
             panel_->show();
+            hintsAwaitMapping_ = true;
+            askForDesktopHints();
         }
         updateInputShape();
         updateShapeMask();
@@ -229,6 +229,7 @@ void CornerWindowController::updatePlacement() {
     view_->cancelGestures();
     confetti_->hide();
     panel_->hide();
+    hintsAwaitMapping_ = false;
     refreshHoverNow();
 }
 
@@ -241,15 +242,15 @@ void CornerWindowController::updateShapeMask() {
         QGuiApplication::platformName() == QLatin1String("xcb")) {
         const CornerShapeStyle shape = model_.effectiveCornerShape();
         const double side = CornerGeometry::side(shape);
-        const double margin = CornerGeometry::panelMargin;
         const PlayerCorner corner = model_.effectiveCorner();
-        const Rect visible = CornerMinimization::rect({margin, margin, side, side}, corner, model_.cornerExpansion());
+        const Point origin = CornerGeometry::squareOriginInPanel(corner);
+        const Rect visible = CornerMinimization::rect({origin.x, origin.y, side, side}, corner, model_.cornerExpansion());
         region = QRegion(CornerShape{corner, shape}.path(toQRectF(visible)).toFillPolygon().toPolygon());
         // The app badge lies across the outer edge, half outside the figure.
         if (const auto app = model_.appSwitchBadge(); app && model_.preferences().showPlayer()) {
             const CornerAppBadgeLayout layout = cornerAppBadgeLayout(*app, corner, shape);
             QTransform transform;
-            transform.translate(margin + layout.center.x, margin + layout.center.y);
+            transform.translate(origin.x + layout.center.x, origin.y + layout.center.y);
             transform.rotate(layout.rotationDegrees);
             const QRectF capsule = view_->badge()->capsuleRect().isEmpty() ? QRectF(-50, -12, 100, 24)
                                                                            : view_->badge()->capsuleRect();
@@ -282,6 +283,17 @@ void CornerWindowController::updateInputShape() {
     if (region == inputRegion_ && id == shapedWindow_) return;
     inputRegion_ = region;
     shapedWindow_ = setInputShape(window, region) ? id : 0;
+}
+
+void CornerWindowController::askForDesktopHints() {
+    QWindow* window = panel_->windowHandle();
+    if (!window) return;
+    if (environment_.keepOnAllDesktops) {
+        environment_.keepOnAllDesktops(window);
+        return;
+    }
+    makeStickyOnAllDesktops(window);
+    keepOutOfTaskbarAndPager(window);
 }
 
 void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
@@ -369,7 +381,12 @@ bool CornerWindowController::isInteracting() const { return model_.interactions(
 
 bool CornerWindowController::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
-    if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) {
+    // The application's filter sees the panel's native window too.
+    if (type == QEvent::Expose && hintsAwaitMapping_ && watched == panel_->windowHandle() && panel_->isVisible() &&
+        panel_->windowHandle()->isExposed()) {
+        hintsAwaitMapping_ = false;
+        askForDesktopHints();
+    } else if (watched == panel_ && (type == QEvent::Enter || type == QEvent::Leave)) {
         refreshHoverNow();
     } else if (type == QEvent::MouseButtonRelease && watched->isWidgetType() &&
                static_cast<QWidget*>(watched)->window() == panel_) {
@@ -384,7 +401,16 @@ std::optional<ReminderConfettiAnchor> CornerWindowController::makeConfettiAnchor
         return std::nullopt;
     }
     const RemindersController* reminders = model_.reminders() ? model_.reminders()->controller() : nullptr;
-    return ReminderConfettiAnchor{panel_->geometry(), model_.effectiveCorner(), model_.effectiveCornerShape(),
+    // The burst starts a margin in from the frame's outer corner: the frame
+    // given is the square with the margin on every side, wherever the
+    // window's own margin lies.
+    const PlayerCorner corner = model_.effectiveCorner();
+    const Point origin = CornerGeometry::squareOriginInPanel(corner);
+    const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
+    const int margin = static_cast<int>(CornerGeometry::panelMargin);
+    const QRect square(panel_->geometry().topLeft() + QPoint(static_cast<int>(origin.x), static_cast<int>(origin.y)),
+                       QSize(side, side));
+    return ReminderConfettiAnchor{square.adjusted(-margin, -margin, margin, margin), corner, model_.effectiveCornerShape(),
                                   model_.cornerExpansion(),
                                   reminders ? reminders->collection().selectedID() : std::nullopt};
 }

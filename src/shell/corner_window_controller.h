@@ -66,8 +66,10 @@ public:
         std::function<bool()> compositing;
         // Touchpad contacts; none: the touchpads' event devices.
         std::function<std::unique_ptr<TrackpadContactReader>()> makeTrackpad;
-        // Asks the window manager to keep the panel on every desktop, called
-        // before each time the panel is shown; none: the EWMH hints.
+        // Asks the window manager to keep the panel on every desktop and out
+        // of task bars and pagers, called before each time the panel is
+        // shown, right after, and again once it is mapped (exposed); none:
+        // the EWMH hints.
         std::function<void(QWindow*)> keepOnAllDesktops;
 
         static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme,
@@ -112,6 +114,7 @@ private:
     void updateInputShape();
     void updateShapeMask();
     void manualMinimization(bool minimized);
+    void askForDesktopHints();
 
     AppModel& model_;
     Environment environment_;
@@ -149,6 +152,8 @@ private:
     WId shapedWindow_ = 0;
     CompositingWatch* compositing_ = nullptr;
     bool placementQueued_ = false;
+    // The hints are asked once more when the panel shown last is mapped.
+    bool hintsAwaitMapping_ = false;
     bool tornDown_ = false;
     QRegion shapeMask_;
 };

@@ -151,7 +151,8 @@ bool PlayerView::isDark() const {
 
 QRectF PlayerView::squareRect() const {
     const double side = CornerGeometry::side(model_.effectiveCornerShape());
-    return {CornerGeometry::panelMargin, CornerGeometry::panelMargin, side, side};
+    const Point origin = CornerGeometry::squareOriginInPanel(model_.effectiveCorner());
+    return {origin.x, origin.y, side, side};
 }
 
 void PlayerView::resizeEvent(QResizeEvent*) {

@@ -34,8 +34,10 @@ TEST(CornerGeometryTest, CornerAndShapeNamesAndSizes) {
     EXPECT_THROW((void)nlohmann::json("up").get<PlayerCorner>(), nlohmann::json::exception);
     EXPECT_EQ(CornerGeometry::side(straight), 224);
     EXPECT_EQ(CornerGeometry::side(rounded), 200);
-    EXPECT_EQ(CornerGeometry::panelSide(straight), 256);
-    EXPECT_EQ(CornerGeometry::panelSide(rounded), 232);
+    EXPECT_EQ(CornerGeometry::panelSide(straight), 240);
+    EXPECT_EQ(CornerGeometry::panelSide(rounded), 216);
+    EXPECT_EQ(CornerGeometry::squareOriginInPanel(PlayerCorner::right), (Point{16, 16}));
+    EXPECT_EQ(CornerGeometry::squareOriginInPanel(PlayerCorner::left), (Point{0, 16}));
 }
 
 TEST(CornerGeometryTest, OutlineMapsTheUnitFigureIntoTheRectangle) {

@@ -41,8 +41,11 @@ TEST(CornerPlacementTest, QtScreenWithATopPanel) {
     EXPECT_EQ(CornerPlacement::flipped(CornerPlacement::flipped(available, screen), screen), available);
 
     EXPECT_EQ(CornerPlacement::squareFrame(screen, available, 224, right, 0), (Rect{1696, 856, 224, 224}));
-    EXPECT_EQ(CornerPlacement::panelFrame(screen, available, straight, right, 0), (Rect{1680, 840, 256, 256}));
-    EXPECT_EQ(CornerPlacement::panelFrame(screen, available, rounded, left, 10), (Rect{-6, 854, 232, 232}));
+    // The margin only on the sides facing into the screen: the window ends
+    // at the square's outer edges, so a window manager has nothing to pull back.
+    EXPECT_EQ(CornerPlacement::panelFrame(screen, available, straight, right, 0), (Rect{1680, 840, 240, 240}));
+    EXPECT_EQ(CornerPlacement::panelFrame(screen, available, rounded, left, 10), (Rect{10, 854, 216, 216}));
+    EXPECT_EQ(CornerPlacement::panelFrame(screen, available, rounded, left, 0), (Rect{0, 864, 216, 216}));
 }
 
 TEST(CornerPlacementTest, QtScreenWithADockAtTheSideAndABottomPanel) {
@@ -60,7 +63,7 @@ TEST(CornerPlacementTest, QtSecondScreenInTheVirtualDesktop) {
     const Rect available{1920, 130, 2560, 1410};
     EXPECT_EQ(CornerPlacement::squareFrame(screen, available, 224, right, 0), (Rect{4256, 1316, 224, 224}));
     EXPECT_EQ(CornerPlacement::squareFrame(screen, available, 200, left, 20), (Rect{1940, 1320, 200, 200}));
-    // 1440 x 900 with the menu bar on top: the window's margin hangs below the screen.
+    // 1440 x 900 with the menu bar on top: the window is flush with the screen's corner.
     EXPECT_EQ(CornerPlacement::panelFrame({0, 0, 1440, 900}, {0, 25, 1440, 875}, straight, right, 0),
-              (Rect{1200, 660, 256, 256}));
+              (Rect{1200, 660, 240, 240}));
 }

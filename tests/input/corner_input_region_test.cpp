@@ -13,7 +13,7 @@ struct RegionCase {
     PlayerCorner corner;
     CornerShapeStyle style;
     double expansion;
-    QRect bounds;  // panel pixels, margin included
+    QRect bounds;  // panel pixels: the margin lies above and on the inner side
 };
 
 }  // namespace
@@ -25,14 +25,16 @@ TEST(CornerInputRegion, TakesExactlyThePixelsOverTheFigureAsDrawn) {
     const PlayerCorner right = PlayerCorner::right, left = PlayerCorner::left;
     const CornerShapeStyle straight = CornerShapeStyle::straight, rounded = CornerShapeStyle::rounded;
     const RegionCase cases[] = {
-        {right, straight, 1, QRect(16, 16, 225, 225)},
-        {left, straight, 1, QRect(16, 16, 225, 225)},
-        {right, rounded, 1, QRect(16, 16, 201, 201)},
-        {left, rounded, 1, QRect(16, 16, 201, 201)},
-        {right, straight, 0.6, QRect(16 + 71, 16 + 71, 154, 154)},  // a stored fraction: side 153.6
-        {left, rounded, 0.35, QRect(16, 16 + 99, 102, 102)},       // a drag's preview: side 101.2
-        {right, straight, 0, QRect(16 + 176, 16 + 176, 49, 49)},          // the minimised mark
-        {left, rounded, 0, QRect(16, 16 + 152, 49, 49)},
+        // The window ends at the figure's outer edges, so the closed figure's
+        // last row and column (its tips at the right) fall outside it.
+        {right, straight, 1, QRect(17, 17, 223, 223)},
+        {left, straight, 1, QRect(0, 16, 224, 224)},
+        {right, rounded, 1, QRect(17, 17, 199, 199)},
+        {left, rounded, 1, QRect(0, 16, 200, 200)},
+        {right, straight, 0.6, QRect(16 + 72, 16 + 72, 152, 152)},  // a stored fraction: side 153.6
+        {left, rounded, 0.35, QRect(0, 16 + 99, 102, 101)},        // a drag's preview: side 101.2
+        {right, straight, 0, QRect(16 + 177, 16 + 177, 47, 47)},    // the minimised mark
+        {left, rounded, 0, QRect(0, 16 + 152, 48, 48)},
     };
     for (const RegionCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << toString(c.corner) << ' ' << toString(c.style) << ' ' << c.expansion);
@@ -54,5 +56,6 @@ TEST(CornerInputRegion, LeavesTheOuterHalfOfThePanelToTheWindowsBeneath) {
     const QRegion region = cornerInputRegion(PlayerCorner::right, CornerShapeStyle::straight, 1);
     EXPECT_TRUE(region.contains(QPoint(16 + 223, 16 + 223)));  // the screen corner
     EXPECT_FALSE(region.contains(QPoint(16 + 10, 16 + 10)));  // across the hypotenuse
-    EXPECT_FALSE(region.contains(QPoint(250, 250)));          // the margin
+    EXPECT_FALSE(region.contains(QPoint(8, 200)));            // the margin on the inner side
+    EXPECT_FALSE(region.contains(QPoint(200, 8)));            // the margin above
 }

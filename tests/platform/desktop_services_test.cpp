@@ -1,4 +1,5 @@
 #include <QDBusVariant>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -21,12 +22,62 @@ TEST(LoginItemTest, WritesReadsBackAndRemovesTheAutostartEntry) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("Exec=\"/opt/My Apps/perchlight\"\n"));
+    EXPECT_TRUE(text.contains("Icon=app.perchlight.Perchlight\n"));
     struct stat info {};
     ASSERT_EQ(::stat(item.entryPath().toLocal8Bit().constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0077, 0u);
     EXPECT_TRUE(item.setEnabled(false).isEmpty());
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setEnabled(false).isEmpty());  // already gone is fine
+}
+
+// The entry's earlier name is adopted, with the user's own text, so that
+// "Launch at login" keeps its state; an entry under the new name wins.
+TEST(LoginItemTest, MovesTheEntryOfTheEarlierNameToTheAppId) {
+    struct Case {
+        const char* name;
+        const char* legacyText;
+        const char* currentText;  // null: no entry under the new name
+        bool enabled;
+        bool legacyRemains;
+    };
+    const Case cases[] = {
+        {"enabled entry moves", "[Desktop Entry]\nExec=perchlight --mine\n", nullptr, true, false},
+        {"switched off stays off", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", nullptr, false, false},
+        {"the new entry wins", "[Desktop Entry]\n", "[Desktop Entry]\nHidden=false\n", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const QString autostart = QString::fromStdString(folder.path() + "/autostart");
+        XdgAutostartLoginItem item(autostart, "/usr/bin/perchlight");
+        EXPECT_TRUE(item.entryPath().endsWith("/autostart/app.perchlight.Perchlight.desktop"));
+        ASSERT_TRUE(QDir().mkpath(autostart));
+        const auto write = [](const QString& path, const char* text) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        };
+        write(autostart + "/app.perchlight.desktop", c.legacyText);
+        if (c.currentText) write(item.entryPath(), c.currentText);
+        EXPECT_EQ(item.isEnabled(), c.enabled);
+        EXPECT_EQ(QFile::exists(autostart + "/app.perchlight.desktop"), c.legacyRemains);
+        QFile moved(item.entryPath());
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.readAll(), QByteArray(c.currentText ? c.currentText : c.legacyText));
+    }
+    // Switching off right after the move removes the moved entry.
+    TemporaryFolder folder;
+    const QString autostart = QString::fromStdString(folder.path() + "/autostart");
+    ASSERT_TRUE(QDir().mkpath(autostart));
+    QFile legacy(autostart + "/app.perchlight.desktop");
+    ASSERT_TRUE(legacy.open(QIODevice::WriteOnly));
+    legacy.write("[Desktop Entry]\n");
+    legacy.close();
+    XdgAutostartLoginItem item(autostart, "/usr/bin/perchlight");
+    EXPECT_TRUE(item.setEnabled(false).isEmpty());
+    EXPECT_FALSE(QFile::exists(legacy.fileName()));
+    EXPECT_FALSE(QFile::exists(item.entryPath()));
 }
 
 TEST(LoginItemTest, ExecLineEscapesShellMeaningfulCharacters) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/connection_environment.h"
+#include "platform/display_platform_choice.h"
 #include "platform/display_reachability.h"
+
+#include <QtGlobal>
 
 using namespace perchlight;
 
@@ -43,4 +47,68 @@ TEST(DisplayReachabilityTest, TheSystemProbesSayNoWhereNothingListens) {
     const DisplayProbe probe = DisplayProbe::system();
     EXPECT_FALSE(probe.x11(":987"));
     EXPECT_FALSE(probe.wayland("/nonexistent/wayland-0"));
+}
+
+// A Wayland platform named without Qt's Wayland plugin falls back to X11,
+// or ends in one line; everything else is left to Qt.
+TEST(DisplayPlatformChoiceTest, LeavesOutWhatCannotLoad) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> variables;
+        bool pluginInstalled;
+        std::optional<std::string> platform;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"nothing asked", {{"DISPLAY", ":0"}}, false, std::nullopt, false},
+        {"plugin installed", {{"QT_QPA_PLATFORM", "wayland"}}, true, std::nullopt, false},
+        {"wayland, X11 there", {{"QT_QPA_PLATFORM", "wayland"}, {"DISPLAY", ":0"}}, false, "xcb", false},
+        {"wayland-egl with options", {{"QT_QPA_PLATFORM", "wayland-egl:foo=1"}, {"DISPLAY", ":0"}}, false, "xcb", false},
+        {"a list keeps the rest", {{"QT_QPA_PLATFORM", "wayland;xcb:dpi=96"}}, false, "xcb:dpi=96", false},
+        {"xcb alone untouched", {{"QT_QPA_PLATFORM", "xcb"}}, false, std::nullopt, false},
+        {"wayland, no X11", {{"QT_QPA_PLATFORM", "wayland"}, {"WAYLAND_DISPLAY", "wayland-0"}}, false, std::nullopt, true},
+        {"empty DISPLAY", {{"QT_QPA_PLATFORM", "wayland;"}, {"DISPLAY", ""}}, false, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto variable = [&](const char* name) -> const char* {
+            const auto found = c.variables.find(name);
+            return found == c.variables.end() ? nullptr : found->second.c_str();
+        };
+        const DisplayPlatformChoice choice = choosePlatformWithPlugins(variable, c.pluginInstalled);
+        EXPECT_EQ(choice.platform, c.platform);
+        EXPECT_EQ(choice.failure.has_value(), c.fails);
+        if (choice.failure) {
+            EXPECT_EQ(choice.failure->find('\n'), std::string::npos);
+            EXPECT_TRUE(choice.failure->starts_with("Perchlight can\u2019t open its display: "));
+        }
+    }
+}
+
+// Qt's fatal message for a platform that failed to connect becomes the one
+// line, naming the display from Qt's warning before it.
+TEST(DisplayPlatformChoiceTest, TurnsQtsConnectionFailureIntoOneLine) {
+    const std::string fatal =
+        "This application failed to start because no Qt platform plugin could be initialized. Reinstalling the "
+        "application may fix this problem.\n\nAvailable platform plugins are: xcb.";
+    EXPECT_EQ(displayFailureLine(fatal, "could not connect to display :5"),
+              "Perchlight can\u2019t open its display: no X server answers on :5.");
+    EXPECT_EQ(displayFailureLine(fatal, ""), "Perchlight can\u2019t open its display: Qt could not connect to it.");
+    EXPECT_EQ(displayFailureLine("ASSERT failure in QList", "could not connect to display :5"), std::nullopt);
+}
+
+TEST(ConnectionEnvironmentTest, SetOverridesTheUsersValueUntilRestored) {
+    qputenv("PERCHLIGHT_TEST_PLATFORM", "wayland");
+    qunsetenv("PERCHLIGHT_TEST_OTHER");
+    {
+        ConnectionEnvironment environment;
+        environment.set("PERCHLIGHT_TEST_PLATFORM", "xcb");
+        environment.setUnlessGiven("PERCHLIGHT_TEST_PLATFORM", "offscreen");  // given now: stays
+        environment.set("PERCHLIGHT_TEST_OTHER", "1");
+        environment.set("PERCHLIGHT_TEST_OTHER", "2");
+        EXPECT_EQ(qgetenv("PERCHLIGHT_TEST_PLATFORM"), "xcb");
+        EXPECT_EQ(qgetenv("PERCHLIGHT_TEST_OTHER"), "2");
+    }
+    EXPECT_EQ(qgetenv("PERCHLIGHT_TEST_PLATFORM"), "wayland");
+    EXPECT_FALSE(qEnvironmentVariableIsSet("PERCHLIGHT_TEST_OTHER"));
 }

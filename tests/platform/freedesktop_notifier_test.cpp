@@ -23,6 +23,7 @@ class FakeNotificationServer : public QObject, protected QDBusContext {
 public:
     struct Received {
         QString appName;
+        QString appIcon;
         uint replacesId = 0;
         QString summary;
         QString body;
@@ -34,13 +35,13 @@ public:
     bool refuseNotify = false;
 
 public slots:
-    uint Notify(const QString& appName, uint replacesId, const QString& /*appIcon*/, const QString& summary,
+    uint Notify(const QString& appName, uint replacesId, const QString& appIcon, const QString& summary,
                 const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout) {
         if (refuseNotify) {
             sendErrorReply(QDBusError::Failed, "too many notifications");
             return 0;
         }
-        received.push_back({appName, replacesId, summary, body, actions, hints, timeout});
+        received.push_back({appName, appIcon, replacesId, summary, body, actions, hints, timeout});
         return static_cast<uint>(received.size());
     }
     QString GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
@@ -105,6 +106,9 @@ TEST_F(FreedesktopNotifierTest, ARunningServiceAllowsAndReceivesNotifications) {
     EXPECT_TRUE(first.actions.isEmpty());
     EXPECT_EQ(first.timeout, -1);
     EXPECT_EQ(first.hints.value("sound-name").toString(), "message");
+    // The installed desktop entry and icon, so the desktop lists and badges them.
+    EXPECT_EQ(first.hints.value("desktop-entry").toString(), "app.perchlight.Perchlight");
+    EXPECT_EQ(first.appIcon, "app.perchlight.Perchlight");
     EXPECT_FALSE(first.hints.contains("suppress-sound"));
 
     const auto& second = fakeServer.received[1];

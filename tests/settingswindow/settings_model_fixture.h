@@ -29,7 +29,7 @@ struct ModelFixture {
     }
 
     QString autostartFolder() const { return QString::fromStdString(folder.path()) + "/autostart"; }
-    QString autostartEntry() const { return autostartFolder() + "/app.perchlight.desktop"; }
+    QString autostartEntry() const { return autostartFolder() + "/app.perchlight.Perchlight.desktop"; }
 
     TemporaryFolder folder;
     InMemoryKeyValueStore store;

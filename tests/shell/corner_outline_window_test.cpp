@@ -43,7 +43,7 @@ TEST(CornerOutlineWindowTest, FollowsThePlacementTheSettingsGive) {
     preferences.setInset(30);
     QApplication::processEvents();
     EXPECT_EQ(window.geometry(), *expected());
-    EXPECT_EQ(window.geometry().width(), 232);
+    EXPECT_EQ(window.geometry().width(), 216);
 
     preferences.setShowPlayer(false);
     QApplication::processEvents();

@@ -35,12 +35,13 @@ TEST(CornerScreenPlacementTest, PanelGeometryInQtCoordinates) {
     using enum PlayerCorner;
     using enum CornerShapeStyle;
     // Straight figure at the right: the 224-point square sits on the bottom
-    // edge, its 16-point margin hangs off the screen's right and bottom.
-    EXPECT_EQ(cornerPanelGeometry(screens, true, 0, straight, right, 0), QRect(1680, 840, 256, 256));
-    EXPECT_EQ(cornerPanelGeometry(screens, true, 0, rounded, left, 10), QRect(-6, 854, 232, 232));
+    // edge, flush with the screen's corner; its 16-point margin lies above
+    // and beside it, inside the screen.
+    EXPECT_EQ(cornerPanelGeometry(screens, true, 0, straight, right, 0), QRect(1680, 840, 240, 240));
+    EXPECT_EQ(cornerPanelGeometry(screens, true, 0, rounded, left, 10), QRect(10, 854, 216, 216));
     // The bottom panel of the second screen does not lift the corner.
-    EXPECT_EQ(cornerPanelGeometry(screens, true, 42, straight, right, 0), QRect(4240, 1200, 256, 256));
-    EXPECT_EQ(cornerPanelGeometry(screens, true, 42, straight, left, 12.4), QRect(1916, 1188, 256, 256));
+    EXPECT_EQ(cornerPanelGeometry(screens, true, 42, straight, right, 0), QRect(4240, 1200, 240, 240));
+    EXPECT_EQ(cornerPanelGeometry(screens, true, 42, straight, left, 12.4), QRect(1932, 1188, 240, 240));
     EXPECT_EQ(cornerPanelGeometry(screens, false, 0, straight, right, 0), std::nullopt);
     EXPECT_EQ(cornerPanelGeometry({}, true, 0, straight, right, 0), std::nullopt);
 }

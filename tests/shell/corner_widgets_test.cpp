@@ -267,7 +267,7 @@ TEST(PlayerViewTest, ShowsThePlaceholderCardOrTheMarkAndTheBadgeOfTheSwitchedCar
     view.setReduceMotion(false);
     EXPECT_FALSE(qobject_cast<CornerCardWidget*>(view.card())->reducesMotion());
     view.setReduceMotion(true);
-    EXPECT_EQ(view.size(), QSize(256, 256));
+    EXPECT_EQ(view.size(), QSize(240, 240));
     EXPECT_EQ(view.viewState().cardOpacity, 1);
     EXPECT_FALSE(view.viewState().markShown);
 

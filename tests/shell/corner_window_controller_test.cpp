@@ -151,14 +151,14 @@ TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollows
     ControllerFixture f;
     QWidget* panel = f.controller->panel();
     ASSERT_TRUE(panel->isVisible());
-    // The margin hangs below the screen edge; the square sits on the bottom edge.
-    EXPECT_EQ(panel->geometry(), QRect(1200, 660, 256, 256));
+    // The square sits on the bottom edge, flush with the screen's corner.
+    EXPECT_EQ(panel->geometry(), QRect(1200, 660, 240, 240));
 
     f.model.preferences().setCorner(PlayerCorner::left);
     f.model.preferences().setCornerShape(CornerShapeStyle::rounded);
     f.settle();
-    EXPECT_EQ(panel->geometry(), QRect(-16, 684, 232, 232));
-    EXPECT_EQ(f.controller->view()->size(), QSize(232, 232));
+    EXPECT_EQ(panel->geometry(), QRect(0, 684, 216, 216));
+    EXPECT_EQ(f.controller->view()->size(), QSize(216, 216));
 
     f.model.preferences().setShowPlayer(false);
     f.settle();
@@ -178,19 +178,23 @@ TEST(CornerWindowControllerTest, TheCornerIsOnEveryDesktopAgainEachTimeItIsShown
     // so hiding and showing the corner would leave it on one desktop.
     ControllerFixture f;
     ASSERT_TRUE(f.controller->panel()->isVisible());
-    EXPECT_EQ(f.allDesktopsAskedWhileShown, std::vector<bool>{false}) << "asked before the first mapping";
+    // Set before mapping, asked right after the show, and once more when the
+    // window is mapped: KWin honours only a request about a mapped window.
+    const std::vector<bool> oneShow{false, true, true};
+    f.settle();
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, oneShow);
 
     f.model.preferences().setShowPlayer(false);  // tray "Show corner", General's switch
     f.settle();
     f.model.preferences().setShowPlayer(true);
     f.settle();
     ASSERT_TRUE(f.controller->panel()->isVisible());
-    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, false}));
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, true, true, false, true, true}));
 
     // A change that leaves the panel shown asks nothing again.
     f.model.preferences().setCorner(PlayerCorner::left);
     f.settle();
-    EXPECT_EQ(f.allDesktopsAskedWhileShown.size(), 2u);
+    EXPECT_EQ(f.allDesktopsAskedWhileShown.size(), 6u);
 
     // Hidden because no card is left to show (Hide Media when paused), then back.
     f.model.preferences().setApps(CornerApps({}, std::nullopt));
@@ -199,7 +203,8 @@ TEST(CornerWindowControllerTest, TheCornerIsOnEveryDesktopAgainEachTimeItIsShown
     f.model.preferences().setApps(CornerApps::standard());
     f.settle();
     ASSERT_TRUE(f.controller->panel()->isVisible());
-    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, false, false}));
+    f.settle();
+    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, true, true, false, true, true, false, true, true}));
 }
 
 TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {
@@ -213,7 +218,7 @@ TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {
     emit f.model.changed();
     f.settle();
     EXPECT_EQ(f.positionAsked, asked + 1);
-    EXPECT_EQ(f.controller->panel()->geometry(), QRect(-16, 684, 232, 232));
+    EXPECT_EQ(f.controller->panel()->geometry(), QRect(0, 684, 216, 216));
 }
 
 TEST(CornerWindowControllerTest, AChangeThatMovesNothingUnderThePointerAsksNothingOfTheServer) {
@@ -436,7 +441,10 @@ TEST(CornerWindowControllerTest, CompletingOnTheShownListBurstsConfettiUntilTheC
     const auto anchor = controller.makeConfettiAnchor();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(anchor->listID, "home");
-    EXPECT_EQ(anchor->frame, controller.panel()->geometry());
+    // The square with the margin on every side, as the burst measures from
+    // it, though the window has its margin only above and beside the square.
+    const QRect panel = controller.panel()->geometry();
+    EXPECT_EQ(anchor->frame, QRect(panel.x(), panel.y(), 256, 256));
 
     // A completion confirmed after the card moved to another list shows
     // nothing; one of the shown list bursts.

@@ -158,8 +158,9 @@ TEST(PlayerViewOverlaysTest, AreFramedToTheVisibleSquareAtTheScreenCorner) {
     EXPECT_DOUBLE_EQ(view.warningLight()->currentFrame().scale, 0.7);
     EXPECT_FALSE(view.warningLight()->isHidden());
 
+    // At the left corner the window's margin lies on the right: the square starts at x 0.
     f.model->preferences().setCorner(PlayerCorner::left);
-    EXPECT_EQ(view.overlayFrame(), QRectF(16, 16 + 176, 48, 48));
+    EXPECT_EQ(view.overlayFrame(), QRectF(0, 16 + 176, 48, 48));
 }
 
 TEST(PlayerViewOverlaysReduceMotionTest, TheDesktopsChoiceStillsTheLight) {

@@ -1,0 +1,67 @@
+#!/bin/sh
+# Starts the app on its own Xvfb display (no window manager, so the
+# properties stay as the app set them) and reads the mapped corner's window
+# hints and frame: on every desktop, out of task bars and pagers, above
+# others, the app's class and icon, flush with the screen's bottom-right
+# corner. Skipped (77) without Xvfb, the X utilities or dbus-run-session.
+set -u
+app="$1"
+for tool in Xvfb xprop xwininfo dbus-run-session; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing"; exit 77; }
+done
+display=""
+for n in $(seq 170 230); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
+done
+[ -n "$display" ] || { echo "no free display number"; exit 77; }
+work=$(mktemp -d)
+Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+
+cat >"$work/inside.sh" <<'INSIDE'
+#!/bin/sh
+"$APP" >"$WORK/app.log" 2>&1 &
+pid=$!
+corner=""
+for _ in $(seq 100); do
+  corner=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Perchlight Corner".*/\1/p' | head -n 1)
+  [ -n "$corner" ] && xwininfo -id "$corner" | grep -q "IsViewable" && break
+  corner=""
+  sleep 0.1
+done
+sleep 0.5  # the requests after mapping
+if [ -n "$corner" ]; then
+  xprop -id "$corner" _NET_WM_STATE _NET_WM_DESKTOP WM_CLASS >"$WORK/props"
+  xprop -id "$corner" _NET_WM_ICON | head -c 200 >>"$WORK/props"
+  xwininfo -id "$corner" >"$WORK/frame"
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+INSIDE
+env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" APP="$app" WORK="$work" \
+    dbus-run-session -- sh "$work/inside.sh" >/dev/null 2>&1
+
+status=0
+fail() { echo "$1"; status=1; }
+if [ ! -f "$work/props" ]; then
+  echo "the corner never mapped; the app said:"; cat "$work/app.log"
+  exit 1
+fi
+grep -q "_NET_WM_STATE_STICKY" "$work/props" || fail "not sticky"
+grep -q "_NET_WM_STATE_SKIP_TASKBAR" "$work/props" || fail "not out of the task bar"
+grep -q "_NET_WM_STATE_SKIP_PAGER" "$work/props" || fail "not out of the pager"
+grep -q "_NET_WM_STATE_ABOVE" "$work/props" || fail "not above others"
+grep -q "_NET_WM_DESKTOP(CARDINAL) = 4294967295" "$work/props" || fail "not on all desktops"
+grep -q 'WM_CLASS(STRING) = ".*", "Perchlight"' "$work/props" || fail "the class is not Perchlight"
+grep -q "_NET_WM_ICON(CARDINAL) = " "$work/props" || fail "no window icon"
+x=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' "$work/frame")
+y=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' "$work/frame")
+w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' "$work/frame")
+h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' "$work/frame")
+[ $((x + w)) -eq 1440 ] && [ $((y + h)) -eq 900 ] || fail "the corner is not flush: ${w}x${h}+${x}+${y}"
+[ "$status" -eq 0 ] || cat "$work/props"
+exit $status

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Installs the build into a throwaway prefix and runs the program from there:
+# it answers --version without a display, finds its library in the private
+# folder (without a display it then stops at the one-line message), and the
+# desktop files, icons and adapter are where launchers and the app look.
+set -eu
+build="$1"
+app_id="$2"
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+status=0
+fail() { echo "$1"; status=1; }
+
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/perchlight" --version) || fail "--version failed"
+case "$version" in "Perchlight "[0-9]*) ;; *) fail "--version printed: $version" ;; esac
+
+# The library loads (else "cannot load"), then the app finds no display.
+set +e
+message=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/perchlight" 2>&1)
+code=$?
+set -e
+[ "$code" -eq 1 ] || fail "without a display the installed program exited $code: $message"
+case "$message" in *"needs a graphical session"*) ;; *) fail "installed program said: $message" ;; esac
+
+for file in "lib/perchlight/libperchlight-app.so" \
+            "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
+            "share/icons/hicolor/scalable/apps/$app_id.svg" "share/icons/hicolor/48x48/apps/$app_id.png" \
+            "share/icons/hicolor/256x256/apps/$app_id.png"; do
+  [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+[ -x "$prefix/lib/perchlight/perchlight-nowplaying" ] || fail "the adapter is not in the private folder"
+# Nothing private in the launcher's folder.
+extra=$(ls "$prefix/bin" | grep -vx perchlight || true)
+[ -z "$extra" ] || fail "bin/ holds more than the program: $extra"
+exit $status
