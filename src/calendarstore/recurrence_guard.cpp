@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "calendarstore/ical_zone_rules.h"
+#include "core/day_calendar.h"
 
 namespace perchlight {
 
@@ -40,14 +41,25 @@ long long guardStepSeconds(RecurrenceFrequency frequency) {
     }
 }
 
-// A start moved forward by whole intervals of the rule to before `from`,
-// from which the rule yields the same occurrences from `from` on: days and
-// weeks always; months and years only where DTSTART's day exists in every
-// month or year the move lands in. Only for rules without a COUNT.
+// Days and weeks always move; months and years only where DTSTART's day
+// exists in every month or year the move lands in; shorter periods by
+// whole intervals of seconds.
 icaltimetype guardMovedStart(const icalrecurrencetype& rule, RecurrenceFrequency frequency, icaltimetype start,
                              const icaltimetype& from) {
+    if (rule.count > 0) return start;
     const long long interval = std::max<long long>(1, rule.interval);
     const long long gap = icalWallSeconds(from) - icalWallSeconds(start);
+    if (isSubDaily(frequency)) {
+        const long long unit = frequency == RecurrenceFrequency::hourly ? 3600 : frequency == RecurrenceFrequency::minutely ? 60 : 1;
+        const long long steps = gap / (unit * interval) - 1;
+        if (steps <= 0) return start;
+        const bool isDate = start.is_date != 0;
+        const icaltimezone* zone = start.zone;
+        start = icalWallTime(icalWallSeconds(start) + steps * unit * interval);
+        start.is_date = isDate;
+        start.zone = zone;
+        return start;
+    }
     if (frequency == RecurrenceFrequency::daily || frequency == RecurrenceFrequency::weekly) {
         const long long stepDays = interval * (frequency == RecurrenceFrequency::weekly ? 7 : 1);
         const long long steps = gap / (stepDays * guardSecondsPerDay) - 1;
@@ -108,6 +120,10 @@ RecurrenceRule recurrenceRuleOf(const icalrecurrencetype& rule, const icaltimety
     return parts;
 }
 
+icaltimetype recurrenceMovedStart(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& from) {
+    return guardMovedStart(rule, guardFrequency(rule.freq), start, from);
+}
+
 bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start) {
     if (rule.freq == ICAL_NO_RECURRENCE) return false;
     // Other calendars' months and leap months are not what the check counts.
@@ -142,7 +158,7 @@ GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const 
 
     icaltimetype first = start;
     first.zone = nullptr;
-    if (rule.count <= 0) first = guardMovedStart(rule, parts.frequency, first, from);
+    first = guardMovedStart(rule, parts.frequency, first, from);
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
     if (!iterator) {
         icalerror_clear_errno();

@@ -32,6 +32,11 @@ RecurrenceRule recurrenceRuleOf(const icalrecurrencetype& rule, const icaltimety
 // check knows).
 bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start);
 
+// A start moved forward by whole intervals of the rule to before `from`,
+// from which the rule (without a COUNT) yields the same occurrences from
+// `from` on; `start` itself where no such move is sure to keep them.
+icaltimetype recurrenceMovedStart(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& from);
+
 struct GuardedOccurrences {
     // Wall times of `start`'s kind (a date stays a date), without a zone, in order.
     std::vector<icaltimetype> starts;
