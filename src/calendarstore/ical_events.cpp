@@ -112,8 +112,8 @@ bool overlaps(const Occurrence& o, const DateInterval& interval) {
 }
 
 // The start times of a master event's instances, in no particular order:
-// DTSTART, its RRULE (bounded by the interval end, the occurrence cap and
-// the step cap) and its RDATEs, less its EXDATEs.
+// DTSTART, its RRULEs (stepped within the guard's budget, to the interval
+// end and the occurrence cap) and its RDATEs, less its EXDATEs.
 std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetype& dtstart, const Span& span,
                                          const TimeReader& times, const DateInterval& interval,
                                          const CancellationToken& cancellation) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"

@@ -1,10 +1,14 @@
 #include "calendarstore/todo_completion.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "calendarstore/ical_todos.h"
+#include "hostile_rules.h"
 #include "todo_files.h"
 
 using namespace perchlight;
@@ -158,4 +162,31 @@ TEST(TodoCompletion, ARuleThatNeverMatchesEndsWithItsFirstOccurrence) {
         ASSERT_TRUE(texts);
         EXPECT_FALSE(texts->next);
     }
+}
+
+TEST(TodoCompletion, ARuleThatNeverEndsAnswersPromptlyAndLetsAnotherThreadParse) {
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [](Clock::time_point began) {
+        return std::chrono::duration<double>(Clock::now() - began).count();
+    };
+    std::atomic<bool> finished{false};
+    std::thread completing([&] {
+        for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
+            const auto began = Clock::now();
+            completedTodoTexts(completionTodo("DUE:" + rule.start + "\nRRULE:" + rule.rule + "\n"), now, "NEXT");
+            EXPECT_LT(secondsSince(began), 1.0) << rule.rule;
+        }
+        finished = true;
+    });
+    double longestParse = 0;
+    std::size_t parses = 0;
+    while (!finished) {
+        const auto began = Clock::now();
+        EXPECT_TRUE(read(completionTodo("DUE:20261217T090000Z\n")));
+        longestParse = std::max(longestParse, secondsSince(began));
+        ++parses;
+    }
+    completing.join();
+    EXPECT_GT(parses, 0u);
+    EXPECT_LT(longestParse, 1.0);
 }
