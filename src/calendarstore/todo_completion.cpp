@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <vector>
+
+#include <strings.h>
 
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_lines.h"
@@ -126,9 +129,14 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
         }
         start = end + 1;
     }
-    const icalrecurrencetype rule = icalrecurrencetype_from_string(known.c_str());
+    icalrecurrencetype rule = icalrecurrencetype_from_string(known.c_str());
     icalerror_clear_errno();
-    if (rule.freq == ICAL_NO_RECURRENCE) return std::nullopt;
+    // The parse hands over its RSCALE; the series is stepped only in the
+    // Gregorian calendar.
+    const bool otherCalendar = rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0;
+    free(rule.rscale);
+    rule.rscale = nullptr;
+    if (rule.freq == ICAL_NO_RECURRENCE || otherCalendar) return std::nullopt;
     return rule;
 }
 

@@ -121,6 +121,7 @@ TEST(TodoCompletion, RefusesWhatItCannotEditSafely) {
         {"a second calendar", completionTodo("") + completionTodo("", "u")},
         {"text outside the calendar", completionTodo("") + "trailing\r\n"},
         {"a rule no one can read", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
+        {"a rule in another calendar", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L\n")},
         {"no to-do", todo_files::calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
         {"empty", ""},
     };
