@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/recurrence_guard.h"
@@ -105,6 +106,8 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
         icalcomponent_remove_property(edited, rule);
         icalproperty_free(rule);
     }
+    qCDebug(calendarStoreLog()) << "series stepped by the app, its rules never end or run long in libecal:"
+                                << (icalcomponent_get_uid(native) ? icalcomponent_get_uid(native) : "");
     icaltimetype first = start;
     first.zone = nullptr;
     const bool utc = icaltime_is_utc(start);

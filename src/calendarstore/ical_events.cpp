@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
@@ -149,6 +151,12 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
         // A rule that is refused adds nothing: the event shows at DTSTART.
         const GuardedOccurrences stepped =
             guardedRuleOccurrences(rule, first, from, to, maxOccurrencesPerEvent * 4, cancellation);
+        if (stepped.refused && !cancellation.isCancelled()) {
+            char* written = icalrecurrencetype_as_string_r(&rule);
+            qCDebug(calendarStoreLog()) << "repeat rule never matches or runs past its budget, shown at its start:"
+                                        << (written ? written : "");
+            free(written);
+        }
         std::size_t inInterval = 0;
         for (icaltimetype t : stepped.starts) {
             t = withStartKind(t);
