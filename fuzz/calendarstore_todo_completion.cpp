@@ -1,6 +1,7 @@
 // The to-do writer: whatever the bytes, a completion is either refused or
 // reads back as the same to-do completed, with every line it did not mean
-// to change still in the file.
+// to change still in the file (or, for a later occurrence's override, in
+// the next of its series).
 #include <cstdlib>
 #include <string>
 
@@ -32,7 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (const IcalContentLine& line : icalContentLines(text)) {
         if (isCompletionProperty(line.name())) continue;
-        if (texts->completed.find(text.substr(line.begin, line.end - line.begin)) == std::string::npos) std::abort();
+        // A later occurrence's override goes on with the series, in the next one.
+        const std::string written = text.substr(line.begin, line.end - line.begin);
+        if (texts->completed.find(written) == std::string::npos &&
+            !(texts->next && texts->next->find(written) != std::string::npos))
+            std::abort();
     }
     if (texts->next) {
         const auto next = parseTodo(*texts->next, "home/next.ics", "home", "Europe/Berlin", now);

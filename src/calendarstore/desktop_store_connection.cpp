@@ -1,6 +1,7 @@
 #include "calendarstore/desktop_store_session.h"
 
 #include "calendarstore/desktop_store_connection.h"
+#include "calendarstore/desktop_series_guard.h"
 
 #include <cmath>
 #include <future>
@@ -297,8 +298,11 @@ CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInt
                 if (auto event = desktopEvent(occurrence, *e->reading, zones)) e->events->push_back(std::move(*event));
                 return ++e->count < maxOccurrencesPerEvent && !e->cancellation->isCancelled();
             };
-            e_cal_client_generate_instances_for_object_sync(client, e_cal_component_get_icalcomponent(component), start,
-                                                            end, nullptr, each, &expansion);
+            // A series whose rule would not end, or end late, is expanded as guarded.
+            GRef<ICalComponent> guarded(
+                guardedDesktopSeries(e_cal_component_get_icalcomponent(component), start, end));
+            e_cal_client_generate_instances_for_object_sync(client, guarded.get(), start, end, nullptr, each,
+                                                            &expansion);
         }
         for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
     }

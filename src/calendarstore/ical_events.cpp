@@ -2,14 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/recurrence_guard.h"
 #include "core/day_calendar.h"
 #include "core/unicode_text.h"
 
@@ -110,8 +114,8 @@ bool overlaps(const Occurrence& o, const DateInterval& interval) {
 }
 
 // The start times of a master event's instances, in no particular order:
-// DTSTART, its RRULE (bounded by the interval end, the occurrence cap and
-// the step cap) and its RDATEs, less its EXDATEs.
+// DTSTART, its RRULEs (stepped within the guard's budget, to the interval
+// end and the occurrence cap) and its RDATEs, less its EXDATEs.
 std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetype& dtstart, const Span& span,
                                          const TimeReader& times, const DateInterval& interval,
                                          const CancellationToken& cancellation) {
@@ -121,33 +125,46 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
         if (!t.is_date) t.zone = dtstart.zone;
         return t;
     };
-    std::size_t steps = 0;
+    // The window on the event's own clock, widened by one occurrence's
+    // length (and an hour for a daylight-saving change) before it.
+    const auto wallOf = [&](Date instant) {
+        if (!dtstart.is_date && dtstart.zone)
+            return icalWallSeconds(times.zones->wallTime(instant, const_cast<icaltimezone*>(dtstart.zone)));
+        return static_cast<long long>(std::floor(instant.unixSeconds())) + times.local.utcOffsetSeconds(instant);
+    };
+    const double length = span.allDay ? static_cast<double>(span.days) * 86400 : span.seconds;
+    icaltimetype from = icalWallTime(wallOf(interval.start) - static_cast<long long>(std::ceil(length)) - 3600);
+    icaltimetype to = icalWallTime(wallOf(interval.end) + 3600);
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+        if (cancellation.isCancelled()) break;
         icalrecurrencetype rule = icalproperty_get_rrule(p);
-        icaltimetype from = dtstart;
-        if (!from.is_date && from.zone) {
+        icaltimetype first = dtstart;
+        if (!first.is_date && first.zone) {
             // Step on the event's own clock: with a zone, libical converts
             // every step to UTC to compare it with UNTIL, working the zone
             // out again for every file.
             if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && rule.until.zone)
-                rule.until = times.zones->wallTime(times.instant(rule.until), const_cast<icaltimezone*>(from.zone));
-            from.zone = nullptr;
+                rule.until = times.zones->wallTime(times.instant(rule.until), const_cast<icaltimezone*>(first.zone));
+            first.zone = nullptr;
         }
-        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, from);
-        if (!iterator) continue;
+        // A rule that is refused adds nothing: the event shows at DTSTART.
+        const GuardedOccurrences stepped =
+            guardedRuleOccurrences(rule, first, from, to, maxOccurrencesPerEvent * 4, cancellation);
+        if (stepped.refused && !cancellation.isCancelled()) {
+            char* written = icalrecurrencetype_as_string_r(&rule);
+            qCDebug(calendarStoreLog()) << "repeat rule never matches or runs past its budget, shown at its start:"
+                                        << (written ? written : "");
+            free(written);
+        }
         std::size_t inInterval = 0;
-        for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
-             t = icalrecur_iterator_next(iterator)) {
-            if (++steps > maxRecurrenceSteps || (steps % 1024 == 0 && cancellation.isCancelled())) break;
+        for (icaltimetype t : stepped.starts) {
             t = withStartKind(t);
             const Occurrence o = occurrenceAt(t, span, times);
-            if (!(o.start.sinceReference < interval.end.sinceReference)) break;
             if (!overlaps(o, interval)) continue;
             starts.push_back(t);
             if (++inInterval >= maxOccurrencesPerEvent) break;
         }
-        icalrecur_iterator_free(iterator);
     }
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {

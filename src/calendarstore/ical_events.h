@@ -24,14 +24,15 @@ struct EventReading {
     std::string fallbackUID;
 };
 
-// The most occurrences one event yields, and the most steps its rule may
-// take, so that a rule firing every second for years cannot stall a read.
+// The most occurrences one event yields; how far its rule may be stepped is
+// bounded by `recurrenceWorkBudget` (recurrence_guard.h).
 inline constexpr std::size_t maxOccurrencesPerEvent = 1000;
-inline constexpr std::size_t maxRecurrenceSteps = 100000;
 
 // The occurrences within the interval of every event in an iCalendar file:
 // RRULE, RDATE and EXDATE expanded, a RECURRENCE-ID override in place of its
-// instance. None when the file does not parse or holds no event.
+// instance; a rule that can never match or runs past its budget adds
+// nothing (the event shows at DTSTART). None when the file does not parse
+// or holds no event.
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation = {});
 

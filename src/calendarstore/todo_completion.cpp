@@ -1,15 +1,22 @@
 #include "calendarstore/todo_completion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <map>
 #include <vector>
 
+#include <strings.h>
+
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_lines.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/ical_zones.h"
+#include "calendarstore/recurrence_guard.h"
 
 namespace perchlight {
 
@@ -68,6 +75,7 @@ public:
     }
 
     void replace(std::size_t line, const std::string& content) { changed_[line] = content; }
+    void drop(std::size_t line) { changed_[line] = std::nullopt; }
 
     void remove(std::size_t block, const std::string& name) {
         for (std::size_t i : ownLines(block))
@@ -107,29 +115,6 @@ private:
     std::map<std::size_t, std::vector<std::string>> added_;
 };
 
-// The first occurrence of the rule strictly after `from`, counting from `from`.
-std::optional<icaltimetype> nextOccurrence(const icalrecurrencetype& recurrence, const icaltimetype& from) {
-    icalrecur_iterator* iterator = icalrecur_iterator_new(recurrence, from);
-    if (!iterator) {
-        icalerror_clear_errno();
-        return std::nullopt;
-    }
-    std::optional<icaltimetype> found;
-    for (int step = 0; step < 100000; ++step) {
-        icaltimetype next = icalrecur_iterator_next(iterator);
-        if (icaltime_is_null_time(next)) break;
-        next.zone = from.zone;
-        next.is_date = from.is_date;
-        if (icaltime_compare(next, from) > 0) {
-            found = next;
-            break;
-        }
-    }
-    icalrecur_iterator_free(iterator);
-    icalerror_clear_errno();
-    return found;
-}
-
 // A rule as written, less the X- parts this library does not know (they
 // change nothing about when the next one falls); none when it cannot be read.
 std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
@@ -144,9 +129,14 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
         }
         start = end + 1;
     }
-    const icalrecurrencetype rule = icalrecurrencetype_from_string(known.c_str());
+    icalrecurrencetype rule = icalrecurrencetype_from_string(known.c_str());
     icalerror_clear_errno();
-    if (rule.freq == ICAL_NO_RECURRENCE) return std::nullopt;
+    // The parse hands over its RSCALE; the series is stepped only in the
+    // Gregorian calendar.
+    const bool otherCalendar = rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0;
+    free(rule.rscale);
+    rule.rscale = nullptr;
+    if (rule.freq == ICAL_NO_RECURRENCE || otherCalendar) return std::nullopt;
     return rule;
 }
 
@@ -169,46 +159,302 @@ std::optional<std::string> valueInFormOf(std::string_view written, const icaltim
     return std::string(buffer);
 }
 
-struct MovedDates {
-    bool recurs = false;
-    // DUE and DTSTART lines and their next values; empty once the series has ended.
-    std::vector<std::pair<std::size_t, std::string>> moved;
+// A date or time of a series on the clock of its first occurrence
+// (DTSTART, or DUE alone): wall-clock seconds, and whether it is a date.
+struct SeriesTime {
+    long long wall = 0;
+    bool isDate = false;
+    bool fromRule = false;  // the rule yields it (not only an RDATE)
 };
 
-// Where the to-do's dates go next; none when its rule cannot be read.
-std::optional<MovedDates> movedDates(const std::string& text, const std::vector<IcalContentLine>& lines,
-                                     const LineEdits& edits, std::size_t todoBlock) {
-    MovedDates result;
+constexpr long long seriesSecondsPerDay = 86400;
+
+long long seriesDayOf(long long wall) { return wall / seriesSecondsPerDay - (wall % seriesSecondsPerDay < 0 ? 1 : 0); }
+
+// A date names its whole day.
+bool seriesSame(const SeriesTime& a, const SeriesTime& b) {
+    if (a.isDate || b.isDate) return seriesDayOf(a.wall) == seriesDayOf(b.wall);
+    return a.wall == b.wall;
+}
+
+// One written value ("20261218", "20261218T080000", "…Z", a PERIOD's
+// start) on the clock of `zone`: a UTC time is moved onto it, a date or a
+// local time is taken as written.
+std::optional<SeriesTime> seriesTimeOf(std::string_view written, icaltimezone* zone, IcalZones& zones) {
+    std::string value(icalTrimmed(written));
+    if (const auto slash = value.find('/'); slash != std::string::npos) value.resize(slash);
+    if (value.size() != 8 && value.size() != 15 && value.size() != 16) return std::nullopt;
+    icaltimetype t = icaltime_from_string(value.c_str());
+    icalerror_clear_errno();
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+    if (!t.is_date && icaltime_is_utc(t) && zone && zone != icaltimezone_get_utc_timezone())
+        t = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(t))), zone);
+    return SeriesTime{icalWallSeconds(t), t.is_date != 0, false};
+}
+
+// Every value of a line ("RDATE:a,b").
+std::vector<std::string_view> seriesValuesOf(std::string_view value) {
+    std::vector<std::string_view> values;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(',', start), value.size());
+        values.push_back(value.substr(start, end - start));
+        start = end + 1;
+    }
+    return values;
+}
+
+// What a series is made of, on its first occurrence's clock.
+struct TodoSeries {
+    icalrecurrencetype rule;
+    icaltimetype first;  // without a zone
+    std::vector<SeriesTime> extra;     // RDATE
+    std::vector<SeriesTime> excluded;  // EXDATE
+};
+
+// The year the search for a series' next occurrences gives up at.
+constexpr int seriesLastYear = 9000;
+
+// The first `wanted` occurrences of the series (fewer where it ends): its
+// first date, the rule's and the RDATEs, less the EXDATEs, in order; and
+// in `ruleWalls` the rule's own as far as they were stepped. A rule that
+// cannot match, or cannot be stepped within its budget, yields nothing of
+// its own, as in a calendar read.
+std::vector<SeriesTime> seriesOccurrences(const TodoSeries& series, std::size_t wanted,
+                                          std::vector<long long>* ruleWalls = nullptr) {
+    const std::size_t limit = wanted + series.excluded.size() + 1;
+    icaltimetype end = icaltime_null_time();
+    end.year = seriesLastYear;
+    end.month = end.day = 1;
+    end.is_date = series.first.is_date;
+    const GuardedOccurrences stepped = guardedRuleOccurrences(series.rule, series.first, series.first, end, limit);
+    std::vector<SeriesTime> all;
+    const bool isDate = series.first.is_date != 0;
+    all.push_back({icalWallSeconds(series.first), isDate, false});
+    for (const icaltimetype& t : stepped.starts) {
+        all.push_back({icalWallSeconds(t), isDate, true});
+        if (ruleWalls) ruleWalls->push_back(icalWallSeconds(t));
+    }
+    // Stepped no further than `limit`: what lies beyond the last one is not known.
+    const std::optional<long long> known =
+        stepped.starts.size() >= limit ? std::optional<long long>(icalWallSeconds(stepped.starts.back())) : std::nullopt;
+    // The to-do stands for its first date: an RDATE before it is past.
+    for (const SeriesTime& extra : series.extra)
+        if ((!known || extra.wall <= *known) && extra.wall > all.front().wall) all.push_back(extra);
+    std::stable_sort(all.begin(), all.end(), [](const SeriesTime& a, const SeriesTime& b) { return a.wall < b.wall; });
+    std::vector<SeriesTime> occurrences;
+    for (const SeriesTime& t : all) {
+        if (std::any_of(series.excluded.begin(), series.excluded.end(),
+                        [&t](const SeriesTime& x) { return seriesSame(t, x); }))
+            continue;
+        if (!occurrences.empty() && occurrences.back().wall == t.wall) {
+            occurrences.back().fromRule = occurrences.back().fromRule || t.fromRule;
+            continue;
+        }
+        occurrences.push_back(t);
+    }
+    if (occurrences.size() > wanted) occurrences.resize(wanted);
+    return occurrences;
+}
+
+// A rule's text with its COUNT set to `count`.
+std::string seriesWithCount(std::string_view value, long long count) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= value.size()) {
+        const std::size_t end = std::min(value.find(';', start), value.size());
+        const std::string_view part = value.substr(start, end - start);
+        if (!out.empty()) out += ';';
+        if (icalUpper(part.substr(0, std::min<std::size_t>(part.size(), 6))) == "COUNT=")
+            out += std::string(part.substr(0, 6)) + std::to_string(count);
+        else
+            out.append(part);
+        start = end + 1;
+    }
+    return out;
+}
+
+// How completing the file's to-do steps its series.
+struct SeriesStep {
+    bool recurs = false;
+    bool goesOn = false;  // a copy carries the rest of the series
+    // The master's lines the copy writes otherwise (dates, rule, RDATEs) or leaves out.
+    std::vector<std::pair<std::size_t, std::optional<std::string>>> copyLines;
+    std::optional<std::size_t> completedOverride;  // the block of the completed occurrence's override
+    std::vector<std::size_t> laterOverrides;        // blocks of later occurrences' overrides
+};
+
+// The occurrences checked to be the same in the copy as in the rest of the series.
+constexpr std::size_t seriesCheckedOccurrences = 12;
+
+// The rest of the series after its first occurrence, the one completed:
+// counted from DTSTART (or DUE alone) with RDATE, EXDATE, COUNT and UNTIL
+// applied. None when its rule cannot be read, or a copy from the next
+// occurrence would not repeat as the series does.
+std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<IcalContentLine>& lines,
+                                     const std::vector<IcalBlock>& blocks, const LineEdits& edits,
+                                     std::size_t todoBlock) {
+    SeriesStep step;
     const auto ruleLine = edits.firstOwn(todoBlock, "RRULE");
-    if (!ruleLine) return result;
-    result.recurs = true;
-    const auto value = lines[*ruleLine].value();
-    const auto rule = value ? ruleOf(*value) : std::nullopt;
-    if (!rule) return std::nullopt;
+    if (!ruleLine) return step;
+    step.recurs = true;
+    const auto ruleValue = lines[*ruleLine].value();
+    const auto ruleHead = lines[*ruleLine].head();
+    auto rule = ruleValue ? ruleOf(*ruleValue) : std::nullopt;
+    if (!rule || !ruleHead) return std::nullopt;
+
+    // The overrides of this series: the calendar's other to-dos with its UID and a RECURRENCE-ID.
+    const auto valueOf = [&](std::size_t block, const char* name) -> std::optional<std::string_view> {
+        const auto line = edits.firstOwn(block, name);
+        if (!line) return std::nullopt;
+        const auto value = lines[*line].value();
+        if (!value) return std::nullopt;
+        return icalTrimmed(*value);
+    };
+    std::vector<std::size_t> overrides;
+    const auto uid = valueOf(todoBlock, "UID");
+    for (std::size_t b = 1; todoBlock != 0 && uid && b < blocks.size(); ++b)
+        if (b != todoBlock && blocks[b].parent == blocks[todoBlock].parent && blocks[b].kind == "VTODO" &&
+            valueOf(b, "RECURRENCE-ID") && valueOf(b, "UID") == uid)
+            overrides.push_back(b);
+
     std::lock_guard guard(libicalLock());
     IcalComponent root = parseIcal(text);
     icalcomponent* todo = firstIcalOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return std::nullopt;
-    // Each date moves along the rule from itself, as todoman does.
-    for (const auto& [kind, name] : {std::pair{ICAL_DUE_PROPERTY, "DUE"}, std::pair{ICAL_DTSTART_PROPERTY, "DTSTART"}}) {
-        const auto line = edits.firstOwn(todoBlock, name);
+    IcalZones zones(root.get(), text);
+    const auto timeOf = [todo](icalproperty_kind kind) {
         icalproperty* property = icalcomponent_get_first_property(todo, kind);
-        if (!line || !property) continue;
-        const icaltimetype from = icalproperty_get_datetime_with_component(property, todo);
+        icaltimetype t = property ? icalproperty_get_datetime_with_component(property, todo) : icaltime_null_time();
         icalerror_clear_errno();
-        if (icaltime_is_null_time(from) || !icaltime_is_valid_time(from)) continue;
-        const auto next = nextOccurrence(*rule, from);
-        if (!next) {
-            result.moved.clear();  // the series has ended
-            return result;
-        }
-        const auto head = lines[*line].head();
-        const auto written = lines[*line].value();
-        const auto formed = written ? valueInFormOf(*written, *next) : std::nullopt;
-        if (!head || !formed) return std::nullopt;
-        result.moved.emplace_back(*line, std::string(*head) + *formed);
+        return icaltime_is_null_time(t) || !icaltime_is_valid_time(t) ? icaltime_null_time() : t;
+    };
+    const icaltimetype dtstart = timeOf(ICAL_DTSTART_PROPERTY);
+    const icaltimetype due = timeOf(ICAL_DUE_PROPERTY);
+    const bool fromStart = !icaltime_is_null_time(dtstart);
+    const icaltimetype first = fromStart ? dtstart : due;
+    const auto firstLine = edits.firstOwn(todoBlock, fromStart ? "DTSTART" : "DUE");
+
+    if (icaltime_is_null_time(first) || !firstLine) {
+        // Without dates a series has nothing to count but its COUNT: each
+        // completion uses one, and the copy repeats without dates.
+        step.goesOn = rule->count != 1;
+        if (step.goesOn && rule->count > 1)
+            step.copyLines.emplace_back(*ruleLine, std::string(*ruleHead) + seriesWithCount(*ruleValue, rule->count - 1));
+        return step;
     }
-    return result;
+
+    icaltimezone* zone = first.is_date ? nullptr : const_cast<icaltimezone*>(first.zone);
+    TodoSeries series{*rule, first, {}, {}};
+    series.first.zone = nullptr;
+    // Step on the first occurrence's clock, with UNTIL on it too.
+    if (!icaltime_is_null_time(series.rule.until) && !series.rule.until.is_date && icaltime_is_utc(series.rule.until) &&
+        zone && zone != icaltimezone_get_utc_timezone())
+        series.rule.until = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(series.rule.until))), zone);
+    series.rule.until.zone = nullptr;
+    const auto timesOf = [&](const char* name) {
+        std::vector<std::pair<std::size_t, std::vector<std::optional<SeriesTime>>>> found;
+        for (std::size_t i : edits.ownLines(todoBlock)) {
+            if (lines[i].name() != name || !lines[i].value()) continue;
+            std::vector<std::optional<SeriesTime>> times;
+            for (std::string_view v : seriesValuesOf(*lines[i].value())) times.push_back(seriesTimeOf(v, zone, zones));
+            found.emplace_back(i, std::move(times));
+        }
+        return found;
+    };
+    const auto rdates = timesOf("RDATE");
+    for (const auto& [line, times] : rdates)
+        for (const auto& t : times)
+            if (t) series.extra.push_back(*t);
+    for (const auto& [line, times] : timesOf("EXDATE"))
+        for (const auto& t : times)
+            if (t) series.excluded.push_back(*t);
+
+    std::vector<long long> ruleWalls;
+    const std::vector<SeriesTime> occurrences = seriesOccurrences(series, seriesCheckedOccurrences + 1, &ruleWalls);
+    if (occurrences.empty()) return step;  // every date excluded: nothing to complete but the to-do
+    const SeriesTime completed = occurrences[0];
+    for (std::size_t block : overrides) {
+        const auto id = seriesTimeOf(valueOf(block, "RECURRENCE-ID").value_or(""), zone, zones);
+        if (!id) continue;
+        if (seriesSame(*id, completed)) step.completedOverride = block;
+        else if (id->wall > completed.wall) step.laterOverrides.push_back(block);
+    }
+    if (occurrences.size() < 2) return step;  // the series has ended
+    const SeriesTime next = occurrences[1];
+    step.goesOn = true;
+
+    // The first date moves to the next occurrence, the other by as much on
+    // the same clock, each in its own written form.
+    const long long moved = next.wall - icalWallSeconds(series.first);
+    const auto movedLine = [&](std::size_t line, const icaltimetype& from) -> std::optional<std::string> {
+        icaltimetype t = from;
+        if (!t.is_date && t.zone && zone && t.zone != zone) {
+            // A time on another clock moves on the first one's.
+            const Date instant = zones.instant(t);
+            icaltimetype onFirst = zones.wallTime(instant, zone);
+            onFirst = icalWallTime(icalWallSeconds(onFirst) + moved);
+            onFirst.zone = zone;
+            t = zones.wallTime(zones.instant(onFirst), const_cast<icaltimezone*>(from.zone));
+        } else {
+            const bool isDate = t.is_date != 0;
+            t = icalWallTime(icalWallSeconds(t) + moved);
+            t.is_date = isDate;
+        }
+        const auto head = lines[line].head();
+        const auto written = lines[line].value();
+        const auto formed = written ? valueInFormOf(*written, t) : std::nullopt;
+        if (!head || !formed) return std::nullopt;
+        return std::string(*head) + *formed;
+    };
+    const auto firstMoved = movedLine(*firstLine, first);
+    if (!firstMoved) return std::nullopt;
+    step.copyLines.emplace_back(*firstLine, *firstMoved);
+    if (fromStart) {
+        if (const auto dueLine = edits.firstOwn(todoBlock, "DUE"); dueLine && !icaltime_is_null_time(due)) {
+            const auto dueMoved = movedLine(*dueLine, due);
+            if (!dueMoved) return std::nullopt;
+            step.copyLines.emplace_back(*dueLine, *dueMoved);
+        }
+    }
+
+    // The copy's rule covers what is left: a COUNT less the rule's own
+    // occurrences used (a first date the rule does not give is not counted,
+    // as libical counts), and no rule once none are left.
+    TodoSeries rest{*rule, icalWallTime(next.wall), {}, series.excluded};
+    rest.rule.until = series.rule.until;
+    rest.first.is_date = series.first.is_date;
+    if (rule->count > 0) {
+        const long long used = std::count_if(ruleWalls.begin(), ruleWalls.end(), [&](long long w) { return w < next.wall; });
+        const long long left = rule->count - used;
+        rest.rule.count = static_cast<int>(std::max(0LL, left));
+        if (left <= 0) rest.rule.freq = ICAL_NO_RECURRENCE;
+        step.copyLines.emplace_back(*ruleLine, left > 0 ? std::optional<std::string>(std::string(*ruleHead) +
+                                                                                      seriesWithCount(*ruleValue, left))
+                                                        : std::nullopt);
+    }
+    // RDATEs already passed are not part of the rest.
+    for (const auto& [line, times] : rdates) {
+        const auto values = seriesValuesOf(*lines[line].value());
+        std::string kept;
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            if (times[i] && times[i]->wall <= completed.wall) continue;
+            if (times[i]) rest.extra.push_back(*times[i]);
+            kept += (count++ ? "," : "") + std::string(values[i]);
+        }
+        if (count == values.size()) continue;
+        step.copyLines.emplace_back(line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept)
+                                                : std::nullopt);
+    }
+    // The copy must repeat as the rest of the series does (a rule whose
+    // parts come from DTSTART would not, from a date only an RDATE gave).
+    const std::vector<SeriesTime> again = seriesOccurrences(rest, seriesCheckedOccurrences);
+    const std::size_t expected = occurrences.size() - 1;
+    if (again.size() != std::min(expected, seriesCheckedOccurrences)) return std::nullopt;
+    for (std::size_t i = 0; i < again.size(); ++i)
+        if (again[i].wall != occurrences[i + 1].wall) return std::nullopt;
+    return step;
 }
 
 std::optional<ParsedTodo> readBack(const std::string& text) {
@@ -236,26 +482,32 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
     if (!original) return std::nullopt;
 
     LineEdits completion(text, lines, *blocks);
-    const auto dates = movedDates(text, lines, completion, *todo);
-    if (!dates) return std::nullopt;
+    const auto step = seriesStep(text, lines, *blocks, completion, *todo);
+    if (!step) return std::nullopt;
     const std::string stamp = utcText(now);
-    completion.set(*todo, "STATUS", "STATUS:COMPLETED");
-    completion.set(*todo, "COMPLETED", "COMPLETED:" + stamp);
-    completion.set(*todo, "PERCENT-COMPLETE", "PERCENT-COMPLETE:100");
-    completion.set(*todo, "LAST-MODIFIED", "LAST-MODIFIED:" + stamp);
-    completion.set(*todo, "DTSTAMP", "DTSTAMP:" + stamp);
-    std::string sequence = "SEQUENCE:1";
-    if (const auto line = completion.firstOwn(*todo, "SEQUENCE")) {
-        const std::string_view value = icalTrimmed(lines[*line].value().value_or(""));
-        long long number = -1;
-        if (!value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string_view::npos)
-            number = std::stoll(std::string(value));
-        sequence = number >= 0 ? "SEQUENCE:" + std::to_string(number + 1) : std::string(lines[*line].text);
-    }
-    completion.set(*todo, "SEQUENCE", sequence);
+    const auto markCompleted = [&](std::size_t block) {
+        completion.set(block, "STATUS", "STATUS:COMPLETED");
+        completion.set(block, "COMPLETED", "COMPLETED:" + stamp);
+        completion.set(block, "PERCENT-COMPLETE", "PERCENT-COMPLETE:100");
+        completion.set(block, "LAST-MODIFIED", "LAST-MODIFIED:" + stamp);
+        completion.set(block, "DTSTAMP", "DTSTAMP:" + stamp);
+        std::string sequence = "SEQUENCE:1";
+        if (const auto line = completion.firstOwn(block, "SEQUENCE")) {
+            const std::string_view value = icalTrimmed(lines[*line].value().value_or(""));
+            long long number = -1;
+            if (!value.empty() && value.size() < 10 && value.find_first_not_of("0123456789") == std::string_view::npos)
+                number = std::stoll(std::string(value));
+            sequence = number >= 0 ? "SEQUENCE:" + std::to_string(number + 1) : std::string(lines[*line].text);
+        }
+        completion.set(block, "SEQUENCE", sequence);
+    };
+    markCompleted(*todo);
+    // The occurrence as the user last changed it is the one done.
+    if (step->completedOverride) markCompleted(*step->completedOverride);
 
     TodoCompletionTexts texts;
-    if (!dates->moved.empty()) {
+    std::vector<bool> movedOn(lines.size(), false);
+    if (step->goesOn) {
         // The series goes on in the next one alone.
         completion.remove(*todo, "RRULE");
         LineEdits next(text, lines, *blocks);
@@ -266,22 +518,32 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
         if (const auto status = next.firstOwn(*todo, "STATUS");
             status && icalUpper(icalTrimmed(lines[*status].value().value_or(""))) != "NEEDS-ACTION")
             next.replace(*status, "STATUS:NEEDS-ACTION");
-        for (const auto& [line, content] : dates->moved) next.replace(line, content);
-        // The calendar's own lines, its zones and the series' master: every
-        // file holds one UID, so moved occurrences stay where they are.
+        for (const auto& [line, content] : step->copyLines) {
+            if (content) next.replace(line, *content);
+            else next.drop(line);
+        }
+        // The calendar's own lines, its zones, the series' master and the
+        // overrides of occurrences still to come, which belong to the copy
+        // (under its UID) and leave the completed file.
         std::vector<bool> kept(lines.size(), *todo == 0);
         if (*todo != 0) {
             for (std::size_t i : next.ownLines(0)) kept[i] = true;
             kept[blocks->front().first] = kept[blocks->front().last] = true;
             for (std::size_t b = 1; b < blocks->size(); ++b) {
                 const IcalBlock& block = (*blocks)[b];
-                if (block.parent != 0 || (b != *todo && block.kind != "VTIMEZONE")) continue;
-                for (std::size_t i = block.first; i <= block.last; ++i) kept[i] = true;
+                const bool later = std::find(step->laterOverrides.begin(), step->laterOverrides.end(), b) !=
+                                   step->laterOverrides.end();
+                if (later) next.set(b, "UID", "UID:" + nextUID);
+                if (block.parent != 0 || (b != *todo && block.kind != "VTIMEZONE" && !later)) continue;
+                for (std::size_t i = block.first; i <= block.last; ++i) {
+                    kept[i] = true;
+                    movedOn[i] = later;
+                }
             }
         }
         texts.next = next.render([&kept](std::size_t i) { return kept[i]; });
     }
-    texts.completed = completion.render([](std::size_t) { return true; });
+    texts.completed = completion.render([&movedOn](std::size_t i) { return !movedOn[i]; });
 
     // Nothing is written that does not read back as the same to-do, changed as meant.
     const auto done = readBack(texts.completed);

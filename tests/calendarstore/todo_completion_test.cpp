@@ -1,8 +1,14 @@
 #include "calendarstore/todo_completion.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "calendarstore/ical_todos.h"
+#include "hostile_rules.h"
 #include "todo_files.h"
 
 using namespace perchlight;
@@ -27,7 +33,7 @@ TEST(TodoCompletion, EveryLineButTheCompletionsOwnSurvivesByteForByte) {
         SCOPED_TRACE(file.name);
         const auto texts = completedTodoTexts(file.text, now, "NEXT");
         ASSERT_TRUE(texts);
-        EXPECT_EQ(todo_files::linesBesideCompletion(texts->completed), todo_files::linesBesideCompletion(file.text));
+        EXPECT_EQ(todo_files::linesBesideCompletion(texts->completed), todo_files::linesLeftByCompletion(file));
         EXPECT_FALSE(contains(texts->completed, "X-LIC-ERROR"));
         const auto done = read(texts->completed);
         ASSERT_TRUE(done);
@@ -82,15 +88,15 @@ TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
     }
 }
 
-TEST(TodoCompletion, TheNextOfASeriesHoldsItsZonesAndItsMasterOnly) {
+TEST(TodoCompletion, TheNextOfASeriesHoldsItsZonesMasterAndLaterOverrides) {
     for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
         if (file.name != "khal.ics" && file.name != "moved.ics") continue;
         SCOPED_TRACE(file.name);
         const auto texts = completedTodoTexts(file.text, now, "NEXT");
         ASSERT_TRUE(texts && texts->next);
-        EXPECT_FALSE(contains(*texts->next, "RECURRENCE-ID")) << "moved occurrences stay in the original";
-        EXPECT_TRUE(contains(texts->completed, "RECURRENCE-ID") || file.name == "khal.ics");
-        EXPECT_EQ(texts->next->find("BEGIN:VTODO"), texts->next->rfind("BEGIN:VTODO"));
+        EXPECT_FALSE(contains(texts->completed, "RECURRENCE-ID")) << "a later moved occurrence goes on with the series";
+        EXPECT_EQ(contains(*texts->next, "\r\nRECURRENCE-ID;VALUE=DATE:20251222\r\n"), file.name == "moved.ics");
+        EXPECT_FALSE(contains(*texts->next, "UID:moved\r\n"));
         if (file.name == "khal.ics") {
             EXPECT_TRUE(contains(*texts->next, "\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"));
             EXPECT_TRUE(contains(*texts->next, "\r\nDUE;TZID=Europe/Berlin;VALUE=DATE-TIME:20251222T100000\r\n"));
@@ -115,6 +121,7 @@ TEST(TodoCompletion, RefusesWhatItCannotEditSafely) {
         {"a second calendar", completionTodo("") + completionTodo("", "u")},
         {"text outside the calendar", completionTodo("") + "trailing\r\n"},
         {"a rule no one can read", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
+        {"a rule in another calendar", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L\n")},
         {"no to-do", todo_files::calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
         {"empty", ""},
     };
@@ -126,4 +133,61 @@ TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
     ASSERT_TRUE(texts);
     EXPECT_FALSE(texts->next);
     EXPECT_TRUE(read(texts->completed)->item.isCompleted);
+}
+
+TEST(TodoCompletion, TheNextCopyIsTheRestOfTheSeries) {
+    for (const todo_files::SeriesCase& c : todo_files::seriesCases()) {
+        SCOPED_TRACE(c.what);
+        const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), now, "NEXT");
+        ASSERT_TRUE(texts);
+        EXPECT_TRUE(read(texts->completed)->item.isCompleted);
+        for (const std::string& line : c.inCompleted)
+            EXPECT_TRUE(contains(texts->completed, todo_files::crlf(line))) << line << " in\n" << texts->completed;
+        for (const std::string& part : c.notInCompleted) EXPECT_FALSE(contains(texts->completed, part)) << part;
+        ASSERT_EQ(texts->next.has_value(), !c.inNext.empty());
+        if (!texts->next) continue;
+        for (const std::string& line : c.inNext)
+            EXPECT_TRUE(contains(*texts->next, "\r\n" + line + "\r\n")) << line << " in\n" << *texts->next;
+        for (const std::string& part : c.notInNext) EXPECT_FALSE(contains(*texts->next, part)) << part;
+        const auto next = read(*texts->next);
+        ASSERT_TRUE(next);
+        EXPECT_FALSE(next->item.isCompleted);
+    }
+}
+
+TEST(TodoCompletion, ARuleThatNeverMatchesEndsWithItsFirstOccurrence) {
+    for (const char* rule : {"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
+                             "FREQ=SECONDLY;BYMONTH=4;BYMONTHDAY=31;COUNT=5"}) {
+        SCOPED_TRACE(rule);
+        const auto texts = completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\n"), now, "NEXT");
+        ASSERT_TRUE(texts);
+        EXPECT_FALSE(texts->next);
+    }
+}
+
+TEST(TodoCompletion, ARuleThatNeverEndsAnswersPromptlyAndLetsAnotherThreadParse) {
+    using Clock = std::chrono::steady_clock;
+    const auto secondsSince = [](Clock::time_point began) {
+        return std::chrono::duration<double>(Clock::now() - began).count();
+    };
+    std::atomic<bool> finished{false};
+    std::thread completing([&] {
+        for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
+            const auto began = Clock::now();
+            completedTodoTexts(completionTodo("DUE:" + rule.start + "\nRRULE:" + rule.rule + "\n"), now, "NEXT");
+            EXPECT_LT(secondsSince(began), 1.0) << rule.rule;
+        }
+        finished = true;
+    });
+    double longestParse = 0;
+    std::size_t parses = 0;
+    while (!finished) {
+        const auto began = Clock::now();
+        EXPECT_TRUE(read(completionTodo("DUE:20261217T090000Z\n")));
+        longestParse = std::max(longestParse, secondsSince(began));
+        ++parses;
+    }
+    completing.join();
+    EXPECT_GT(parses, 0u);
+    EXPECT_LT(longestParse, 1.0);
 }

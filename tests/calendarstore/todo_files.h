@@ -2,6 +2,7 @@
 
 // To-do files as other programs write them, each with something a
 // re-serialising writer would lose, for the completion tests.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,72 @@ inline std::vector<std::string> linesBesideCompletion(const std::string& text) {
         std::string line = text.substr(start, end - start);
         if (!isCompletionLine(line)) lines.push_back(std::move(line));
         start = end;
+    }
+    return lines;
+}
+
+
+// A to-do "Task" (UID t) with the given lines, in a calendar.
+inline std::string seriesTodo(const std::string& lines) {
+    return calendar("BEGIN:VTODO\nUID:t\nSUMMARY:Task\n" + lines + "END:VTODO\n");
+}
+
+struct SeriesCase {
+    std::string what;
+    std::string series;  // the master's lines after its summary, then any overrides
+    std::vector<std::string> inNext;  // lines of the copy; none when the series has ended
+    std::vector<std::string> notInNext;
+    std::vector<std::string> inCompleted;
+    std::vector<std::string> notInCompleted;
+};
+
+// Repeating to-dos whose next copy must be the rest of their series, and
+// what the copy and the completed file hold (the lines: a file's own,
+// between its summary and its END).
+inline std::vector<SeriesCase> seriesCases() {
+    const std::string london = "DTSTART;TZID=Europe/London:20261217T080000\nDUE;TZID=Europe/London:20261217T090000\n";
+    const std::string weekly = "DUE;VALUE=DATE:20251215\nRRULE:FREQ=WEEKLY\nEND:VTODO\nBEGIN:VTODO\nUID:t\n"
+                               "SUMMARY:Weekly report (moved)\n";
+    return {
+        {"a count with an excluded date skips it and counts it used",
+         london + "RRULE:FREQ=DAILY;COUNT=3\nEXDATE;TZID=Europe/London:20261218T080000\n",
+         {"DTSTART;TZID=Europe/London:20261219T080000", "DUE;TZID=Europe/London:20261219T090000",
+          "RRULE:FREQ=DAILY;COUNT=1", "EXDATE;TZID=Europe/London:20261218T080000"}, {}, {}, {}},
+        {"a count that the exclusion ends", london + "RRULE:FREQ=DAILY;COUNT=2\nEXDATE;TZID=Europe/London:20261218T080000\n",
+         {}, {}, {"RRULE:FREQ=DAILY;COUNT=2"}, {}},
+        {"an until still ahead", "DUE;VALUE=DATE:20261217\nRRULE:FREQ=WEEKLY;UNTIL=20261231\n",
+         {"DUE;VALUE=DATE:20261224", "RRULE:FREQ=WEEKLY;UNTIL=20261231"}, {}, {}, {"RRULE"}},
+        {"an until passed", "DUE;VALUE=DATE:20261217\nRRULE:FREQ=WEEKLY;UNTIL=20261223\n", {}, {}, {}, {}},
+        {"no dates", "RRULE:FREQ=WEEKLY\n", {"RRULE:FREQ=WEEKLY"}, {"DUE", "DTSTART"}, {}, {"RRULE"}},
+        {"no dates, one of two left", "RRULE:FREQ=WEEKLY;COUNT=2\n", {"RRULE:FREQ=WEEKLY;COUNT=1"}, {"DUE"}, {}, {}},
+        {"no dates, the last one", "RRULE:FREQ=WEEKLY;COUNT=1\n", {}, {}, {}, {}},
+        {"an override of a later occurrence goes with the series",
+         weekly + "RECURRENCE-ID;VALUE=DATE:20251222\nDUE;VALUE=DATE:20251223\n",
+         {"DUE;VALUE=DATE:20251222", "RECURRENCE-ID;VALUE=DATE:20251222", "SUMMARY:Weekly report (moved)",
+          "DUE;VALUE=DATE:20251223"},
+         {"UID:t\r"}, {}, {"RECURRENCE-ID", "(moved)"}},
+        {"the override of the completed occurrence is completed",
+         weekly + "RECURRENCE-ID;VALUE=DATE:20251215\nDUE;VALUE=DATE:20251216\n",
+         {"DUE;VALUE=DATE:20251222"}, {"RECURRENCE-ID", "(moved)"},
+         {"RECURRENCE-ID;VALUE=DATE:20251215\nDUE;VALUE=DATE:20251216\nSTATUS:COMPLETED"}, {}},
+        {"an RDATE before the rule's next",
+         "DTSTART;VALUE=DATE:20261214\nDUE;VALUE=DATE:20261214\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3\n"
+         "RDATE;VALUE=DATE:20261201,20261216\n",
+         {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2",
+          "RDATE;VALUE=DATE:20261216"}, {"20261201"}, {}, {}},
+        {"across the change to summer time, on the zone's clock",
+         "DTSTART;TZID=Europe/Berlin:20260328T090000\nDUE:20260328T090000Z\nRRULE:FREQ=DAILY\n",
+         {"DTSTART;TZID=Europe/Berlin:20260329T090000", "DUE:20260329T080000Z"}, {}, {}, {}},
+    };
+}
+
+// What completing a file leaves of its lines: all but the completion's
+// own, less the overrides of later occurrences, which go on with the series.
+inline std::vector<std::string> linesLeftByCompletion(const TodoFile& file) {
+    std::vector<std::string> lines = linesBesideCompletion(file.text);
+    if (file.name == "moved.ics") {
+        const auto second = std::find(lines.begin() + 4, lines.end(), "BEGIN:VTODO\r\n");
+        lines.erase(second, second + 6);
     }
     return lines;
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "event_loop.h"
 #include "platform/child_process.h"
@@ -145,7 +146,7 @@ TEST(TodomanInterop, TodomanReadsEveryFileTheStoreCompleted) {
         EXPECT_EQ(f.complete(f.item(s, file.summary)), std::nullopt);
         std::ifstream in(f.root / "home" / file.name, std::ios::binary);
         const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(todo_files::linesBesideCompletion(written), todo_files::linesBesideCompletion(file.text));
+        EXPECT_EQ(todo_files::linesBesideCompletion(written), todo_files::linesLeftByCompletion(file));
     }
     std::set<std::string> done;
     for (const auto& todo : f.listed())
@@ -190,4 +191,35 @@ TEST(TodomanInterop, ARepeatingToDoGoesOnAsTodomansOwnDoneMakesIt) {
     for (const auto& todo : f.listed())
         if (!todo["completed"].get<bool>()) ++open;
     EXPECT_EQ(open, 2) << "one next in each list";
+}
+
+TEST(TodomanInterop, TodomanReadsEveryNextOfASeries) {
+    // todoman lists every to-do of a file, overrides too.
+    const auto todos = [](const std::string& text) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("BEGIN:VTODO"); at != std::string::npos; at = text.find("BEGIN:VTODO", at + 1))
+            ++count;
+        return count;
+    };
+    TodomanFixture f;
+    std::size_t files = 0;
+    std::size_t open = 0;
+    std::size_t done = 0;
+    for (const todo_files::SeriesCase& c : todo_files::seriesCases()) {
+        const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), Date::fromUnix(1773100000),
+                                              "next-" + std::to_string(files));
+        ASSERT_TRUE(texts) << c.what;
+        std::ofstream(f.root / "home" / ("done-" + std::to_string(files) + ".ics"), std::ios::binary) << texts->completed;
+        done += todos(texts->completed);
+        if (texts->next) {
+            std::ofstream(f.root / "home" / ("next-" + std::to_string(files) + ".ics"), std::ios::binary) << *texts->next;
+            open += todos(*texts->next);
+        }
+        ++files;
+    }
+    std::size_t listedOpen = 0;
+    std::size_t listedDone = 0;
+    for (const auto& todo : f.listed()) (todo["completed"].get<bool>() ? listedDone : listedOpen)++;
+    EXPECT_EQ(listedOpen, open);
+    EXPECT_EQ(listedDone, done);
 }

@@ -1,0 +1,132 @@
+#include <libecal/libecal.h>
+
+#include "calendarstore/desktop_series_guard.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "calendarstore/calendarstore_log.h"
+#include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/recurrence_guard.h"
+
+namespace perchlight {
+
+namespace {
+
+// How far one step of the rule moves, in seconds.
+long long desktopStepSeconds(const RecurrenceRule& rule) {
+    long long unit = 1;
+    switch (rule.frequency) {
+        case RecurrenceFrequency::secondly: unit = 1; break;
+        case RecurrenceFrequency::minutely: unit = 60; break;
+        case RecurrenceFrequency::hourly: unit = 3600; break;
+        case RecurrenceFrequency::daily: unit = 86400; break;
+        case RecurrenceFrequency::weekly: unit = 7 * 86400; break;
+        case RecurrenceFrequency::monthly: unit = 28 * 86400; break;
+        case RecurrenceFrequency::yearly: unit = 365 * 86400; break;
+    }
+    return unit * std::max(1, rule.interval);
+}
+
+// Whether libical would search within each step for a rare match.
+bool desktopLimitsSubDaily(const RecurrenceRule& rule) {
+    return isSubDaily(rule.frequency) &&
+           (!rule.months.empty() || !rule.monthDays.empty() || !rule.yearDays.empty() || !rule.weekNumbers.empty() ||
+            !rule.weekdays.empty() || !rule.hours.empty() || !rule.minutes.empty() || !rule.seconds.empty() ||
+            !rule.setPositions.empty());
+}
+
+icaltimetype desktopWall(std::time_t seconds) { return icalWallTime(static_cast<long long>(seconds)); }
+
+// `time` moved by `seconds` on its own clock, its zone kept.
+icaltimetype desktopMoved(icaltimetype time, long long seconds) {
+    const icaltimezone* zone = time.zone;
+    const bool isDate = time.is_date != 0;
+    time = icalWallTime(icalWallSeconds(time) + seconds);
+    time.zone = zone;
+    time.is_date = isDate;
+    return time;
+}
+
+}  // namespace
+
+ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd) {
+    std::lock_guard guard(libicalLock());
+    icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
+    std::vector<icalrecurrencetype> rules;
+    for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_RRULE_PROPERTY); p;
+         p = icalcomponent_get_next_property(native, ICAL_RRULE_PROPERTY))
+        rules.push_back(icalproperty_get_rrule(p));
+    const icaltimetype start = icalcomponent_get_dtstart(native);
+    icalerror_clear_errno();
+    if (rules.empty() || icaltime_is_null_time(start)) return I_CAL_COMPONENT(g_object_ref(series));
+    // The window on any clock: two days either side cover every zone.
+    const icaltimetype from = desktopWall(windowStart - 2 * 86400);
+    const icaltimetype to = desktopWall(windowEnd + 2 * 86400);
+
+    // Every rule left to libecal, from a start moved forward where that
+    // keeps its occurrences; else the app steps them all itself.
+    bool stepHere = false;
+    std::vector<long long> moves;
+    for (const icalrecurrencetype& rule : rules) {
+        const RecurrenceRule parts = recurrenceRuleOf(rule, start);
+        if (!icalRuleCanMatch(rule, start) || desktopLimitsSubDaily(parts)) {
+            stepHere = true;
+            break;
+        }
+        const icaltimetype first = recurrenceMovedStart(rule, start, from);
+        const long long moved = icalWallSeconds(first) - icalWallSeconds(start);
+        long long steps = (icalWallSeconds(to) - icalWallSeconds(start) - moved) / desktopStepSeconds(parts) + 1;
+        if (parts.count > 0) steps = std::min(steps, parts.count);
+        if (steps > desktopExpansionSteps) stepHere = true;
+        moves.push_back(moved);
+    }
+    // Several rules move together only by the same amount.
+    const bool together = std::all_of(moves.begin(), moves.end(), [&](long long m) { return m == moves.front(); });
+    const long long moveBy = !stepHere && together ? moves.front() : 0;
+    if (!stepHere && moveBy <= 0) return I_CAL_COMPONENT(g_object_ref(series));
+
+    ICalComponent* copy = i_cal_component_clone(series);
+    icalcomponent* edited = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(copy)));
+    if (!stepHere) {
+        // DTSTART and DTEND move together; TZID and the other parameters stay.
+        if (icalproperty* p = icalcomponent_get_first_property(edited, ICAL_DTSTART_PROPERTY))
+            icalproperty_set_dtstart(p, desktopMoved(icalproperty_get_dtstart(p), moveBy));
+        if (icalproperty* p = icalcomponent_get_first_property(edited, ICAL_DTEND_PROPERTY))
+            icalproperty_set_dtend(p, desktopMoved(icalproperty_get_dtend(p), moveBy));
+        icalerror_clear_errno();
+        return copy;
+    }
+    // The app's own stepping hands libecal the window's occurrences as
+    // RDATEs, so that EXDATEs and moved occurrences still apply there; a
+    // rule that can never match adds none.
+    while (icalproperty* rule = icalcomponent_get_first_property(edited, ICAL_RRULE_PROPERTY)) {
+        icalcomponent_remove_property(edited, rule);
+        icalproperty_free(rule);
+    }
+    qCDebug(calendarStoreLog()) << "series stepped by the app, its rules never end or run long in libecal:"
+                                << (icalcomponent_get_uid(native) ? icalcomponent_get_uid(native) : "");
+    icaltimetype first = start;
+    first.zone = nullptr;
+    const bool utc = icaltime_is_utc(start);
+    for (icalrecurrencetype rule : rules) {
+        if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && start.zone && !utc)
+            rule.until = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(start.zone));
+        rule.until.zone = nullptr;
+        const GuardedOccurrences stepped = guardedRuleOccurrences(rule, first, from, to, desktopSteppedOccurrences);
+        for (icaltimetype t : stepped.starts) {
+            // Without a TZID an RDATE is read on DTSTART's clock.
+            t.zone = utc ? icaltimezone_get_utc_timezone() : nullptr;
+            icaldatetimeperiodtype value{};
+            value.time = t;
+            value.period = icalperiodtype_null_period();
+            icalcomponent_add_property(edited, icalproperty_new_rdate(value));
+        }
+    }
+    icalerror_clear_errno();
+    return copy;
+}
+
+}  // namespace perchlight

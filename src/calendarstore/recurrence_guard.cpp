@@ -1,0 +1,196 @@
+#include "calendarstore/recurrence_guard.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "calendarstore/ical_zone_rules.h"
+#include "core/day_calendar.h"
+
+namespace perchlight {
+
+namespace {
+
+constexpr long long guardSecondsPerDay = 86400;
+
+std::vector<int> guardValues(const short* values, std::size_t size) {
+    std::vector<int> out;
+    for (std::size_t i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) out.push_back(values[i]);
+    return out;
+}
+
+RecurrenceFrequency guardFrequency(icalrecurrencetype_frequency frequency) {
+    switch (frequency) {
+        case ICAL_SECONDLY_RECURRENCE: return RecurrenceFrequency::secondly;
+        case ICAL_MINUTELY_RECURRENCE: return RecurrenceFrequency::minutely;
+        case ICAL_HOURLY_RECURRENCE: return RecurrenceFrequency::hourly;
+        case ICAL_DAILY_RECURRENCE: return RecurrenceFrequency::daily;
+        case ICAL_WEEKLY_RECURRENCE: return RecurrenceFrequency::weekly;
+        case ICAL_MONTHLY_RECURRENCE: return RecurrenceFrequency::monthly;
+        default: return RecurrenceFrequency::yearly;
+    }
+}
+
+// How far libical moves in one step of the rule's frequency, in seconds.
+long long guardStepSeconds(RecurrenceFrequency frequency) {
+    switch (frequency) {
+        case RecurrenceFrequency::daily: return guardSecondsPerDay;
+        case RecurrenceFrequency::weekly: return 7 * guardSecondsPerDay;
+        case RecurrenceFrequency::monthly: return 28 * guardSecondsPerDay;
+        case RecurrenceFrequency::yearly: return 365 * guardSecondsPerDay;
+        default: return 1;
+    }
+}
+
+// Days and weeks always move; months and years only where DTSTART's day
+// exists in every month or year the move lands in; shorter periods by
+// whole intervals of seconds.
+icaltimetype guardMovedStart(const icalrecurrencetype& rule, RecurrenceFrequency frequency, icaltimetype start,
+                             const icaltimetype& from) {
+    if (rule.count > 0) return start;
+    const long long interval = std::max<long long>(1, rule.interval);
+    const long long gap = icalWallSeconds(from) - icalWallSeconds(start);
+    if (isSubDaily(frequency)) {
+        const long long unit = frequency == RecurrenceFrequency::hourly ? 3600 : frequency == RecurrenceFrequency::minutely ? 60 : 1;
+        const long long steps = gap / (unit * interval) - 1;
+        if (steps <= 0) return start;
+        const bool isDate = start.is_date != 0;
+        const icaltimezone* zone = start.zone;
+        start = icalWallTime(icalWallSeconds(start) + steps * unit * interval);
+        start.is_date = isDate;
+        start.zone = zone;
+        return start;
+    }
+    if (frequency == RecurrenceFrequency::daily || frequency == RecurrenceFrequency::weekly) {
+        const long long stepDays = interval * (frequency == RecurrenceFrequency::weekly ? 7 : 1);
+        const long long steps = gap / (stepDays * guardSecondsPerDay) - 1;
+        if (steps <= 0) return start;
+        const CivilDay day = addingDays(CivilDay{start.year, start.month, start.day}, steps * stepDays);
+        start.year = static_cast<int>(day.year);
+        start.month = day.month;
+        start.day = day.day;
+        return start;
+    }
+    const long long months = (static_cast<long long>(from.year) - start.year) * 12 + (from.month - start.month);
+    if (frequency == RecurrenceFrequency::monthly && start.day <= 28) {
+        const long long steps = months / interval - 1;
+        if (steps <= 0) return start;
+        const long long month = start.month - 1 + steps * interval;
+        start.year += static_cast<int>(month / 12);
+        start.month = static_cast<int>(month % 12) + 1;
+        return start;
+    }
+    if (frequency == RecurrenceFrequency::yearly && !(start.month == 2 && start.day == 29)) {
+        const long long steps = (from.year - start.year) / interval - 1;
+        if (steps > 0) start.year += static_cast<int>(steps * interval);
+    }
+    return start;
+}
+
+GuardedOccurrences guardRefused() {
+    GuardedOccurrences refused;
+    refused.refused = true;
+    return refused;
+}
+
+}  // namespace
+
+RecurrenceRule recurrenceRuleOf(const icalrecurrencetype& rule, const icaltimetype& start) {
+    RecurrenceRule parts;
+    parts.frequency = guardFrequency(rule.freq);
+    parts.interval = std::max<int>(1, rule.interval);
+    parts.count = rule.count > 0 ? rule.count : 0;
+    for (int month : guardValues(rule.by_month, ICAL_BY_MONTH_SIZE))
+        parts.months.push_back(icalrecurrencetype_month_month(static_cast<short>(month)));
+    parts.monthDays = guardValues(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+    parts.yearDays = guardValues(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+    parts.weekNumbers = guardValues(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+    parts.setPositions = guardValues(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+    parts.hours = guardValues(rule.by_hour, ICAL_BY_HOUR_SIZE);
+    parts.minutes = guardValues(rule.by_minute, ICAL_BY_MINUTE_SIZE);
+    parts.seconds = guardValues(rule.by_second, ICAL_BY_SECOND_SIZE);
+    for (int day : guardValues(rule.by_day, ICAL_BY_DAY_SIZE)) {
+        const int weekday = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day)));
+        if (weekday < ICAL_SUNDAY_WEEKDAY || weekday > ICAL_SATURDAY_WEEKDAY) continue;
+        parts.weekdays.push_back({weekday - ICAL_SUNDAY_WEEKDAY, icalrecurrencetype_day_position(static_cast<short>(day))});
+    }
+    if (rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY)
+        parts.weekStart = rule.week_start - ICAL_SUNDAY_WEEKDAY;
+    parts.startMonth = start.month;
+    parts.startMonthDay = start.day;
+    return parts;
+}
+
+icaltimetype recurrenceMovedStart(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& from) {
+    return guardMovedStart(rule, guardFrequency(rule.freq), start, from);
+}
+
+bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start) {
+    if (rule.freq == ICAL_NO_RECURRENCE) return false;
+    // Other calendars' months and leap months are not what the check counts.
+    if (rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return false;
+    return recurrenceRuleCanMatch(recurrenceRuleOf(rule, start));
+}
+
+GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const icaltimetype& start,
+                                          const icaltimetype& from, const icaltimetype& to, std::size_t limit,
+                                          const CancellationToken& cancellation) {
+    GuardedOccurrences result;
+    if (limit == 0 || icalWallSeconds(to) <= icalWallSeconds(from)) return result;
+    if (!icalRuleCanMatch(rule, start)) return guardRefused();
+    const RecurrenceRule parts = recurrenceRuleOf(rule, start);
+    const long long fromSeconds = icalWallSeconds(from);
+    const long long toSeconds = icalWallSeconds(to);
+
+    if (isSubDaily(parts.frequency)) {
+        std::optional<WallSeconds> until;
+        if (!icaltime_is_null_time(rule.until))
+            until = icalWallSeconds(rule.until) + (rule.until.is_date ? guardSecondsPerDay - 1 : 0);
+        const auto stepped = subDailyOccurrences(parts, icalWallSeconds(start), until, fromSeconds, toSeconds, limit,
+                                                 recurrenceWorkBudget, cancellation);
+        if (!stepped) return guardRefused();
+        for (WallSeconds t : *stepped) {
+            icaltimetype time = icalWallTime(t);
+            time.is_date = start.is_date;
+            result.starts.push_back(time);
+        }
+        return result;
+    }
+
+    icaltimetype first = start;
+    first.zone = nullptr;
+    first = guardMovedStart(rule, parts.frequency, first, from);
+    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
+    if (!iterator) {
+        icalerror_clear_errno();
+        return guardRefused();
+    }
+    const long long step = guardStepSeconds(parts.frequency);
+    long long last = icalWallSeconds(first);
+    std::size_t work = 0;
+    std::size_t calls = 0;
+    bool refused = false;
+    for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
+         t = icalrecur_iterator_next(iterator)) {
+        const long long at = icalWallSeconds(t);
+        // The periods libical passed to reach this one, not the calls.
+        work += 1 + static_cast<std::size_t>(std::max(0LL, at - last) / step);
+        last = at;
+        if (work > recurrenceWorkBudget || ((++calls & 255) == 0 && cancellation.isCancelled())) {
+            refused = true;
+            break;
+        }
+        if (at >= toSeconds) break;
+        if (at < fromSeconds) continue;
+        t.zone = nullptr;
+        t.is_date = start.is_date;
+        result.starts.push_back(t);
+        if (result.starts.size() >= limit) break;
+    }
+    icalrecur_iterator_free(iterator);
+    icalerror_clear_errno();
+    if (refused) return guardRefused();
+    return result;
+}
+
+}  // namespace perchlight

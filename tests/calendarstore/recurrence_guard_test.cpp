@@ -1,0 +1,122 @@
+// Repeat rules that never match or would run long, in the folder store's
+// reader, and the guard's occurrences against libical's own where libical
+// ends.
+#include "calendarstore/recurrence_guard.h"
+
+#include <ctime>
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/ical_events.h"
+#include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zone_rules.h"
+#include "core/day_calendar.h"
+#include "hostile_rules.h"
+
+using namespace perchlight;
+
+namespace {
+
+Date utcDate(int year, int month, int day, double hours = 0) {
+    return DayCalendar::utc().instantOf(CivilDay{year, month, day}, hours * 3600);
+}
+
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+icaltimetype wallTime(const char* text) {
+    icaltimetype t = icaltime_from_string(text);
+    t.zone = nullptr;
+    return t;
+}
+
+std::vector<std::string> texts(const std::vector<icaltimetype>& times) {
+    std::vector<std::string> out;
+    for (const icaltimetype& t : times) out.emplace_back(icaltime_as_ical_string(t));
+    return out;
+}
+
+}  // namespace
+
+TEST(RecurrenceGuard, AFolderReadOfARuleThatNeverEndsAnswersWithTheOtherEvents) {
+    const DateInterval fortnight{utcDate(2026, 12, 17), utcDate(2026, 12, 31)};
+    for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
+        SCOPED_TRACE(rule.rule);
+        const std::string text = hostile_rules::calendarWith(rule);
+        const double began = threadSeconds();
+        const auto events = readEventOccurrences(text, EventReading{"cal", fortnight, "Europe/Berlin", {}, "file"});
+        EXPECT_LT(threadSeconds() - began, 1.0);
+        ASSERT_TRUE(events);
+        std::size_t others = 0, hostile = 0;
+        for (const CalendarEvent& e : *events) (e.title == "Other" ? others : hostile)++;
+        EXPECT_EQ(others, 1u);
+        EXPECT_EQ(hostile, rule.inFortnight);
+    }
+}
+
+TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
+    struct Case {
+        const char* rule;
+        const char* start;
+        const char* from;
+        const char* to;
+    };
+    // Sub-daily rules without limiting parts (where libical keeps the
+    // interval), and longer ones whose start the guard moves forward.
+    const std::vector<Case> cases = {
+        {"FREQ=HOURLY;INTERVAL=5", "20261201T083000", "20261217T000000", "20261219T000000"},
+        {"FREQ=MINUTELY;INTERVAL=45;COUNT=40", "20261217T083000", "20261217T000000", "20261219T000000"},
+        {"FREQ=HOURLY;BYMINUTE=0,30;BYSECOND=15", "20261217T083000", "20261217T120000", "20261217T180000"},
+        {"FREQ=SECONDLY;INTERVAL=7;COUNT=30", "20261217T083000", "20261217T000000", "20261218T000000"},
+        {"FREQ=MINUTELY;INTERVAL=13;UNTIL=20261217T120000", "20261217T083000", "20261217T090000", "20261218T000000"},
+        {"FREQ=DAILY;INTERVAL=3", "20200101T090000", "20261217T000000", "20270117T000000"},
+        {"FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,TH;WKST=SU", "20190103T090000", "20261217T000000", "20270217T000000"},
+        {"FREQ=MONTHLY;BYDAY=-1FR", "20100129T090000", "20261101T000000", "20270501T000000"},
+        {"FREQ=MONTHLY;INTERVAL=5;BYMONTHDAY=31", "20000131T090000", "20261101T000000", "20300101T000000"},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "19040229T090000", "20200101T000000", "20400101T000000"},
+        {"FREQ=YEARLY;INTERVAL=3", "19900317", "20260101", "20400101"},
+        {"FREQ=WEEKLY;UNTIL=20270105", "20251217", "20261201", "20270301"},
+    };
+    std::lock_guard guard(libicalLock());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
+        const icaltimetype start = wallTime(c.start), from = wallTime(c.from), to = wallTime(c.to);
+        std::vector<icaltimetype> expected;
+        icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
+        ASSERT_TRUE(iterator);
+        for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t) && icaltime_compare(t, to) < 0;
+             t = icalrecur_iterator_next(iterator))
+            if (icaltime_compare(t, from) >= 0) expected.push_back(t);
+        icalrecur_iterator_free(iterator);
+        const GuardedOccurrences found = guardedRuleOccurrences(rule, start, from, to, 1000);
+        EXPECT_FALSE(found.refused);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(texts(found.starts), texts(expected));
+    }
+}
+
+TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
+    std::lock_guard guard(libicalLock());
+    const icaltimetype start = wallTime("20261217T083000");
+    const auto refused = [&](const char* text, const icaltimetype& from, const icaltimetype& to) {
+        return guardedRuleOccurrences(icalrecurrencetype_from_string(text), start, from, to, 1000).refused;
+    };
+    const icaltimetype from = wallTime("20261217T000000"), to = wallTime("20261231T000000");
+    EXPECT_TRUE(refused("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", from, to));
+    EXPECT_TRUE(refused("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", from, to));
+    EXPECT_TRUE(refused("FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L", from, to));
+    EXPECT_FALSE(refused("FREQ=DAILY", from, to));
+    // Every day with a COUNT (which must be counted from its start) since the
+    // year 1 is more work than one read may do.
+    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=DAILY;COUNT=100000000"),
+                                       wallTime("00010101T083000"), from, to, 1000)
+                    .refused);
+    CancellationToken cancelled;
+    cancelled.cancel();
+    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=SECONDLY"), start, from, to, 1000, cancelled)
+                    .refused);
+}
