@@ -1,6 +1,7 @@
 #include "calendarstore/vdir_calendar_store.h"
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <map>
 
@@ -159,6 +160,28 @@ TEST(IcalEvents, FlagsPeopleAndTexts) {
     EXPECT_EQ(e.timeZoneID, "UTC");
     EXPECT_FALSE(occurrences(text)[0].isDeclined) << "no addresses: nothing declined";
     EXPECT_FALSE(occurrences(text, {"other@example.org"})[0].isDeclined);
+}
+
+// Exports that repeat a UID without RECURRENCE-ID hold separate events:
+// each is shown, under an id of its own that the next read gives it again.
+TEST(IcalEvents, EventsSharingAUidWithoutARecurrenceIdAreAllRead) {
+    const std::string twice = calendar(
+        vevent("UID:dup\r\nSUMMARY:First\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+        vevent("UID:dup\r\nSUMMARY:Second\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+        vevent("UID:dup\r\nSUMMARY:Third\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T100000Z\r\n"));
+    const auto first = occurrences(twice);
+    ASSERT_EQ(first.size(), 3u);
+    std::set<std::string> ids;
+    std::set<std::string> titles;
+    for (const CalendarEvent& event : first) {
+        ids.insert(event.id);
+        titles.insert(event.title);
+        EXPECT_EQ(event.externalID, "dup");
+    }
+    EXPECT_EQ(ids.size(), 3u) << "keyed apart";
+    EXPECT_EQ(titles, (std::set<std::string>{"First", "Second", "Third"}));
+    const auto again = occurrences(twice);
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i].id, first[i].id) << "stable across reads";
 }
 
 TEST(IcalEvents, SkipsWhatCannotBeReadAndBoundsRecurrence) {
