@@ -295,13 +295,13 @@ TEST(VdirCalendarStore, AccessFollowsTheFolder) {
     CalendarFixture f;
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
     f.chosen = (f.root / "missing").string();
-    EXPECT_EQ(std::get<CalendarReadError>(f.fetch({"home"})), CalendarReadError::accessDenied);
-    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied) << "as the read found it";
+    EXPECT_EQ(std::get<CalendarReadError>(f.fetch({"home"})), CalendarReadError::unavailable)
+        << "a folder that is not there (yet) is no refusal";
+    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
     // A folder that comes back is seen by the look the next question starts.
     int changes = 0;
     QObject::connect(f.store.get(), &VdirCalendarStore::filesChanged, [&changes] { ++changes; });
     fs::create_directories(f.root / "missing");
-    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied);
     f.executor->runAll();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
