@@ -91,7 +91,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         bool holdsTodos = false;
         // Of a calendar not chosen only the kind of collection matters.
         for (const VdirEventCache::File* file :
-             cache.collection(folder, collection.id, *items, chosen ? &parse : nullptr, mayHoldEvents, cancellation)) {
+             cache.collection(folder, collection.id, items, chosen ? &parse : nullptr, mayHoldEvents, cancellation)) {
             if (!chosen) {
                 holdsEvents = holdsEvents || file->contents.event;
                 holdsTodos = holdsTodos || file->contents.todo;

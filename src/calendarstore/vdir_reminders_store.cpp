@@ -63,7 +63,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
         for (const VdirTodoCache::File* file :
-             cache.collection(folder, collection.id, *entries, &parse, mayHoldTodo, cancellation)) {
+             cache.collection(folder, collection.id, entries, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
                 if (!file->parsed->isCancelled) items.push_back(file->parsed->item);
             } else {
