@@ -59,11 +59,12 @@ write_settings() {
     "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" "$q" >>"$conf"
 }
 
-# Waits up to 30 s for the app to watch the folder with this inode; prints when.
+# Waits up to 180 s (a cold read of a large folder on a busy machine) for the
+# app to watch the folder with this inode; prints when.
 wait_for_watch() {
   local inode
   inode=$(printf 'ino:%x ' "$(stat -c %i "$1")")
-  for _ in $(seq 3000); do
+  for _ in $(seq 18000); do
     if cat /proc/"$app_pid"/fdinfo/* 2>/dev/null | grep -q "$inode"; then
       date +%s.%N
       return 0
@@ -85,7 +86,7 @@ for card in "${card_list[@]}"; do
     start=$(date +%s.%N)
     session_start_app "$app"
     read_at=$(wait_for_watch "$collection")
-    [[ -n "$read_at" ]] || { echo "$card: no read answered within 30 s"; cat "$work/app.log"; exit 1; }
+    [[ -n "$read_at" ]] || { echo "$card: no read answered within 180 s"; cat "$work/app.log"; exit 1; }
     times+=("$(awk -v a="$start" -v b="$read_at" 'BEGIN {printf "%.0f", (b - a) * 1000}')")
     if [[ "$run" == "$runs" ]]; then
       sleep 5
@@ -97,7 +98,7 @@ for card in "${card_list[@]}"; do
       rss=$(awk '/^VmRSS/ {print $2}' "/proc/$app_pid/status")
       # Ten rewrites of one file of the shown collection, 3 s apart (past
       # the 250 ms the cards wait to gather notices).
-      changed="$collection/$(ls "$collection" | grep '\.ics$' | head -1)"
+      changed=$(find "$collection" -maxdepth 1 -name '*.ics' -print -quit)
       cpu2=$(cpu_ticks "$app_pid")
       t2=$(date +%s.%N)
       for n in $(seq 10); do

@@ -156,7 +156,8 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
                 if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result] { fetches_.resolve(id, result); });
+        // Moved, not copied: a large folder's snapshot holds thousands of reminders.
+        postToMain(this, [this, id, result = std::move(result)]() mutable { fetches_.resolve(id, std::move(result)); });
     });
 }
 
