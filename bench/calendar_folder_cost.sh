@@ -74,6 +74,12 @@ wait_for_watch() {
 }
 
 ticks=$(getconf CLK_TCK)
+# Each thread of the app with its CPU ticks so far, one "name ticks" a line.
+thread_ticks() {
+  for t in /proc/"$app_pid"/task/*; do
+    printf '%s %s\n' "$(tr ' ' _ <"$t/comm")" "$(awk '{print $14 + $15}' "$t/stat")"
+  done
+}
 IFS=, read -ra card_list <<<"$cards"
 for card in "${card_list[@]}"; do
   case "$card" in
@@ -99,6 +105,7 @@ for card in "${card_list[@]}"; do
       # Ten rewrites of one file of the shown collection, 3 s apart (past
       # the 250 ms the cards wait to gather notices).
       changed=$(find "$collection" -maxdepth 1 -name '*.ics' -print -quit)
+      threads2=$(thread_ticks)
       cpu2=$(cpu_ticks "$app_pid")
       t2=$(date +%s.%N)
       for n in $(seq 10); do
@@ -108,6 +115,7 @@ for card in "${card_list[@]}"; do
       t3=$(date +%s.%N)
       session_app_alive
       cpu3=$(cpu_ticks "$app_pid")
+      threads3=$(thread_ticks)
     fi
     kill "$app_pid" 2>/dev/null || true
     wait "$app_pid" 2>/dev/null || true
@@ -120,4 +128,9 @@ for card in "${card_list[@]}"; do
     rest = r / w * (b - a)
     printf "%-9s one changed file: %.0f ms of CPU (%.2f s over %.0f s, less %.2f s at rest, / 10)\n", card, 1000 * (c - rest) / t / 10, c / t, b - a, rest / t
   }'
+  # Where the changes' CPU went, by thread: the store's queue reads the
+  # folder, the main thread rebuilds the agenda and draws.
+  awk -v t="$ticks" 'NR == FNR { before[$1] += $2; next } { after[$1] += $2 }
+    END { for (n in after) if (after[n] - before[n] > 0) printf "  %-20s %.0f ms over the 10 changes\n", n, 1000 * (after[n] - before[n]) / t }' \
+    <(printf '%s\n' "$threads2") <(printf '%s\n' "$threads3")
 done
