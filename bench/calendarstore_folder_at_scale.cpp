@@ -1,12 +1,14 @@
 // Both stores reading a calendar folder as a synced account leaves it:
 // 5,000 events over 3 calendars (every fifth weekly, with a left-out and a
-// moved occurrence), 2,000 to-dos over 5 lists, every event file carrying the
+// moved occurrence), 2,000 to-dos over 5 lists (PERCHLIGHT_SCALE_ITEMS sets
+// the total, 7,000 by default, kept in the same proportions), every event file carrying the
 // VTIMEZONE block its client writes (Google's, Apple's with its history,
 // Outlook's from 1601, a zone without daylight saving), a quarter of the
 // to-dos one too. One read is what a refresh asks of both stores: the
 // calendar for 7 days, every reminder. Reported: the cold read (nothing
-// kept in the process), a refresh after no change, and one after one file
-// changed. The files stay in the page cache, as they do between refreshes.
+// kept in the process), a refresh after no change, one after one file
+// changed (the minute's refresh, which lists the folder), and the read a
+// change notice for one file starts (the watch names the file). The files stay in the page cache, as they do between refreshes.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -136,8 +138,17 @@ fs::path fixtureRoot() {
     return fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
 }
 
+// The number of items, events and to-dos together.
+int scaleItems() {
+    const char* text = std::getenv("PERCHLIGHT_SCALE_ITEMS");
+    const int items = text ? std::atoi(text) : 0;
+    return items >= 7 ? items : 7000;
+}
+
 struct Folder {
     fs::path root = fixtureRoot();
+    int events = scaleItems() / 7 * 5;
+    int todos = scaleItems() / 7 * 2;
     bool isKept = std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr;
     std::uintmax_t bytes = 0;
 
@@ -152,11 +163,11 @@ struct Folder {
 
     Folder() {
         for (int c = 0; c < 3; ++c) fs::create_directories(root / "account" / calendarNames[c]);
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < events; ++i)
             write(root / "account" / calendarNames[i % 3] / ("event-" + std::to_string(i) + ".ics"),
                   eventText(i, i % 3));
         for (int l = 0; l < 5; ++l) fs::create_directories(root / "account" / ("list-" + std::to_string(l)));
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < todos; ++i)
             write(root / "account" / ("list-" + std::to_string(i % 5)) / ("todo-" + std::to_string(i) + ".ics"),
                   todoText(i));
     }
@@ -206,6 +217,7 @@ void coldRead(benchmark::State& state) {
         found = readBoth(files, nothing);
     }
     state.counters["MB"] = static_cast<double>(folder().bytes) / 1e6;
+    state.counters["items"] = static_cast<double>(folder().events + folder().todos);
     state.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -245,5 +257,86 @@ void warmRefreshOneFileChanged(benchmark::State& state) {
     state.counters["parsed/refresh"] = static_cast<double>(kept.parsed() - parsed) / iterations;
 }
 BENCHMARK(warmRefreshOneFileChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The refresh a change notice starts: the watch named one rewritten file,
+// and both stores' reads look at that entry alone.
+void changeNoticeOneFile(benchmark::State& state) {
+    const VdirFolder files(folder().root.string());
+    const fs::path collection = folder().root / "account" / calendarNames[0];
+    const fs::path changed = collection / "event-15.ics";
+    Kept kept;
+    readBoth(files, kept);
+    const std::size_t parsed = kept.parsed();
+    std::size_t found = 0;
+    int version = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(changed, std::ios::binary | std::ios::trunc) << eventText(15, 0, ++version);
+        kept.listings.noteChanges(std::vector<VdirNamedChange>{{collection.string(), "event-15.ics"}});
+        state.ResumeTiming();
+        found = readBoth(files, kept);
+    }
+    state.counters["found"] = static_cast<double>(found);
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["parsed/refresh"] = static_cast<double>(kept.parsed() - parsed) / iterations;
+}
+BENCHMARK(changeNoticeOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A collection holding one exported file of 45,000 events over a year
+// (some 860 in the week read) beside a small one: a change to the small file
+// reads that file alone, and the big one's occurrences are kept.
+struct BigFileFolder {
+    fs::path root = fs::temp_directory_path() / ("perchlight-bench-big-" + std::to_string(::getpid()));
+    BigFileFolder() {
+        fs::create_directories(root / "export");
+        std::ostringstream text;
+        text << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+        for (int i = 0; i < 45000; ++i) {
+            const CivilDay day = addingDays(CivilDay{2025, 3, 23}, i / 123);
+            text << "BEGIN:VEVENT\r\nUID:b" << i << "\r\nDTSTART:" << day.year << two(day.month) << two(day.day) << "T"
+                 << two(8 + i % 10) << "0000Z\r\nSUMMARY:E" << i << "\r\nEND:VEVENT\r\n";
+        }
+        text << "END:VCALENDAR\r\n";
+        std::ofstream(root / "export" / "all.ics", std::ios::binary) << text.str();
+        std::ofstream(root / "export" / "small.ics", std::ios::binary) << eventText(1, 0);
+        const timespec yesterday[2] = {{std::time(nullptr) - 86400, 0}, {std::time(nullptr) - 86400, 0}};
+        ::utimensat(AT_FDCWD, (root / "export" / "all.ics").c_str(), yesterday, 0);
+    }
+    ~BigFileFolder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+void bigFileCollectionChangeElsewhere(benchmark::State& state) {
+    const BigFileFolder big;
+    const VdirFolder files(big.root.string());
+    const fs::path collection = big.root / "export";
+    VdirEventCache events;
+    VdirListingShare listings;
+    const CancellationToken never;
+    const std::set<std::string> chosen{"export"};
+    const auto read = [&] {
+        const auto asked = VdirListingShare::Clock::now();
+        return std::get<CalendarSnapshot>(readCalendarSnapshot(files, week, chosen, "Europe/Berlin", {}, never, &events,
+                                                               listings.listing(files, asked).get()))
+            .events.size();
+    };
+    read();
+    const std::size_t parsed = events.filesParsed();
+    std::size_t found = 0;
+    int version = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::ofstream(collection / "small.ics", std::ios::binary | std::ios::trunc) << eventText(1, 0, ++version);
+        listings.noteChanges(std::vector<VdirNamedChange>{{collection.string(), "small.ics"}});
+        state.ResumeTiming();
+        found = read();
+    }
+    state.counters["found"] = static_cast<double>(found);
+    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["parsed/refresh"] = static_cast<double>(events.filesParsed() - parsed) / iterations;
+}
+BENCHMARK(bigFileCollectionChangeElsewhere)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

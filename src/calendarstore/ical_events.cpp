@@ -242,8 +242,10 @@ CalendarEventFields partsOf(icalcomponent* event, const icaltimetype& dtstart, c
     return parts;
 }
 
-CalendarEvent eventOf(CalendarEventFields fields, const Occurrence& o, bool allDay, Date occurrenceStart) {
-    fields.id = fields.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrenceStart.sinceReference);
+CalendarEvent eventOf(CalendarEventFields fields, const Occurrence& o, bool allDay, Date occurrenceStart,
+                      const std::string& keySuffix = {}) {
+    fields.id = fields.calendarID + "|" + fields.externalID.value_or("") + keySuffix + "|" +
+                secondsText(occurrenceStart.sinceReference);
     fields.start = o.start;
     fields.end = o.end;
     fields.occurrenceStart = occurrenceStart;
@@ -251,10 +253,15 @@ CalendarEvent eventOf(CalendarEventFields fields, const Occurrence& o, bool allD
     return makeCalendarEvent(std::move(fields));
 }
 
-// The components of one UID: the master (if any) and its overrides.
+// The components of one UID: the master (if any) and its overrides. A
+// further component with the same UID and no RECURRENCE-ID (which exports
+// hold, against the standard) is an event of its own, keyed by its place in
+// the file, so each read gives it the same id.
 struct EventGroup {
     icalcomponent* master = nullptr;
     std::vector<icalcomponent*> overrides;
+    std::string uid;
+    std::string keySuffix;
 };
 
 }  // namespace
@@ -268,12 +275,24 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     const TimeReader times{DayCalendar::inZone(reading.localZone), &zones};
 
     std::map<std::string, EventGroup> groups;
+    std::size_t index = 0;
     const auto add = [&](icalcomponent* event) {
         const char* rawUID = icalcomponent_get_uid(event);
         const std::string uid = rawUID && *rawUID ? icalText(rawUID) : reading.fallbackUID;
         EventGroup& group = groups[uid];
-        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) group.overrides.push_back(event);
-        else if (!group.master) group.master = event;
+        group.uid = uid;
+        const std::size_t place = index++;
+        if (icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+            group.overrides.push_back(event);
+        } else if (!group.master) {
+            group.master = event;
+        } else {
+            const std::string suffix = "#" + std::to_string(place);
+            EventGroup& another = groups[uid + '\0' + suffix];
+            another.master = event;
+            another.uid = uid;
+            another.keySuffix = suffix;
+        }
     };
     if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) {
         add(root.get());
@@ -284,8 +303,9 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     }
 
     std::vector<CalendarEvent> events;
-    for (const auto& [uid, group] : groups) {
+    for (const auto& [key, group] : groups) {
         if (cancellation.isCancelled()) break;
+        const std::string& uid = group.uid;
         // Each override stands for the instance its RECURRENCE-ID names.
         std::set<double> replaced;
         for (icalcomponent* override : group.overrides) {
@@ -321,7 +341,7 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
                                 }),
                     found.end());
         if (found.size() > maxOccurrencesPerEvent) found.resize(maxOccurrencesPerEvent);
-        for (const Occurrence& o : found) events.push_back(eventOf(parts, o, span->allDay, o.start));
+        for (const Occurrence& o : found) events.push_back(eventOf(parts, o, span->allDay, o.start, group.keySuffix));
     }
     return events;
 }

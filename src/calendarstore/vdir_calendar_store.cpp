@@ -49,21 +49,38 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
                                                   const CancellationToken& cancellation,
-                                                  VdirEventCache* kept, const VdirFolderListing* listing) {
-    if (!folder.isReadable()) return CalendarReadError::accessDenied;
+                                                  VdirEventCache* kept, const VdirFolderListing* listing,
+                                                  VdirRenewedIDs* renewed) {
+    // A folder that is gone (a sync tool or a restore may put it back) cannot
+    // be read for now; only one that refuses is denied.
+    const auto failure = [&folder] {
+        return folder.state() == VdirFolderState::denied ? CalendarReadError::accessDenied
+                                                         : CalendarReadError::unavailable;
+    };
+    if (!folder.isReadable()) return failure();
     std::optional<VdirFolderListing> own;
     if (!listing) {
         own = folder.listing(cancellation);
-        if (!own) return cancellation.isCancelled() ? CalendarReadError::unavailable : CalendarReadError::accessDenied;
+        if (!own) return cancellation.isCancelled() ? CalendarReadError::unavailable : failure();
         listing = &*own;
     }
     VdirEventCache once;
     VdirEventCache& cache = kept ? *kept : once;
     cache.beginRead(readingSettings(folder, interval, localZone, userAddresses));
     CalendarSnapshot snapshot;
+    std::set<std::string> present;
+    for (const auto& entry : listing->collections) present.insert(entry.collection.id);
+    // An id stored before names were escaped is the folder's name itself:
+    // it is taken as that when it names no folder as an id.
+    const auto chosenInEarlierForm = [&](const std::string& id) {
+        const auto earlier = VdirFolder::earlierFormOfID(id);
+        if (!earlier || !calendarIDs.count(*earlier) || present.count(*earlier)) return false;
+        if (renewed) (*renewed)[*earlier] = id;
+        return true;
+    };
     for (const auto& [collection, items] : listing->collections) {
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
-        const bool chosen = calendarIDs.count(collection.id) > 0;
+        const bool chosen = calendarIDs.count(collection.id) > 0 || chosenInEarlierForm(collection.id);
         EventReading reading{collection.id, interval, localZone, userAddresses, {}};
         const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file) {
             reading.fallbackUID = withoutIcs(file.name);
@@ -106,7 +123,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     for (auto& [key, source] : keyed) snapshot.calendars.push_back(std::move(source));
     cache.endRead();
     // Access withdrawn while reading: nothing read counts.
-    if (!folder.isReadable()) return CalendarReadError::accessDenied;
+    if (!folder.isReadable()) return failure();
     return snapshot;
 }
 
@@ -117,10 +134,14 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
     executor_ = std::move(options_.executor);
-    monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
+    listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
+    if (!options_.folderState)
+        options_.folderState = [calls = options_.fileCalls](const std::string& folder) {
+            return VdirFolder(folder, calls).state();
+        };
+    monitor_ = new VdirFolderMonitor(*executor_, options_.folderState, this);
+    monitor_->setChangeSink([listings = listings_](const auto& changes) { listings->noteChanges(changes); });
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirCalendarStore::filesChanged);
-    if (options_.listings)
-        connect(monitor_, &VdirFolderMonitor::changed, this, [listings = options_.listings] { listings->forgetListings(); });
 }
 
 VdirCalendarStore::~VdirCalendarStore() {
@@ -133,7 +154,9 @@ VdirCalendarStore::~VdirCalendarStore() {
 CalendarAuthorization VdirCalendarStore::authorization() const {
     const std::string folder = options_.folder();
     if (folder.empty()) return CalendarAuthorization::notDetermined;
-    return monitor_->isReadable(folder) ? CalendarAuthorization::authorized : CalendarAuthorization::denied;
+    // A missing folder keeps access: reads fail as unavailable until it returns.
+    return monitor_->state(folder) == VdirFolderState::denied ? CalendarAuthorization::denied
+                                                               : CalendarAuthorization::authorized;
 }
 
 void VdirCalendarStore::requestAccess(AccessCompletion completion) {
@@ -158,24 +181,35 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(this, *executor_, options_.listings, [this, id, root, zone, addresses, interval, calendarIDs,
                                                          cancellation, askedAt, cache = cache_,
-                                                         listings = options_.listings] {
+                                                         listings = listings_, calls = options_.fileCalls] {
         if (cancellation.isCancelled()) return;
-        const VdirFolder folder(root);
+        const VdirFolder folder(root, calls);
         FetchResult result = CalendarReadError::accessDenied;
-        if (monitor_->lookNow(root)) {
-            const auto listing = listings ? listings->listing(folder, askedAt, cancellation) : nullptr;
+        VdirRenewedIDs renewed;
+        switch (monitor_->lookNow(root)) {
+        case VdirFolderState::readable: {
+            const auto listing = listings->listing(folder, askedAt, cancellation);
             result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get(),
-                                          listing.get());
+                                          listing.get(), &renewed);
+            break;
+        }
+        case VdirFolderState::missing: result = CalendarReadError::unavailable; break;
+        case VdirFolderState::denied: result = CalendarReadError::accessDenied; break;
         }
         const auto* error = std::get_if<CalendarReadError>(&result);
-        if (error && *error == CalendarReadError::accessDenied) monitor_->learn(root, false);
+        // What a failed read found is what the UI thread answers next.
+        if (error && !cancellation.isCancelled()) monitor_->lookNow(root);
         if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
             std::vector<std::string> watched{root};
             for (const CalendarSource& calendar : snapshot->calendars)
                 if (auto path = folder.collectionPath(calendar.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result = std::move(result)]() mutable { fetches_.resolve(id, std::move(result)); });
+        if (!std::holds_alternative<CalendarSnapshot>(result)) renewed.clear();
+        postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed)]() mutable {
+            if (!renewed.empty()) emit calendarIDsRenewed(renewed);
+            fetches_.resolve(id, std::move(result));
+        });
     });
 }
 

@@ -24,6 +24,9 @@ class VdirFolderMonitor;
 // The occurrences each event file gave in the last read's range.
 using VdirEventCache = VdirParseCache<std::vector<CalendarEvent>>;
 
+// Calendar ids asked for in their earlier form, each with the id now used.
+using VdirRenewedIDs = std::map<std::string, std::string>;
+
 // The calendars of a calendar folder in the vdir layout, read only: a
 // calendar per collection holding events (or nothing), an event per `.ics`
 // file. Reads run on "app.perchlight.calendar"; answers come back on the
@@ -42,7 +45,9 @@ public:
         double fetchTimeout = 15;
         // Whether the folder can be read; called on the store's queue only
         // (by default it opens the folder).
-        std::function<bool(const std::string& folder)> folderReadable;
+        std::function<VdirFolderState(const std::string& folder)> folderState;
+        // The file system calls the folder is read with; none: the system's.
+        std::shared_ptr<const VdirFileCalls> fileCalls;
         // Shared with the reminders' store over the same folder, so a
         // refresh of both lists it once; none: each read lists it.
         std::shared_ptr<VdirListingShare> listings;
@@ -58,12 +63,19 @@ public:
 
 signals:
     void filesChanged();
+    // A read matched ids in the form they were stored in before names were
+    // escaped; whoever stores them stores the new ones. Comes before the
+    // read's answer.
+    void calendarIDsRenewed(const perchlight::VdirRenewedIDs& renewed);
 
 private:
     Options options_;
     PendingFetches<FetchResult> fetches_{this, CalendarReadError::unavailable};
     // Used on the store's queue only.
     std::shared_ptr<VdirEventCache> cache_ = std::make_shared<VdirEventCache>();
+    // The listing the reads take (the shared one, or the store's own),
+    // brought up to date by the watch's notices.
+    std::shared_ptr<VdirListingShare> listings_;
     VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
@@ -76,12 +88,15 @@ inline constexpr std::string_view localCalendarAccount = "On This Computer";
 // account, title and id, and the occurrences of the chosen ones. With a
 // cache, only files that changed since its last read are opened and parsed.
 // With a listing (taken of the same folder), the folder is not listed again.
+// A chosen id in its earlier form is read as the calendar it named, and told
+// in `renewed`.
 CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
                                                   const std::set<std::string>& calendarIDs,
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
                                                   const CancellationToken& cancellation,
                                                   VdirEventCache* cache = nullptr,
-                                                  const VdirFolderListing* listing = nullptr);
+                                                  const VdirFolderListing* listing = nullptr,
+                                                  VdirRenewedIDs* renewed = nullptr);
 
 }  // namespace perchlight

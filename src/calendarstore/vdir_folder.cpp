@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <utility>
 
 #include <dirent.h>
@@ -10,6 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QString>
+
+#include "calendarstore/calendarstore_log.h"
 #include "core/unicode_text.h"
 #include "core/uuid.h"
 #include "platform/file_descriptor.h"
@@ -18,72 +25,84 @@ namespace perchlight {
 
 namespace {
 
-// The folder the user chose may itself be a link (to a synced folder
-// elsewhere); what lies inside it is never followed out of it.
-int openRoot(const std::string& path) { return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
-
-int openInside(int folder, const std::string& name) {
-    return ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
 VdirFileStamp stampOf(const struct stat& info) { return {info.st_dev, info.st_ino, info.st_size, info.st_mtim}; }
 
 bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() > suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool isItemName(std::string_view name) { return name.size() > 4 && name[0] != '.' && name.ends_with(".ics"); }
+
+// A path as a log line shows it: the bytes as they are, any not UTF-8
+// replaced.
+QString shownPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+
+// What is wrong with a file or folder is said once per process as a
+// warning (the folder is read every minute), and again only as debug.
+void reportSkipped(const std::string& path, const QString& cause) {
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    bool isNew = false;
+    {
+        std::lock_guard guard(mutex);
+        if (told.size() > 4096) told.clear();  // a bound, should a folder churn through bad files
+        isNew = told.insert(path + "\n" + cause.toStdString()).second;
+    }
+    if (isNew) qCWarning(calendarStoreLog()).noquote() << "Skipped" << shownPath(path) << "-" << cause;
+    else qCDebug(calendarStoreLog()).noquote() << "Skipped" << shownPath(path) << "-" << cause;
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 enum class Wanted { folders, items };
 
-// Hands `each` the names in a folder that are plain and not hidden, of the
-// kind wanted (folders, or regular `.ics` files), as lstat sees them. The
-// listing itself tells most entries' types, so only what may be wanted is
-// looked up: asking a collection of thousands of items for its sub-folders
-// looks up none. Each look-up is relative to the open folder, so no path is
-// walked again.
-template <typename Each>
-void eachEntry(int folder, Wanted wanted, Each each) {
+struct ListedEntry {
+    std::string name;
+    ino_t inode;
+    unsigned char type;
+};
+
+// The names in a folder that are plain and not hidden and may be of the kind
+// wanted (folders, or `.ics` files), with what the listing tells of them;
+// false when the folder cannot be listed.
+bool listedNames(int folder, Wanted wanted, std::vector<ListedEntry>& found) {
     const int copy = ::dup(folder);
-    if (copy < 0) return;
+    if (copy < 0) return false;
     DIR* dir = ::fdopendir(copy);
     if (!dir) {
         ::close(copy);
-        return;
+        return false;
     }
     // The copy shares the folder's position, which an earlier listing left at its end.
     ::rewinddir(dir);
     const unsigned char kind = wanted == Wanted::folders ? DT_DIR : DT_REG;
-    while (const dirent* entry = ::readdir(dir)) {
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            complete = errno == 0;
+            break;
+        }
         const char* name = entry->d_name;
         if (name[0] == '.' || name[0] == '\0') continue;
         const std::string_view view(name);
-        if (wanted == Wanted::items && !(view.size() > 4 && view.ends_with(".ics"))) continue;
+        if (wanted == Wanted::items && !isItemName(view)) continue;
         if (entry->d_type != DT_UNKNOWN && entry->d_type != kind) continue;
-        struct stat info {};
-        if (wanted == Wanted::folders && entry->d_type == DT_DIR) {
-            info.st_mode = S_IFDIR;
-        } else if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-                   (wanted == Wanted::folders ? !S_ISDIR(info.st_mode) : !S_ISREG(info.st_mode))) {
-            continue;
-        }
-        each(view, info);
+        found.push_back({std::string(view), entry->d_ino, entry->d_type});
     }
     ::closedir(dir);
-}
-
-std::vector<std::string> folderNames(int folder) {
-    std::vector<std::string> names;
-    eachEntry(folder, Wanted::folders, [&](std::string_view name, const struct stat&) { names.emplace_back(name); });
-    return names;
+    return complete;
 }
 
 // A small metadata file (`displayname`, `color`): its first line, trimmed.
-std::optional<std::string> readMetadata(int folder, const char* name) {
-    FileDescriptor fd(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+std::optional<std::string> readMetadata(const VdirFileCalls& calls, int folder, const char* name) {
+    FileDescriptor fd(calls.openAt(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 4096) return std::nullopt;
+    if (calls.stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > 4096) return std::nullopt;
     char buffer[4096];
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = calls.read(fd.get(), buffer, sizeof buffer);
     if (n <= 0) return std::nullopt;
     std::string text(buffer, static_cast<std::size_t>(n));
     text = text.substr(0, text.find_first_of("\r\n"));
@@ -93,79 +112,59 @@ std::optional<std::string> readMetadata(int folder, const char* name) {
     return text;
 }
 
-std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) {
-    if (!VdirFolder::isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return std::nullopt;
-    FileDescriptor fd(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > VdirFolder::itemSizeLimit) return std::nullopt;
-    VdirItemFile file{name, {}, stampOf(info)};
-    file.text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        if (file.text.size() + static_cast<std::size_t>(n) > VdirFolder::itemSizeLimit) return std::nullopt;
-        file.text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return file;
-}
-
-// A collection's regular `.ics` files up to the size limit.
-std::vector<VdirItemEntry> itemEntriesAt(int folder) {
-    std::vector<VdirItemEntry> found;
-    eachEntry(folder, Wanted::items, [&](std::string_view name, const struct stat& info) {
-        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > VdirFolder::itemSizeLimit) return;
-        found.push_back({VdirFolder::idOfName(name), stampOf(info)});
-    });
-    return found;
+// Why a write was refused, from the errno of the call that failed: the
+// user's own lack of permission is something a retry cannot mend.
+VdirFolder::WriteResult refusalOf(int error) {
+    return error == EACCES || error == EPERM || error == EROFS ? VdirFolder::WriteResult::readOnly
+                                                               : VdirFolder::WriteResult::failed;
 }
 
 // A new file's contents, written in full and flushed before any name of
 // the folder shows them: an unnamed file where the file system offers one
 // (so a write that is then refused leaves no trace a watcher could see),
-// else a hidden temporary name.
+// else a hidden temporary name. A failure leaves `errno` set.
 class StagedFile {
 public:
     // `mode`: the mode of the file it replaces; none for a new file, which
     // gets what the user's umask leaves of 0666, as other programs' files do.
-    static std::optional<StagedFile> write(int folder, std::string_view contents, std::optional<mode_t> mode) {
-        StagedFile staged(folder);
+    static std::optional<StagedFile> write(const VdirFileCalls& calls, int folder, std::string_view contents,
+                                           std::optional<mode_t> mode) {
+        StagedFile staged(calls, folder);
         const mode_t created = mode ? 0600 : 0666;
-        staged.fd_ = FileDescriptor(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, created));
+        staged.fd_ = FileDescriptor(calls.openAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, created));
         if (!staged.fd_.valid()) {
             staged.temporary_ = temporaryName();
-            staged.fd_ = FileDescriptor(
-                ::openat(folder, staged.temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
+            staged.fd_ = FileDescriptor(calls.openAt(folder, staged.temporary_.c_str(),
+                                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
             if (!staged.fd_.valid()) {
                 staged.temporary_.clear();
                 return std::nullopt;
             }
         }
-        if ((mode && ::fchmod(staged.fd_.get(), *mode) != 0) || !writeAll(staged.fd_.get(), contents) ||
-            ::fsync(staged.fd_.get()) != 0)
+        if ((mode && calls.changeMode(staged.fd_.get(), *mode) != 0) || !staged.writeAll(contents) ||
+            calls.sync(staged.fd_.get()) != 0)
             return std::nullopt;
         return staged;
     }
 
     StagedFile(StagedFile&& other) noexcept
-        : folder_(other.folder_), fd_(std::move(other.fd_)), temporary_(std::exchange(other.temporary_, {})) {}
+        : calls_(other.calls_), folder_(other.folder_), fd_(std::move(other.fd_)),
+          temporary_(std::exchange(other.temporary_, {})) {}
     StagedFile& operator=(StagedFile&&) = delete;
     ~StagedFile() {
-        if (!temporary_.empty()) ::unlinkat(folder_, temporary_.c_str(), 0);
+        const int error = errno;  // the caller reads why the write failed after this goes
+        if (!temporary_.empty()) calls_.unlinkAt(folder_, temporary_.c_str(), 0);
+        errno = error;
     }
 
     // Gives the contents `name`, only while no entry has that name.
     bool addAs(const std::string& name) {
         if (temporary_.empty() && !nameUnnamed(name)) return false;
         if (!temporary_.empty()) {
-            if (::renameat2(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
+            if (calls_.renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
             temporary_.clear();
         }
-        ::fsync(folder_);
+        calls_.sync(folder_);
         return true;
     }
 
@@ -176,23 +175,27 @@ public:
             if (!nameUnnamed(temporary)) return false;
             temporary_ = temporary;
         }
-        if (::renameat(folder_, temporary_.c_str(), folder_, name.c_str()) != 0) return false;
+        if (calls_.renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), 0) != 0) return false;
         temporary_.clear();
-        ::fsync(folder_);
+        calls_.sync(folder_);
         return true;
     }
 
 private:
-    explicit StagedFile(int folder) : folder_(folder) {}
+    StagedFile(const VdirFileCalls& calls, int folder) : calls_(calls), folder_(folder) {}
 
     static std::string temporaryName() { return ".perchlight-" + Uuid::random().text() + ".tmp"; }
 
-    static bool writeAll(int fd, std::string_view contents) {
+    bool writeAll(std::string_view contents) {
         std::size_t written = 0;
         while (written < contents.size()) {
-            const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+            const ssize_t n = calls_.write(fd_.get(), contents.data() + written, contents.size() - written);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
+            if (n < 0) return false;
+            if (n == 0) {
+                errno = ENOSPC;
+                return false;
+            }
             written += static_cast<std::size_t>(n);
         }
         return true;
@@ -201,9 +204,10 @@ private:
     // Links the unnamed file under `name`; fails when the name is taken.
     bool nameUnnamed(const std::string& name) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        return calls_.linkAt(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
     }
 
+    const VdirFileCalls& calls_;
     int folder_;
     FileDescriptor fd_;
     std::string temporary_;  // the hidden name, while it has one
@@ -277,10 +281,38 @@ std::optional<std::string> VdirFolder::nameOfID(std::string_view id) {
     return name;
 }
 
-bool VdirFolder::isReadable() const {
-    if (root_.empty()) return false;
-    FileDescriptor fd(openRoot(root_));
-    return fd.valid();
+int VdirFolder::openRoot() const {
+    // The folder the user chose may itself be a link (to a synced folder
+    // elsewhere); what lies inside it is never followed out of it.
+    return calls_->openAt(AT_FDCWD, root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+int VdirFolder::openInside(int folder, const std::string& name) const {
+    return calls_->openAt(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+VdirFolderState VdirFolder::state() const {
+    if (root_.empty()) return VdirFolderState::missing;
+    FileDescriptor fd(openRoot());
+    if (fd.valid()) return VdirFolderState::readable;
+    // Gone (a sync tool or a restore may be about to put it back) is not the
+    // same as shut: only a folder that is there and refuses is denied.
+    return errno == ENOENT || errno == ENOTDIR ? VdirFolderState::missing : VdirFolderState::denied;
+}
+
+std::optional<std::string> VdirFolder::nearestExistingAncestor() const {
+    if (root_.empty() || root_[0] != '/') return std::nullopt;
+    std::string path = root_;
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    struct stat info {};
+    if (calls_->statAt(AT_FDCWD, path.c_str(), &info, 0) == 0) return std::nullopt;
+    // Bounded by the path's length: each step drops one component.
+    while (path.size() > 1) {
+        const auto slash = path.find_last_of('/');
+        path = slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (calls_->statAt(AT_FDCWD, path.c_str(), &info, 0) == 0 && S_ISDIR(info.st_mode)) return path;
+    }
+    return std::string("/");
 }
 
 std::optional<std::vector<std::string>> VdirFolder::namesOfCollection(const std::string& collectionID) {
@@ -304,10 +336,23 @@ std::optional<std::string> VdirFolder::collectionPath(const std::string& collect
     return path;
 }
 
+std::optional<std::string> VdirFolder::earlierFormOfID(const std::string& collectionID) {
+    const auto names = namesOfCollection(collectionID);
+    if (!names) return std::nullopt;
+    std::string earlier;
+    for (const std::string& name : *names) {
+        // Names that are not UTF-8 never had an id that could be stored.
+        if (!unicode::isValidUtf8(name)) return std::nullopt;
+        earlier += (earlier.empty() ? "" : "/") + name;
+    }
+    if (earlier == collectionID) return std::nullopt;
+    return earlier;
+}
+
 FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const {
     const auto names = namesOfCollection(collectionID);
     if (root_.empty() || !names) return FileDescriptor();
-    FileDescriptor folder(openRoot(root_));
+    FileDescriptor folder(openRoot());
     for (const std::string& name : *names) {
         if (!folder.valid()) break;
         folder = FileDescriptor(openInside(folder.get(), name));
@@ -315,22 +360,41 @@ FileDescriptor VdirFolder::openCollection(const std::string& collectionID) const
     return folder;
 }
 
+VdirCollection VdirFolder::describe(int folder, std::string id, const std::string& name,
+                                    std::optional<std::string> account) const {
+    VdirCollection c;
+    c.id = std::move(id);
+    c.name = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
+    c.account = std::move(account);
+    c.displayName = readMetadata(*calls_, folder, "displayname");
+    c.color = readMetadata(*calls_, folder, "color");
+    c.isWritable = calls_->accessAt(folder, ".", W_OK, 0) == 0;
+    return c;
+}
+
 bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const {
-    FileDescriptor root(openRoot(root_));
+    FileDescriptor root(openRoot());
     if (!root.valid()) return false;
-    const auto describe = [](int folder, std::string id, const std::string& name, std::optional<std::string> account) {
-        VdirCollection c;
-        c.id = std::move(id);
-        c.name = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
-        c.account = std::move(account);
-        c.displayName = readMetadata(folder, "displayname");
-        c.color = readMetadata(folder, "color");
-        c.isWritable = ::faccessat(folder, ".", W_OK, 0) == 0;
-        return c;
+    // The folders of a folder, as lstat sees them; a folder the listing
+    // names as one is taken at its word.
+    const auto folderNames = [this](int folder) {
+        std::vector<ListedEntry> listed;
+        listedNames(folder, Wanted::folders, listed);
+        std::vector<std::string> names;
+        for (ListedEntry& entry : listed) {
+            struct stat info {};
+            if (entry.type == DT_DIR ||
+                (calls_->statAt(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)))
+                names.push_back(std::move(entry.name));
+        }
+        return names;
     };
     for (const std::string& name : folderNames(root.get())) {
         FileDescriptor folder(openInside(root.get(), name));
-        if (!folder.valid()) continue;
+        if (!folder.valid()) {
+            reportSkipped(root_ + "/" + name, "the folder cannot be opened: " + errnoText(errno));
+            continue;
+        }
         // A folder of folders is an account; anything else is a collection.
         const std::vector<std::string> children = folderNames(folder.get());
         if (children.empty()) {
@@ -340,12 +404,74 @@ bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollect
         const std::string account = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
         for (const std::string& child : children) {
             FileDescriptor inner(openInside(folder.get(), child));
-            if (!inner.valid()) continue;
+            if (!inner.valid()) {
+                reportSkipped(root_ + "/" + name + "/" + child, "the folder cannot be opened: " + errnoText(errno));
+                continue;
+            }
             if (!each(inner.get(), describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account)))
                 return true;
         }
     }
     return true;
+}
+
+std::optional<std::vector<VdirItemEntry>> VdirFolder::itemEntriesAt(int folder, const std::string& collectionID) const {
+    std::vector<ListedEntry> listed;
+    if (!listedNames(folder, Wanted::items, listed)) {
+        reportSkipped(collectionPath(collectionID).value_or(collectionID),
+                      "the folder cannot be listed: " + errnoText(errno));
+        return std::nullopt;
+    }
+    // Looked up in the order of their inodes, which is the order of the
+    // inode table on disk: in the listing's own (hashed) order each look-up
+    // lands elsewhere in it, and a large folder costs more than its size.
+    std::sort(listed.begin(), listed.end(), [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
+    std::vector<VdirItemEntry> found;
+    found.reserve(listed.size());
+    for (const ListedEntry& entry : listed) {
+        struct stat info {};
+        if (calls_->statAt(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            // A folder whose entries cannot be looked up cannot be read at all.
+            if (errno == EACCES) {
+                reportSkipped(collectionPath(collectionID).value_or(collectionID),
+                              "its files cannot be looked up: " + errnoText(errno));
+                return std::nullopt;
+            }
+            continue;  // gone since the listing
+        }
+        if (!S_ISREG(info.st_mode)) continue;
+        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) {
+            reportSkipped(collectionPath(collectionID).value_or(collectionID) + "/" + entry.name,
+                          QStringLiteral("larger than %1 bytes (%2 bytes)").arg(itemSizeLimit).arg(info.st_size));
+            continue;
+        }
+        found.push_back({idOfName(entry.name), stampOf(info)});
+    }
+    return found;
+}
+
+std::optional<VdirItemFile> VdirFolder::readItemAt(int folder, const std::string& name) const {
+    if (!isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return std::nullopt;
+    FileDescriptor fd(calls_->openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat info {};
+    if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return std::nullopt;
+    VdirItemFile file{name, {}, stampOf(info)};
+    file.text.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = calls_->read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            qCDebug(calendarStoreLog()) << "Cannot read" << shownPath(name) << ":" << errnoText(errno);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        if (file.text.size() + static_cast<std::size_t>(n) > itemSizeLimit) return std::nullopt;
+        file.text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return file;
 }
 
 std::vector<VdirCollection> VdirFolder::collections() const {
@@ -375,18 +501,92 @@ std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, co
 
 std::vector<VdirItemEntry> VdirFolder::itemEntries(const std::string& collectionID) const {
     FileDescriptor folder = openCollection(collectionID);
-    return folder.valid() ? itemEntriesAt(folder.get()) : std::vector<VdirItemEntry>{};
+    if (!folder.valid()) return {};
+    return itemEntriesAt(folder.get(), collectionID).value_or(std::vector<VdirItemEntry>{});
 }
 
 std::optional<VdirFolderListing> VdirFolder::listing(const CancellationToken& cancellation) const {
     VdirFolderListing listing;
     const bool opened = eachCollection([&](int folder, VdirCollection collection) {
         if (cancellation.isCancelled()) return false;
-        listing.collections.push_back({std::move(collection), itemEntriesAt(folder)});
+        // A collection that cannot be read leaves the listing: its calendar
+        // or list counts as unavailable rather than as empty.
+        auto items = itemEntriesAt(folder, collection.id);
+        if (items)
+            listing.collections.push_back(
+                {std::move(collection), std::make_shared<const std::vector<VdirItemEntry>>(std::move(*items))});
         return true;
     });
     if (!opened || cancellation.isCancelled()) return std::nullopt;
     return listing;
+}
+
+bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const {
+    // The changes by collection, each collection's folder opened once.
+    std::map<std::size_t, std::vector<const VdirNamedChange*>> byCollection;
+    std::map<std::string, std::size_t> indexOfPath;
+    for (std::size_t i = 0; i < listing.collections.size(); ++i)
+        if (auto path = collectionPath(listing.collections[i].collection.id)) indexOfPath[*path] = i;
+    for (const VdirNamedChange& change : changes) {
+        if (change.name.empty() || !isPlainName(change.name)) return false;
+        if (change.folder == root_) {
+            // Files beside the collections are nobody's; a folder come or
+            // gone changes the collections.
+            if (change.name[0] == '.') continue;
+            struct stat info {};
+            FileDescriptor root(openRoot());
+            if (!root.valid()) return false;
+            const bool isFile = calls_->statAt(root.get(), change.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                !S_ISDIR(info.st_mode);
+            if (!isFile) return false;
+            continue;
+        }
+        const auto found = indexOfPath.find(change.folder);
+        if (found == indexOfPath.end()) return false;
+        byCollection[found->second].push_back(&change);
+    }
+    for (const auto& [index, named] : byCollection) {
+        VdirFolderListing::Collection& collection = listing.collections[index];
+        FileDescriptor folder = openCollection(collection.collection.id);
+        if (!folder.valid()) return false;
+        std::optional<std::vector<VdirItemEntry>> items;  // copied once one of them changed
+        const auto ownItems = [&]() -> std::vector<VdirItemEntry>& {
+            if (!items) items = *collection.items;
+            return *items;
+        };
+        for (const VdirNamedChange* change : named) {
+            const std::string& name = change->name;
+            if (name == "displayname" || name == "color") {
+                const VdirCollection& was = collection.collection;
+                collection.collection = describe(folder.get(), was.id, was.name, was.account);
+                continue;
+            }
+            struct stat info {};
+            const bool exists = calls_->statAt(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+            // A folder inside a collection makes it an account.
+            if (exists && S_ISDIR(info.st_mode)) return false;
+            if (!isItemName(name)) continue;
+            const std::string id = idOfName(name);
+            const bool isItem = exists && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+                                static_cast<std::size_t>(info.st_size) <= itemSizeLimit;
+            if (exists && S_ISREG(info.st_mode) && !isItem)
+                reportSkipped(change->folder + "/" + name,
+                              QStringLiteral("larger than %1 bytes (%2 bytes)").arg(itemSizeLimit).arg(info.st_size));
+            const std::vector<VdirItemEntry>& current = items ? *items : *collection.items;
+            const auto at = std::find_if(current.begin(), current.end(),
+                                         [&id](const VdirItemEntry& entry) { return entry.name == id; });
+            const std::size_t position = static_cast<std::size_t>(at - current.begin());
+            if (at == current.end()) {
+                if (isItem) ownItems().push_back({id, stampOf(info)});
+            } else if (!isItem) {
+                ownItems().erase(ownItems().begin() + static_cast<std::ptrdiff_t>(position));
+            } else if (!(at->stamp == stampOf(info))) {
+                ownItems()[position].stamp = stampOf(info);
+            }
+        }
+        if (items) collection.items = std::make_shared<const std::vector<VdirItemEntry>>(std::move(*items));
+    }
+    return true;
 }
 
 void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
@@ -405,41 +605,65 @@ void VdirFolder::readItems(const std::string& collectionID, const std::vector<st
 VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID, const std::string& name,
                                                 const VdirFileStamp& expected, const std::string& text,
                                                 const std::optional<VdirNewItem>& added) const {
+    const std::string path = collectionPath(collectionID).value_or(collectionID) + "/" + name;
+    const auto refused = [&path](WriteResult result, const QString& cause) {
+        qCWarning(calendarStoreLog()).noquote() << "Did not write" << shownPath(path) << "-" << cause;
+        return result;
+    };
     // Nothing empty is ever written over a user's file.
-    if (text.empty() || (added && added->text.empty())) return WriteResult::failed;
+    if (text.empty() || (added && added->text.empty())) return refused(WriteResult::failed, "nothing to write");
     const auto fileName = nameOfID(name);
     const auto addedName = added ? nameOfID(added->name) : std::nullopt;
-    if (!fileName || (added && !addedName)) return WriteResult::failed;
+    if (!fileName || (added && !addedName)) return refused(WriteResult::failed, "not a name of the folder");
     FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return WriteResult::failed;
+    if (!folder.valid()) return refused(WriteResult::failed, "the folder cannot be opened: " + errnoText(errno));
     struct stat info {};
     const auto unchanged = [&] {
-        return ::fstatat(folder.get(), fileName->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-               stampOf(info) == expected;
+        return calls_->statAt(folder.get(), fileName->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(info.st_mode) && stampOf(info) == expected;
     };
-    if (!unchanged()) return WriteResult::changed;
-    auto staged = StagedFile::write(folder.get(), text, info.st_mode & 07777);  // a rewritten file keeps its mode
-    auto stagedAdded = added ? StagedFile::write(folder.get(), added->text, std::nullopt) : std::nullopt;
-    if (!staged || (added && !stagedAdded)) return WriteResult::failed;
+    if (!unchanged()) return refused(WriteResult::changed, "another program changed it since it was read");
+    // A file the user made read-only stays so, even where the folder (or
+    // being the superuser) would let it be replaced.
+    if ((info.st_mode & 0222) == 0 || calls_->accessAt(folder.get(), fileName->c_str(), W_OK, AT_EACCESS) != 0)
+        return refused(WriteResult::readOnly, "the file is read-only");
+    if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
+        return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
+    auto staged = StagedFile::write(*calls_, folder.get(), text, info.st_mode & 07777);  // a rewritten file keeps its mode
+    if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
+    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, std::nullopt) : std::nullopt;
+    if (added && !stagedAdded) return refused(refusalOf(errno), "writing the next copy failed: " + errnoText(errno));
     // The check runs after the new texts are safely on disk, just before the
     // rename, so the window in which another program's write could be lost
     // is as short as the file system allows.
-    if (!unchanged()) return WriteResult::changed;
-    if (stagedAdded && !stagedAdded->addAs(*addedName)) return WriteResult::failed;
+    if (!unchanged()) return refused(WriteResult::changed, "another program changed it while it was written");
+    if (stagedAdded && !stagedAdded->addAs(*addedName))
+        return refused(refusalOf(errno), "adding the next copy failed: " + errnoText(errno));
     if (!staged->replace(*fileName)) {
-        if (stagedAdded) ::unlinkat(folder.get(), addedName->c_str(), 0);
-        return WriteResult::failed;
+        const int error = errno;
+        if (stagedAdded) calls_->unlinkAt(folder.get(), addedName->c_str(), 0);
+        return refused(refusalOf(error), "putting it in place failed: " + errnoText(error));
     }
     return WriteResult::written;
 }
 
-bool VdirFolder::createItem(const std::string& collectionID, const std::string& name, const std::string& text) const {
+VdirFolder::WriteResult VdirFolder::createItem(const std::string& collectionID, const std::string& name,
+                                               const std::string& text) const {
+    const std::string path = collectionPath(collectionID).value_or(collectionID) + "/" + name;
+    const auto refused = [&path](WriteResult result, const QString& cause) {
+        qCWarning(calendarStoreLog()).noquote() << "Did not add" << shownPath(path) << "-" << cause;
+        return result;
+    };
     const auto fileName = nameOfID(name);
-    if (text.empty() || !fileName) return false;
+    if (text.empty() || !fileName) return refused(WriteResult::failed, "nothing to write, or not a name");
     FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return false;
-    auto staged = StagedFile::write(folder.get(), text, std::nullopt);
-    return staged && staged->addAs(*fileName);
+    if (!folder.valid()) return refused(WriteResult::failed, "the folder cannot be opened: " + errnoText(errno));
+    if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
+        return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
+    auto staged = StagedFile::write(*calls_, folder.get(), text, std::nullopt);
+    if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
+    if (!staged->addAs(*fileName)) return refused(refusalOf(errno), "naming it failed: " + errnoText(errno));
+    return WriteResult::written;
 }
 
 }  // namespace perchlight

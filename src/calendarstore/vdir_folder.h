@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include "calendarstore/vdir_file_calls.h"
 #include "core/cancellation.h"
 #include "platform/file_descriptor.h"
 
@@ -61,14 +63,29 @@ struct VdirItemEntry {
 };
 
 // One look at the folder: its collections and each one's items as the
-// listing and `lstat` show them, none opened.
+// listing and `lstat` show them, none opened. A collection's items are
+// shared between looks, so a look that changed one collection copies only
+// that one's.
 struct VdirFolderListing {
+    using Items = std::shared_ptr<const std::vector<VdirItemEntry>>;
     struct Collection {
         VdirCollection collection;
-        std::vector<VdirItemEntry> items;
+        Items items;
     };
     std::vector<Collection> collections;
 };
+
+// What the watch named: an entry of one of the folder's folders (its path);
+// an empty name is that folder itself.
+struct VdirNamedChange {
+    std::string folder;
+    std::string name;
+    friend bool operator==(const VdirNamedChange&, const VdirNamedChange&) = default;
+};
+
+// Whether the chosen folder can be read: `missing` while it (or a folder on
+// its path) does not exist, `denied` when it exists but cannot be opened.
+enum class VdirFolderState { readable, missing, denied };
 
 struct VdirItemFile {
     std::string name;  // "<name>.ics", as ids are written
@@ -93,8 +110,11 @@ class VdirFolder {
 public:
     static constexpr std::size_t itemSizeLimit = 4 * 1024 * 1024;
 
-    explicit VdirFolder(std::string root) : root_(std::move(root)) {}
+    // `calls`: the file system calls it makes; none: the system's.
+    explicit VdirFolder(std::string root, std::shared_ptr<const VdirFileCalls> calls = nullptr)
+        : root_(std::move(root)), calls_(calls ? std::move(calls) : VdirFileCalls::system()) {}
     const std::string& root() const { return root_; }
+    const std::shared_ptr<const VdirFileCalls>& calls() const { return calls_; }
 
     static bool isPlainName(const std::string& name);
     static std::string idOfName(std::string_view name);
@@ -102,7 +122,11 @@ public:
     static std::optional<std::string> nameOfID(std::string_view id);
 
     // Whether the folder exists and can be read.
-    bool isReadable() const;
+    bool isReadable() const { return state() == VdirFolderState::readable; }
+    VdirFolderState state() const;
+    // The nearest folder on the root's path that exists, for a watch that
+    // sees the root come back; none when the root exists.
+    std::optional<std::string> nearestExistingAncestor() const;
     // The collections, dot-names skipped, in no particular order.
     std::vector<VdirCollection> collections() const;
     std::optional<VdirCollection> collection(const std::string& id) const;
@@ -111,8 +135,14 @@ public:
     // `lstat` sees them: none is opened.
     std::vector<VdirItemEntry> itemEntries(const std::string& collectionID) const;
     // The collections with their items, each folder opened once; none when
-    // the folder cannot be read, or the look was cancelled midway.
+    // the folder cannot be read, or the look was cancelled midway. A
+    // collection that cannot be read is left out (and logged).
     std::optional<VdirFolderListing> listing(const CancellationToken& cancellation = {}) const;
+    // Brings a listing up to date with the named changes, looking up only
+    // those entries (a collection's items are copied only when one of them
+    // changed). False when a change needs a new listing: a collection come
+    // or gone, a folder of the listing itself changed, or a name outside it.
+    bool update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const;
     // Reads the named items of one collection in turn, opening its folder
     // once; `each` hears every item read and answers whether to go on.
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
@@ -120,10 +150,18 @@ public:
     // The collection's folder as a path, for a watch; none for an id that is
     // not a path of one or two plain names.
     std::optional<std::string> collectionPath(const std::string& collectionID) const;
+    // The id the same folder had when ids were the names themselves
+    // ("work%20cal" for the folder of that name, now "work%2520cal"); none
+    // when it has no other.
+    static std::optional<std::string> earlierFormOfID(const std::string& collectionID);
 
     // Writes are whole files, flushed before a name shows them, and never
-    // empty; a reader never sees a partial one.
-    enum class WriteResult { written, changed, failed };
+    // empty; a reader never sees a partial one. A refused write leaves the
+    // folder as it was and logs its cause: `readOnly` when the file or folder
+    // cannot be written by the user (checked before anything is written),
+    // `changed` when another program changed the file since `expected`,
+    // `failed` for anything else (a full disk, an unsafe text).
+    enum class WriteResult { written, changed, readOnly, failed };
     // Replaces an item, keeping its mode, but only while it is still the
     // version `expected`; `added`, when given, is added beside it in the
     // same step (both or neither).
@@ -131,7 +169,7 @@ public:
                             const std::string& text, const std::optional<VdirNewItem>& added = std::nullopt) const;
     // Adds a new item, with the mode the user's umask gives new files; never
     // replaces one.
-    bool createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
+    WriteResult createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
 
 private:
     // The collection's folder, or an invalid descriptor for an id that is
@@ -142,8 +180,16 @@ private:
     // Each collection, described, with its open folder; `each` answers
     // whether to go on. False when the folder cannot be opened.
     bool eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const;
+    VdirCollection describe(int folder, std::string id, const std::string& name,
+                            std::optional<std::string> account) const;
+    // The collection's `.ics` files, or none (logged) when it cannot be read.
+    std::optional<std::vector<VdirItemEntry>> itemEntriesAt(int folder, const std::string& collectionID) const;
+    std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) const;
+    int openRoot() const;
+    int openInside(int folder, const std::string& name) const;
 
     std::string root_;
+    std::shared_ptr<const VdirFileCalls> calls_;
 };
 
 }  // namespace perchlight

@@ -1,40 +1,62 @@
 #include "calendarstore/vdir_folder_monitor.h"
 
-#include "calendarstore/vdir_folder.h"
+#include "calendarstore/calendarstore_log.h"
 #include "platform/executor.h"
 #include "platform/folder_watch.h"
 #include "platform/main_thread.h"
 
 namespace perchlight {
 
-VdirFolderMonitor::VdirFolderMonitor(Executor& queue, Readable readable, QObject* parent)
-    : QObject(parent), queue_(queue), readable_(std::move(readable)) {
-    if (!readable_) readable_ = [](const std::string& folder) { return VdirFolder(folder).isReadable(); };
-    watch_ = new FolderWatch(this);
-    connect(watch_, &FolderWatch::changed, this, [this] {
+VdirFolderMonitor::VdirFolderMonitor(Executor& queue, Look look, QObject* parent)
+    : QObject(parent), queue_(queue), look_(std::move(look)) {
+    if (!look_) look_ = [](const std::string& folder) { return VdirFolder(folder).state(); };
+    watch_ = new FolderWatch(FolderWatch::Entries::items, this);
+    ancestorWatch_ = new FolderWatch(FolderWatch::Entries::all, this);
+    connect(watch_, &FolderWatch::changed, this, &VdirFolderMonitor::heard);
+    connect(ancestorWatch_, &FolderWatch::changed, this, [this] {
+        // Something came or went on the missing folder's path: look again,
+        // which tells when the folder is back.
         std::string folder;
         {
             std::lock_guard guard(mutex_);
             folder = folder_;
         }
         if (!folder.empty()) startLook(folder);
-        emit changed();
     });
 }
 
 VdirFolderMonitor::~VdirFolderMonitor() = default;
 
-std::optional<bool> VdirFolderMonitor::known(const std::string& folder) {
-    std::lock_guard guard(mutex_);
-    return folder == folder_ ? canRead_ : std::nullopt;
+void VdirFolderMonitor::heard(const FolderChanges& changes) {
+    std::string folder;
+    {
+        std::lock_guard guard(mutex_);
+        folder = folder_;
+    }
+    bool aboutTheFolder = !changes.isComplete;
+    std::vector<VdirNamedChange> named;
+    named.reserve(changes.entries.size());
+    for (const FolderChange& change : changes.entries) {
+        named.push_back({change.folder, change.name});
+        if (change.name.empty() && change.folder == folder) aboutTheFolder = true;
+    }
+    if (sink_) sink_(changes.isComplete ? std::optional(std::move(named)) : std::nullopt);
+    // Only a change of the folder itself may change whether it can be read.
+    if (aboutTheFolder && !folder.empty()) startLook(folder);
+    emit changed();
 }
 
-bool VdirFolderMonitor::isReadable(const std::string& folder) {
-    const std::optional<bool> readable = known(folder);
-    // A folder that comes back is seen at the next question, as no watch
-    // stays on a folder that went.
-    if (readable != true) startLook(folder);
-    return readable.value_or(true);
+std::optional<VdirFolderState> VdirFolderMonitor::known(const std::string& folder) {
+    std::lock_guard guard(mutex_);
+    return folder == folder_ ? state_ : std::nullopt;
+}
+
+VdirFolderState VdirFolderMonitor::state(const std::string& folder) {
+    const std::optional<VdirFolderState> known = this->known(folder);
+    // A folder that is not readable is looked at again at each question,
+    // besides the watch on its path.
+    if (known != VdirFolderState::readable) startLook(folder);
+    return known.value_or(VdirFolderState::readable);
 }
 
 void VdirFolderMonitor::startLook(const std::string& folder) {
@@ -45,22 +67,48 @@ void VdirFolderMonitor::startLook(const std::string& folder) {
     }
     queue_.post([this, folder] {
         // Told only when the answer differs from the one the UI thread gave.
-        const bool before = known(folder).value_or(true);
-        if (lookNow(folder) != before) postToMain(this, [this] { emit changed(); });
+        const VdirFolderState before = known(folder).value_or(VdirFolderState::readable);
+        if (lookNow(folder) != before) {
+            postToMain(this, [this] {
+                if (sink_) sink_(std::nullopt);  // what a folder that came or went holds needs a new listing
+                emit changed();
+            });
+        }
     });
 }
 
-bool VdirFolderMonitor::lookNow(const std::string& folder) {
-    const bool readable = readable_(folder);
-    learn(folder, readable);
-    return readable;
+VdirFolderState VdirFolderMonitor::lookNow(const std::string& folder) {
+    const VdirFolderState state = look_(folder);
+    learn(folder, state);
+    return state;
 }
 
-void VdirFolderMonitor::learn(const std::string& folder, bool readable) {
-    std::lock_guard guard(mutex_);
-    folder_ = folder;
-    canRead_ = readable;
-    if (looking_ == folder) looking_.clear();
+void VdirFolderMonitor::learn(const std::string& folder, VdirFolderState state) {
+    std::optional<VdirFolderState> before;
+    {
+        std::lock_guard guard(mutex_);
+        before = folder == folder_ ? state_ : std::nullopt;
+        folder_ = folder;
+        state_ = state;
+        if (looking_ == folder) looking_.clear();
+    }
+    if (before != state) {
+        if (state == VdirFolderState::missing)
+            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "is missing; waiting for it to return";
+        else if (state == VdirFolderState::denied)
+            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "cannot be opened";
+        else if (before)
+            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "can be read again";
+    }
+    awaitReturn(folder, state);
+}
+
+void VdirFolderMonitor::awaitReturn(const std::string& folder, VdirFolderState state) {
+    if (state != VdirFolderState::missing) {
+        ancestorWatch_->clear();
+        return;
+    }
+    if (const auto ancestor = VdirFolder(folder).nearestExistingAncestor()) ancestorWatch_->watch({*ancestor});
 }
 
 void VdirFolderMonitor::watch(const std::vector<std::string>& folders) { watch_->watch(folders); }

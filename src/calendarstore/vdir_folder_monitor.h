@@ -8,10 +8,13 @@
 
 #include <QObject>
 
+#include "calendarstore/vdir_folder.h"
+
 namespace perchlight {
 
 class Executor;
 class FolderWatch;
+struct FolderChanges;
 
 // What a store keeps about its calendar folder besides the files: whether
 // the folder could be read, and which of its folders are watched. The UI
@@ -19,47 +22,61 @@ class FolderWatch;
 // the folder; the store's queue looks at it after each read and on each
 // change notice, and sets the watches (adding one looks the path up). A
 // folder on a mount that stopped answering so blocks only that queue.
+// While the folder is missing, the nearest folder on its path that exists
+// is watched, so its return is seen at once.
 class VdirFolderMonitor final : public QObject {
     Q_OBJECT
 
 public:
-    using Readable = std::function<bool(const std::string& folder)>;
+    using Look = std::function<VdirFolderState(const std::string& folder)>;
 
     // `queue` is the store's and outlives the monitor's jobs (the store
-    // stops it first); `readable` looks at a folder, on that queue only
+    // stops it first); `look` looks at a folder, on that queue only
     // (by default it opens the folder).
-    VdirFolderMonitor(Executor& queue, Readable readable, QObject* parent = nullptr);
+    VdirFolderMonitor(Executor& queue, Look look, QObject* parent = nullptr);
     ~VdirFolderMonitor() override;
 
-    // Main thread, at once: whether the folder could be read when last looked
-    // at. A folder not yet looked at counts as readable (the read that
-    // follows finds out); one not looked at or found unreadable gets a look
-    // on the queue, which announces `changed()` when its answer differs.
-    bool isReadable(const std::string& folder);
+    // Main thread, at once: the folder's state when last looked at. A folder
+    // not yet looked at counts as readable (the read that follows finds
+    // out); one not looked at or found unreadable gets a look on the queue,
+    // which announces `changed()` when its answer differs.
+    VdirFolderState state(const std::string& folder);
+    bool isReadable(const std::string& folder) { return state(folder) == VdirFolderState::readable; }
 
     // On the store's queue: looks at the folder now and keeps the answer.
-    bool lookNow(const std::string& folder);
+    VdirFolderState lookNow(const std::string& folder);
     // On the store's queue: keeps what a read found out.
-    void learn(const std::string& folder, bool readable);
+    void learn(const std::string& folder, VdirFolderState state);
     // On the store's queue: watches exactly these folders (none: no change).
     void watch(const std::vector<std::string>& folders);
 
+    // Main thread: hears, before `changed()`, the entries the watch named,
+    // so a read can look at just those; none when something changed that
+    // only a new listing shows (the folder came or went, events were lost).
+    using ChangeSink = std::function<void(const std::optional<std::vector<VdirNamedChange>>& changes)>;
+    void setChangeSink(ChangeSink sink) { sink_ = std::move(sink); }
+
 signals:
-    // Items in a watched folder changed, or the folder became readable or
-    // unreadable.
+    // Items in a watched folder changed, or the folder became readable,
+    // missing or unreadable.
     void changed();
 
 private:
     void startLook(const std::string& folder);
-    std::optional<bool> known(const std::string& folder);
+    void heard(const FolderChanges& changes);
+    std::optional<VdirFolderState> known(const std::string& folder);
+    // On the queue: the watch for the folder's return, set or cleared.
+    void awaitReturn(const std::string& folder, VdirFolderState state);
 
     Executor& queue_;
-    Readable readable_;
+    Look look_;
     FolderWatch* watch_ = nullptr;
+    FolderWatch* ancestorWatch_ = nullptr;  // while the folder is missing
     std::mutex mutex_;
-    std::string folder_;           // the folder last looked at
-    std::optional<bool> canRead_;  // and what was found
-    std::string looking_;          // a look on its way
+    std::string folder_;                    // the folder last looked at
+    std::optional<VdirFolderState> state_;  // and what was found
+    std::string looking_;                   // a look on its way
+    ChangeSink sink_;  // main thread only
 };
 
 }  // namespace perchlight

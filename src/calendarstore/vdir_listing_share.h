@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "calendarstore/vdir_folder.h"
 #include "core/cancellation.h"
@@ -24,7 +25,12 @@ namespace perchlight {
 // asked for, so it shows every change made before the read was asked for,
 // as the read's own listing would. None is handed out again once a change
 // was noticed in the folder, nor once it is older than `reuseWindow`.
-// Used from the stores' queues (any thread).
+// A change the watch named is looked up alone: the next read takes the last
+// listing with just those entries looked at again, instead of a new
+// listing of the whole folder; a read with no change noticed (the regular
+// refresh, which also sees what a network mount changed without telling)
+// lists the folder anew. Used from the stores' queues and, for the notices,
+// the main thread (any thread).
 class VdirListingShare {
 public:
     using Clock = std::chrono::steady_clock;
@@ -39,10 +45,15 @@ public:
 
     // A change was noticed in the folder: no listing taken so far is handed
     // out again.
-    void forgetListings();
+    void forgetListings() { noteChanges(std::nullopt); }
+    // The watch named these entries as changed; none: something changed that
+    // only a new listing shows. The next read looks at them.
+    void noteChanges(const std::optional<std::vector<VdirNamedChange>>& changes);
 
-    // Listings taken over the share's life.
+    // Listings taken over the share's life, whole or brought up to date.
     std::size_t listingsTaken() const;
+    // Of these, the ones that listed the whole folder.
+    std::size_t wholeListingsTaken() const;
 
 private:
     struct Latest {
@@ -57,7 +68,15 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::optional<Latest> latest_;
+    // The changes noticed since the latest listing began.
+    std::vector<VdirNamedChange> pending_;
+    bool isPending_ = false;
+    bool isPendingNamed_ = true;  // false: one of them named nothing
+    std::shared_ptr<const VdirFolderListing> lastDone_;  // what a change is applied to
+    std::string lastRoot_;
+    std::uint64_t lastTicket_ = 0;
     std::uint64_t tickets_ = 0;
+    std::size_t wholeListings_ = 0;
 };
 
 // Hands a store's read to its queue. With a share, the read goes to the

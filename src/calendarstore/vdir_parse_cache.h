@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -46,6 +47,7 @@ public:
         ++read_;
         if (settings == settings_) return;
         for (auto& [id, kept] : collections_) {
+            kept.lastItems.reset();
             for (auto& [name, file] : kept.files) {
                 file.isParsed = false;
                 file.parsed.reset();
@@ -61,6 +63,29 @@ public:
     std::vector<const File*> collection(const VdirFolder& folder, const std::string& collectionID, const Parse* parse,
                                         IsOfKind isOfKind, const CancellationToken& cancellation) {
         return collection(folder, collectionID, folder.itemEntries(collectionID), parse, isOfKind, cancellation);
+    }
+
+    // The same, for the items a listing of the folder found. Items the last
+    // read of the collection was handed as they are (a listing brought up
+    // to date shares the items of every collection that did not change)
+    // give what that read found, with no file looked at.
+    const std::vector<const File*>& collection(const VdirFolder& folder, const std::string& collectionID,
+                                               const VdirFolderListing::Items& items, const Parse* parse,
+                                               IsOfKind isOfKind, const CancellationToken& cancellation) {
+        Collection& kept = collections_[collectionID];
+        if (kept.lastItems && kept.lastItems == items && kept.lastParsed == (parse != nullptr) && !kept.anyRacy) {
+            kept.seenIn = read_;
+            return kept.lastFound;
+        }
+        kept.lastItems.reset();
+        kept.lastFound = collection(folder, collectionID, *items, parse, isOfKind, cancellation);
+        if (!cancellation.isCancelled()) {
+            kept.lastItems = items;
+            kept.lastParsed = parse != nullptr;
+            kept.anyRacy = std::any_of(kept.lastFound.begin(), kept.lastFound.end(),
+                                       [](const File* file) { return file->isRacy; });
+        }
+        return kept.lastFound;
     }
 
     // The same, for the items a listing of the folder found.
@@ -154,6 +179,11 @@ private:
         // valid while others are added.
         std::unordered_map<std::string, File> files;
         std::uint64_t seenIn = 0;
+        // What the last read of these very items found.
+        VdirFolderListing::Items lastItems;
+        std::vector<const File*> lastFound;
+        bool lastParsed = false;
+        bool anyRacy = false;  // then its files are looked at again
     };
 
     std::string settings_;

@@ -12,9 +12,10 @@ namespace perchlight {
 
 namespace {
 
-ReminderAuthorization authorizationOf(const std::string& folder) {
-    if (folder.empty()) return ReminderAuthorization::notDetermined;
-    return VdirFolder(folder).isReadable() ? ReminderAuthorization::authorized : ReminderAuthorization::denied;
+// A folder that is gone (a sync tool or a restore may put it back) cannot be
+// read for now; only one that refuses is denied.
+ReminderError readFailureOf(const VdirFolder& folder) {
+    return folder.state() == VdirFolderState::denied ? ReminderError::accessDenied : ReminderError::unavailable;
 }
 
 Date modifiedDate(const VdirFileStamp& stamp) {
@@ -42,11 +43,11 @@ ReminderList reminderListOf(const VdirCollection& collection) {
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation,
                                                       VdirTodoCache* kept, const VdirFolderListing* listing) {
-    if (!folder.isReadable()) return ReminderError::accessDenied;
+    if (!folder.isReadable()) return readFailureOf(folder);
     std::optional<VdirFolderListing> own;
     if (!listing) {
         own = folder.listing(cancellation);
-        if (!own) return cancellation.isCancelled() ? ReminderError::cancelled : ReminderError::accessDenied;
+        if (!own) return cancellation.isCancelled() ? ReminderError::cancelled : readFailureOf(folder);
         listing = &*own;
     }
     VdirTodoCache once;
@@ -86,10 +87,14 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     if (!options_.now) options_.now = systemWallClock();
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
     executor_ = std::move(options_.executor);
-    monitor_ = new VdirFolderMonitor(*executor_, options_.folderReadable, this);
+    listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
+    if (!options_.folderState)
+        options_.folderState = [calls = options_.fileCalls](const std::string& folder) {
+            return VdirFolder(folder, calls).state();
+        };
+    monitor_ = new VdirFolderMonitor(*executor_, options_.folderState, this);
+    monitor_->setChangeSink([listings = listings_](const auto& changes) { listings->noteChanges(changes); });
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
-    if (options_.listings)
-        connect(monitor_, &VdirFolderMonitor::changed, this, [listings = options_.listings] { listings->forgetListings(); });
 }
 
 VdirRemindersStore::~VdirRemindersStore() {
@@ -102,7 +107,9 @@ VdirRemindersStore::~VdirRemindersStore() {
 ReminderAuthorization VdirRemindersStore::authorization() const {
     const std::string folder = options_.folder();
     if (folder.empty()) return ReminderAuthorization::notDetermined;
-    return monitor_->isReadable(folder) ? ReminderAuthorization::authorized : ReminderAuthorization::denied;
+    // A missing folder keeps access: reads fail as unavailable until it returns.
+    return monitor_->state(folder) == VdirFolderState::denied ? ReminderAuthorization::denied
+                                                               : ReminderAuthorization::authorized;
 }
 
 void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
@@ -127,22 +134,30 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::string zone = options_.localZone();
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(this, *executor_, options_.listings,
-                   [this, root, zone, id, cancellation, askedAt, cache = cache_, listings = options_.listings] {
+                   [this, root, zone, id, cancellation, askedAt, cache = cache_, listings = listings_,
+                    calls = options_.fileCalls] {
         if (cancellation.isCancelled()) return;
-        const VdirFolder folder(root);
+        const VdirFolder folder(root, calls);
         ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
-        if (monitor_->lookNow(root)) {
-            const auto listing = listings ? listings->listing(folder, askedAt, cancellation) : nullptr;
+        switch (monitor_->lookNow(root)) {
+        case VdirFolderState::readable: {
+            const auto listing = listings->listing(folder, askedAt, cancellation);
             result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
+            break;
         }
-        if (!result.ok() && result.failure().is(ReminderError::accessDenied)) monitor_->learn(root, false);
+        case VdirFolderState::missing: result = ReminderError::unavailable; break;
+        case VdirFolderState::denied: result = ReminderError::accessDenied; break;
+        }
+        // What a failed read found is what the UI thread answers next.
+        if (!result.ok() && !cancellation.isCancelled()) monitor_->lookNow(root);
         if (result.ok()) {
             std::vector<std::string> watched{root};
             for (const ReminderList& list : result.value().lists)
                 if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
-        postToMain(this, [this, id, result] { fetches_.resolve(id, result); });
+        // Moved, not copied: a large folder's snapshot holds thousands of reminders.
+        postToMain(this, [this, id, result = std::move(result)]() mutable { fetches_.resolve(id, std::move(result)); });
     });
 }
 
@@ -153,7 +168,7 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    executor_->post([this, root, zone, now, item, cancellation, reply] {
+    executor_->post([this, root, zone, now, item, cancellation, reply, calls = options_.fileCalls] {
         const auto answer = [this, reply](ReminderOutcome outcome) {
             postToMain(this, [this, reply, outcome] {
                 // A failed save voids a read that may have seen half of it.
@@ -162,8 +177,8 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
             });
         };
         if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
-        const VdirFolder folder(root);
-        if (authorizationOf(root) != ReminderAuthorization::authorized)
+        const VdirFolder folder(root, calls);
+        if (root.empty() || folder.state() == VdirFolderState::denied)
             return answer(ReminderFailure::of(ReminderError::accessDenied));
         const auto place = splitReminderID(item.id);
         const auto collection = place ? folder.collection(place->first) : std::nullopt;
@@ -186,6 +201,7 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         switch (folder.replaceItem(place->first, place->second, file->stamp, texts->completed, next)) {
         case VdirFolder::WriteResult::written: return answer(std::nullopt);
         case VdirFolder::WriteResult::changed: return answer(ReminderFailure::of(ReminderError::changed));
+        case VdirFolder::WriteResult::readOnly: return answer(ReminderFailure::of(ReminderError::readOnly));
         case VdirFolder::WriteResult::failed: return answer(ReminderFailure::of(ReminderError::saveFailed));
         }
     });
@@ -196,7 +212,7 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    executor_->post([this, root, zone, now, draft, listID, cancellation, reply] {
+    executor_->post([this, root, zone, now, draft, listID, cancellation, reply, calls = options_.fileCalls] {
         const auto answer = [this, reply](ReminderResult<ReminderItem> result) {
             postToMain(this, [this, reply, result] {
                 if (!result.ok() && result.failure().is(ReminderError::createFailed)) cancelFetch();
@@ -205,8 +221,8 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
         };
         if (draft.title.empty()) return answer(ReminderError::emptyTitle);
         if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
-        if (authorizationOf(root) != ReminderAuthorization::authorized) return answer(ReminderError::accessDenied);
-        const VdirFolder folder(root);
+        const VdirFolder folder(root, calls);
+        if (root.empty() || folder.state() == VdirFolderState::denied) return answer(ReminderError::accessDenied);
         const auto collection = folder.collection(listID);
         if (!collection) return answer(ReminderError::listUnavailable);
         if (!collection->isWritable) return answer(ReminderError::readOnly);
@@ -214,7 +230,12 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
         const std::string name = uid + ".ics";
         const std::string text = newTodoText(draft, uid, now, zone);
         if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
-        if (!folder.createItem(listID, name, text)) return answer(ReminderError::createFailed);
+        switch (folder.createItem(listID, name, text)) {
+        case VdirFolder::WriteResult::written: break;
+        case VdirFolder::WriteResult::readOnly: return answer(ReminderError::readOnly);
+        case VdirFolder::WriteResult::changed:
+        case VdirFolder::WriteResult::failed: return answer(ReminderError::createFailed);
+        }
         const auto file = folder.item(listID, name);
         const auto created = file ? readTodo(listID, *file, zone) : std::nullopt;
         if (!created) return answer(ReminderError::createFailed);

@@ -39,7 +39,10 @@ public:
         double fetchTimeout = 15;
         // Whether the folder can be read; called on the store's queue only
         // (by default it opens the folder).
-        std::function<bool(const std::string& folder)> folderReadable;
+        std::function<VdirFolderState(const std::string& folder)> folderState;
+        // The file system calls the folder is read and written with; none:
+        // the system's.
+        std::shared_ptr<const VdirFileCalls> fileCalls;
         // Shared with the calendar's store over the same folder, so a
         // refresh of both lists it once; none: each read lists it.
         std::shared_ptr<VdirListingShare> listings;
@@ -71,6 +74,9 @@ private:
     PendingFetches<ReminderResult<ReminderSnapshot>> fetches_{this, ReminderError::timedOut};
     // Used on the store's queue only.
     std::shared_ptr<VdirTodoCache> cache_ = std::make_shared<VdirTodoCache>();
+    // The listing the reads take (the shared one, or the store's own),
+    // brought up to date by the watch's notices.
+    std::shared_ptr<VdirListingShare> listings_;
     VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;

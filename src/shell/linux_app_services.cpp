@@ -266,6 +266,17 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
         CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
     auto feature = std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
     QObject::connect(files, &VdirCalendarStore::filesChanged, feature.get(), &CalendarFeature::storeChanged);
+    // Calendars chosen before their ids were escaped keep their selection,
+    // stored from now on under the ids the folder gives them.
+    QObject::connect(files, &VdirCalendarStore::calendarIDsRenewed, feature.get(),
+                     [&preferences](const VdirRenewedIDs& renewed) {
+                         preferences.updateCalendar([&renewed](CalendarSettings& settings) {
+                             for (const auto& [earlier, now] : renewed) {
+                                 if (!settings.calendarIDs.erase(earlier)) continue;
+                                 settings.calendarIDs.insert(now);
+                             }
+                         });
+                     });
     QObject::connect(desktopEvents, &DesktopCalendarStore::storeChanged, feature.get(), &CalendarFeature::storeChanged);
     return feature;
 }

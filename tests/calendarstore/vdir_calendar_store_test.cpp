@@ -1,6 +1,7 @@
 #include "calendarstore/vdir_calendar_store.h"
 
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <map>
 
@@ -161,6 +162,28 @@ TEST(IcalEvents, FlagsPeopleAndTexts) {
     EXPECT_FALSE(occurrences(text, {"other@example.org"})[0].isDeclined);
 }
 
+// Exports that repeat a UID without RECURRENCE-ID hold separate events:
+// each is shown, under an id of its own that the next read gives it again.
+TEST(IcalEvents, EventsSharingAUidWithoutARecurrenceIdAreAllRead) {
+    const std::string twice = calendar(
+        vevent("UID:dup\r\nSUMMARY:First\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+        vevent("UID:dup\r\nSUMMARY:Second\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+        vevent("UID:dup\r\nSUMMARY:Third\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T100000Z\r\n"));
+    const auto first = occurrences(twice);
+    ASSERT_EQ(first.size(), 3u);
+    std::set<std::string> ids;
+    std::set<std::string> titles;
+    for (const CalendarEvent& event : first) {
+        ids.insert(event.id);
+        titles.insert(event.title);
+        EXPECT_EQ(event.externalID, "dup");
+    }
+    EXPECT_EQ(ids.size(), 3u) << "keyed apart";
+    EXPECT_EQ(titles, (std::set<std::string>{"First", "Second", "Third"}));
+    const auto again = occurrences(twice);
+    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(again[i].id, first[i].id) << "stable across reads";
+}
+
 TEST(IcalEvents, SkipsWhatCannotBeReadAndBoundsRecurrence) {
     EventReading reading{"cal", march, "Europe/Berlin", {}, "file"};
     EXPECT_EQ(readEventOccurrences("BEGIN:VCALENDAR\r\nthis is not", reading), std::nullopt);
@@ -272,13 +295,13 @@ TEST(VdirCalendarStore, AccessFollowsTheFolder) {
     CalendarFixture f;
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
     f.chosen = (f.root / "missing").string();
-    EXPECT_EQ(std::get<CalendarReadError>(f.fetch({"home"})), CalendarReadError::accessDenied);
-    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied) << "as the read found it";
+    EXPECT_EQ(std::get<CalendarReadError>(f.fetch({"home"})), CalendarReadError::unavailable)
+        << "a folder that is not there (yet) is no refusal";
+    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);
     // A folder that comes back is seen by the look the next question starts.
     int changes = 0;
     QObject::connect(f.store.get(), &VdirCalendarStore::filesChanged, [&changes] { ++changes; });
     fs::create_directories(f.root / "missing");
-    EXPECT_EQ(f.store->authorization(), CalendarAuthorization::denied);
     f.executor->runAll();
     QCoreApplication::processEvents();
     EXPECT_EQ(f.store->authorization(), CalendarAuthorization::authorized);

@@ -32,14 +32,14 @@ struct HangingFolder {
     std::mutex mutex;
     std::vector<std::thread::id> askedOn;
 
-    std::function<bool(const std::string&)> readable() {
+    std::function<VdirFolderState(const std::string&)> readable() {
         return [this](const std::string&) {
             {
                 std::lock_guard guard(mutex);
                 askedOn.push_back(std::this_thread::get_id());
             }
             released.wait();
-            return false;
+            return VdirFolderState::denied;
         };
     }
     bool askedOnThisThread() {
@@ -64,7 +64,7 @@ TEST(VdirFolderMonitor, AFolderThatHangsLeavesTheUIThreadFree) {
         VdirCalendarStore::Options options;
         options.folder = [&temporary] { return temporary.path(); };
         options.fetchTimeout = 0.2;
-        options.folderReadable = folder.readable();
+        options.folderState = folder.readable();
         VdirCalendarStore store(std::move(options));
         const DateInterval week{Date::fromUnix(1773100000), Date::fromUnix(1773100000 + 7 * 86400)};
         std::optional<CalendarReading::FetchResult> answer;
@@ -87,7 +87,7 @@ TEST(VdirFolderMonitor, AFolderThatHangsLeavesTheUIThreadFree) {
         VdirRemindersStore::Options options;
         options.folder = [&temporary] { return temporary.path(); };
         options.fetchTimeout = 0.2;
-        options.folderReadable = reminders.readable();
+        options.folderState = reminders.readable();
         VdirRemindersStore store(std::move(options));
         std::optional<ReminderResult<ReminderSnapshot>> answer;
 
@@ -112,7 +112,7 @@ TEST(VdirFolderMonitor, LooksOnTheQueueAndTellsOnlyAChangedAnswer) {
     int looks = 0;
     VdirFolderMonitor monitor(queue, [&](const std::string&) {
         ++looks;
-        return readable.load();
+        return readable.load() ? VdirFolderState::readable : VdirFolderState::denied;
     });
     int changes = 0;
     QObject::connect(&monitor, &VdirFolderMonitor::changed, [&changes] { ++changes; });
@@ -147,7 +147,7 @@ TEST(VdirFolderMonitor, WatchesTheFoldersItIsGiven) {
     const fs::path list = fs::path(temporary.path()) / "list";
     fs::create_directories(list);
     ManualExecutor queue;
-    VdirFolderMonitor monitor(queue, [](const std::string&) { return true; });
+    VdirFolderMonitor monitor(queue, [](const std::string&) { return VdirFolderState::readable; });
     int changes = 0;
     QObject::connect(&monitor, &VdirFolderMonitor::changed, [&changes] { ++changes; });
     std::thread([&] { monitor.watch({temporary.path(), list.string()}); }).join();

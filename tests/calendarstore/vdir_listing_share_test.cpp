@@ -34,7 +34,7 @@ std::string sharedListingEvent(const std::string& uid) {
 std::set<std::string> itemsListed(const VdirFolderListing& listing) {
     std::set<std::string> items;
     for (const auto& [collection, entries] : listing.collections)
-        for (const VdirItemEntry& entry : entries) items.insert(collection.id + "/" + entry.name);
+        for (const VdirItemEntry& entry : *entries) items.insert(collection.id + "/" + entry.name);
     return items;
 }
 

@@ -126,15 +126,23 @@ TEST(VdirRemindersStore, AccessFollowsTheFolder) {
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::notDetermined);
     // A folder not looked at yet counts as readable; the question starts a
     // look on the store's queue, never on the UI thread.
+    // A folder that is not there (yet) keeps access; its reads fail as
+    // unavailable until it comes.
     f.chosen = (f.root / "missing").string();
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
     f.settle();
-    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::denied);
-    // One that comes back is seen by the look the next question starts.
-    fs::create_directories(f.root / "missing");
-    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::denied);
-    f.settle();
     EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
+    std::optional<ReminderResult<ReminderSnapshot>> answer;
+    f.store->fetch([&answer](ReminderResult<ReminderSnapshot> r) { answer = r; });
+    f.settle();
+    EXPECT_EQ(answer.value().failure(), ReminderFailure::of(ReminderError::unavailable));
+    // One that comes back is seen by the look the next question starts.
+    int changes = 0;
+    QObject::connect(f.store.get(), &VdirRemindersStore::filesChanged, [&changes] { ++changes; });
+    fs::create_directories(f.root / "missing");
+    EXPECT_EQ(f.store->authorization(), ReminderAuthorization::authorized);
+    f.settle();
+    EXPECT_EQ(changes, 1) << "so the card reads it again";
 }
 
 TEST(VdirRemindersStore, ReadsListsAndReminders) {
