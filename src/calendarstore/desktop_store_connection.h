@@ -61,12 +61,33 @@ public:
 
 private:
     void announce();
+    // One attempt of each operation; `lost` says it failed because the
+    // store's service went away, and may be tried again on fresh clients.
+    ReminderResult<ReminderSnapshot> readRemindersOnce(const std::string& localZone,
+                                                       const ReminderCancellation& cancellation, bool& lost);
+    ReminderOutcome completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
+                                 const ReminderCancellation& cancellation, bool& lost);
+    ReminderResult<ReminderItem> createOnce(const ReminderDraft& draft, const std::string& listID, Date now,
+                                            const std::string& localZone, const ReminderCancellation& cancellation,
+                                            bool& lost);
+    CalendarReading::FetchResult readCalendarsOnce(const DateInterval& interval,
+                                                   const std::set<std::string>& calendarIDs,
+                                                   const std::string& localZone,
+                                                   const std::vector<std::string>& extraAddresses,
+                                                   const CancellationToken& cancellation, bool& lost);
+    template <typename Attempt>
+    auto onFreshClientsIfLost(Attempt attempt);
+    // Logs why a list or calendar is left out: a warning the first time, then
+    // quietly until it reads again.
+    void sourceFailed(const std::string& uid, const char* what, const char* message);
+    void sourceRead(const std::string& uid);
 
     std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
     std::mutex listenersMutex_;
     std::map<int, std::function<void()>> listeners_;
     int nextListener_ = 1;
     std::unique_ptr<DesktopStoreSession> session_;  // worker only
+    std::set<std::string> failedSources_;           // worker only
     std::once_flag started_;
     // Last, so it stops before the rest goes.
     std::unique_ptr<DesktopStoreWorker> worker_;
