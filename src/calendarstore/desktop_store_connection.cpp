@@ -60,14 +60,36 @@ void addZones(ECalClient* client, const std::string& text) {
 DesktopStoreConnection::DesktopStoreConnection() = default;
 
 void DesktopStoreConnection::start() {
-    std::call_once(started_, [this] {
-        worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
-        worker_->post([this] {
-            session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
-            state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
-            announce();
-        });
+    if (!wanted_ || worker_) return;
+    state_ = DesktopStoreState::connecting;
+    worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
+    worker_->post([this] {
+        session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
+        state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
+        announce();
     });
+}
+
+void DesktopStoreConnection::setWanted(bool wanted) {
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    if (wanted || !worker_) return;
+    release();
+    state_ = DesktopStoreState::idle;
+    announce();
+}
+
+void DesktopStoreConnection::release() {
+    if (!worker_) return;
+    // The store's objects belong to the worker's context: let them go there.
+    std::promise<void> released;
+    worker_->post([this, &released] {
+        session_.reset();
+        failedSources_.clear();
+        released.set_value();
+    });
+    released.get_future().wait();
+    worker_.reset();
 }
 
 DesktopStoreConnection::~DesktopStoreConnection() {
@@ -75,20 +97,15 @@ DesktopStoreConnection::~DesktopStoreConnection() {
         std::lock_guard guard(listenersMutex_);
         listeners_.clear();
     }
-    if (!worker_) return;
-    // The store's objects belong to the worker's context: let them go there.
-    std::promise<void> released;
-    worker_->post([this, &released] {
-        session_.reset();
-        released.set_value();
-    });
-    released.get_future().wait();
-    worker_.reset();
+    release();
 }
 
 void DesktopStoreConnection::post(std::function<void()> job) {
     start();
-    worker_->post(std::move(job));
+    if (worker_)
+        worker_->post(std::move(job));
+    else
+        job();
 }
 
 int DesktopStoreConnection::addChangeListener(std::function<void()> listener) {

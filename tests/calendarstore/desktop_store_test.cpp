@@ -575,4 +575,37 @@ TEST_F(DesktopStoreTest, TheChosenListSurvivesAReadWithoutIt) {
     e_source_remove_sync(chores.get(), nullptr, nullptr);
 }
 
+TEST_F(DesktopStoreTest, TheStoreStartsOnlyWhileWantedAndLetsGoAfter) {
+    auto connection = std::make_shared<DesktopStoreConnection>();
+    DesktopRemindersStore store({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    int changes = 0;
+    QObject::connect(&store, &DesktopRemindersStore::storeChanged, [&changes] { ++changes; });
+    const auto read = [&] { return await<ReminderResult<ReminderSnapshot>>([&](auto reply) { store.fetch(reply); }); };
+
+    // No card reads it: nothing starts, and a read answers from the state alone.
+    connection->setWanted(false);
+    connection->start();
+    EXPECT_EQ(connection->state(), DesktopStoreState::idle);
+    EXPECT_EQ(store.authorization(), ReminderAuthorization::notDetermined);
+    const auto idle = read();
+    ASSERT_TRUE(idle);
+    EXPECT_FALSE(idle->ok());
+
+    connection->setWanted(true);
+    EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const auto connected = read();
+    ASSERT_TRUE(connected && connected->ok());
+    EXPECT_FALSE(connected->value().lists.empty());
+
+    // Both cards off: it lets go, says so, and starts again when wanted.
+    const int before = changes;
+    connection->setWanted(false);
+    EXPECT_EQ(connection->state(), DesktopStoreState::idle);
+    EXPECT_TRUE(spinUntil([&] { return changes > before; }, 2000));
+    connection->setWanted(true);
+    EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const auto again = read();
+    ASSERT_TRUE(again && again->ok());
+}
+
 }  // namespace
