@@ -90,7 +90,8 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
 QWidget* CalendarSettingsView::makeAccessCard() {
     refresh_ = new SettingsButton(QStringLiteral("Refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] { calendar_.refresh(); });
-    connectedRow_ = rowOf({settingsLabel(QStringLiteral("\u2713 Connected to your calendar folder"), 12), refresh_}, true);
+    connectedLabel_ = settingsLabel({}, 12);
+    connectedRow_ = rowOf({connectedLabel_, refresh_}, true);
     connect_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
     connect(connect_, &QPushButton::clicked, this, [this] { calendar_.connect(); });
     connectRow_ = rowOf({connect_}, false);
@@ -190,6 +191,7 @@ void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
                                  addresses_));
     column_->insertWidget(0, card);
     refreshStoreSettings();
+    refresh();
 }
 
 void CalendarSettingsView::refreshStoreSettings() {
@@ -218,12 +220,15 @@ void CalendarSettingsView::refresh() {
     const CalendarAuthorization access = calendar_.authorization();
     const bool authorized = enabled && access == CalendarAuthorization::authorized;
 
+    const bool desktop = store_.usesDesktop && store_.usesDesktop();
+    const QString where = desktop ? QStringLiteral("your desktop calendars") : QStringLiteral("your calendar folder");
+    setShownText(connectedLabel_, QStringLiteral("\u2713 Connected to ") + where);
+    if (folderRow_) folderRow_->setVisible(!desktop);
     connectedRow_->setVisible(authorized);
     refresh_->setEnabled(!calendar_.isLoading());
     connectRow_->setVisible(enabled && (access == CalendarAuthorization::notDetermined ||
                                         access == CalendarAuthorization::writeOnly));
-    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026")
-                                               : QStringLiteral("Connect your calendar folder"));
+    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect ") + where);
     connect_->setEnabled(!calendar_.isConnecting());
     const auto& error = calendar_.errorMessage();
     error_->setVisible(error.has_value());
