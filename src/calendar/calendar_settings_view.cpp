@@ -12,6 +12,7 @@
 
 #include "calendar/calendar_controller.h"
 #include "settings/calendar_folder_row.h"
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
@@ -122,6 +123,7 @@ QWidget* CalendarSettingsView::makeCalendarsCard() {
 
 QWidget* CalendarSettingsView::makeRangeCard() {
     lookAhead_ = new QComboBox;
+    followAssistiveChoice(lookAhead_);
     lookAhead_->setAccessibleName(QStringLiteral("Look ahead"));
     lookAhead_->setFixedWidth(130);
     for (const CalendarLookAhead choice : allCalendarLookAheads) {

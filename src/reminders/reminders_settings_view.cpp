@@ -9,6 +9,7 @@
 
 #include "cards/literal_text.h"
 #include "reminders/reminders_controller.h"
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 #include "settings/settings_symbol.h"
 
@@ -103,6 +104,7 @@ QWidget* RemindersSettingsView::makeAccessCard() {
 
 QWidget* RemindersSettingsView::makeListCard() {
     lists_ = new QComboBox;
+    followAssistiveChoice(lists_);
     lists_->setAccessibleName(QStringLiteral("Reminder list"));
     lists_->setMaximumWidth(200);
     connect(lists_, &QComboBox::activated, this,
