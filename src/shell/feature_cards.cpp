@@ -128,6 +128,7 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
         model.openMeetingLink(link, eventID);
     };
     card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
+    card->readsDesktopStore = [&model] { return remindersStorePlace(model.calendarStoreStatus()).desktop; };
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     ownItemsFirst(card, context);
