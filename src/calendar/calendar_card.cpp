@@ -315,9 +315,14 @@ void CalendarCard::closePopover() {
 
 CalendarStatusInputs CalendarCard::statusInputs() const {
     const CalendarAgenda& agenda = calendar_.agenda();
-    return {calendar_.authorization(), calendar_.isLoading(),     calendar_.isConnecting(),
-            calendar_.errorMessage(),  calendar_.settings().calendarIDs.empty(),
-            !agenda.browsableEvents.empty(), !agenda.allDay.empty()};
+    return {calendar_.authorization(),
+            calendar_.isLoading(),
+            calendar_.isConnecting(),
+            calendar_.errorMessage(),
+            calendar_.settings().calendarIDs.empty(),
+            !agenda.browsableEvents.empty(),
+            !agenda.allDay.empty(),
+            readsDesktopStore && readsDesktopStore()};
 }
 
 bool CalendarCard::showsEvent() const { return calendar_.agenda().selected() != nullptr; }

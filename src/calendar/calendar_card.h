@@ -40,6 +40,8 @@ public:
     // Bound by the shell: the app model's join and the Calendar settings page.
     std::function<void(const MeetingLink& link, const std::string& eventID)> openMeetingLink;
     std::function<void()> openCalendarSettings;
+    // Whether the desktop's calendars are read rather than a calendar folder (its words).
+    std::function<bool()> readsDesktopStore;
     // Called with each popover window before it shows, so the corner counts
     // it as an interaction (it stays open, Smart Focus keeps its card).
     std::function<void(QWidget* window)> popoverWillShow;

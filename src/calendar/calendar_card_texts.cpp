@@ -22,7 +22,8 @@ std::string calendarStatusMessage(const CalendarStatusInputs& inputs) {
     case CalendarAuthorization::denied:
     case CalendarAuthorization::restricted: return "Calendar access is off";
     case CalendarAuthorization::notDetermined:
-    case CalendarAuthorization::writeOnly: return "Connect your calendar folder";
+    case CalendarAuthorization::writeOnly:
+        return inputs.readsDesktopStore ? "Connect your desktop calendars" : "Connect your calendar folder";
     }
     return {};
 }

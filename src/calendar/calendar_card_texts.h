@@ -18,6 +18,7 @@ struct CalendarStatusInputs {
     bool noCalendarChosen = false;  // the stored settings select no calendar
     bool hasBrowsableEvents = false;
     bool hasAllDayEvents = false;  // in the agenda
+    bool readsDesktopStore = false;  // the desktop's calendars, not a folder
 };
 
 enum class CalendarStatusAction { showAllDayEvents, openCalendarSettings, connect, none };

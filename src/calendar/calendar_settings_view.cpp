@@ -12,6 +12,7 @@
 
 #include "calendar/calendar_controller.h"
 #include "settings/calendar_folder_row.h"
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 
 namespace perchlight {
@@ -90,7 +91,8 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
 QWidget* CalendarSettingsView::makeAccessCard() {
     refresh_ = new SettingsButton(QStringLiteral("Refresh"));
     connect(refresh_, &QPushButton::clicked, this, [this] { calendar_.refresh(); });
-    connectedRow_ = rowOf({settingsLabel(QStringLiteral("\u2713 Connected to your calendar folder"), 12), refresh_}, true);
+    connectedLabel_ = settingsLabel({}, 12);
+    connectedRow_ = rowOf({connectedLabel_, refresh_}, true);
     connect_ = new SettingsButton(QString(), SettingsButtonEmphasis::primary);
     connect(connect_, &QPushButton::clicked, this, [this] { calendar_.connect(); });
     connectRow_ = rowOf({connect_}, false);
@@ -121,6 +123,7 @@ QWidget* CalendarSettingsView::makeCalendarsCard() {
 
 QWidget* CalendarSettingsView::makeRangeCard() {
     lookAhead_ = new QComboBox;
+    followAssistiveChoice(lookAhead_);
     lookAhead_->setAccessibleName(QStringLiteral("Look ahead"));
     lookAhead_->setFixedWidth(130);
     for (const CalendarLookAhead choice : allCalendarLookAheads) {
@@ -190,6 +193,7 @@ void CalendarSettingsView::showStoreSettings(StoreSettings settings) {
                                  addresses_));
     column_->insertWidget(0, card);
     refreshStoreSettings();
+    refresh();
 }
 
 void CalendarSettingsView::refreshStoreSettings() {
@@ -218,12 +222,15 @@ void CalendarSettingsView::refresh() {
     const CalendarAuthorization access = calendar_.authorization();
     const bool authorized = enabled && access == CalendarAuthorization::authorized;
 
+    const bool desktop = store_.usesDesktop && store_.usesDesktop();
+    const QString where = desktop ? QStringLiteral("your desktop calendars") : QStringLiteral("your calendar folder");
+    setShownText(connectedLabel_, QStringLiteral("\u2713 Connected to ") + where);
+    if (folderRow_) folderRow_->setVisible(!desktop);
     connectedRow_->setVisible(authorized);
     refresh_->setEnabled(!calendar_.isLoading());
     connectRow_->setVisible(enabled && (access == CalendarAuthorization::notDetermined ||
                                         access == CalendarAuthorization::writeOnly));
-    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026")
-                                               : QStringLiteral("Connect your calendar folder"));
+    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect ") + where);
     connect_->setEnabled(!calendar_.isConnecting());
     const auto& error = calendar_.errorMessage();
     error_->setVisible(error.has_value());

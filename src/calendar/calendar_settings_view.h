@@ -58,6 +58,9 @@ public:
         std::function<void(const std::string&)> setAddresses;
         // Where the calendars come from, shown above the folder; optional.
         std::function<QWidget*()> sourceRow;
+        // Whether the desktop's calendars are read rather than the folder
+        // (whose row then hides); none: the folder.
+        std::function<bool()> usesDesktop;
     };
     // Adds the card with "Calendar folder" and "Your addresses" above the rest.
     void showStoreSettings(StoreSettings settings);
@@ -104,6 +107,7 @@ private:
     SettingsToggle* smartLinks_ = nullptr;
     StoreSettings store_;
     CalendarFolderRow* folderRow_ = nullptr;
+    QLabel* connectedLabel_ = nullptr;
     QLineEdit* addresses_ = nullptr;
 };
 

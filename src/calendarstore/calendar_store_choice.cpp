@@ -33,6 +33,9 @@ std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state) 
     if (inUse == CalendarStoreKind::folder)
         return "Reads a folder of iCalendar files, as vdirsyncer keeps it and khal and todoman use it.";
     switch (state) {
+    case DesktopStoreState::idle:
+        return "The calendars and task lists of GNOME Calendar, Evolution and your online accounts, read while "
+               "the Reminders or Calendar card is on.";
     case DesktopStoreState::connecting: return "Connecting to your desktop calendars\u2026";
     case DesktopStoreState::connected:
         return "The calendars and task lists of GNOME Calendar, Evolution and your online accounts.";
@@ -41,6 +44,11 @@ std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state) 
                "isn\u2019t running.";
     }
     return {};
+}
+
+RemindersStorePlace remindersStorePlace(const CalendarStoreStatus* status) {
+    if (!status || !status->inUse || status->inUse() != CalendarStoreKind::desktop) return {};
+    return {true, status->taskAppName ? status->taskAppName() : std::string()};
 }
 
 }  // namespace perchlight

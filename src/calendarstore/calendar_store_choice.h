@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "calendarstore/desktop_store_connection.h"
+#include "reminders/reminders_settings_texts.h"
 
 namespace perchlight {
 
@@ -31,5 +33,20 @@ CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopStore
 
 // The one sentence the Reminders and Calendar pages show under the choice.
 std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state);
+
+// What the pages and the Reminders card say about where calendars come from,
+// asked of the stores themselves each time. Main thread.
+struct CalendarStoreStatus {
+    std::function<CalendarStoreKind()> inUse;
+    std::function<DesktopStoreState()> desktopState;
+    // The desktop's task app that opens lists, by name; empty when none is installed.
+    std::function<std::string()> taskAppName;
+    // Starts that app (it takes no list); does nothing without one.
+    std::function<void()> openTaskApp;
+};
+
+// The Reminders page's and card's words for the store in use; the calendar
+// folder's without a status.
+RemindersStorePlace remindersStorePlace(const CalendarStoreStatus* status);
 
 }  // namespace perchlight

@@ -24,6 +24,7 @@ DesktopCalendarStore::~DesktopCalendarStore() {
 
 CalendarAuthorization DesktopCalendarStore::authorization() const {
     switch (options_.connection->state()) {
+    case DesktopStoreState::idle:
     case DesktopStoreState::connecting: return CalendarAuthorization::notDetermined;
     case DesktopStoreState::connected: return CalendarAuthorization::authorized;
     case DesktopStoreState::unavailable: return CalendarAuthorization::restricted;

@@ -15,6 +15,13 @@ std::optional<std::string> DesktopListOpener::installedEntry() const {
 
 bool DesktopListOpener::isInstalled() const { return installedEntry().has_value(); }
 
+std::string DesktopListOpener::appName() const {
+    const auto entry = installedEntry();
+    if (!entry) return {};
+    std::string name = options_.name ? options_.name(*entry) : std::string();
+    return name.empty() ? *entry : name;
+}
+
 ReminderListOpenResult DesktopListOpener::open(const ReminderList&, const std::vector<ReminderList>&,
                                                const AutomationCancellation& cancellation) {
     if (cancellation.isCancelled()) return PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled);

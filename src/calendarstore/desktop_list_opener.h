@@ -22,9 +22,15 @@ public:
         // Whether an entry is installed, and starting it (main thread / opener's queue).
         std::function<bool(const std::string& id)> isInstalled;
         std::function<bool(const std::string& id)> launch;
+        // The entry's Name; empty when it has none.
+        std::function<std::string(const std::string& id)> name;
     };
 
     explicit DesktopListOpener(Options options);
+
+    // The name of the app that opens lists (its entry's Name, else its id);
+    // empty when none is installed.
+    std::string appName() const;
 
     bool isInstalled() const override;
     ReminderListOpenResult open(const ReminderList& list, const std::vector<ReminderList>& lists,

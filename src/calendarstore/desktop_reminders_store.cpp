@@ -11,6 +11,7 @@ namespace {
 
 ReminderAuthorization desktopReminderAccess(DesktopStoreState state) {
     switch (state) {
+    case DesktopStoreState::idle:
     case DesktopStoreState::connecting: return ReminderAuthorization::notDetermined;
     case DesktopStoreState::connected: return ReminderAuthorization::authorized;
     case DesktopStoreState::unavailable: return ReminderAuthorization::restricted;

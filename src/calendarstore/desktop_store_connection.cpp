@@ -7,6 +7,7 @@
 #include <future>
 #include <map>
 
+#include "calendarstore/calendarstore_log.h"
 #include "calendarstore/desktop_store_worker.h"
 #include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
@@ -60,14 +61,36 @@ void addZones(ECalClient* client, const std::string& text) {
 DesktopStoreConnection::DesktopStoreConnection() = default;
 
 void DesktopStoreConnection::start() {
-    std::call_once(started_, [this] {
-        worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
-        worker_->post([this] {
-            session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
-            state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
-            announce();
-        });
+    if (!wanted_ || worker_) return;
+    state_ = DesktopStoreState::connecting;
+    worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
+    worker_->post([this] {
+        session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
+        state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
+        announce();
     });
+}
+
+void DesktopStoreConnection::setWanted(bool wanted) {
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    if (wanted || !worker_) return;
+    release();
+    state_ = DesktopStoreState::idle;
+    announce();
+}
+
+void DesktopStoreConnection::release() {
+    if (!worker_) return;
+    // The store's objects belong to the worker's context: let them go there.
+    std::promise<void> released;
+    worker_->post([this, &released] {
+        session_.reset();
+        failedSources_.clear();
+        released.set_value();
+    });
+    released.get_future().wait();
+    worker_.reset();
 }
 
 DesktopStoreConnection::~DesktopStoreConnection() {
@@ -75,20 +98,15 @@ DesktopStoreConnection::~DesktopStoreConnection() {
         std::lock_guard guard(listenersMutex_);
         listeners_.clear();
     }
-    if (!worker_) return;
-    // The store's objects belong to the worker's context: let them go there.
-    std::promise<void> released;
-    worker_->post([this, &released] {
-        session_.reset();
-        released.set_value();
-    });
-    released.get_future().wait();
-    worker_.reset();
+    release();
 }
 
 void DesktopStoreConnection::post(std::function<void()> job) {
     start();
-    worker_->post(std::move(job));
+    if (worker_)
+        worker_->post(std::move(job));
+    else
+        job();
 }
 
 int DesktopStoreConnection::addChangeListener(std::function<void()> listener) {
@@ -108,22 +126,65 @@ void DesktopStoreConnection::announce() {
     for (auto& [id, listener] : listeners_) listener();
 }
 
+void DesktopStoreConnection::sourceFailed(const std::string& uid, const char* what, const char* message) {
+    if (failedSources_.insert(uid).second)
+        qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << message;
+    else
+        qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message;
+}
+
+void DesktopStoreConnection::sourceRead(const std::string& uid) { failedSources_.erase(uid); }
+
+// The bus starts the store's services again on the next call, so a second
+// attempt on fresh clients finds the new ones; a second loss is reported as
+// the attempt's own failure.
+template <typename Attempt>
+auto DesktopStoreConnection::onFreshClientsIfLost(Attempt attempt) {
+    bool lost = false;
+    auto result = attempt(lost);
+    if (!lost) return result;
+    qCDebug(calendarStoreLog()) << "Desktop calendars: the service went away during a call; trying once more";
+    session_->forgetClients();
+    lost = false;
+    result = attempt(lost);
+    if (lost) {
+        qCWarning(calendarStoreLog()) << "Desktop calendars: the service went away twice in one call";
+        session_->forgetClients();
+    }
+    return result;
+}
+
 ReminderResult<ReminderSnapshot> DesktopStoreConnection::readReminders(const std::string& localZone,
                                                                        const ReminderCancellation& cancellation) {
     if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    return onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
+}
+
+ReminderResult<ReminderSnapshot> DesktopStoreConnection::readRemindersOnce(const std::string& localZone,
+                                                                           const ReminderCancellation& cancellation,
+                                                                           bool& lost) {
     ReminderSnapshot snapshot;
     for (DesktopSource& source : session_->sources(Kind::taskList)) {
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         GError* error = nullptr;
         ECalClient* client = session_->client(Kind::taskList, source.uid, &error);
-        g_clear_error(&error);
-        if (!client) continue;  // a list the store cannot open is not offered
+        if (!client) {
+            lost = desktopServiceLost(error);
+            if (!lost) sourceFailed(source.uid, "task list", error ? error->message : "no such source");
+            g_clear_error(&error);
+            if (lost) return ReminderError::unavailable;
+            continue;  // a list the store cannot open is not offered
+        }
         source.isWritable = !e_client_is_readonly(E_CLIENT(client));
         ComponentList todos;
         if (!e_cal_client_get_object_list_as_comps_sync(client, "#t", &todos.items, nullptr, &error)) {
+            lost = desktopServiceLost(error);
+            if (!lost) sourceFailed(source.uid, "task list", error ? error->message : "");
             g_clear_error(&error);
-            return ReminderError::unavailable;
+            if (lost) return ReminderError::unavailable;
+            continue;
         }
+        sourceRead(source.uid);
         snapshot.lists.push_back(desktopReminderList(source));
         for (GSList* at = todos.items; at; at = at->next) {
             auto* component = static_cast<ECalComponent*>(at->data);
@@ -140,18 +201,34 @@ ReminderResult<ReminderSnapshot> DesktopStoreConnection::readReminders(const std
 
 ReminderOutcome DesktopStoreConnection::complete(const ReminderItem& expected, Date now, const std::string& localZone,
                                                  const ReminderCancellation& cancellation) {
+    if (cancellation.isCancelled()) return ReminderFailure::of(ReminderError::cancelled);
+    if (state_ != DesktopStoreState::connected) return ReminderFailure::of(ReminderError::accessDenied);
+    return onFreshClientsIfLost(
+        [&](bool& lost) { return completeOnce(expected, now, localZone, cancellation, lost); });
+}
+
+ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expected, Date now,
+                                                     const std::string& localZone,
+                                                     const ReminderCancellation& cancellation, bool& lost) {
     const auto fail = [](ReminderError error) { return ReminderOutcome(ReminderFailure::of(error)); };
-    if (cancellation.isCancelled()) return fail(ReminderError::cancelled);
-    if (state_ != DesktopStoreState::connected) return fail(ReminderError::accessDenied);
     const auto place = splitDesktopReminderID(expected.id);
     auto source = place ? session_->source(Kind::taskList, place->first) : std::nullopt;
+    // A list that is gone took the reminder with it.
+    if (!source) return fail(ReminderError::changed);
     GError* error = nullptr;
-    ECalClient* client = source ? session_->client(Kind::taskList, source->uid, &error) : nullptr;
-    g_clear_error(&error);
+    ECalClient* client = session_->client(Kind::taskList, source->uid, &error);
     ICalComponent* found = nullptr;
     if (!client || !e_cal_client_get_object_sync(client, place->second.c_str(), nullptr, &found, nullptr, &error)) {
+        // Only the store saying the item is not there means it changed; the
+        // store failing to answer is a failed save, retried once when its
+        // service went away (nothing was written yet).
+        const bool gone = client && g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_NOT_FOUND);
+        lost = !gone && desktopServiceLost(error);
+        if (!gone && !lost)
+            qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                          << "could not be read to complete it:" << (error ? error->message : "");
         g_clear_error(&error);
-        return fail(ReminderError::changed);
+        return fail(gone ? ReminderError::changed : ReminderError::saveFailed);
     }
     GRef<ICalComponent> stored(found);
     source->isWritable = !e_client_is_readonly(E_CLIENT(client));
@@ -184,6 +261,8 @@ ReminderOutcome DesktopStoreConnection::complete(const ReminderItem& expected, D
     if (!e_cal_client_modify_object_sync(client, completed.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
                                          nullptr, &error)) {
         const ReminderError refused = writeError(error, ReminderError::saveFailed);
+        qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                      << "could not be saved:" << (error ? error->message : "");
         g_clear_error(&error);
         // The series must not go on twice.
         if (nextUID && !nextUID->empty())
@@ -200,12 +279,22 @@ ReminderResult<ReminderItem> DesktopStoreConnection::create(const ReminderDraft&
     if (draft.title.empty()) return ReminderError::emptyTitle;
     if (cancellation.isCancelled()) return ReminderError::cancelled;
     if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    return onFreshClientsIfLost(
+        [&](bool& lost) { return createOnce(draft, listID, now, localZone, cancellation, lost); });
+}
+
+ReminderResult<ReminderItem> DesktopStoreConnection::createOnce(const ReminderDraft& draft, const std::string& listID,
+                                                                Date now, const std::string& localZone,
+                                                                const ReminderCancellation& cancellation, bool& lost) {
     if (!session_->source(Kind::taskList, listID)) return ReminderError::listUnavailable;
     GError* error = nullptr;
     ECalClient* client = session_->client(Kind::taskList, listID, &error);
     if (!client) {
+        // Retried once when the service went away: nothing was written yet.
+        lost = desktopServiceLost(error);
+        if (!lost) sourceFailed(listID, "task list", error ? error->message : "");
         g_clear_error(&error);
-        return ReminderError::listUnavailable;
+        return lost ? ReminderError::createFailed : ReminderError::listUnavailable;
     }
     if (e_client_is_readonly(E_CLIENT(client))) return ReminderError::readOnly;
     const std::string text = newTodoText(draft, Uuid::random().text(), now, localZone);
@@ -216,6 +305,8 @@ ReminderResult<ReminderItem> DesktopStoreConnection::create(const ReminderDraft&
     gchar* uid = nullptr;
     if (!e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error)) {
         const ReminderError refused = writeError(error, ReminderError::createFailed);
+        qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str()
+                                      << "did not take a new reminder:" << (error ? error->message : "");
         g_clear_error(&error);
         return refused == ReminderError::changed ? ReminderError::createFailed : refused;
     }
@@ -236,6 +327,17 @@ CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInt
                                                                    const std::vector<std::string>& extraAddresses,
                                                                    const CancellationToken& cancellation) {
     if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;
+    return onFreshClientsIfLost([&](bool& lost) {
+        return readCalendarsOnce(interval, calendarIDs, localZone, extraAddresses, cancellation, lost);
+    });
+}
+
+CalendarReading::FetchResult DesktopStoreConnection::readCalendarsOnce(const DateInterval& interval,
+                                                                       const std::set<std::string>& calendarIDs,
+                                                                       const std::string& localZone,
+                                                                       const std::vector<std::string>& extraAddresses,
+                                                                       const CancellationToken& cancellation,
+                                                                       bool& lost) {
     CalendarSnapshot snapshot;
     std::vector<std::string> addresses = session_->userAddresses();
     addresses.insert(addresses.end(), extraAddresses.begin(), extraAddresses.end());
@@ -243,13 +345,20 @@ CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInt
     const time_t end = static_cast<time_t>(std::ceil(interval.end.unixSeconds()));
     for (const DesktopSource& source : session_->sources(Kind::calendar)) {
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
-        snapshot.calendars.push_back(desktopCalendarSource(source));
-        if (!calendarIDs.count(source.uid)) continue;
+        if (!calendarIDs.count(source.uid)) {
+            snapshot.calendars.push_back(desktopCalendarSource(source));
+            continue;
+        }
+        // A chosen calendar that cannot be read is left out, the rest shown;
+        // its selection is kept for when it returns.
         GError* error = nullptr;
         ECalClient* client = session_->client(Kind::calendar, source.uid, &error);
         if (!client) {
+            lost = desktopServiceLost(error);
+            if (!lost) sourceFailed(source.uid, "calendar", error ? error->message : "no such source");
             g_clear_error(&error);
-            return CalendarReadError::unavailable;
+            if (lost) return CalendarReadError::unavailable;
+            continue;
         }
         gchar* from = isodate_from_time_t(start);
         gchar* to = isodate_from_time_t(end);
@@ -260,9 +369,14 @@ CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInt
         const bool listed = e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, nullptr, &error);
         g_free(query);
         if (!listed) {
+            lost = desktopServiceLost(error);
+            if (!lost) sourceFailed(source.uid, "calendar", error ? error->message : "");
             g_clear_error(&error);
-            return CalendarReadError::unavailable;
+            if (lost) return CalendarReadError::unavailable;
+            continue;
         }
+        sourceRead(source.uid);
+        snapshot.calendars.push_back(desktopCalendarSource(source));
         // One expansion per event: the master (or a lone moved occurrence)
         // stands for its uid, and the store puts its moved occurrences in place.
         std::map<std::string, ECalComponent*> series;

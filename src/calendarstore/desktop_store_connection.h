@@ -18,10 +18,10 @@ namespace perchlight {
 class DesktopStoreSession;
 class DesktopStoreWorker;
 
-// Where the desktop's calendar store (Evolution Data Server) stands: still
-// answering its first call, answering, or not there (not installed, or its
-// session bus not reachable).
-enum class DesktopStoreState { connecting, connected, unavailable };
+// Where the desktop's calendar store (Evolution Data Server) stands: not
+// started (no card reads it), still answering its first call, answering, or
+// not there (not installed, or no session bus).
+enum class DesktopStoreState { idle, connecting, connected, unavailable };
 
 // The one connection to the desktop's calendar store, shared by the reminders'
 // and the calendar's stores. Everything that talks to the store runs on its
@@ -36,11 +36,18 @@ public:
     DesktopStoreConnection(const DesktopStoreConnection&) = delete;
     DesktopStoreConnection& operator=(const DesktopStoreConnection&) = delete;
 
-    // Connects on the worker, once; later calls do nothing. Main thread.
+    // Whether anything may start the store (a card that reads it is on).
+    // Unwanted, a running connection lets go of the store (its clients, its
+    // views and its thread) and stays `idle` until wanted again. Main thread.
+    void setWanted(bool wanted);
+    // Connects on the worker while wanted; later calls do nothing until it
+    // lets go. Main thread.
     void start();
-    // Any thread; `connecting` until started and answered.
+    // Any thread; `idle` until started, then `connecting` until answered.
     DesktopStoreState state() const { return state_.load(); }
     // Runs `job` on the worker, after the connection attempt (starting it).
+    // Unwanted, the job runs at once on the caller's thread, where every
+    // operation answers from the state alone.
     void post(std::function<void()> job);
     // Called on the worker when the store's sources or items change, or the
     // state does; removed before its owner goes.
@@ -61,13 +68,36 @@ public:
 
 private:
     void announce();
+    // One attempt of each operation; `lost` says it failed because the
+    // store's service went away, and may be tried again on fresh clients.
+    ReminderResult<ReminderSnapshot> readRemindersOnce(const std::string& localZone,
+                                                       const ReminderCancellation& cancellation, bool& lost);
+    ReminderOutcome completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
+                                 const ReminderCancellation& cancellation, bool& lost);
+    ReminderResult<ReminderItem> createOnce(const ReminderDraft& draft, const std::string& listID, Date now,
+                                            const std::string& localZone, const ReminderCancellation& cancellation,
+                                            bool& lost);
+    CalendarReading::FetchResult readCalendarsOnce(const DateInterval& interval,
+                                                   const std::set<std::string>& calendarIDs,
+                                                   const std::string& localZone,
+                                                   const std::vector<std::string>& extraAddresses,
+                                                   const CancellationToken& cancellation, bool& lost);
+    template <typename Attempt>
+    auto onFreshClientsIfLost(Attempt attempt);
+    // Logs why a list or calendar is left out: a warning the first time, then
+    // quietly until it reads again.
+    void sourceFailed(const std::string& uid, const char* what, const char* message);
+    void sourceRead(const std::string& uid);
 
-    std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
+    void release();
+
+    std::atomic<DesktopStoreState> state_{DesktopStoreState::idle};
+    bool wanted_ = true;  // main thread
     std::mutex listenersMutex_;
     std::map<int, std::function<void()>> listeners_;
     int nextListener_ = 1;
     std::unique_ptr<DesktopStoreSession> session_;  // worker only
-    std::once_flag started_;
+    std::set<std::string> failedSources_;           // worker only
     // Last, so it stops before the rest goes.
     std::unique_ptr<DesktopStoreWorker> worker_;
 };

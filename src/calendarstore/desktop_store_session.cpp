@@ -5,14 +5,19 @@
 #include <mutex>
 #include <set>
 
+#include <sys/stat.h>
+
+#include "calendarstore/calendarstore_log.h"
 #include "core/day_calendar.h"
 
 namespace perchlight {
 
 namespace {
 
-// The store's source registry on the session bus (Evolution Data Server 3.x).
+// The store's source registry and calendar factory on the session bus
+// (Evolution Data Server 3.x).
 constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
+constexpr const char* factoryBusName = "org.gnome.evolution.dataserver.Calendar8";
 // A first start of the store's services on a cold disk.
 constexpr int startTimeoutMs = 25000;
 
@@ -24,47 +29,150 @@ std::string text(const char* value) { return value ? value : ""; }
 
 void freeSources(GList* sources) { g_list_free_full(sources, g_object_unref); }
 
+// Where GLib finds the session bus without launching one: the address given,
+// else the socket in the runtime folder. Empty: there is none, and asking
+// GLib for it would start a bus (and with it the store) that outlives us.
+std::string sessionBusWithoutLaunch() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address && *address) return address;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !*runtime) return {};
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat info {};
+    if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
+    return "unix:path=" + socket;
+}
+
+void disconnectAll(gpointer instance, gpointer data) {
+    if (instance) g_signal_handlers_disconnect_by_data(instance, data);
+}
+
 }  // namespace
+
+bool desktopServiceLost(const GError* error) {
+    if (!error) return false;
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_UNKNOWN_METHOD:
+        case G_DBUS_ERROR_UNKNOWN_OBJECT:
+        case G_DBUS_ERROR_UNKNOWN_INTERFACE:
+        case G_DBUS_ERROR_SPAWN_CHILD_EXITED:
+        case G_DBUS_ERROR_SPAWN_CHILD_SIGNALED:
+        case G_DBUS_ERROR_SPAWN_FAILED: return true;
+        default: return false;
+        }
+    }
+    return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED) ||
+           g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_DBUS_ERROR);
+}
 
 DesktopStoreSession::DesktopStoreSession(std::function<void()> changed) : changed_(std::move(changed)) {}
 
 DesktopStoreSession::~DesktopStoreSession() {
-    if (registry_) g_signal_handlers_disconnect_by_data(registry_.get(), this);
-    for (auto& [uid, opened] : clients_) {
-        if (opened.view) {
-            g_signal_handlers_disconnect_by_data(opened.view.get(), this);
-            e_cal_client_view_stop(opened.view.get(), nullptr);
-        }
-    }
+    if (registryWatch_) g_bus_unwatch_name(registryWatch_);
+    if (factoryWatch_) g_bus_unwatch_name(factoryWatch_);
+    disconnectAll(registry_.get(), this);
+    forgetClients();
 }
 
 bool DesktopStoreSession::connect() {
+    const std::string address = sessionBusWithoutLaunch();
+    if (address.empty()) {
+        qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: no session bus (DBUS_SESSION_BUS_ADDRESS is "
+                                         "unset and there is no bus socket in XDG_RUNTIME_DIR)";
+        return false;
+    }
     GError* error = nullptr;
     // The registry is made even where nothing provides it (it then simply
     // lists nothing): ask the bus to start the store's registry first, which
     // fails at once where the store is not installed.
-    GRef<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
-    if (!bus) {
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    if (!bus_) {
+        qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the session bus" << address.c_str()
+                                      << "cannot be reached:" << (error ? error->message : "");
         g_clear_error(&error);
         return false;
     }
     GVariant* started = g_dbus_connection_call_sync(
-        bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+        bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
         g_variant_new("(su)", registryBusName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, startTimeoutMs,
         nullptr, &error);
     if (!started) {
+        gchar* name = error ? g_dbus_error_get_remote_error(error) : nullptr;
+        qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the source registry" << registryBusName
+                                      << "did not start:" << (name ? name : "") << (error ? error->message : "");
+        g_free(name);
         g_clear_error(&error);
         return false;
     }
     g_variant_unref(started);
     registry_.reset(e_source_registry_new_sync(nullptr, &error));
     if (!registry_) {
+        qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the source registry did not answer:"
+                                      << (error ? error->message : "");
         g_clear_error(&error);
         return false;
     }
     for (const char* signal : {"source-added", "source-removed", "source-changed", "source-enabled", "source-disabled"})
         g_signal_connect(registry_.get(), signal, G_CALLBACK(onRegistryChange), this);
+    // Watching a name starts nothing: the factory is started by the first client.
+    registryWatch_ = g_bus_watch_name_on_connection(bus_.get(), registryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+                                                    onServiceVanished, this, nullptr);
+    factoryWatch_ = g_bus_watch_name_on_connection(bus_.get(), factoryBusName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                   onFactoryAppeared, onServiceVanished, this, nullptr);
     return true;
+}
+
+void DesktopStoreSession::forgetClients() {
+    for (auto& [uid, opened] : clients_) {
+        if (opened.view) {
+            disconnectAll(opened.view.get(), this);
+            e_cal_client_view_stop(opened.view.get(), nullptr);
+        }
+        disconnectAll(opened.client.get(), this);
+    }
+    clients_.clear();
+    lost_ = false;
+}
+
+void DesktopStoreSession::forgetClientsIfLost() {
+    if (lost_) forgetClients();
+}
+
+void DesktopStoreSession::serviceLost() {
+    if (clients_.empty()) return;
+    qCDebug(calendarStoreLog()) << "Desktop calendars: a service went away; the calendars are opened again";
+    lost_ = true;
+    factoryGone_ = true;
+    if (changed_) changed_();
+}
+
+void DesktopStoreSession::onBackendDied(EClient* client, gpointer self) {
+    ESource* source = e_client_get_source(client);
+    qCWarning(calendarStoreLog()) << "Desktop calendars: the backend of" << (source ? e_source_get_uid(source) : "?")
+                                  << "died";
+    static_cast<DesktopStoreSession*>(self)->serviceLost();
+}
+
+void DesktopStoreSession::onServiceVanished(GDBusConnection*, const gchar* name, gpointer self) {
+    auto* session = static_cast<DesktopStoreSession*>(self);
+    if (session->clients_.empty()) return;
+    qCWarning(calendarStoreLog()) << "Desktop calendars:" << name << "left the session bus";
+    session->serviceLost();
+}
+
+void DesktopStoreSession::onFactoryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+    auto* session = static_cast<DesktopStoreSession*>(self);
+    if (!session->factoryGone_) return;
+    session->factoryGone_ = false;
+    if (session->changed_) session->changed_();
 }
 
 void DesktopStoreSession::onRegistryChange(ESourceRegistry*, ESource*, gpointer self) {
@@ -86,9 +194,10 @@ void DesktopStoreSession::forgetRemovedSources() {
             continue;
         }
         if (it->second.view) {
-            g_signal_handlers_disconnect_by_data(it->second.view.get(), this);
+            disconnectAll(it->second.view.get(), this);
             e_cal_client_view_stop(it->second.view.get(), nullptr);
         }
+        disconnectAll(it->second.client.get(), this);
         it = clients_.erase(it);
     }
 }
@@ -175,6 +284,7 @@ std::vector<std::string> DesktopStoreSession::userAddresses() {
 }
 
 ECalClient* DesktopStoreSession::client(Kind kind, const std::string& uid, GError** error) {
+    forgetClientsIfLost();
     if (const auto opened = clients_.find(uid); opened != clients_.end()) return opened->second.client.get();
     if (!registry_) return nullptr;
     GRef<ESource> source(e_source_registry_ref_source(registry_.get(), uid.c_str()));
@@ -184,6 +294,7 @@ ECalClient* DesktopStoreSession::client(Kind kind, const std::string& uid, GErro
     // No waiting for an account to come online: an offline one reads its cache.
     GRef<ECalClient> client(E_CAL_CLIENT(e_cal_client_connect_sync(source.get(), type, -1, nullptr, error)));
     if (!client) return nullptr;
+    g_signal_connect(client.get(), "backend-died", G_CALLBACK(onBackendDied), this);
     // Floating times and dates are the user's local ones.
     const std::string local = zoneIdInForce();
     if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))

@@ -24,8 +24,18 @@ struct GObjectRelease {
 template <typename T>
 using GRef = std::unique_ptr<T, GObjectRelease>;
 
+// Whether a failed call failed because the store's service went away (its
+// process ended, or the bus dropped it), as opposed to the store refusing it.
+bool desktopServiceLost(const GError* error);
+
 // What the worker keeps between jobs: the source registry and one client
 // (with its live view) per source it has read. Worker thread only.
+//
+// The services may end and be started again (by the bus, on the next call)
+// at any time: a client whose backend died, or any client once the registry
+// or the calendar factory leaves the bus, is dropped before the next call and
+// opened again on first use; `changed` is called when that is noticed and
+// when the factory is back, so the cards read again.
 class DesktopStoreSession {
 public:
     enum class Kind { taskList, calendar };
@@ -36,8 +46,12 @@ public:
     ~DesktopStoreSession();
 
     // Blocks until the registry answers or fails; false when the store is
-    // not there.
+    // not there. Without a session bus (no address and no socket in the
+    // runtime folder) it fails at once rather than have one launched.
     bool connect();
+
+    // Drops every opened client and view, so each is opened afresh.
+    void forgetClients();
 
     // The enabled sources of a kind, in the registry's order.
     std::vector<DesktopSource> sources(Kind kind);
@@ -64,12 +78,25 @@ private:
     };
 
     void forgetRemovedSources();
+    void forgetClientsIfLost();
+    void serviceLost();
     static void onRegistryChange(ESourceRegistry*, ESource*, gpointer self);
     static void onViewChange(ECalClientView*, gpointer, gpointer self);
+    static void onBackendDied(EClient*, gpointer self);
+    static void onServiceVanished(GDBusConnection*, const gchar*, gpointer self);
+    static void onFactoryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
 
     std::function<void()> changed_;
+    GRef<GDBusConnection> bus_;
     GRef<ESourceRegistry> registry_;
     std::map<std::string, Opened> clients_;
+    guint registryWatch_ = 0;
+    guint factoryWatch_ = 0;
+    // A service went away since the clients were opened: they are dropped
+    // before the next call (not inside the signal that told it).
+    bool lost_ = false;
+    // The factory left the bus; its return is announced.
+    bool factoryGone_ = false;
 };
 
 }  // namespace perchlight

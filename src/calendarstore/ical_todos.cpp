@@ -134,7 +134,8 @@ std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date
             time.day = day.day;
             time.is_date = 1;
         }
-        icalcomponent_add_property(todo, icalproperty_new_dtstart(time));
+        // DUE alone: a DTSTART equal to it breaks the rule that DUE comes
+        // later, and other clients refuse such a to-do.
         icalcomponent_add_property(todo, icalproperty_new_due(time));
     }
     icalcomponent_add_component(calendar.get(), todo);

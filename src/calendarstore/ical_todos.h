@@ -35,8 +35,8 @@ struct ICalendarContents {
 };
 ICalendarContents icalendarContents(std::string_view text);
 
-// A new file for a draft: DUE and DTSTART are a date for an all-day due
-// (its day in `localZone`), else the moment in UTC, as todoman writes them.
+// A new file for a draft: DUE (and no DTSTART) is a date for an all-day due
+// (its day in `localZone`), else the moment in UTC, as todoman writes it.
 std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone);
 
 }  // namespace perchlight

@@ -27,7 +27,8 @@ ReminderHoldControl::ReminderHoldControl(UptimeClock uptime, QWidget* parent)
     timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &ReminderHoldControl::holdTick);
     setFocusPolicy(Qt::NoFocus);
-    setAccessibleDescription(QString::fromUtf8(helpText));
+    setEnabled(false);
+    setAccessibleDescription(QStringLiteral("Completion unavailable"));
     setToolTip(QStringLiteral("Completion unavailable"));
 }
 
@@ -46,7 +47,9 @@ void ReminderHoldControl::apply(const ReminderItem& item, const ReminderViewport
     enabled_ = enabled;
     setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     setAccessibleName(QStringLiteral("Hold to complete ") + QString::fromStdString(item.title));
+    // Disabled, assistive technology reads it as such and hears no promise of completion.
     setEnabled(enabled);
+    setAccessibleDescription(enabled ? QString::fromUtf8(helpText) : QStringLiteral("Completion unavailable"));
     setToolTip(enabled ? QStringLiteral("Hold for 2 seconds to complete; release to cancel")
                        : QStringLiteral("Completion unavailable"));
 }

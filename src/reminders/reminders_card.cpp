@@ -186,6 +186,7 @@ void RemindersCard::fillOwnMenu(QMenu& menu) {
     inputs.openerBusy = opener_ && opener_->isBusy();
     inputs.hasOpenItems = !reminders_.openItems().empty();
     inputs.atSoonest = reminders_.viewport().offset >= reminders_.viewport().maximumOffset();
+    if (openFolderTitle) inputs.openFolderTitle = openFolderTitle();
     const auto perform = [this](const RemindersMenuEntry& entry) {
         switch (entry.action) {
         case RemindersMenuAction::newReminder:

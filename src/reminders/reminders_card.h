@@ -41,7 +41,9 @@ public:
     std::function<void()> openSettings;  // the Reminders settings page
     // Where access is given (the message's "Reminders settings").
     std::function<void()> openAccessSettings;
+    // Opens where the lists live; its menu entry's title (none: the calendar folder's).
     std::function<void()> openFolder;
+    std::function<std::string()> openFolderTitle;
     // Whether a completion may go ahead now: the card is the one on screen
     // and the corner is shown.
     std::function<bool()> canComplete;

@@ -123,7 +123,7 @@ std::vector<RemindersMenuEntry> remindersMenuEntries(const ReminderCollection& c
         entries.push_back(separator);
     }
     entries.push_back(action(Action::refresh, "Refresh reminders"));
-    entries.push_back(action(Action::openFolder, "Open Calendar Folder"));
+    entries.push_back(action(Action::openFolder, inputs.openFolderTitle));
     entries.push_back(separator);
     return entries;
 }

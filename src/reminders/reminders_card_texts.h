@@ -90,6 +90,8 @@ struct RemindersMenuInputs {
     bool openerBusy = false;
     bool hasOpenItems = false;
     bool atSoonest = false;
+    // Where the lists live: the desktop's task app or the calendar folder.
+    std::string openFolderTitle = "Open Calendar Folder";
 };
 std::vector<RemindersMenuEntry> remindersMenuEntries(const ReminderCollection& collection,
                                                      const RemindersMenuInputs& inputs);

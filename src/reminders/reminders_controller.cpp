@@ -116,8 +116,13 @@ void RemindersController::fetchFinished(std::uint64_t generation, const Reminder
     }
     const std::optional<std::string> before = collection_.selectedID();
     collection_.update(result.value());
+    // The user's list, missing from a read (another store for a while, a list
+    // switched off), is shown again when it returns; a read that lacks it
+    // shows another list without making that the user's choice.
+    if (!focusPreview_ && preferredListID_ && collection_.list(*preferredListID_))
+        collection_.select(*preferredListID_);
     publishOpenItems(collection_.selectedID() != before);
-    rememberSelectedList();
+    if (!preferredListID_ || collection_.selectedID() == preferredListID_) rememberSelectedList();
     isLoading_ = false;
     errorMessage_.reset();
     emit collectionChanged();

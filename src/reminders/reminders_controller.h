@@ -74,7 +74,7 @@ public:
     void beginFocusPreview(const std::string& reminderID);
     void endFocusPreview(bool adopting);
 
-signals:
+Q_SIGNALS:
     void changed();
     // The collection or the access state changed (what Smart Focus reads).
     void collectionChanged();

@@ -6,6 +6,14 @@
 
 namespace perchlight {
 
+// Where the lists come from, for the page's words: the calendar folder, or
+// the desktop's calendars with the name of the task app that opens them
+// (empty when none is installed).
+struct RemindersStorePlace {
+    bool desktop = false;
+    std::string taskApp;
+};
+
 // The Reminders settings page's access card: the label with its symbol, and
 // the one action button the state offers.
 struct RemindersAccessLabel {
@@ -13,7 +21,8 @@ struct RemindersAccessLabel {
     std::string text;
     friend bool operator==(const RemindersAccessLabel&, const RemindersAccessLabel&) = default;
 };
-RemindersAccessLabel remindersAccessLabel(bool cardEnabled, ReminderAuthorization authorization);
+RemindersAccessLabel remindersAccessLabel(bool cardEnabled, ReminderAuthorization authorization,
+                                          const RemindersStorePlace& place = {});
 
 enum class RemindersAccessAction { none, connect, chooseFolder, refresh };
 struct RemindersAccessButton {
@@ -24,6 +33,12 @@ struct RemindersAccessButton {
     friend bool operator==(const RemindersAccessButton&, const RemindersAccessButton&) = default;
 };
 RemindersAccessButton remindersAccessButton(bool cardEnabled, ReminderAuthorization authorization, bool isConnecting,
-                                            bool isLoading);
+                                            bool isLoading, const RemindersStorePlace& place = {});
+
+// The always-shown button (and the card menu's entry) that opens where the
+// lists live: the desktop's task app by name, or the calendar folder.
+std::string remindersOpenAppTitle(const RemindersStorePlace& place);
+// The page's footer.
+std::string remindersPageFooter(const RemindersStorePlace& place);
 
 }  // namespace perchlight

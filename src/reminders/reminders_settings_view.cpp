@@ -7,7 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "cards/literal_text.h"
 #include "reminders/reminders_controller.h"
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 #include "settings/settings_symbol.h"
 
@@ -59,9 +61,8 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
                                                       "the list."),
                                        11)},
                          14));
-    page->add(settingsNote(QStringLiteral("Connect chooses the folder that holds your lists. Disabling the app stops "
-                                          "refreshes. Smart Lists and custom list icons aren\u2019t supported."),
-                           11));
+    footer_ = settingsNote({}, 11);
+    page->add(footer_);
     page->addStretch();
     connect(&reminders_, &RemindersController::changed, this, &RemindersSettingsView::refresh);
     refresh();
@@ -88,7 +89,7 @@ QWidget* RemindersSettingsView::makeAccessCard() {
     });
     line->addWidget(accessButton_);
     line->addStretch(1);
-    openFolder_ = new SettingsButton(QStringLiteral("Open Calendar Folder"));
+    openFolder_ = new SettingsButton({});
     connect(openFolder_, &QPushButton::clicked, this, [this] {
         if (actions_.openFolder) actions_.openFolder();
     });
@@ -98,12 +99,12 @@ QWidget* RemindersSettingsView::makeAccessCard() {
     error_->setWordWrap(true);
     error_->setTextFormat(Qt::PlainText);
     errorLine_ = symbolLine(new SettingsSymbol("exclamationmark.circle", 11, SettingsColor::primaryText), error_);
-    folderHint_ = settingsNote(QStringLiteral("Choose a calendar folder to open it."), 11);
-    return settingsPaddedCard({symbolLine(accessSymbol_, accessLabel_), buttons, folderHint_, errorLine_}, 14);
+    return settingsPaddedCard({symbolLine(accessSymbol_, accessLabel_), buttons, errorLine_}, 14);
 }
 
 QWidget* RemindersSettingsView::makeListCard() {
     lists_ = new QComboBox;
+    followAssistiveChoice(lists_);
     lists_->setAccessibleName(QStringLiteral("Reminder list"));
     lists_->setMaximumWidth(200);
     connect(lists_, &QComboBox::activated, this,
@@ -122,22 +123,23 @@ void RemindersSettingsView::refresh() {
     const bool enabled = actions_.isCardEnabled ? actions_.isCardEnabled() : true;
     const ReminderAuthorization access = reminders_.authorization();
 
-    const RemindersAccessLabel label = remindersAccessLabel(enabled, access);
+    const RemindersStorePlace place = actions_.storePlace ? actions_.storePlace() : RemindersStorePlace{};
+    const RemindersAccessLabel label = remindersAccessLabel(enabled, access, place);
     if (accessSymbol_->name() != label.symbol) accessSymbol_->setName(label.symbol);
     if (accessLabel_->text() != qt(label.text)) accessLabel_->setText(qt(label.text));
 
     const RemindersAccessButton button =
-        remindersAccessButton(enabled, access, reminders_.isConnecting(), reminders_.isLoading());
+        remindersAccessButton(enabled, access, reminders_.isConnecting(), reminders_.isLoading(), place);
     accessAction_ = button.action;
     accessButton_->setVisible(button.action != RemindersAccessAction::none);
     setShownText(accessButton_, qt(button.title));
     accessButton_->setEmphasis(button.prominent ? SettingsButtonEmphasis::primary : SettingsButtonEmphasis::secondary);
     accessButton_->setEnabled(button.enabled);
 
-    // Without a chosen folder there is nothing to open.
-    const bool hasFolder = !actions_.hasFolder || actions_.hasFolder();
-    openFolder_->setEnabled(hasFolder);
-    folderHint_->setVisible(!hasFolder);
+    // Always offered; with nothing to open it does nothing.
+    // The app's name comes from its desktop entry: shown literally.
+    setShownText(openFolder_, literalButtonText(qt(remindersOpenAppTitle(place))));
+    if (footer_->text() != qt(remindersPageFooter(place))) footer_->setText(qt(remindersPageFooter(place)));
 
     const auto& message = reminders_.errorMessage();
     errorLine_->setVisible(message.has_value());

@@ -16,8 +16,9 @@ class RemindersController;
 class SettingsButton;
 class SettingsSymbol;
 
-// The Reminders page of the settings window: access to the calendar folder
-// with the one action its state offers, the list the card shows, and how
+// The Reminders page of the settings window: access to the store in use
+// (the desktop's calendars or a calendar folder) with the one action its
+// state offers, the list the card shows, and how
 // the card's gestures, order and completion work. It keeps no state: each
 // change of the controller updates its texts and controls in place (so the
 // keyboard focus and an open list menu stay), and its buttons call the
@@ -29,10 +30,11 @@ public:
     struct Actions {
         std::function<bool()> isCardEnabled;
         std::function<void()> chooseFolder;
+        // Opens where the lists live (the desktop's task app or the calendar
+        // folder); does nothing when neither can be opened.
         std::function<void()> openFolder;
-        // Whether a calendar folder is chosen; none: it is. Without one
-        // "Open Calendar Folder" would do nothing and is disabled.
-        std::function<bool()> hasFolder;
+        // Where the lists come from; none: the calendar folder.
+        std::function<RemindersStorePlace()> storePlace;
         // The calendar folder and list-opening rows, built once by the store's page part.
         std::function<QWidget*()> folderRows;
     };
@@ -63,7 +65,7 @@ private:
     QPushButton* openFolder_ = nullptr;
     QWidget* errorLine_ = nullptr;
     QLabel* error_ = nullptr;
-    QLabel* folderHint_ = nullptr;
+    QLabel* footer_ = nullptr;
     QWidget* listCard_ = nullptr;
     QComboBox* lists_ = nullptr;
 };

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleFactory>
@@ -89,7 +90,21 @@ void SettingsSlider::paintEvent(QPaintEvent*) {
     }
 }
 
+void followAssistiveChoice(QComboBox* picker) {
+    QAbstractItemView* list = picker->view();
+    QObject::connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, picker, [picker, list] {
+        // While the list is open the pointer moves the selection as it hovers.
+        if (list->isVisible()) return;
+        const QModelIndexList rows = list->selectionModel()->selectedRows(picker->modelColumn());
+        if (rows.size() != 1 || rows.front().row() == picker->currentIndex()) return;
+        const int row = rows.front().row();
+        picker->setCurrentIndex(row);
+        emit picker->activated(row);
+    });
+}
+
 SettingsPicker::SettingsPicker(QWidget* parent) : QComboBox(parent) {
+    followAssistiveChoice(this);
     if (QStyle* style = paletteDrivenStyle()) {
         setStyle(style);
         view()->setStyle(style);

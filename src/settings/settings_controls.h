@@ -37,7 +37,13 @@ private:
     bool settingFromOutside_ = false;
 };
 
-// A small pop-up picker in the kit's colours and fonts.
+// Makes an entry that assistive technology selects in the closed picker's
+// list (its Toggle on an entry) a choice, reported through `activated` once,
+// as a click on it would be. Qt only moves the list's selection there.
+void followAssistiveChoice(QComboBox* picker);
+
+// A small pop-up picker in the kit's colours and fonts; follows assistive
+// technology's choices.
 class SettingsPicker : public QComboBox {
     Q_OBJECT
 public:

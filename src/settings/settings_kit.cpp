@@ -1,5 +1,7 @@
 #include "settings/settings_kit.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -332,7 +334,46 @@ void SettingsButton::leaveEvent(QEvent* event) {
     QPushButton::leaveEvent(event);
 }
 
+namespace {
+
+// A switch as assistive technology sees it: a toggle button whose Toggle and
+// Press act as a click, so the pages that listen for `clicked` hear the user
+// either way, once (Qt's own answer to Toggle flips the state silently).
+class SettingsToggleAccessible final : public QAccessibleWidget {
+public:
+    explicit SettingsToggleAccessible(SettingsToggle* toggle) : QAccessibleWidget(toggle, QAccessible::Button) {}
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = toggle()->isChecked();
+        return state;
+    }
+    QStringList actionNames() const override { return {toggleAction(), pressAction()}; }
+    void doAction(const QString& name) override {
+        if (!widget()->isEnabled()) return;
+        if (name == toggleAction() || name == pressAction()) toggle()->click();
+    }
+
+private:
+    SettingsToggle* toggle() const { return static_cast<SettingsToggle*>(widget()); }
+};
+
+QAccessibleInterface* settingsToggleAccessibleFactory(const QString& className, QObject* object) {
+    // Asked for the most derived class first: answer there, once.
+    auto* toggle = qobject_cast<SettingsToggle*>(object);
+    if (!toggle || className != QLatin1String(object->metaObject()->className())) return nullptr;
+    return new SettingsToggleAccessible(toggle);
+}
+
+}  // namespace
+
 SettingsToggle::SettingsToggle(QWidget* parent) : QAbstractButton(parent) {
+    static const bool installed = [] {
+        QAccessible::installFactory(settingsToggleAccessibleFactory);
+        return true;
+    }();
+    (void)installed;
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     repaintOnAppearanceChange(this);

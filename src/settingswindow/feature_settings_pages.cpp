@@ -31,31 +31,19 @@ namespace {
 
 // "Calendars from": the desktop's calendar store or the calendar folder, one
 // choice for the Reminders and Calendar pages. Its note says which is in use
-// and, for the desktop store, whether it answers.
-QWidget* calendarSourceRow(AppModel& model) {
+// and, for the desktop store, whether it answers: both asked of the stores
+// themselves (a new user's cards are off and stand still). `following` is
+// told the store in use each time it is shown.
+QWidget* calendarSourceRow(AppModel& model, std::function<void(CalendarStoreKind)> following = {}) {
     KeyValueStore& settings = model.preferences().store();
     RemindersController* reminders = model.reminders() ? model.reminders()->controller() : nullptr;
     CalendarController* calendar = model.calendar() ? model.calendar()->controller() : nullptr;
-    // Asked of the stores themselves: the cards' own copies stand still while
-    // a card is off, which is how a new user starts.
-    const auto state = [reminders, calendar] {
-        if (reminders) {
-            switch (reminders->storeAuthorization()) {
-            case ReminderAuthorization::authorized: return DesktopStoreState::connected;
-            case ReminderAuthorization::notDetermined: return DesktopStoreState::connecting;
-            default: return DesktopStoreState::unavailable;
-            }
-        }
-        if (calendar) {
-            switch (calendar->storeAuthorization()) {
-            case CalendarAuthorization::authorized: return DesktopStoreState::connected;
-            case CalendarAuthorization::notDetermined: return DesktopStoreState::connecting;
-            default: return DesktopStoreState::unavailable;
-            }
-        }
-        return DesktopStoreState::connecting;
+    const CalendarStoreStatus* status = model.calendarStoreStatus();
+    const auto state = [status] {
+        return status && status->desktopState ? status->desktopState() : DesktopStoreState::idle;
     };
-    const auto inUse = [&settings, state] {
+    const auto inUse = [&settings, status, state] {
+        if (status && status->inUse) return status->inUse();
         return calendarStoreInUse(storedCalendarStoreChoice(settings), !storedCalendarFolder(settings).empty(),
                                   state());
     };
@@ -64,10 +52,11 @@ QWidget* calendarSourceRow(AppModel& model) {
     picker->addEntry(QStringLiteral("Desktop calendars"), static_cast<long long>(CalendarStoreKind::desktop));
     picker->addEntry(QStringLiteral("Calendar folder"), static_cast<long long>(CalendarStoreKind::folder));
     auto* row = new SettingsRow(QStringLiteral("Calendars from"), QString(), picker);
-    const auto show = [row, picker, inUse, state] {
+    const auto show = [row, picker, inUse, state, following] {
         const CalendarStoreKind kind = inUse();
         picker->selectValue(static_cast<long long>(kind));
         row->setSubtitle(QString::fromStdString(calendarStoreNote(kind, state())));
+        if (following) following(kind);
     };
     show();
     QObject::connect(picker, &SettingsPicker::valueChosen, row, [&settings, reminders, calendar, show](long long value) {
@@ -78,6 +67,7 @@ QWidget* calendarSourceRow(AppModel& model) {
         show();
     });
     if (reminders) QObject::connect(reminders, &RemindersController::changed, row, show);
+    if (calendar) QObject::connect(calendar, &CalendarController::changed, row, show);
     // The store says when its connection settles or its calendars change,
     // whether or not either card is on to refresh.
     if (model.reminders()) QObject::connect(model.reminders(), &RemindersFeature::storeChanged, row, show);
@@ -142,7 +132,13 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
              },
              [&settings] { return settings.stringValue(CalendarFolderKeys::addresses).value_or(""); },
              [&settings](const std::string& text) { settings.setValue(CalendarFolderKeys::addresses, text); },
-             [&model] { return calendarSourceRow(model); }});
+             [&model, view] {
+                 return calendarSourceRow(model, [view](CalendarStoreKind) { view->refresh(); });
+             },
+             [&model] {
+                 const CalendarStoreStatus* status = model.calendarStoreStatus();
+                 return status && status->inUse && status->inUse() == CalendarStoreKind::desktop;
+             }});
         QObject::connect(&preferences, &Preferences::calendarChanged, view, &CalendarSettingsView::refresh);
         QObject::connect(&preferences, &Preferences::appsChanged, view, &CalendarSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::calendar);
@@ -160,15 +156,13 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
         };
         actions.folderRows = [reminders, &settings, &model]() -> QWidget* {
             auto* card = new SettingsCard;
-            card->addRow(calendarSourceRow(model), false);
-            card->addRow(new CalendarFolderRow([&settings] { return storedCalendarFolder(settings); },
-                                               [reminders, &settings](std::function<void()> finished) {
-                                                   chooseCalendarFolder(settings, [reminders, finished](auto chosen) {
-                                                       if (finished) finished();
-                                                       if (chosen) reminders->refresh();
-                                                   });
-                                               }),
-                         false);
+            auto* folder = new CalendarFolderRow([&settings] { return storedCalendarFolder(settings); },
+                                                 [reminders, &settings](std::function<void()> finished) {
+                                                     chooseCalendarFolder(settings, [reminders, finished](auto chosen) {
+                                                         if (finished) finished();
+                                                         if (chosen) reminders->refresh();
+                                                     });
+                                                 });
             // A program and its arguments, never run through a shell; empty
             // opens the list's folder with the desktop's handler.
             auto* command = new QLineEdit;
@@ -179,17 +173,27 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
             QObject::connect(command, &QLineEdit::editingFinished, command, [command, &settings] {
                 settings.setValue(CalendarFolderKeys::openListsWith, command->text().trimmed().toStdString());
             });
-            card->addRow(new SettingsRow(QStringLiteral("Open lists with"),
-                                         QStringLiteral("The program that opens a list; {folder} and {title} stand for "
-                                                        "its folder and name, else the folder goes last. Empty opens "
-                                                        "the folder with the desktop\u2019s handler."),
-                                         command));
+            auto* opensWith = new SettingsRow(QStringLiteral("Open lists with"),
+                                              QStringLiteral("The program that opens a list; {folder} and {title} "
+                                                             "stand for its folder and name, else the folder goes "
+                                                             "last. Empty opens the folder with the desktop\u2019s "
+                                                             "handler."),
+                                              command);
+            // The folder's own rows only while the folder is read.
+            card->addRow(calendarSourceRow(model,
+                                           [folder, opensWith](CalendarStoreKind kind) {
+                                               folder->setVisible(kind == CalendarStoreKind::folder);
+                                               opensWith->setVisible(kind == CalendarStoreKind::folder);
+                                           }),
+                         false);
+            card->addRow(folder, false);
+            card->addRow(opensWith);
             return card;
         };
         actions.openFolder = [&model] {
             if (model.openRemindersApp) model.openRemindersApp();
         };
-        actions.hasFolder = [&settings] { return !storedCalendarFolder(settings).empty(); };
+        actions.storePlace = [&model] { return remindersStorePlace(model.calendarStoreStatus()); };
         auto* view = new RemindersSettingsView(*reminders, std::move(actions));
         QObject::connect(&model.preferences(), &Preferences::appsChanged, view, &RemindersSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::reminders);

@@ -12,6 +12,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/meeting_link_detector.h"
 #include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/calendar_store_choice.h"
 #include "input/experimental_app_swipe_monitor.h"
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
@@ -88,8 +89,16 @@ AppModel::AppModel(KeyValueStore& store, AppServiceFactory& factory, AppModelEnv
             defaults->remove(selectedReminderListKey);
     });
 
-    // The calendar folder in the desktop's file manager, and the page where it is chosen.
+    calendarStoreStatus_ = factory.makeCalendarStoreStatus();
+
+    // The desktop's task app or the calendar folder in the desktop's file
+    // manager, whichever the cards read; and the page where it is chosen.
     openRemindersApp = [this] {
+        if (calendarStoreStatus_ && calendarStoreStatus_->inUse &&
+            calendarStoreStatus_->inUse() == CalendarStoreKind::desktop) {
+            if (calendarStoreStatus_->openTaskApp) calendarStoreStatus_->openTaskApp();
+            return;
+        }
         const std::string folder = storedCalendarFolder(preferences_->store());
         if (!folder.empty() && environment_.openURL)
             environment_.openURL(QUrl::fromLocalFile(QString::fromStdString(folder)), [](bool) {});

@@ -32,6 +32,7 @@ class QTimer;
 namespace perchlight {
 
 class KeyValueStore;
+struct CalendarStoreStatus;
 struct MeetingLink;
 
 // The reminder list chosen last time ("reminders.selectedList"), if any.
@@ -65,6 +66,9 @@ public:
         (void)storeSelectedList;
         return nullptr;
     }
+    // Which calendar store the cards read, for the pages' and the card's
+    // words; asked after the reminders. None: the calendar folder's words.
+    virtual std::shared_ptr<CalendarStoreStatus> makeCalendarStoreStatus() { return nullptr; }
 };
 
 // What the model runs on besides its services; every part has a production
@@ -146,6 +150,7 @@ public:
     // The login session's active flag; may be none.
     LoginSession* loginSession() const { return environment_.loginSession.get(); }
     ReminderListOpenerFeature* reminderListOpener() const { return reminderListOpener_.get(); }
+    const CalendarStoreStatus* calendarStoreStatus() const { return calendarStoreStatus_.get(); }
     // Whether the card's service exists in this build (else the card is a placeholder).
     bool hasService(CornerApp app) const;
     // The menus and popovers holding the corner open; a card's popover
@@ -222,8 +227,9 @@ public:
     void newReminderInSelectedList();
     // Bound by the application delegate: opens the new-reminder window.
     std::function<void(const ReminderList&)> showNewReminder;
-    // Bound with the reminder store: the calendar folder in the desktop's file
-    // manager, and the settings page where the folder is chosen.
+    // Bound with the reminder store: the desktop's task app or the calendar
+    // folder in the desktop's file manager (nothing when neither can be
+    // opened), and the settings page where the store is chosen.
     std::function<void()> openRemindersApp;
     std::function<void()> openRemindersPrivacySettings;
     // The calendar store's files changed: reminders and calendar refresh
@@ -309,6 +315,7 @@ private:
     std::unique_ptr<PictureInPictureFeature> pictureInPicture_;
     std::unique_ptr<ExperimentalAppSwipeMonitor> experimentalAppSwipe_;
     std::unique_ptr<ReminderListOpenerFeature> reminderListOpener_;
+    std::shared_ptr<CalendarStoreStatus> calendarStoreStatus_;
     std::unique_ptr<Preferences> preferences_;
     std::unique_ptr<SwitchableFeature> aiUsage_;
     std::unique_ptr<SwitchableFeature> agents_;

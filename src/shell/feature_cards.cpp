@@ -6,6 +6,7 @@
 #include "agents/agents_service.h"
 #include "calendar/calendar_card.h"
 #include "calendar/calendar_controller.h"
+#include "calendarstore/calendar_store_choice.h"
 #include "shell/app_model.h"
 #include "shell/corner_card_registry.h"
 #include "shell/feature_services.h"
@@ -127,6 +128,7 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
         model.openMeetingLink(link, eventID);
     };
     card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
+    card->readsDesktopStore = [&model] { return remindersStorePlace(model.calendarStoreStatus()).desktop; };
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     ownItemsFirst(card, context);
@@ -153,6 +155,7 @@ QWidget* makeRemindersCard(const CornerCardContext& context, QWidget* parent) {
     card->openFolder = [&model] {
         if (model.openRemindersApp) model.openRemindersApp();
     };
+    card->openFolderTitle = [&model] { return remindersOpenAppTitle(remindersStorePlace(model.calendarStoreStatus())); };
     card->canComplete = [&model] {
         return model.visibleApp() == CornerApp::reminders && model.preferences().showPlayer();
     };

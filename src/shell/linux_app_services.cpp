@@ -199,10 +199,38 @@ LinuxAppServiceFactory::LinuxAppServiceFactory()
     : settings_(std::make_shared<KeyValueStore*>(nullptr)), desktopStore_(std::make_shared<DesktopStoreConnection>()),
       folderListings_(std::make_shared<VdirListingShare>()) {}
 
+void LinuxAppServiceFactory::followEnabledCards(Preferences& preferences) {
+    if (followsCards_) return;
+    followsCards_ = true;
+    // Told before the cards are (the model applies the change later on the
+    // main loop), so a card switched on finds the store free to start.
+    const auto follow = [&preferences, connection = desktopStore_] {
+        const CornerApps apps = preferences.apps();
+        connection->setWanted(apps.isEnabled(CornerApp::reminders) || apps.isEnabled(CornerApp::calendar));
+    };
+    follow();
+    QObject::connect(&preferences, &Preferences::appsChanged, &preferences, follow);
+}
+
+std::shared_ptr<CalendarStoreStatus> LinuxAppServiceFactory::makeCalendarStoreStatus() {
+    auto status = std::make_shared<CalendarStoreStatus>();
+    status->inUse = [slot = settings_, connection = desktopStore_] {
+        const KeyValueStore* settings = *slot;
+        return settings ? calendarStoreInUse(*settings, *connection) : CalendarStoreKind::folder;
+    };
+    status->desktopState = [connection = desktopStore_] { return connection->state(); };
+    status->taskAppName = [opener = desktopOpener_] { return opener ? opener->appName() : std::string(); };
+    status->openTaskApp = [opener = desktopOpener_] {
+        if (opener && opener->isInstalled()) opener->open({}, {}, AutomationCancellation());
+    };
+    return status;
+}
+
 std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) {
     KeyValueStore& settings = preferences.store();
     *settings_ = &settings;
+    followEnabledCards(preferences);
     VdirRemindersStore::Options options;
     options.folder = [&settings] { return storedCalendarFolder(settings); };
     options.chooseFolder = [&settings](VdirRemindersStore::FolderChoice chosen) {
@@ -233,8 +261,10 @@ std::unique_ptr<ReminderListOpenerFeature> LinuxAppServiceFactory::makeReminderL
     DesktopListOpener::Options desktop;
     desktop.isInstalled = [](const std::string& id) { return !desktopEntryPath(id).isEmpty(); };
     desktop.launch = launchDesktopEntry;
+    desktop.name = [](const std::string& id) { return desktopEntryName(id).toStdString(); };
+    desktopOpener_ = std::make_shared<DesktopListOpener>(std::move(desktop));
     auto opener = std::make_shared<ChosenListOpener>(
-        std::make_shared<DesktopListOpener>(std::move(desktop)), std::make_shared<VdirListOpener>(std::move(options)),
+        desktopOpener_, std::make_shared<VdirListOpener>(std::move(options)),
         [slot = settings_, connection = desktopStore_] {
             const KeyValueStore* settings = *slot;
             return settings ? calendarStoreInUse(*settings, *connection) : CalendarStoreKind::folder;
@@ -244,6 +274,8 @@ std::unique_ptr<ReminderListOpenerFeature> LinuxAppServiceFactory::makeReminderL
 
 std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preferences& preferences) {
     KeyValueStore& settings = preferences.store();
+    *settings_ = &settings;
+    followEnabledCards(preferences);
     VdirCalendarStore::Options options;
     options.folder = [&settings] { return storedCalendarFolder(settings); };
     options.chooseFolder = [&settings](VdirCalendarStore::FolderChoice chosen) {

@@ -8,6 +8,7 @@
 namespace perchlight {
 
 class AIUsageService;
+class DesktopListOpener;
 class DesktopStoreConnection;
 class KeyValueStore;
 class FreedesktopNotifier;
@@ -126,6 +127,7 @@ public:
     std::unique_ptr<RemindersFeature> makeReminders(
         Preferences& preferences, std::function<void(std::optional<std::string>)> storeSelectedList) override;
     std::unique_ptr<ReminderListOpenerFeature> makeReminderListOpener() override;
+    std::shared_ptr<CalendarStoreStatus> makeCalendarStoreStatus() override;
     std::unique_ptr<MediaFeature> makeMedia() override;
     std::unique_ptr<SystemStatsFeature> makeSystemStats(Preferences& preferences) override;
     std::unique_ptr<PomodoroFeature> makePomodoro(Preferences& preferences) override;
@@ -138,11 +140,16 @@ public:
     std::unique_ptr<PictureInPictureFeature> makePictureInPicture() override;
 
 private:
+    // The desktop store may start only while the Reminders or Calendar card is on.
+    void followEnabledCards(Preferences& preferences);
+
     // The list opener is made before the preferences exist; it reads the
     // settings through this slot once they do.
     std::shared_ptr<KeyValueStore*> settings_;
     // One connection to the desktop's calendar store for reminders and calendar.
     std::shared_ptr<DesktopStoreConnection> desktopStore_;
+    std::shared_ptr<DesktopListOpener> desktopOpener_;
+    bool followsCards_ = false;
     // One listing of the calendar folder for the reminders' and the
     // calendar's reads of a refresh.
     std::shared_ptr<VdirListingShare> folderListings_;

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 #include "systemstats/system_stats_settings_rows.h"
 
@@ -89,6 +90,7 @@ QWidget* SystemStatsSettingsView::makeIndicatorsCard() {
 
 QWidget* SystemStatsSettingsView::makeRefreshCard() {
     intervalPicker_ = new QComboBox;
+    followAssistiveChoice(intervalPicker_);
     intervalPicker_->setAccessibleName(QString::fromUtf8(SystemStatsPageText::refreshTitle));
     intervalPicker_->setFixedWidth(148);
     for (const auto& choice : systemStatsIntervalChoices())

@@ -132,6 +132,28 @@ TEST_F(PageFixture, WithoutALanguageModelSmartDetectionIsOffAndCannotBeSwitched)
     EXPECT_TRUE(stored.smartMeetingLinks) << "the stored choice is left as it was";
 }
 
+TEST_F(PageFixture, TheDesktopStoreIsNamedAndTheFolderRowHides) {
+    bool desktop = true;
+    const auto show = [&] {
+        page->showStoreSettings({[] { return std::string("/srv/calendars"); }, [](std::function<void()>) {},
+                                 [] { return std::string(); }, [](const std::string&) {}, {},
+                                 [&desktop] { return desktop; }});
+    };
+    build(CalendarAuthorization::authorized);
+    show();
+    EXPECT_TRUE(page->texts().contains(QStringLiteral("\u2713 Connected to your desktop calendars")));
+    EXPECT_TRUE(page->folderRow()->isHidden());
+    build(CalendarAuthorization::notDetermined);
+    show();
+    EXPECT_EQ(page->connectButton()->text(), QStringLiteral("Connect your desktop calendars"));
+
+    desktop = false;
+    build(CalendarAuthorization::authorized);
+    show();
+    EXPECT_TRUE(page->texts().contains(QStringLiteral("\u2713 Connected to your calendar folder")));
+    EXPECT_FALSE(page->folderRow()->isHidden());
+}
+
 TEST_F(PageFixture, FolderAndAddressesAreStoredApartAndReadAgain) {
     build(CalendarAuthorization::authorized);
     std::string folder = "/srv/calendars";

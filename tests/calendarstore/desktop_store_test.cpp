@@ -4,11 +4,16 @@
 #include <libecal/libecal.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include "calendarstore/desktop_store_connection.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
+#include "reminders/reminders_controller.h"
 #include "private_session_bus.h"
 #include "temporary_folder.h"
 
@@ -44,6 +50,41 @@ std::optional<T> await(const std::function<void(std::function<void(T)>)>& ask, i
     ask([&answer](T value) { answer = std::move(value); });
     spinUntil([&] { return answer.has_value(); }, milliseconds);
     return answer;
+}
+
+// The process that owns a name on the session bus; 0 when none does.
+pid_t ownerOf(const char* name) {
+    Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    if (!bus) return 0;
+    GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                                                  g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    if (!reply) return 0;
+    guint32 pid = 0;
+    g_variant_get(reply, "(u)", &pid);
+    g_variant_unref(reply);
+    return static_cast<pid_t>(pid);
+}
+
+// Kills a process and the processes it started (a factory's backends), as a crash would.
+void killWithChildren(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        char state = 0;
+        pid_t ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+    kill(parent, SIGKILL);
+    for (pid_t child : children) kill(child, SIGKILL);
 }
 
 DesktopStoreState settledState(DesktopStoreConnection& connection) {
@@ -74,6 +115,46 @@ TEST(DesktopStoreAbsent, AStoreThatCannotBeReachedIsUnavailable) {
     ASSERT_TRUE(access && access->ok());
     EXPECT_EQ(access->value(), ReminderAuthorization::restricted);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
+// Saves and restores one environment variable.
+class SavedVariable {
+public:
+    explicit SavedVariable(const char* name) : name_(name) {
+        if (const char* value = std::getenv(name)) value_ = value;
+    }
+    ~SavedVariable() {
+        if (value_)
+            setenv(name_, value_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> value_;
+};
+
+TEST(DesktopStoreAbsent, WithoutASessionBusNoneIsLaunchedAndTheStoreIsUnavailableAtOnce) {
+    ensureCoreApplication();
+    SavedVariable address("DBUS_SESSION_BUS_ADDRESS"), runtime("XDG_RUNTIME_DIR"), path("PATH"), display("DISPLAY");
+    // A dbus-launch of our own tells whether GLib tried to launch a bus.
+    TemporaryFolder folder;
+    const std::string marker = folder.path() + "/launched";
+    const std::string launcher = folder.path() + "/dbus-launch";
+    std::ofstream(launcher) << "#!/bin/sh\ntouch '" << marker << "'\nexit 1\n";
+    chmod(launcher.c_str(), 0700);
+    std::filesystem::create_directory(folder.path() + "/runtime");
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("XDG_RUNTIME_DIR", (folder.path() + "/runtime").c_str(), 1);
+    setenv("PATH", (folder.path() + ":/usr/bin:/bin").c_str(), 1);
+    setenv("DISPLAY", ":99", 1);  // GLib launches a bus only for an X display
+
+    DesktopStoreConnection connection;
+    connection.start();
+    EXPECT_TRUE(spinUntil([&] { return connection.state() != DesktopStoreState::connecting; }, 2000));
+    EXPECT_EQ(connection.state(), DesktopStoreState::unavailable);
+    EXPECT_FALSE(std::filesystem::exists(marker)) << "a session bus was launched";
 }
 
 // Everything one store start serves.
@@ -362,6 +443,169 @@ TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInst
     ASSERT_TRUE(none && std::holds_alternative<CalendarSnapshot>(*none));
     EXPECT_TRUE(std::get<CalendarSnapshot>(*none).events.empty());
     EXPECT_FALSE(std::get<CalendarSnapshot>(*none).calendars.empty());
+}
+
+TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:before-1\r\nSUMMARY:Before the crash\r\nEND:VTODO\r\n");
+    ASSERT_TRUE(itemTitled(snapshot(), "Before the crash"));
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const auto readWeek = [&] {
+        return await<CalendarReading::FetchResult>(
+            [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+    };
+    ASSERT_TRUE(readWeek());
+
+    const pid_t factory = ownerOf("org.gnome.evolution.dataserver.Calendar8");
+    ASSERT_GT(factory, 0);
+    const int before = environment->changes;
+    killWithChildren(factory);
+    ASSERT_TRUE(spinUntil([] { return ownerOf("org.gnome.evolution.dataserver.Calendar8") == 0; }, 10000));
+    // The cards hear of it and read again.
+    EXPECT_TRUE(spinUntil([&] { return environment->changes > before; }, 5000));
+
+    // Another app's request starts a new factory.
+    other.reset();
+    Ref<ECalClient> again = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(again);
+    otherCreates(again.get(), "BEGIN:VTODO\r\nUID:after-1\r\nSUMMARY:After the restart\r\nEND:VTODO\r\n");
+    ASSERT_NE(ownerOf("org.gnome.evolution.dataserver.Calendar8"), factory);
+
+    const auto after = itemTitled(snapshot(), "After the restart");
+    ASSERT_TRUE(after);
+    const auto outcome = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*after, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+    EXPECT_NE(otherReads(again.get(), after->id.substr(after->id.find('/') + 1)).find("STATUS:COMPLETED"),
+              std::string::npos);
+    const auto events = readWeek();
+    ASSERT_TRUE(events);
+    EXPECT_TRUE(std::holds_alternative<CalendarSnapshot>(*events));
+
+    // Killed again with no other app to start it: the read starts it itself.
+    killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(spinUntil([] { return ownerOf("org.gnome.evolution.dataserver.Calendar8") == 0; }, 10000));
+    EXPECT_TRUE(itemTitled(snapshot(), "Before the crash"));
+    const auto reread = readWeek();
+    ASSERT_TRUE(reread);
+    EXPECT_TRUE(std::holds_alternative<CalendarSnapshot>(*reread));
+}
+
+TEST_F(DesktopStoreTest, ACalendarWhoseBackendIsMissingIsLeftOutAndTheRestShown) {
+    Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ASSERT_TRUE(other);
+    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:review-1\r\nSUMMARY:Review\r\n"
+                              "DTSTART:20261221T100000Z\r\nDTEND:20261221T110000Z\r\nEND:VEVENT\r\n");
+    Ref<ESource> broken(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_display_name(broken.get(), "Broken");
+    e_source_set_parent(broken.get(), "local-stub");
+    auto* extension = static_cast<ESourceCalendar*>(e_source_get_extension(broken.get(), E_SOURCE_EXTENSION_CALENDAR));
+    e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "no-such-backend");
+    ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), broken.get(), nullptr, nullptr));
+    const std::string brokenID = e_source_get_uid(broken.get());
+
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const auto listed = [](const CalendarSnapshot& read, const std::string& id) {
+        return std::any_of(read.calendars.begin(), read.calendars.end(),
+                           [&](const CalendarSource& source) { return source.id == id; });
+    };
+    // Offered while not chosen (nothing opens it), left out once chosen.
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            const auto read = await<CalendarReading::FetchResult>(
+                [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+            return read && std::holds_alternative<CalendarSnapshot>(*read) &&
+                   listed(std::get<CalendarSnapshot>(*read), brokenID);
+        },
+        10000));
+    const auto read = await<CalendarReading::FetchResult>(
+        [&](auto reply) { environment->calendar->fetch(week, {"system-calendar", brokenID}, reply); });
+    ASSERT_TRUE(read);
+    const auto* found = std::get_if<CalendarSnapshot>(&*read);
+    ASSERT_TRUE(found) << "one calendar that cannot be opened fails the whole read";
+    EXPECT_FALSE(listed(*found, brokenID));
+    EXPECT_TRUE(listed(*found, "system-calendar"));
+    EXPECT_TRUE(std::any_of(found->events.begin(), found->events.end(),
+                            [](const CalendarEvent& event) { return event.title == "Review"; }));
+    e_source_remove_sync(broken.get(), nullptr, nullptr);
+}
+
+TEST_F(DesktopStoreTest, TheChosenListSurvivesAReadWithoutIt) {
+    Ref<ESource> chores(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_display_name(chores.get(), "Chores");
+    e_source_set_parent(chores.get(), "local-stub");
+    auto* extension = static_cast<ESourceTaskList*>(e_source_get_extension(chores.get(), E_SOURCE_EXTENSION_TASK_LIST));
+    e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+    ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), chores.get(), nullptr, nullptr));
+    const std::string choresID = e_source_get_uid(chores.get());
+    // The other app's client, so the list's backend is there to read.
+    ASSERT_TRUE(spinUntil([&] { return otherClient(choresID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_TASKS) != nullptr; }));
+
+    std::shared_ptr<RemindersStore> store(environment->reminders.get(), [](RemindersStore*) {});
+    RemindersController controller(store, choresID);
+    std::vector<std::optional<std::string>> stored;
+    controller.onSelectedListChange = [&stored](const std::optional<std::string>& id) { stored.push_back(id); };
+    controller.setEnabled(true);
+    const auto settled = [&](const std::optional<std::string>& selected) {
+        return spinUntil(
+            [&] {
+                if (!controller.isLoading() && controller.collection().selectedID() == selected) return true;
+                if (!controller.isLoading()) controller.refresh();
+                return false;
+            },
+            10000);
+    };
+    ASSERT_TRUE(settled(choresID));
+
+    const auto setEnabled = [&](bool enabled) {
+        Ref<ESource> registered(e_source_registry_ref_source(environment->otherRegistry.get(), choresID.c_str()));
+        ASSERT_TRUE(registered);
+        e_source_set_enabled(registered.get(), enabled);
+        ASSERT_TRUE(e_source_write_sync(registered.get(), nullptr, nullptr));
+    };
+    stored.clear();
+    setEnabled(false);
+    EXPECT_TRUE(settled(std::string("system-task-list"))) << "the store's default list, for now";
+    setEnabled(true);
+    EXPECT_TRUE(settled(choresID)) << "the chosen list comes back";
+    for (const auto& id : stored) EXPECT_EQ(id, choresID);
+    controller.setEnabled(false);
+    e_source_remove_sync(chores.get(), nullptr, nullptr);
+}
+
+TEST_F(DesktopStoreTest, TheStoreStartsOnlyWhileWantedAndLetsGoAfter) {
+    auto connection = std::make_shared<DesktopStoreConnection>();
+    DesktopRemindersStore store({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    int changes = 0;
+    QObject::connect(&store, &DesktopRemindersStore::storeChanged, [&changes] { ++changes; });
+    const auto read = [&] { return await<ReminderResult<ReminderSnapshot>>([&](auto reply) { store.fetch(reply); }); };
+
+    // No card reads it: nothing starts, and a read answers from the state alone.
+    connection->setWanted(false);
+    connection->start();
+    EXPECT_EQ(connection->state(), DesktopStoreState::idle);
+    EXPECT_EQ(store.authorization(), ReminderAuthorization::notDetermined);
+    const auto idle = read();
+    ASSERT_TRUE(idle);
+    EXPECT_FALSE(idle->ok());
+
+    connection->setWanted(true);
+    EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const auto connected = read();
+    ASSERT_TRUE(connected && connected->ok());
+    EXPECT_FALSE(connected->value().lists.empty());
+
+    // Both cards off: it lets go, says so, and starts again when wanted.
+    const int before = changes;
+    connection->setWanted(false);
+    EXPECT_EQ(connection->state(), DesktopStoreState::idle);
+    EXPECT_TRUE(spinUntil([&] { return changes > before; }, 2000));
+    connection->setWanted(true);
+    EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const auto again = read();
+    ASSERT_TRUE(again && again->ok());
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QGraphicsProxyWidget>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -100,7 +101,18 @@ TEST_F(CardRig, RefusesCompletionOffScreenAndOnReadOnlyLists) {
     controller->selectList("shelf", true);
     EXPECT_FALSE(card->plusButton()->isEnabled());
     EXPECT_EQ(card->plusButton()->toolTip(), "This list is read-only");
-    EXPECT_FALSE(card->rowsView()->row("s1")->holdControl()->isHoldEnabled());
+    ReminderHoldControl* readOnly = card->rowsView()->row("s1")->holdControl();
+    EXPECT_FALSE(readOnly->isHoldEnabled());
+    // Assistive technology sees the control disabled, without the promise of completing.
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(readOnly);
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(seen->state().disabled);
+    EXPECT_EQ(seen->text(QAccessible::Description), "Completion unavailable");
+    controller->selectList("home", true);
+    seen = QAccessible::queryAccessibleInterface(card->rowsView()->row("h1")->holdControl());
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->state().disabled);
+    EXPECT_EQ(seen->text(QAccessible::Description), ReminderHoldControl::helpText);
 }
 
 TEST_F(CardRig, MessageStatesOfferTheirOneControl) {

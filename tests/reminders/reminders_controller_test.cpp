@@ -1,5 +1,7 @@
 #include "reminders/reminders_controller.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "fake_reminders_store.h"
@@ -65,8 +67,43 @@ TEST(RemindersController, StoredListIsKeptOrReplacedOnTheFirstFetch) {
     ControllerRig gone(std::string("deleted"));
     gone.loaded();
     EXPECT_EQ(gone.controller->collection().selectedID(), "work") << "the store's default list";
-    EXPECT_EQ(gone.remembered, (std::vector<std::optional<std::string>>{"work"}));
+    EXPECT_TRUE(gone.remembered.empty()) << "only the user changes the stored choice";
     EXPECT_EQ(gone.controller->viewport().offset, gone.controller->viewport().maximumOffset());
+
+    ControllerRig fresh;
+    fresh.loaded();
+    EXPECT_EQ(fresh.remembered, (std::vector<std::optional<std::string>>{"work"})) << "nothing stored yet";
+}
+
+TEST(RemindersController, TheUsersListComesBackAfterAReadWithoutIt) {
+    ControllerRig rig(std::string("shelf"));
+    rig.loaded();
+    ASSERT_EQ(rig.controller->collection().selectedID(), "shelf");
+    rig.remembered.clear();
+    // The list is switched off for a while (or another store is read).
+    ReminderSnapshot without = controllerSnapshot();
+    without.lists.erase(std::remove_if(without.lists.begin(), without.lists.end(),
+                                       [](const ReminderList& l) { return l.id == "shelf"; }),
+                        without.lists.end());
+    rig.controller->refresh();
+    rig.store->answerFetch(without);
+    EXPECT_EQ(rig.controller->collection().selectedID(), "work");
+    rig.controller->refresh();
+    rig.store->answerFetch(without);
+    EXPECT_TRUE(rig.remembered.empty());
+    rig.controller->refresh();
+    rig.store->answerFetch(controllerSnapshot());
+    EXPECT_EQ(rig.controller->collection().selectedID(), "shelf");
+    EXPECT_EQ(rig.controller->openItems().size(), 1u);
+
+    // The user's own choice made while it is missing is the new choice.
+    rig.controller->refresh();
+    rig.store->answerFetch(without);
+    rig.controller->selectList("home", true);
+    rig.controller->refresh();
+    rig.store->answerFetch(controllerSnapshot());
+    EXPECT_EQ(rig.controller->collection().selectedID(), "home");
+    EXPECT_EQ(rig.remembered.back(), "home");
 }
 
 TEST(RemindersController, RefreshNeedsEnabledAccessAndNoConnection) {

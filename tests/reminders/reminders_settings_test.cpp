@@ -49,6 +49,29 @@ TEST(RemindersSettingsTexts, LabelAndButtonFollowTheCardAndAccess) {
     }
 }
 
+TEST(RemindersSettingsTexts, TheDesktopStoreIsNamedWithoutFolderWords) {
+    const RemindersStorePlace desktop{true, "Endeavour"};
+    EXPECT_EQ(remindersAccessLabel(true, Auth::authorized, desktop).text, "Connected to your desktop calendars");
+    EXPECT_EQ(remindersAccessLabel(true, Auth::notDetermined, desktop).text, "Connect your desktop calendars");
+    // The access texts themselves stay.
+    EXPECT_EQ(remindersAccessLabel(true, Auth::restricted, desktop).text, "Reminders access is restricted");
+    // Not there: no folder to choose.
+    EXPECT_EQ(remindersAccessButton(true, Auth::restricted, false, false, desktop), RemindersAccessButton{});
+    EXPECT_EQ(remindersOpenAppTitle(desktop), "Open Endeavour");
+    EXPECT_EQ(remindersOpenAppTitle({true, ""}), "Open Tasks");
+    EXPECT_EQ(remindersOpenAppTitle({}), "Open Calendar Folder");
+    for (const RemindersStorePlace& place : {desktop, RemindersStorePlace{true, ""}}) {
+        for (const std::string& text :
+             {remindersPageFooter(place), remindersOpenAppTitle(place),
+              remindersAccessLabel(true, Auth::authorized, place).text,
+              remindersAccessLabel(true, Auth::notDetermined, place).text}) {
+            EXPECT_EQ(text.find("folder"), std::string::npos) << text;
+            EXPECT_EQ(text.find("Folder"), std::string::npos) << text;
+        }
+    }
+    EXPECT_NE(remindersPageFooter({}).find("folder"), std::string::npos);
+}
+
 namespace {
 
 class SettingsRig : public ::testing::Test {
@@ -60,7 +83,7 @@ protected:
         actions.isCardEnabled = [this] { return enabled; };
         actions.chooseFolder = [this] { ++chosen; };
         actions.openFolder = [this] { ++opened; };
-        actions.hasFolder = [this] { return hasFolder; };
+        actions.storePlace = [this] { return place; };
         view = std::make_unique<RemindersSettingsView>(*controller, actions);
     }
     void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
@@ -69,7 +92,7 @@ protected:
     std::unique_ptr<RemindersController> controller;
     std::unique_ptr<RemindersSettingsView> view;
     bool enabled = true;
-    bool hasFolder = true;
+    RemindersStorePlace place;
     int chosen = 0;
     int opened = 0;
 };
@@ -118,18 +141,22 @@ TEST_F(SettingsRig, DisabledOrRefusedPagesOfferOnlyWhatHelps) {
     EXPECT_FALSE(view->listPicker());
 }
 
-TEST_F(SettingsRig, OpeningTheFolderIsOffWithItsReasonUntilOneIsChosen) {
-    hasFolder = false;
+TEST_F(SettingsRig, TheOpenButtonFollowsTheStoreAndIsNeverOff) {
     view->refresh();
+    settle();
     ASSERT_TRUE(view->openFolderButton());
-    EXPECT_FALSE(view->openFolderButton()->isEnabled());
-    settle();
-    EXPECT_TRUE(view->texts().contains("Choose a calendar folder to open it."));
-    view->openFolderButton()->click();
-    EXPECT_EQ(opened, 0);
-
-    hasFolder = true;
-    view->refresh();
-    settle();
+    EXPECT_EQ(view->openFolderButton()->text(), "Open Calendar Folder");
     EXPECT_TRUE(view->openFolderButton()->isEnabled());
+    EXPECT_FALSE(view->texts().contains("Choose a calendar folder to open it."));
+
+    place = {true, "Tasks & Notes"};
+    controller->setEnabled(true);
+    store->answerFetch(ReminderSnapshot{});
+    settle();
+    EXPECT_EQ(view->accessLabel()->text(), "Connected to your desktop calendars");
+    EXPECT_EQ(view->openFolderButton()->text(), "Open Tasks && Notes");
+    EXPECT_TRUE(view->openFolderButton()->isEnabled());
+    view->openFolderButton()->click();
+    EXPECT_EQ(opened, 1);
+    for (const QString& text : view->texts()) EXPECT_FALSE(text.contains("folder", Qt::CaseInsensitive)) << text.toStdString();
 }

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -279,6 +280,60 @@ TEST(SettingsKitTest, PickerSelectsByValueAndShowsNothingForAnUnknownOne) {
     emit picker.activated(0);
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toLongLong(), 0);
+}
+
+// Assistive technology's Toggle and Press act on a switch as a click: once,
+// heard by a page that listens for `clicked`; a disabled switch ignores them.
+TEST(SettingsKitTest, ASwitchTakesToggleFromAssistiveTechnologyAsAClick) {
+    app();
+    SettingsToggle toggle;
+    toggle.setAccessibleName("Show Work from Google");
+    QSignalSpy clicked(&toggle, &QAbstractButton::clicked);
+    QSignalSpy toggled(&toggle, &QAbstractButton::toggled);
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(&toggle);
+    ASSERT_TRUE(seen && seen->actionInterface());
+    EXPECT_TRUE(seen->state().checkable);
+    EXPECT_FALSE(seen->state().checked);
+    EXPECT_TRUE(seen->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    seen->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(toggle.isChecked());
+    EXPECT_TRUE(seen->state().checked);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(toggled.count(), 1);
+    seen->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_FALSE(toggle.isChecked());
+    EXPECT_EQ(clicked.count(), 2);
+    toggle.setEnabled(false);
+    seen->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(clicked.count(), 2);
+}
+
+// A picker's entry chosen through assistive technology (the list's Toggle,
+// or its selection) is a choice, reported once like a click on it.
+TEST(SettingsKitTest, APickerEntryToggledByAssistiveTechnologyIsChosenOnce) {
+    app();
+    SettingsPicker picker;
+    picker.addEntry("Desktop calendars", 0);
+    picker.addEntry("Calendar folder", 1);
+    picker.selectValue(0);
+    picker.show();
+    QSignalSpy chosen(&picker, &SettingsPicker::valueChosen);
+    QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(&picker);
+    ASSERT_TRUE(seen);
+    QAccessibleInterface* list = seen->child(0);
+    ASSERT_TRUE(list);
+    QAccessibleInterface* folder = nullptr;
+    for (int i = 0; i < list->childCount(); ++i)
+        if (QAccessibleInterface* item = list->child(i); item && item->text(QAccessible::Name) == "Calendar folder")
+            folder = item;
+    ASSERT_TRUE(folder && folder->actionInterface());
+    folder->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toLongLong(), 1);
+    EXPECT_EQ(picker.selectedValue(), 1);
+    // Set from outside: no choice reported.
+    picker.selectValue(0);
+    EXPECT_EQ(chosen.count(), 1);
 }
 
 TEST(SettingsKitPaletteTest, DisabledControlsDrawTheirTextDimmed) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calendarstore/calendar_store_choice.h"
+
 // Recording fakes of the services the root model drives, a scheduler on a
 // hand-moved clock, and a fixture that builds the model over them.
 
@@ -268,6 +270,8 @@ public:
     // Replaces the fake reminders with a real feature (built from the stored-list callback).
     std::function<std::unique_ptr<RemindersFeature>(std::function<void(std::optional<std::string>)>)>
         makeRealReminders;
+    // Where the calendars come from, as the pages and the card ask it; none: the folder's words.
+    std::shared_ptr<CalendarStoreStatus> calendarStoreStatus;
 
     std::unique_ptr<MediaFeature> makeMedia() override {
         log_.add("make.media");
@@ -344,6 +348,7 @@ public:
         storeSelectedList = std::move(store);
         return keep(withReminders, reminders, log_);
     }
+    std::shared_ptr<CalendarStoreStatus> makeCalendarStoreStatus() override { return calendarStoreStatus; }
 
 private:
     template <class Fake>
