@@ -73,6 +73,31 @@ TEST_F(DetailFixture, DetailsShowPlainTextOnly) {
     }
 }
 
+TEST_F(DetailFixture, TimeZoneNoteOnlyForAnotherZone) {
+    struct Case {
+        std::string computer;
+        std::string event;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "Europe/Berlin", false},
+        {"Etc/UTC", "UTC", false},  // one zone under two names
+        {"UTC", "Etc/UTC", false},
+        {"Asia/Kolkata", "Asia/Calcutta", false},
+        {"Etc/UTC", "Europe/London", true},  // the same offset in winter, another zone
+    };
+    for (const Case& c : cases) {
+        rig.zone = c.computer;
+        CalendarEvent event = timedEvent("e", today(9), today(10));
+        event.timeZoneID = c.event;
+        load({event});
+        CalendarDetailView view(*controller, CalendarPopover::details("e"));
+        const QString note = QString::fromStdString("Event time zone: " + c.event +
+                                                    ". Times above use this computer\u2019s time zone.");
+        EXPECT_EQ(view.texts().contains(note), c.noted) << c.computer << " " << c.event;
+    }
+}
+
 TEST_F(DetailFixture, OverlapAndAllDayRows) {
     CalendarEvent holiday = timedEvent("holiday", today(0), today(24));
     holiday.isAllDay = true;
