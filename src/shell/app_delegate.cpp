@@ -1,6 +1,7 @@
 #include "shell/app_delegate.h"
 
 #include "automation/chrome_tab_window.h"
+#include "cards/corner_menu.h"
 #include "reminders/new_reminder_window.h"
 #include "reminders/reminders_controller.h"
 #include "settings/settings_appearance.h"
@@ -169,6 +170,13 @@ void AppDelegate::rebuildStatusMenu() {
     const bool canCheck = model_->updates() && model_->updates()->canCheckForUpdates();
     statusMenu_->clear();
     fillMenu(statusMenu_, statusMenuEntries(*model_, canCheck));
+    // Where the app draws the menu itself (an XEmbed tray, a click on the
+    // icon) it takes the corner menus' scheme; a StatusNotifierItem host
+    // draws the exported menu in its own.
+    const bool desktopDark = environment_.desktopPrefersDark && environment_.desktopPrefersDark();
+    statusMenu_->setPalette(
+        cornerMenuPalette(statusMenu_->palette(), settingsWindowIsDark(model_->preferences().appearance(), desktopDark)));
+    for (QMenu* submenu : statusMenu_->findChildren<QMenu*>()) submenu->setPalette(statusMenu_->palette());
 }
 
 void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries) {

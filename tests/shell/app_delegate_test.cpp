@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "cards/corner_menu.h"
 #include "input/shortcut_keys.h"
 #include "fake_reminders_store.h"
 #include "model_fakes.h"
@@ -249,6 +250,26 @@ TEST(AppDelegate, WakeSleepScreensAndQuitReachTheModelAndTheCorner) {
     fixture.log.clear();
     delegate.applicationWillTerminate();
     EXPECT_TRUE(fixture.log.calls.empty());
+}
+
+TEST(AppDelegate, TheTrayMenuTakesTheCornerMenusScheme) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    AppDelegate& delegate = fixture.launch();
+    QMenu* menu = delegate.statusMenu();
+    for (const bool dark : {true, false, true}) {
+        fixture.model().preferences().setAppearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        emit menu->aboutToShow();
+        const QPalette expected = cornerMenuPalette(QPalette(), dark);
+        EXPECT_EQ(menu->palette().color(QPalette::Window), expected.color(QPalette::Window)) << dark;
+        EXPECT_EQ(menu->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText)) << dark;
+        const QList<QMenu*> submenus = menu->findChildren<QMenu*>();
+        ASSERT_FALSE(submenus.isEmpty());
+        for (QMenu* submenu : submenus) {
+            EXPECT_EQ(submenu->palette().color(QPalette::Window), expected.color(QPalette::Window)) << dark;
+        }
+    }
 }
 
 TEST(AppDelegate, QuitFromTheMenu) {
