@@ -372,6 +372,7 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
                 if (!settingsWindow_->isMinimized()) settingsWindowShown();
                 [[fallthrough]];
             case QEvent::Move:
+            case QEvent::WindowActivate:
                 // The first time the real frame is known, the window is fitted with it.
                 if (settingsFramePending_ && knownFrameMargins(settingsWindow_)) {
                     settingsFramePending_ = false;
