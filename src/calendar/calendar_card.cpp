@@ -302,6 +302,8 @@ void CalendarCard::presentPopover(const CalendarPopover& popover) {
     if (screen.isValid()) {
         if (place.y() + size.height() > screen.bottom()) place.setY(topLeft.y() - size.height());
         place.setX(std::clamp(place.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
+        // On a screen too low for it above the card too, it overlaps the card rather than leave the screen.
+        place.setY(std::clamp(place.y(), screen.top(), std::max(screen.top(), screen.bottom() + 1 - size.height())));
     }
     window->move(place);
     if (popoverWillShow) popoverWillShow(window);

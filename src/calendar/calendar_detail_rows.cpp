@@ -65,7 +65,7 @@ void addDetails(std::vector<Row>& rows, const CalendarController& calendar, cons
         for (const std::string& name : event.attendees) names += (names.empty() ? "" : ", ") + name;
         rows.push_back(text("attendees", Style::secondaryCaption, "Attendees: " + names));
     }
-    if (event.timeZoneID && *event.timeZoneID != calendar.currentCalendar().zoneID()) {
+    if (event.timeZoneID && !isSameZone(*event.timeZoneID, calendar.currentCalendar().zoneID())) {
         rows.push_back(text("timeZone", Style::secondaryCaption,
                             "Event time zone: " + *event.timeZoneID +
                                 ". Times above use this computer\u2019s time zone."));

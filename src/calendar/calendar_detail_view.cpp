@@ -195,7 +195,8 @@ void CalendarDetailView::updateRow(const CalendarDetailRow& row, QWidget* widget
         if (row.kind == Kind::link) {
             lines = {{qt(row.lines[0]), sized(base, 13), false, 1, CalendarDetailButton::Cut::end},
                      {qt(row.lines[1]), sized(base, 10), true, 2, CalendarDetailButton::Cut::middle}};
-            setLiteralToolTip(button, qt(row.lines[1]));  // an address from the invitation
+            // The address as the invitation wrote it.
+            setLiteralToolTip(button, qt(row.link ? row.link->shownAddress() : row.lines[1]));
         } else if (row.kind == Kind::overlap) {
             lines = {{qt(row.lines[0]), sized(base, 13, QFont::Medium), false, 2, CalendarDetailButton::Cut::end},
                      {qt(row.lines[1]), sized(base, 10), false, 1, CalendarDetailButton::Cut::end},

@@ -216,13 +216,14 @@ std::vector<FoundURL> MeetingLinkDetector::scan(const QString& text) {
 std::vector<MeetingLink> MeetingLinkDetector::links(const CalendarEvent& event) {
     std::vector<MeetingLink> withProvider, without;
     std::set<QString> seen;
-    const auto add = [&](const QUrl& url, const char* source, std::string context) {
+    const auto add = [&](const QUrl& url, const char* source, std::string context, std::string written) {
         if (!safeWebURL(url)) return;
         if (!seen.insert(url.toString(QUrl::FullyEncoded)).second) return;
-        MeetingLink link{url, provider(url), source, std::move(context)};
+        MeetingLink link{url, provider(url), source, std::move(context), std::move(written)};
         (link.provider ? withProvider : without).push_back(std::move(link));
     };
-    if (event.url) add(*event.url, "Event URL", "Event URL");
+    // The event's URL field comes parsed; its own text is the closest there is.
+    if (event.url) add(*event.url, "Event URL", "Event URL", event.url->toString().toStdString());
     for (const auto& [field, source] : {std::pair{&event.location, "Location"}, std::pair{&event.notes, "Notes"}}) {
         if (field->empty()) continue;
         QString text = characterPrefix(QString::fromStdString(*field), scannedCharacters);
@@ -230,7 +231,8 @@ std::vector<MeetingLink> MeetingLinkDetector::links(const CalendarEvent& event) 
         for (const FoundURL& match : scan(text)) {
             const qsizetype from = wholeCodePoint(text, std::max<qsizetype>(0, match.start - 90));
             const qsizetype to = wholeCodePoint(text, std::min(text.size(), match.end + 60));
-            add(match.url, source, characterPrefix(text.mid(from, to - from), contextCharacters).toStdString());
+            add(match.url, source, characterPrefix(text.mid(from, to - from), contextCharacters).toStdString(),
+                text.mid(match.start, match.end - match.start).toStdString());
         }
     }
     std::vector<MeetingLink> result;

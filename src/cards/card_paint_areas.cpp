@@ -53,4 +53,28 @@ std::vector<QRegion> separatelyPaintedAreas(const QRegion& region, int largestSi
     return areas;
 }
 
+QRegion deviceRegionOf(const QRegion& region, const QTransform& toDevice) {
+    QRegion device;
+    for (const QRect& rect : region) device += toDevice.mapRect(QRectF(rect)).toAlignedRect();
+    return device;
+}
+
+std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice,
+                                              int largestSide, int atOnceSide) {
+    if (!toDevice.isInvertible() || toDevice.isRotating()) return {};
+    const std::vector<QRegion> areas = separatelyPaintedAreas(deviceRegion, largestSide, atOnceSide);
+    const QTransform fromDevice = toDevice.inverted();
+    std::vector<DevicePaintArea> parts;
+    parts.reserve(areas.size());
+    for (const QRegion& area : areas) {
+        DevicePaintArea part;
+        // A device rectangle maps back to a rectangle of fractional units:
+        // kept exact, as a path, it clips to the same pixels again.
+        for (const QRect& rect : area) part.clip.addRect(fromDevice.mapRect(QRectF(rect)));
+        part.bounds = fromDevice.mapRect(QRectF(area.boundingRect())).toAlignedRect();
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
 }  // namespace perchlight

@@ -2,7 +2,10 @@
 
 #include <vector>
 
+#include <QPainterPath>
+#include <QRect>
 #include <QRegion>
+#include <QTransform>
 
 namespace perchlight {
 
@@ -22,5 +25,24 @@ inline constexpr int cardTimedAreaSide = 64;
 // so is one whose bounding box is at most `atOnceSide` a side (at least
 // `largestSide`: a little more lets an area the scene grew by a margin pass).
 std::vector<QRegion> separatelyPaintedAreas(const QRegion& region, int largestSide, int atOnceSide);
+
+// One of those parts for a painter that scales (the corner's size, the
+// screen's scale factor): cut on the device's pixels, so that the parts meet
+// without a gap or an overlap and a card painted part by part equals the
+// card painted whole.
+struct DevicePaintArea {
+    QPainterPath clip;  // the part's device pixels exactly, in the painter's coordinates
+    QRect bounds;       // the painter's whole units covering them
+};
+
+// The device pixels a region of the painter's coordinates touches.
+QRegion deviceRegionOf(const QRegion& region, const QTransform& toDevice);
+
+// `deviceRegion` (device pixels) cut as `separatelyPaintedAreas` cuts it,
+// each part given back in the painter's coordinates through `toDevice` (the
+// painter's device transform); none when it is best painted at once, or when
+// the transform does not keep rectangles upright.
+std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice,
+                                              int largestSide, int atOnceSide);
 
 }  // namespace perchlight

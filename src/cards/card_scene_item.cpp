@@ -29,20 +29,18 @@ void CardSceneItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     if (!card || !card->isVisible() || exposed.isEmpty() || !toDevice.isInvertible())
         return QGraphicsProxyWidget::paint(painter, option, widget);
     const QRect shown = (option->exposedRect & rect()).toAlignedRect();
-    const std::vector<QRegion> areas = separatelyPaintedAreas(exposed & toDevice.mapRect(QRectF(shown)).toAlignedRect(),
-                                                              cardTimedAreaSide, cardTimedAreaSide + viewMargin);
+    const std::vector<DevicePaintArea> areas =
+        devicePaintAreas(exposed & toDevice.mapRect(QRectF(shown)).toAlignedRect(), toDevice, cardTimedAreaSide,
+                         cardTimedAreaSide + viewMargin);
     if (areas.empty()) return QGraphicsProxyWidget::paint(painter, option, widget);
-    const QTransform fromDevice = toDevice.inverted();
-    for (const QRegion& area : areas) {
+    for (const DevicePaintArea& area : areas) {
         // Each area's pixels exactly, however the corner scales the card:
         // the areas meet without overlapping, and a pixel drawn twice with
         // the card's translucency would come out darker.
-        QPainterPath clip;
-        for (const QRect& rect : area) clip.addRect(fromDevice.mapRect(QRectF(rect)));
-        const QRect part = fromDevice.mapRect(QRectF(area.boundingRect())).toAlignedRect() & shown;
+        const QRect part = area.bounds & shown;
         if (part.isEmpty()) continue;
         painter->save();
-        painter->setClipPath(clip, Qt::IntersectClip);
+        painter->setClipPath(area.clip, Qt::IntersectClip);
         card->render(painter, part.topLeft(), part);
         painter->restore();
     }

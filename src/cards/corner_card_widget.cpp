@@ -2,6 +2,7 @@
 #include "cards/corner_menu.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include <QContextMenuEvent>
@@ -137,22 +138,27 @@ bool CornerCardWidget::event(QEvent* event) {
 void CornerCardWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // A few small areas asked for at once (a timed update's stretches) are
-    // drawn one by one: their bounding box would be most of the card.
-    const int largest = static_cast<int>(cardTimedAreaSide / std::max(1.0, devicePixelRatioF()));
-    const std::vector<QRegion> areas = separatelyPaintedAreas(event->region(), largest, largest);
+    // drawn one by one: their bounding box would be most of the card. They
+    // are cut on the pixels of the device the card is drawn to (scaled by
+    // the corner's size and the screen's factor), so they meet exactly. An
+    // area the corner's scene already cut comes a pixel or two larger, after
+    // its way into the card's units and back, and is still drawn at once.
+    const QTransform toDevice = painter.deviceTransform();
+    const std::vector<DevicePaintArea> areas =
+        devicePaintAreas(deviceRegionOf(event->region(), toDevice), toDevice, cardTimedAreaSide, cardTimedAreaSide + 8);
     if (areas.empty()) {
         paintWithin(painter, event->rect(), nullptr);
         return;
     }
-    for (const QRegion& area : areas) paintWithin(painter, area.boundingRect(), &area);
+    for (const DevicePaintArea& area : areas) paintWithin(painter, area.bounds & event->rect(), &area.clip);
 }
 
-void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QRegion* clip) {
+void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QPainterPath* clip) {
     const double side = CornerGeometry::side(layout_.shape);
     const QRectF square(0, 0, side, side);
     paintArea_ = area;
     painter.save();
-    if (clip) painter.setClipRegion(*clip);
+    if (clip) painter.setClipPath(*clip, Qt::IntersectClip);
 
     PlayerBackground background;
     background.corner = layout_.corner;
@@ -160,7 +166,11 @@ void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const Q
     background.tint = tint_;
     background.artworkTint = washesWithTint_;
     background.dark = dark_;
-    backdrop_.paint(painter, area, background, devicePixelRatioF());
+    // Within an area the picture is copied as for the whole card, cut by the
+    // area's clip: a copy of only the area would sample the scaled picture
+    // from another start and differ from the whole by a level or two.
+    const int whole = static_cast<int>(std::ceil(side));
+    backdrop_.paint(painter, clip ? QRect(0, 0, whole, whole) : area, background, devicePixelRatioF());
     painter.setRenderHint(QPainter::Antialiasing);
 
     painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square), clip ? Qt::IntersectClip : Qt::ReplaceClip);

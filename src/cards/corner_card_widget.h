@@ -11,6 +11,7 @@
 
 class QMenu;
 class QPainter;
+class QPainterPath;
 
 namespace perchlight {
 
@@ -81,7 +82,7 @@ private:
     void showMenu(QRect anchor);
     void applyGeometry();
     // The backdrop and the card's content within `area` (only within `clip` when given).
-    void paintWithin(QPainter& painter, const QRect& area, const QRegion* clip);
+    void paintWithin(QPainter& painter, const QRect& area, const QPainterPath* clip);
 
     QColor tint_;
     bool washesWithTint_;

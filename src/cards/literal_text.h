@@ -13,7 +13,9 @@ namespace perchlight {
 // button's "&" as the mark of an Alt shortcut; these give both literally.
 
 // A tooltip that shows `text` character for character: text Qt would take as
-// markup is escaped and marked as rich, anything else is left as it is.
+// markup is escaped and marked as rich, and so is a long text, so that it
+// wraps at a readable width (a long address gets invisible places to break);
+// anything else is left as it is.
 QString literalToolTip(const QString& text);
 void setLiteralToolTip(QWidget* widget, const QString& text);
 // Shows `text` at once as a tooltip, literally as above: for a widget that

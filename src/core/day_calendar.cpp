@@ -1,5 +1,6 @@
 #include "core/day_calendar.h"
 #include "core/icu_strings.h"
+#include "core/zone_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,21 +72,20 @@ bool isKnownZone(std::string_view id) {
     return zone != nullptr && *zone != icu::TimeZone::getUnknown();
 }
 
-// The zone `TZ` names, if it names one the zone rules know.
+// The zone `TZ` names, if it names one the zone rules know: a zone id, or a
+// zone file (absolute, or under the zone folder as the C library reads a
+// relative name), known by its link's name or its bytes as the host zone is.
+// A POSIX rule ("CET-1CEST") is left to ICU's host zone detection.
 std::optional<std::string> zoneFromEnvironment() {
     const char* value = std::getenv("TZ");
     if (value == nullptr) return std::nullopt;
     std::string_view id(value);
     if (!id.empty() && id.front() == ':') id.remove_prefix(1);
     if (id.empty()) return "UTC";
-    const std::string_view folder = "zoneinfo/";
-    if (id.front() == '/') {
-        const auto at = id.rfind(folder);
-        if (at == std::string_view::npos) return std::nullopt;
-        id.remove_prefix(at + folder.size());
-    }
-    if (!isKnownZone(id)) return std::nullopt;
-    return std::string(id);
+    if (id.front() != '/' && isKnownZone(id)) return std::string(id);
+    const std::filesystem::path folder = zoneinfoFolder();
+    const std::filesystem::path file = id.front() == '/' ? std::filesystem::path(id) : folder / id;
+    return zoneIdOfFile(file, folder);
 }
 
 std::string hostZoneId() {
@@ -218,6 +218,16 @@ std::string zoneIdInForce() {
     if (auto fromEnvironment = zoneFromEnvironment()) return *fromEnvironment;
     return hostZoneId();
 }
+
+std::string canonicalZoneId(std::string_view id) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString canonical;
+    icu::TimeZone::getCanonicalID(utf16(id), canonical, status);
+    if (U_FAILURE(status) || canonical.isEmpty()) return std::string(id);
+    return utf8(canonical);
+}
+
+bool isSameZone(std::string_view a, std::string_view b) { return a == b || canonicalZoneId(a) == canonicalZoneId(b); }
 
 bool refreshZoneInForce() {
     ::tzset();

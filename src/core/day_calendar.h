@@ -84,9 +84,16 @@ inline CivilDay civilDay(Date date, const DayCalendar& calendar) { return calend
 std::string dayKey(Date date, const DayCalendar& calendar);
 
 // The IANA id of the zone in force: `TZ` when it names a zone ("Europe/Berlin",
-// ":Europe/Berlin", a path under zoneinfo; empty means UTC, as for the C
-// library), else the system's (`/etc/localtime`).
+// ":Europe/Berlin", a path under zoneinfo, ":" and any zone file such as
+// /etc/localtime or a copy of it; empty means UTC, as for the C library),
+// else the system's (`/etc/localtime`).
 std::string zoneIdInForce();
+
+// The zone rules' one name for a zone and its aliases ("UTC" and "Etc/UTC"
+// give the same); an id they do not know is kept as it is.
+std::string canonicalZoneId(std::string_view id);
+// Whether two ids name one zone, aliases included.
+bool isSameZone(std::string_view a, std::string_view b);
 
 // Re-reads the zone in force into the C library (`tzset`), ICU's default
 // zone and `DayCalendar::system()`; true when the zone changed.

@@ -17,7 +17,7 @@ struct MetricInfo {
 constexpr std::array<MetricInfo, 4> metricInfos{{
     {"cpu", "CPU", "Processor usage across all cores."},
     {"memory", "RAM", "Memory used by apps and the system, not counting cache it can free."},
-    {"disk", "Disk", "Space used on the startup disk."},
+    {"disk", "Disk", "Space used on the root file system."},
     {"network", "Network", "Download and upload rates over Wi-Fi and Ethernet."},
 }};
 

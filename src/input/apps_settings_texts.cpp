@@ -87,4 +87,10 @@ std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwip
     return SwipeStatusLine::unavailable;
 }
 
+QString swipeStatusText(SwipeStatusLine line, const std::optional<TrackpadReaderFailure>& touchpadFailure) {
+    if (line == SwipeStatusLine::enabled) return swipeEnabledText;
+    if (touchpadFailure) return QStringLiteral("Gesture interception is unavailable.");
+    return swipeUnavailableText;
+}
+
 }  // namespace perchlight::AppsSettingsTexts

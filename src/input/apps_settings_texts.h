@@ -111,5 +111,8 @@ std::optional<SwipeStatusLine> swipeStatusLine(bool swipeOn, ExperimentalAppSwip
 inline const QString swipeEnabledText = QStringLiteral("Enabled");
 inline const QString swipeUnavailableText =
     QStringLiteral("Gesture interception is unavailable. Double-tap still works.");
+// The line's text; the unavailable line promises double taps only while the
+// touchpad can be read (`touchpadFailure` empty), since they need it.
+QString swipeStatusText(SwipeStatusLine line, const std::optional<TrackpadReaderFailure>& touchpadFailure);
 
 }  // namespace perchlight::AppsSettingsTexts

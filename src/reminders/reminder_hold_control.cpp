@@ -103,8 +103,16 @@ void ReminderHoldControl::mouseReleaseEvent(QMouseEvent* event) {
 
 void ReminderHoldControl::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) beginHold(Input::keyboard);
         event->accept();
+        if (event->isAutoRepeat()) return;
+        if (pendingRelease_) {
+            // The same instant as the release: the server's repeat pair; the hold goes on.
+            const bool repeat = pendingRelease_->timestamp == event->timestamp();
+            pendingRelease_.reset();
+            if (repeat) return;
+            cancelHold();
+        }
+        beginHold(Input::keyboard);
     } else if (event->key() == Qt::Key_Escape) {
         cancelHold();
         event->accept();
@@ -115,8 +123,15 @@ void ReminderHoldControl::keyPressEvent(QKeyEvent* event) {
 
 void ReminderHoldControl::keyReleaseEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space) {
-        if (!event->isAutoRepeat()) cancelHold();
         event->accept();
+        if (event->isAutoRepeat()) return;
+        if (input_ != Input::keyboard) {
+            cancelHold();
+        } else if (!pendingRelease_) {
+            pendingRelease_ = PendingRelease{event->timestamp(), uptime_()};
+            // A completed hold ticks no more; the tick decides the release.
+            if (!timer_->isActive()) timer_->start();
+        }
     } else {
         QWidget::keyReleaseEvent(event);
     }
@@ -177,6 +192,12 @@ void ReminderHoldControl::holdTick() {
         cancelHold();
         return;
     }
+    if (pendingRelease_) {
+        // No repeat followed the release in time: it was the key's own.
+        // Until then the hold neither advances nor completes.
+        if (uptime_() - pendingRelease_->at >= releaseGraceSeconds) cancelHold();
+        return;
+    }
     const bool completed = hold_.advance(uptime_());
     publishHold();
     if (completed) {
@@ -188,6 +209,7 @@ void ReminderHoldControl::holdTick() {
 void ReminderHoldControl::cancelHold() {
     timer_->stop();
     input_.reset();
+    pendingRelease_.reset();
     if (watching_) {
         qApp->removeEventFilter(this);
         watching_ = false;

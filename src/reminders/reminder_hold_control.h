@@ -24,11 +24,16 @@ namespace perchlight {
 // turn in the same window (seen by an application event filter that never
 // swallows them), losing focus, being hidden or moved, or a changed item,
 // viewport or corner ends a running hold. The 60-per-second tick and the
-// filter exist only while a hold runs.
+// filter exist only while a hold runs. Key repeat never ends a keyboard
+// hold: a repeat marked as one is ignored, and a Space release that a press
+// of the same timestamp follows (the X server's repeat where it cannot mark
+// it) is one too, so a release ends the hold only once no such press came
+// within `releaseGraceSeconds`.
 class ReminderHoldControl final : public QWidget {
     Q_OBJECT
 public:
     static constexpr int tickMilliseconds = 1000 / 60;
+    static constexpr double releaseGraceSeconds = 0.05;
     static constexpr const char* helpText =
         "Hold the mouse button or Space for two seconds to complete. Release early to cancel.";
 
@@ -88,6 +93,13 @@ private:
     bool enabled_ = false;
     ReminderCompletionHold hold_;
     std::optional<Input> input_;
+    // A Space release not yet known to be real: its event's timestamp and
+    // the uptime it came at.
+    struct PendingRelease {
+        unsigned long long timestamp = 0;
+        double at = 0;
+    };
+    std::optional<PendingRelease> pendingRelease_;
     QTimer* timer_;
     bool watching_ = false;
     bool borrowedKeyboard_ = false;  // taken for an assistive press

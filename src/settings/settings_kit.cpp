@@ -1,4 +1,5 @@
 #include "settings/settings_kit.h"
+#include "settings/window_placement.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -415,6 +416,8 @@ void presentUtilityWindow(QWidget* window) {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+        // On a screen lower than the window, its title bar stays on it.
+        keepWindowOnScreen(window);
     }
     window->show();
     window->raise();

@@ -292,7 +292,8 @@ QWidget* AppsSettingsView::makeSwitchingCard(const TouchpadAccess& touchpadAcces
     touchpadLine_ = settingsNote({}, 10, SettingsColor::destructive);
     touchpadLine_->setObjectName(QStringLiteral("touchpadAccess"));
     touchpadLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    setVisibleText(touchpadLine_, T::touchpadAccessLine(touchpadAccess()));
+    touchpadFailure_ = touchpadAccess();
+    setVisibleText(touchpadLine_, T::touchpadAccessLine(touchpadFailure_));
     card->addWidget(touchpadLine_);
     return card;
 }
@@ -441,7 +442,7 @@ void AppsSettingsView::refresh() {
     const auto status = monitor ? monitor->status() : ExperimentalAppSwipeMonitor::Status::unavailable;
     std::optional<QString> line;
     if (const auto shown = T::swipeStatusLine(preferences.experimentalAppSwipe(), status, canTakeOver)) {
-        line = *shown == T::SwipeStatusLine::enabled ? T::swipeEnabledText : T::swipeUnavailableText;
+        line = T::swipeStatusText(*shown, touchpadFailure_);
     }
     setVisibleText(swipeStatus_, line);
 }

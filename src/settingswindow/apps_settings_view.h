@@ -151,6 +151,7 @@ private:
     AppShortcutSettingsView* shortcut_ = nullptr;
     AppScrollSettingsView* scroll_ = nullptr;
     QLabel* touchpadLine_ = nullptr;
+    std::optional<TrackpadReaderFailure> touchpadFailure_;  // as checked when the page was built
     QPushButton* add_ = nullptr;
     QLabel* noFavorites_ = nullptr;
     // One row per favourite, kept by its app while it stays a favourite.

@@ -25,7 +25,7 @@ std::vector<SidebarRow> sidebarRows() {
 
 QString edgeSpacingText(double inset) {
     const double whole = std::isfinite(inset) ? std::trunc(inset) : 0;
-    return QString::number(static_cast<long long>(whole)) + QStringLiteral(" pt");
+    return QString::number(static_cast<long long>(whole)) + QStringLiteral(" px");
 }
 
 std::vector<DisplayChoice> displayChoices(const std::vector<ScreenInfo>& screens) {

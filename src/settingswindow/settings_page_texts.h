@@ -34,7 +34,7 @@ std::vector<SidebarRow> sidebarRows();
 
 // --- General page
 
-// The spacing in whole points, cut towards zero: 7.9 gives "7 pt".
+// The spacing in whole pixels, cut towards zero: 7.9 gives "7 px".
 QString edgeSpacingText(double inset);
 
 struct DisplayChoice {

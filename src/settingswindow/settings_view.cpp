@@ -184,11 +184,21 @@ private:
 
 SettingsView::SettingsView(AppModel& model, SettingsEnvironment environment, QWidget* parent)
     : QWidget(parent), model_(model), environment_(std::move(environment)), factories_(featureSettingsPages()) {
-    setFixedSize(width, height);
+    // Its own size, unless the window has to be smaller on a small screen:
+    // the sidebar and the page then scroll.
+    resize(width, height);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(makeSidebar());
+    // On a screen too low for the whole sidebar, it scrolls too.
+    auto* sidebarScroll = new QScrollArea;
+    sidebarScroll->setFrameShape(QFrame::NoFrame);
+    sidebarScroll->setWidgetResizable(true);
+    sidebarScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll->setFixedWidth(190);
+    sidebarScroll->setWidget(makeSidebar());
+    row->addWidget(sidebarScroll);
     row->addWidget(makeDetailPane(), 1);
 
     applyAppearance();
@@ -287,7 +297,8 @@ QWidget* SettingsView::makeDetailPane() {
     scroll_ = new DetailScrollArea;
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Narrower than a page (a window fitted to a small screen), it scrolls sideways.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new PaletteBackground(SettingsColor::windowBackground);
     content->setObjectName(QStringLiteral("settingsTop"));

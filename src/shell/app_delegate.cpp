@@ -1,9 +1,11 @@
 #include "shell/app_delegate.h"
 
 #include "automation/chrome_tab_window.h"
+#include "cards/corner_menu.h"
 #include "reminders/new_reminder_window.h"
 #include "reminders/reminders_controller.h"
 #include "settings/settings_appearance.h"
+#include "settings/window_placement.h"
 
 #include <algorithm>
 
@@ -171,6 +173,13 @@ void AppDelegate::rebuildStatusMenu() {
     const bool canCheck = model_->updates() && model_->updates()->canCheckForUpdates();
     statusMenu_->clear();
     fillMenu(statusMenu_, statusMenuEntries(*model_, canCheck));
+    // Where the app draws the menu itself (an XEmbed tray, a click on the
+    // icon) it takes the corner menus' scheme; a StatusNotifierItem host
+    // draws the exported menu in its own.
+    const bool desktopDark = environment_.desktopPrefersDark && environment_.desktopPrefersDark();
+    statusMenu_->setPalette(
+        cornerMenuPalette(statusMenu_->palette(), settingsWindowIsDark(model_->preferences().appearance(), desktopDark)));
+    for (QMenu* submenu : statusMenu_->findChildren<QMenu*>()) submenu->setPalette(statusMenu_->palette());
 }
 
 void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries) {
@@ -292,28 +301,51 @@ void AppDelegate::showSettings() {
     if (!settingsWindow_) {
         auto* window = new QWidget(nullptr, Qt::Window);
         window->setWindowTitle(QStringLiteral("Perchlight"));
-        window->setFixedSize(settingsWidth, settingsHeight);
         auto* layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
         QWidget* content =
             environment_.makeSettingsContent ? environment_.makeSettingsContent(*model_) : placeholderSettingsContent();
         layout->addWidget(content);
         addApplicationShortcuts(window);
-        // Centred first; a saved frame then puts it where the user left it.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect available = screen->availableGeometry();
-            window->move(available.center() - QPoint(settingsWidth / 2, settingsHeight / 2));
-        }
-        if (auto saved = environment_.store->stringValue(settingsFrameKey))
-            window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved)));
-        window->installEventFilter(this);
         settingsWindow_ = window;
+        // Centred, unless a saved frame puts it where the user left it.
+        std::optional<QPoint> remembered;
+        if (auto saved = environment_.store->stringValue(settingsFrameKey)) {
+            if (window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*saved))))
+                remembered = window->geometry().topLeft();
+        }
+        placeSettingsWindow(remembered);
+        settingsFramePending_ = true;
+        window->installEventFilter(this);
     }
     model_->setSettingsVisible(true, true);
     if (settingsWindow_->isMinimized()) settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
+}
+
+void AppDelegate::placeSettingsWindow(std::optional<QPoint> remembered) {
+    QWidget* window = settingsWindow_;
+    if (!window) return;
+    const std::optional<QPoint> probe =
+        remembered ? std::optional<QPoint>(*remembered + QPoint(settingsWidth / 2, settingsHeight / 2)) : std::nullopt;
+    QRect available;
+    if (environment_.availableArea) {
+        available = environment_.availableArea(probe);
+    } else if (probe) {
+        available = availableAreaAt(*probe);
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        available = screen->availableGeometry();
+    }
+    if (available.isEmpty()) {
+        window->setFixedSize(settingsWidth, settingsHeight);
+        return;
+    }
+    const QRect fitted =
+        fittedWindowRect(available, QSize(settingsWidth, settingsHeight), windowFrameMargins(window), remembered);
+    window->setFixedSize(fitted.size());
+    window->setGeometry(fitted);
 }
 
 void AppDelegate::saveSettingsFrame() {
@@ -340,6 +372,17 @@ bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
                 break;
             case QEvent::Show:
                 if (!settingsWindow_->isMinimized()) settingsWindowShown();
+                [[fallthrough]];
+            case QEvent::Move:
+            case QEvent::WindowActivate:
+                // The first time the real frame is known, the window is fitted with it.
+                if (settingsFramePending_ && knownFrameMargins(settingsWindow_)) {
+                    settingsFramePending_ = false;
+                    QPointer<QWidget> window = settingsWindow_;
+                    postToMain(this, [this, window] {
+                        if (window) placeSettingsWindow(window->geometry().topLeft());
+                    });
+                }
                 break;
             case QEvent::WindowStateChange:
                 if (settingsWindow_->isMinimized())

@@ -4,6 +4,9 @@
 #include <memory>
 #include <optional>
 
+#include <QPoint>
+#include <QRect>
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -56,6 +59,9 @@ struct AppDelegateEnvironment {
     bool showsTrayIcon = true;
     // Quits the application.
     std::function<void()> quit;
+    // The available area (without panels) of the screen holding a point, or
+    // of the main screen for none; none asks the system's screens.
+    std::function<QRect(std::optional<QPoint>)> availableArea;
 };
 
 // Owns everything the app shows outside the corner's cards: the model, the
@@ -123,6 +129,10 @@ private:
     void settingsWindowHidden();
     void settingsWindowShown();
     void saveSettingsFrame();
+    // Its own size where that fits the screen with the title bar, else the
+    // largest that does; at `remembered` (content top-left) or centred,
+    // brought inside the screen's available area.
+    void placeSettingsWindow(std::optional<QPoint> remembered);
     void fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries);
 
     AppDelegateEnvironment environment_;
@@ -138,6 +148,8 @@ private:
     QAction* settingsAction_ = nullptr;
     QAction* quitAction_ = nullptr;
     bool terminated_ = false;
+    // Placed before the window manager framed it: placed again once it has.
+    bool settingsFramePending_ = false;
 };
 
 }  // namespace perchlight

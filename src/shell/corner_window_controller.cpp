@@ -109,6 +109,9 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
     panel_->setAttribute(Qt::WA_TranslucentBackground);
     panel_->setAttribute(Qt::WA_ShowWithoutActivating);
     panel_->setAttribute(Qt::WA_NoSystemBackground);
+    // The panel never takes the focus, and Qt shows tooltips only over the
+    // active window unless told otherwise: the cards' help would never show.
+    panel_->setAttribute(Qt::WA_AlwaysShowToolTips);
     const int side = static_cast<int>(CornerGeometry::panelSide(model_.effectiveCornerShape()));
     panel_->resize(side, side);
 

@@ -433,6 +433,8 @@ void TimerCard::placeWarningOptions() {
     if (const QRect available = cardPopoverScreenArea(button); available.isValid()) {
         position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - popover_->width())));
         if (position.y() < available.top()) position.setY(button.bottom() + 1 + 6);
+        position.setY(std::clamp(position.y(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - popover_->height())));
     }
     popover_->move(position);
 }

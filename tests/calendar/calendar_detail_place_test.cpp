@@ -8,6 +8,7 @@
 #include "calendar/calendar_controller.h"
 #include "calendar/calendar_detail_view.h"
 #include "calendar/calendar_detail_widgets.h"
+#include "drawn_text.h"
 #include "calendar_fixtures.h"
 #include "calendar_rig.h"
 #include "widgets_application.h"
@@ -110,8 +111,10 @@ TEST_F(DetailPlaceFixture, LongLinksAndTitlesStayWithinThePopoversWidth) {
         ASSERT_EQ(drawn.size(), 2u);
         EXPECT_EQ(drawn[0].size(), 1);
         EXPECT_LE(drawn[1].size(), 2);
-        EXPECT_EQ(link->toolTip(), link->lines()[1].text);  // the whole address
     }
+    // The whole address as the invitation wrote it ("%3a", not "%3A"), given as rich text so that it wraps.
+    EXPECT_EQ(test_support::drawnToolTip(links[0]->toolTip()).toStdString(), zoom);
+    EXPECT_EQ(test_support::drawnToolTip(links[1]->toolTip()).toStdString(), teams);
     // The long one is cut in the middle: its start and its end both show.
     const auto& teamsLines = links[1]->drawnLines(links[1]->width())[1];
     const QString shown = teamsLines.join(QString());

@@ -9,6 +9,7 @@
 #include "calendar/calendar_detail_view.h"
 #include "calendar_fixtures.h"
 #include "calendar_rig.h"
+#include "drawn_text.h"
 #include "widgets_application.h"
 
 using namespace perchlight;
@@ -70,6 +71,31 @@ TEST_F(DetailFixture, DetailsShowPlainTextOnly) {
     for (QLabel* label : view.findChildren<QLabel*>()) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_FALSE(label->openExternalLinks());
+    }
+}
+
+TEST_F(DetailFixture, TimeZoneNoteOnlyForAnotherZone) {
+    struct Case {
+        std::string computer;
+        std::string event;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"Europe/Berlin", "Europe/Berlin", false},
+        {"Etc/UTC", "UTC", false},  // one zone under two names
+        {"UTC", "Etc/UTC", false},
+        {"Asia/Kolkata", "Asia/Calcutta", false},
+        {"Etc/UTC", "Europe/London", true},  // the same offset in winter, another zone
+    };
+    for (const Case& c : cases) {
+        rig.zone = c.computer;
+        CalendarEvent event = timedEvent("e", today(9), today(10));
+        event.timeZoneID = c.event;
+        load({event});
+        CalendarDetailView view(*controller, CalendarPopover::details("e"));
+        const QString note = QString::fromStdString("Event time zone: " + c.event +
+                                                    ". Times above use this computer\u2019s time zone.");
+        EXPECT_EQ(view.texts().contains(note), c.noted) << c.computer << " " << c.event;
     }
 }
 
@@ -137,4 +163,20 @@ TEST_F(DetailFixture, ButtonsShowInvitationTextLiterally) {
     EXPECT_TRUE(allDay.texts().last().startsWith(QString::fromStdString(title + "\n")));
     EXPECT_TRUE(links.texts().last().endsWith(QString::fromStdString("\n" + link)));
     EXPECT_EQ(links.findChildren<QPushButton*>().front()->toolTip(), QString::fromStdString(link));
+}
+
+// The tooltip shows the address as the invitation wrote it, not as the link
+// is kept (upper-case escapes, "{" escaped), and a long one wraps.
+TEST_F(DetailFixture, ALinkToolTipShowsTheAddressAsWritten) {
+    const std::string written =
+        "https://example.zoom.us/j/81234567890?pwd=Zm9vYmFy%3aYmF6cXV4%7bquux{room}&uname=ann&tk=" +
+        std::string(120, 'q');
+    CalendarEvent event = timedEvent("a", today(9), today(10));
+    event.notes = "Join: " + written + " thanks";
+    load({event});
+    CalendarDetailView links(*controller, CalendarPopover::links("a"));
+    QPushButton* button = links.findChildren<QPushButton*>().front();
+    EXPECT_NE(links.texts().last().toStdString().find("%3A"), std::string::npos) << "the kept form differs";
+    EXPECT_EQ(test_support::drawnToolTip(button->toolTip()).toStdString(), written);
+    EXPECT_TRUE(Qt::mightBeRichText(button->toolTip())) << "given as rich text, which the tooltip wraps";
 }

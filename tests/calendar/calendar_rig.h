@@ -18,6 +18,7 @@ struct CalendarRig {
     FakeCalendarStore* store = nullptr;
     ClockScheduler scheduler;
     Date now = localDate("Europe/Berlin", 2025, 12, 16, 8);
+    std::string zone = "Europe/Berlin";  // the computer's, as the controller reads it
     std::unique_ptr<CalendarController> controller;
 
     void build(CalendarAuthorization access, std::set<std::string> calendarIDs,
@@ -30,7 +31,7 @@ struct CalendarRig {
         settings.calendarIDs = std::move(calendarIDs);
         controller = std::make_unique<CalendarController>(
             std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
-            CalendarController::Environment{[this] { return now; }, [] { return UserCalendar("Europe/Berlin"); },
+            CalendarController::Environment{[this] { return now; }, [this] { return UserCalendar(zone); },
                                             &scheduler, 12});
         controller->setEnabled(true);
     }

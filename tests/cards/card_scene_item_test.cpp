@@ -1,5 +1,7 @@
 #include "cards/card_scene_item.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include <QPaintEvent>
@@ -98,6 +100,66 @@ TEST(CardSceneItemTest, ACardOfItsOwnDrawsAFewSmallAreasOfOnePaintOneByOne) {
     QImage shown = renderedWhole(card);
     repaintAreas(shown, card, painted);
     EXPECT_EQ(largestDifference(shown, renderedWhole(card)), 0);
+}
+
+// The corner scales its card (a dragged size, fraction 0.597, placed at a
+// fraction of a unit) and the screen scales the corner: areas painted on
+// their own must meet on the device's pixels, or a grid of lines shows.
+TEST(CardSceneItemTest, ACardPaintedInAreasEqualsItPaintedWholeAtAnySizeAndScale) {
+    ensureWidgetsApplication();
+    for (const double fraction : {0.597, 1.0}) {
+        for (const double scale : {1.0, 1.25, 2.0}) {
+            SCOPED_TRACE(::testing::Message() << "fraction " << fraction << ", scale " << scale);
+            AreaRecordingCard card;
+            CardStage stage(card);
+            stage.item->setScale(fraction);
+            stage.item->setPos(16.37, 16.81);
+            stage.view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
+            settlePaints();
+            QWidget* viewport = stage.view.viewport();
+            // Two stretches at the card's two ends, as a timed update asks for,
+            // on whole device pixels at every scale (multiples of 4).
+            const QRect shown = stage.item->sceneBoundingRect().toAlignedRect();
+            const QRect low((shown.left() / 4 + 2) * 4, (shown.bottom() / 4 - 16) * 4, 60, 48);
+            const QRect high((shown.right() / 4 - 16) * 4, (shown.top() / 4 + 2) * 4, 60, 48);
+            const QRegion asked = QRegion(low) + high;
+            const auto render = [&](const QRegion& region) {
+                QImage image(viewport->size() * scale, QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(scale);
+                image.fill(Qt::transparent);
+                viewport->render(&image, region.boundingRect().topLeft(), region, QWidget::DrawChildren);
+                return image;
+            };
+            card.drawn.clear();
+            const QImage inAreas = render(asked);
+            EXPECT_GE(card.drawn.size(), 2U) << "drawn area by area";
+            const QImage whole = render(QRegion(viewport->rect()));
+            int largest = 0;
+            QRect differing;
+            for (const QRect& rect : asked) {
+                const QRect device(QPoint(qRound(rect.left() * scale), qRound(rect.top() * scale)),
+                                   QPoint(qRound((rect.right() + 1) * scale) - 1, qRound((rect.bottom() + 1) * scale) - 1));
+                for (int y = device.top(); y <= device.bottom(); ++y) {
+                    for (int x = device.left(); x <= device.right(); ++x) {
+                        const QRgb p = inAreas.pixel(x, y);
+                        const QRgb q = whole.pixel(x, y);
+                        const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                        if (difference > 0) differing |= QRect(x, y, 1, 1);
+                        largest = std::max(largest, difference);
+                    }
+                }
+            }
+            // At its natural size Qt draws the card through a picture at the
+            // screen's factor placed a fraction of a pixel off, whose values
+            // come out a level or two apart with the picture's extent; a seam
+            // is a line of pixels missed or drawn twice, dozens of levels off.
+            const int allowed = fraction == 1.0 && scale != 1.0 ? 2 : 0;
+            EXPECT_LE(largest, allowed) << "differing pixels within " << differing.x() << "," << differing.y() << " "
+                                  << differing.width() << "x" << differing.height();
+        }
+    }
 }
 
 }  // namespace

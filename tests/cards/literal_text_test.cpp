@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QHelpEvent>
+#include <QToolTip>
+#include <QScreen>
+#include <QApplication>
 #include <QKeySequence>
 #include <QPushButton>
 
@@ -54,6 +57,32 @@ TEST(LiteralTextTest, ToolTipsAndButtonsShowOutsideTextCharacterForCharacter) {
     // escaped for a tooltip that shows it as plain text.
     EXPECT_EQ(drawnToolTip(literalToolTip("<b>x</b><img src=\"a.png\">")), "<b>x</b><img src=\"a.png\">");
     EXPECT_EQ(drawnToolTip(literalToolTip("https://youtube.com/watch?v=1&t=10")), "https://youtube.com/watch?v=1&t=10");
+}
+
+// A long tooltip, an address of no spaces among them, wraps at a readable
+// width and stays on the screen, even shown at its right edge.
+TEST(LiteralTextTest, ALongToolTipWrapsOnScreen) {
+    ensureWidgetsApplication();
+    QWidget anchor;
+    anchor.show();
+    const QRect screen = anchor.screen()->geometry();
+    const QString address = QStringLiteral("https://example.zoom.us/j/81234567890?pwd=Zm9vYmFy%3aYmF6cXV4%7bquux&tk=") +
+                            QString(200, QLatin1Char('q'));
+    const QString sentence = QStringLiteral("Hold the mouse button or Space for two seconds to complete. ")
+                                 .repeated(4);
+    for (const QString& text : {address, sentence}) {
+        QToolTip::showText(screen.topRight() + QPoint(-4, 40), literalToolTip(text), &anchor);
+        QWidget* tip = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->inherits("QTipLabel") && widget->isVisible()) tip = widget;
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(drawnShownToolTip(), text);
+        EXPECT_LE(tip->width(), tip->fontMetrics().averageCharWidth() * 90) << "a readable line";
+        EXPECT_GT(tip->height(), 2 * tip->fontMetrics().lineSpacing()) << "wrapped";
+        EXPECT_TRUE(screen.contains(tip->geometry())) << "on the screen";
+        QToolTip::hideText();
+    }
+    EXPECT_EQ(literalToolTip(QStringLiteral("Buy milk")), QStringLiteral("Buy milk")) << "short text stays plain";
 }
 
 // A card answers the tooltip event itself for what it draws; the help of a

@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/day_calendar.h"
+#include "core/zone_file.h"
 
 using namespace perchlight;
 
@@ -185,4 +188,105 @@ TEST(DayCalendarTest, WallClockTimesAndInstants) {
     EXPECT_EQ(berlin.secondsIntoDay(utc(2026, 10, 25, 1, 30)), 2.5 * 3600) << "the repeated hour's second pass";
     EXPECT_TRUE(berlin.isKnownZone());
     EXPECT_FALSE(DayCalendar::inZone("Mars/Olympus").isKnownZone());
+}
+
+namespace {
+
+// A private zone folder holding copies of a few system zone files, and a
+// place for the test's own "localtime" files beside it.
+class PrivateZoneFolder {
+public:
+    PrivateZoneFolder() {
+        char pattern[] = "/tmp/perchlight-zones-XXXXXX";
+        root_ = ::mkdtemp(pattern);
+        folder_ = root_ / "zoneinfo";
+    }
+    ~PrivateZoneFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
+    }
+    // False when the system has no such zone file to copy.
+    bool copy(const std::string& id) {
+        const std::filesystem::path from = std::filesystem::path("/usr/share/zoneinfo") / id;
+        std::error_code error;
+        std::filesystem::create_directories((folder_ / id).parent_path(), error);
+        return std::filesystem::copy_file(from, folder_ / id, error) && !error;
+    }
+    const std::filesystem::path& root() const { return root_; }
+    const std::filesystem::path& folder() const { return folder_; }
+
+private:
+    std::filesystem::path root_;
+    std::filesystem::path folder_;
+};
+
+}  // namespace
+
+TEST(DayCalendarTest, ZoneFileInTzIsTheZoneItHolds) {
+    PrivateZoneFolder zones;
+    if (!zones.copy("Asia/Kolkata") || !zones.copy("Europe/Berlin") || !zones.copy("Etc/UTC")) {
+        GTEST_SKIP() << "no system zone files to copy";
+    }
+    std::filesystem::copy_file(zones.folder() / "Etc/UTC", zones.folder() / "UTC");  // an alias, as a copy
+    const auto localtimeCopy = zones.root() / "localtime";
+    std::filesystem::copy_file(zones.folder() / "Asia/Kolkata", localtimeCopy);
+    const auto linkToBerlin = zones.root() / "localtime-link";
+    std::filesystem::create_symlink("zoneinfo/Europe/Berlin", linkToBerlin);
+    const auto linkToCopy = zones.root() / "link-to-copy";
+    std::filesystem::create_symlink(localtimeCopy, linkToCopy);
+    const auto utcCopy = zones.root() / "utc-copy";
+    std::filesystem::copy_file(zones.folder() / "UTC", utcCopy);
+    const auto notAZone = zones.root() / "not-a-zone";
+    std::ofstream(notAZone) << "TZif but not really";
+
+    const char* previousFolder = std::getenv("TZDIR");
+    const std::optional<std::string> keptFolder = previousFolder ? std::optional<std::string>(previousFolder) : std::nullopt;
+    ::setenv("TZDIR", zones.folder().c_str(), 1);
+    ZoneEnvironment environment(std::nullopt);
+    struct Case {
+        std::string tz;
+        std::string id;
+    };
+    const Case cases[] = {
+        {":" + localtimeCopy.string(), "Asia/Kolkata"},  // a copy of /etc/localtime: matched by its bytes
+        {":" + linkToBerlin.string(), "Europe/Berlin"},  // a link: its target's name
+        {":" + linkToCopy.string(), "Asia/Kolkata"},     // a link to a copy
+        {localtimeCopy.string(), "Asia/Kolkata"},        // the C library takes a path without the colon too
+        {":" + utcCopy.string(), "Etc/UTC"},             // of two equal files, the zone rules' own name
+        {":Europe/Berlin", "Europe/Berlin"},
+    };
+    for (const auto& c : cases) {
+        environment.set(c.tz);
+        EXPECT_EQ(zoneIdInForce(), c.id) << c.tz;
+        EXPECT_EQ(DayCalendar::system().zoneId(), c.id) << c.tz;
+    }
+    environment.set(":" + localtimeCopy.string());
+    EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 5 * 3600 + 1800);
+    // Not a zone, or no file: no zone from it (the host's detection then decides).
+    EXPECT_EQ(zoneIdOfFile(notAZone, zones.folder()), std::nullopt);
+    EXPECT_EQ(zoneIdOfFile(zones.root() / "missing", zones.folder()), std::nullopt);
+    EXPECT_EQ(zoneIdOfFile(zones.root() / "missing", zones.root() / "no-folder"), std::nullopt);
+    if (keptFolder) {
+        ::setenv("TZDIR", keptFolder->c_str(), 1);
+    } else {
+        ::unsetenv("TZDIR");
+    }
+}
+
+TEST(DayCalendarTest, ZoneAliasesAreOneZone) {
+    struct Case {
+        std::string a;
+        std::string b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"Etc/UTC", "UTC", true},
+        {"Etc/UTC", "Etc/UTC", true},
+        {"Asia/Kolkata", "Asia/Calcutta", true},
+        {"Europe/Berlin", "Europe/Paris", false},  // the same offsets today, other zones
+        {"Nowhere/Special", "Nowhere/Special", true},
+        {"Nowhere/Special", "Nowhere/Else", false},
+        {"Etc/Unknown", "UTC", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isSameZone(c.a, c.b), c.same) << c.a << " " << c.b;
 }

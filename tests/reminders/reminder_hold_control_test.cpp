@@ -165,12 +165,62 @@ TEST_F(HoldRig, SpaceHoldsAndEscapeOrReleaseCancels) {
     QTest::keyPress(control, Qt::Key_Space);
     EXPECT_TRUE(control->hold().isHolding());
     QTest::keyRelease(control, Qt::Key_Space);
+    EXPECT_TRUE(control->hold().isHolding()) << "a repeat's press may still follow";
+    tickAt(100.1);  // past the grace, no press came: the key's own release
     EXPECT_TRUE(idle());
 
     // Without the keyboard focus, a keyboard hold ends at the next tick.
     QTest::keyPress(control, Qt::Key_Space);
     tickAt(100.2);
     EXPECT_TRUE(idle());
+}
+
+// Space held down with the key repeating: marked repeats, and the X server's
+// release-and-press pairs of one timestamp where it cannot mark them.
+TEST_F(HoldRig, SpaceHeldWithKeyRepeatCompletes) {
+    QApplication::setActiveWindow(windowHolder.get());
+    control->setFocus();
+    if (!control->hasFocus() || !windowHolder->isActiveWindow()) GTEST_SKIP() << "no active window here";
+    auto send = [this](QEvent::Type type, unsigned long timestamp, bool marked) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "), marked);
+        key.setTimestamp(timestamp);
+        QApplication::sendEvent(control, &key);
+    };
+    for (const bool marked : {true, false}) {
+        reported.clear();
+        completions = 0;
+        now = 100;
+        send(QEvent::KeyPress, 1000, false);
+        // 30 repeats a second for 2.1 s, each a release and a press of one instant.
+        for (int repeat = 1; repeat <= 63; ++repeat) {
+            const unsigned long timestamp = 1000 + static_cast<unsigned long>(repeat) * 33;
+            send(QEvent::KeyRelease, timestamp, marked);
+            send(QEvent::KeyPress, timestamp, marked);
+            deliver();
+            tickAt(100 + repeat * 0.033);
+        }
+        EXPECT_EQ(completions, 1) << (marked ? "marked repeats" : "unmarked repeat pairs");
+        EXPECT_TRUE(control->hold().isComplete) << "completed, not restarted";
+        send(QEvent::KeyRelease, 4000, false);
+        tickAt(now + 1);
+        EXPECT_EQ(completions, 1);
+    }
+
+    // A real release, then a new press later: the first hold ends, a new one starts.
+    now = 200;
+    send(QEvent::KeyPress, 5000, false);
+    tickAt(201.9);
+    send(QEvent::KeyRelease, 6900, false);
+    tickAt(201.92);  // within the grace: neither cancelled nor completed
+    EXPECT_TRUE(control->hold().isHolding());
+    tickAt(202.1);  // no press followed: the release was real, before the 2 seconds were up
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(completions, 1);
+    send(QEvent::KeyPress, 7000, false);
+    send(QEvent::KeyRelease, 7100, false);
+    send(QEvent::KeyPress, 7200, false);  // pressed again at another instant: a new hold
+    EXPECT_EQ(control->hold().startedAt, 202.1);
+    EXPECT_EQ(control->input(), ReminderHoldControl::Input::keyboard);
 }
 
 TEST_F(HoldRig, ReadsItsPurposeForAssistiveTechnology) {

@@ -218,7 +218,7 @@ TEST(SettingsKitTest, ExamplePageFromEveryPiece) {
     toggle->setAccessibleName("Tint with artwork");
     card->addRow(new SettingsRow("Tint with artwork", {}, toggle));
     auto* slider = new SettingsSlider(0, 64, 2);
-    card->addRow(new SettingsRow("Spacing", "0 pt", slider));
+    card->addRow(new SettingsRow("Spacing", "0 px", slider));
     auto* picker = new SettingsPicker;
     picker->addEntry("Main display", 0);
     picker->addEntry("HDMI-1", 7);

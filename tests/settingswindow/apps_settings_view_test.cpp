@@ -230,5 +230,9 @@ TEST(AppsSettingsView, SaysWhyDoubleTapsCannotWork) {
     QLabel* line = f.build().touchpadAccessLine();
     EXPECT_FALSE(line->isHidden());
     EXPECT_EQ(line->text().toStdString(), trackpadReaderFailureText(TrackpadReaderFailure::accessDenied));
+    // Double taps need the touchpad, so the swipe's line no longer promises them.
+    EXPECT_EQ(f.page->swipeStatus()->text(), "Gesture interception is unavailable.");
+    f.touchpad = TrackpadReaderFailure::noTouchpad;
+    EXPECT_EQ(f.build().swipeStatus()->text(), "Gesture interception is unavailable.");
     EXPECT_EQ(f.page->smartFocusSection(), nullptr) << "the stand-in Smart Focus offers no section";
 }

@@ -28,7 +28,7 @@ TEST(SettingsPageTextsTest, SidebarListsEveryPageInOrderWithCardsIndented) {
 }
 
 TEST(SettingsPageTextsTest, EdgeSpacingIsCutToWholePoints) {
-    const std::pair<double, const char*> cases[] = {{0, "0 pt"}, {7.9, "7 pt"}, {64, "64 pt"}, {2.0000001, "2 pt"}};
+    const std::pair<double, const char*> cases[] = {{0, "0 px"}, {7.9, "7 px"}, {64, "64 px"}, {2.0000001, "2 px"}};
     for (const auto& [inset, text] : cases) EXPECT_EQ(edgeSpacingText(inset), text) << inset;
 }
 

@@ -75,12 +75,12 @@ TEST_F(SettingsPagesTest, DisplayPickerListsScreensByNumberAndFollowsPlugging) {
 
 TEST_F(SettingsPagesTest, SpacingShowCornerAndTheirTexts) {
     GeneralSettingsPage page(*model, {});
-    EXPECT_EQ(page.spacingRow()->subtitle(), "0 pt");
+    EXPECT_EQ(page.spacingRow()->subtitle(), "0 px");
     page.spacingSlider()->setValue(5);  // the user drags to the sixth step
     EXPECT_EQ(stored("inset"), nlohmann::json(10.0));
-    EXPECT_EQ(page.spacingRow()->subtitle(), "10 pt");
+    EXPECT_EQ(page.spacingRow()->subtitle(), "10 px");
     model->preferences().setInset(7.9);
-    EXPECT_EQ(page.spacingRow()->subtitle(), "7 pt");
+    EXPECT_EQ(page.spacingRow()->subtitle(), "7 px");
 
     EXPECT_TRUE(page.showCornerSwitch()->isChecked());
     page.showCornerSwitch()->click();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "cards/corner_menu.h"
 #include "input/shortcut_keys.h"
 #include "fake_reminders_store.h"
 #include "model_fakes.h"
@@ -39,6 +40,7 @@ struct DelegateFixture {
     SleepNotifier sleep;
     bool trayAvailable = true;
     int quits = 0;
+    QRect screenArea{0, 0, 1440, 900};  // the screen's available area
     std::unique_ptr<AppDelegate> delegate;
 
     AppDelegate& launch() {
@@ -56,6 +58,7 @@ struct DelegateFixture {
         environment.trayAvailable = [this] { return trayAvailable; };
         environment.showsTrayIcon = false;
         environment.quit = [this] { ++quits; };
+        environment.availableArea = [this](std::optional<QPoint>) { return screenArea; };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
         delegate->launch();
         deliverQueued();
@@ -179,6 +182,58 @@ TEST(AppDelegate, WithoutATraySettingsOpenOnlyAtTheFirstLaunch) {
     EXPECT_EQ(fixture.delegate->settingsWindow(), nullptr);
 }
 
+// Content rectangles of the settings window, with the title bar assumed
+// until the window manager frames the window (none does here).
+TEST(AppDelegate, TheSettingsWindowFitsSmallAndScaledScreens) {
+    struct Case {
+        const char* name;
+        QRect area;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"1440 x 900", {0, 0, 1440, 900}, {320, 105, 800, 690}},
+        {"1024 x 600: as high as fits, the title bar on screen", {0, 0, 1024, 600}, {112, 30, 800, 569}},
+        {"1440 x 900 at scale 2: 720 x 450 logical", {0, 0, 720, 450}, {1, 30, 718, 419}},
+    };
+    for (const Case& c : cases) {
+        DelegateFixture fixture;
+        fixture.store.setValue("hasLaunched", true);
+        fixture.screenArea = c.area;
+        AppDelegate& delegate = fixture.launch();
+        delegate.showSettings();
+        QWidget* window = delegate.settingsWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->geometry(), c.expected) << c.name;
+        EXPECT_EQ(window->minimumSize(), window->maximumSize()) << c.name << ": not resizable";
+    }
+}
+
+TEST(AppDelegate, ARememberedSettingsFrameComesBackOnScreen) {
+    InMemoryKeyValueStore store;
+    {
+        DelegateFixture first;
+        first.store.setValue("hasLaunched", true);
+        first.screenArea = {0, 0, 1440, 900};
+        AppDelegate& delegate = first.launch();
+        delegate.showSettings();
+        delegate.settingsWindow()->move(600, 400);  // partly past the bottom right of a smaller screen
+        delegate.settingsWindow()->close();
+        store.setValue(AppDelegate::settingsFrameKey, *first.store.stringValue(AppDelegate::settingsFrameKey));
+    }
+    DelegateFixture second;
+    second.store.setValue("hasLaunched", true);
+    second.store.setValue(AppDelegate::settingsFrameKey, *store.stringValue(AppDelegate::settingsFrameKey));
+    second.screenArea = {0, 0, 1024, 600};
+    AppDelegate& delegate = second.launch();
+    delegate.showSettings();
+    const QRect shown = delegate.settingsWindow()->geometry();
+    EXPECT_EQ(shown.size(), QSize(800, 569));
+    EXPECT_GE(shown.left() - 1, 0);
+    EXPECT_GE(shown.top() - 30, 0);
+    EXPECT_LE(shown.right() + 1, 1023);
+    EXPECT_LE(shown.bottom() + 1, 599);
+}
+
 TEST(AppDelegate, SettingsWindowVisibilityFollowsTheWindow) {
     DelegateFixture fixture;
     fixture.store.setValue("hasLaunched", true);
@@ -249,6 +304,26 @@ TEST(AppDelegate, WakeSleepScreensAndQuitReachTheModelAndTheCorner) {
     fixture.log.clear();
     delegate.applicationWillTerminate();
     EXPECT_TRUE(fixture.log.calls.empty());
+}
+
+TEST(AppDelegate, TheTrayMenuTakesTheCornerMenusScheme) {
+    DelegateFixture fixture;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    AppDelegate& delegate = fixture.launch();
+    QMenu* menu = delegate.statusMenu();
+    for (const bool dark : {true, false, true}) {
+        fixture.model().preferences().setAppearance(dark ? AppearanceMode::dark : AppearanceMode::light);
+        emit menu->aboutToShow();
+        const QPalette expected = cornerMenuPalette(QPalette(), dark);
+        EXPECT_EQ(menu->palette().color(QPalette::Window), expected.color(QPalette::Window)) << dark;
+        EXPECT_EQ(menu->palette().color(QPalette::WindowText), expected.color(QPalette::WindowText)) << dark;
+        const QList<QMenu*> submenus = menu->findChildren<QMenu*>();
+        ASSERT_FALSE(submenus.isEmpty());
+        for (QMenu* submenu : submenus) {
+            EXPECT_EQ(submenu->palette().color(QPalette::Window), expected.color(QPalette::Window)) << dark;
+        }
+    }
 }
 
 TEST(AppDelegate, QuitFromTheMenu) {

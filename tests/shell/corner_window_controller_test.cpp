@@ -1,4 +1,11 @@
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QGraphicsProxyWidget>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QMouseEvent>
+#include <QTest>
+#include <QToolTip>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QWidget>
@@ -145,6 +152,52 @@ TEST(CornerWindowControllerTest, PanelIsAFramelessStickyToolWindowThatNeverTakes
     EXPECT_TRUE(panel->testAttribute(Qt::WA_TranslucentBackground));
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(panel->windowTitle(), "Perchlight Corner");
+}
+
+// The panel never becomes the active window; its cards' tooltips show all the same.
+TEST(CornerWindowControllerTest, ACardsToolTipShowsWhileTheCornerIsNotActive) {
+    ControllerFixture f;
+    QWidget* panel = f.controller->panel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_AlwaysShowToolTips));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    ASSERT_FALSE(panel->isActiveWindow());
+    f.moveTo(overCard);  // the corner follows the pointer
+    f.settle();
+
+    // A part of the shown card that has a tooltip, and where it is in the view.
+    QGraphicsView* view = nullptr;
+    QGraphicsProxyWidget* item = nullptr;
+    QWidget* tipped = nullptr;
+    for (QGraphicsView* candidate : panel->findChildren<QGraphicsView*>()) {
+        if (!candidate->isVisible() || !candidate->scene()) continue;
+        for (QGraphicsItem* graphicsItem : candidate->scene()->items()) {
+            auto* proxy = dynamic_cast<QGraphicsProxyWidget*>(graphicsItem);
+            if (!proxy || !proxy->widget() || !proxy->isVisible()) continue;
+            for (QWidget* child : proxy->widget()->findChildren<QWidget*>()) {
+                if (child->isVisible() && !child->toolTip().isEmpty() && !tipped) {
+                    view = candidate;
+                    item = proxy;
+                    tipped = child;
+                }
+            }
+        }
+    }
+    ASSERT_NE(tipped, nullptr) << "the shown card has a part with a tooltip";
+    const QPoint inCard = tipped->mapTo(item->widget(), tipped->rect().center());
+    const QPoint inView = view->mapFromScene(item->mapToScene(QPointF(inCard)));
+    QToolTip::hideText();
+    for (const QPoint& at : {inView + QPoint(1, 0), inView}) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(view->viewport()->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QSpontaneKeyEvent::setSpontaneous(&move);
+        QApplication::instance()->notify(view->viewport(), &move);
+    }
+    ASSERT_TRUE(waitFor([] { return QToolTip::isVisible(); }, 3000)) << "no tooltip over an inactive corner";
+    EXPECT_EQ(QToolTip::text(), tipped->toolTip());
+    QToolTip::hideText();
 }
 
 TEST(CornerWindowControllerTest, PlacesTheCornerOnTheScreensBottomEdgeAndFollowsSettings) {

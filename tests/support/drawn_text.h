@@ -6,12 +6,13 @@
 
 namespace test_support {
 
-// What a tooltip draws: Qt takes text that might be rich as HTML.
+// What a tooltip draws: Qt takes text that might be rich as HTML. The
+// zero-width spaces a long tooltip gets as places to wrap draw nothing.
 inline QString drawnToolTip(const QString& tip) {
     if (!Qt::mightBeRichText(tip)) return tip;
     QTextDocument document;
     document.setHtml(tip);
-    return document.toPlainText();
+    return document.toPlainText().remove(QChar(0x200B));
 }
 
 // What the tooltip shown now draws; empty when none is shown.

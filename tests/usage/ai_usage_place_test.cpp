@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "ai_usage_service_support.h"
+#include "drawn_text.h"
 #include "settings/settings_elided_line.h"
 #include "settings/settings_kit.h"
 #include "usage/add_ai_usage_account_sheet.h"
@@ -131,7 +132,7 @@ TEST(AIUsagePlaceTest, ALongFolderAndIdentityStayOnOneLineEachCutInTheMiddle) {
         EXPECT_TRUE(whole == QString::fromStdString(folder) ||
                     whole.startsWith(QString::fromStdString(rig.reader->identity)))  // and its plan
             << whole.toStdString();
-        EXPECT_EQ(line->toolTip(), whole);  // the whole text on hover
+        EXPECT_EQ(test_support::drawnToolTip(line->toolTip()), whole);  // the whole text on hover, wrapped when long
         const QString shown = line->shownText();
         ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
         // Cut in the middle: both ends stay.
