@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QColor>
 #include <QImage>
@@ -43,14 +44,25 @@ private:
     struct Picture {
         QPoint origin;  // in the card's points
         QImage image;   // at the device scale
+        int tile = 1;   // the side of a tile, in points
+        int columns = 0;
+        std::vector<bool> drawn;  // per tile, row by row: whether it holds any pixel
     };
     Picture draw(const QPainterPath& path, const QPen& pen, int scale);
     static void copy(QPainter& painter, const QRect& area, const Picture& picture, int scale);
 
-    std::optional<Look> look_;
-    int scale_ = 0;
-    std::optional<Picture> track_;
-    std::map<int, Picture> steps_;
+    // The pictures of one look at one device scale. A card may be drawn at
+    // two scales in turn (on the screen and into a picture of it), so the
+    // last few are kept.
+    struct Pictures {
+        Look look;
+        int scale = 0;
+        std::optional<Picture> track;
+        std::map<int, Picture> steps;
+    };
+    Pictures& picturesFor(const Look& look, int scale);
+
+    std::vector<Pictures> kept_;  // most recent last
     int picturesDrawn_ = 0;
 };
 
