@@ -36,7 +36,7 @@ source "$(dirname "$0")/desktop_session.sh"
 session_start
 
 folder="$work/calendars"
-PERCHLIGHT_SCALE_FOLDER="$folder" "$bench" --benchmark_filter='^coldRead/' >/dev/null
+PERCHLIGHT_SCALE_FOLDER="$folder" "$bench" --benchmark_filter='^coldRead/7000/' >/dev/null
 [[ -d "$folder/account/work" ]] || { echo "the benchmark wrote no folder at $folder" >&2; exit 1; }
 
 # The card's settings: the folder store, the large folder, the 3 calendars.

@@ -5,7 +5,10 @@
 // Outlook's from 1601, a zone without daylight saving), a quarter of the
 // to-dos one too. One read is what a refresh asks of both stores: the
 // calendar for 7 days, every reminder. Reported: the cold read (nothing
-// kept in the process), a refresh after no change, and one after one file
+// kept in the process, both stores reading side by side as the app's two
+// queues do; the time is the wall time, the CPU that of every thread) of
+// the folder at a tenth, at full and at ten times its size (700, 7,000 and
+// 70,000 items), a refresh after no change, and one after one file
 // changed. The files stay in the page cache, as they do between refreshes.
 
 #include <fcntl.h>
@@ -16,6 +19,9 @@
 #include <ctime>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -26,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_reminders_store.h"
@@ -129,16 +136,19 @@ std::string todoText(int i) {
     return text.str();
 }
 
-// PERCHLIGHT_SCALE_FOLDER names a folder to write the fixture into and keep,
-// for the app's own measurements (bench/calendar_folder_cost.sh).
-fs::path fixtureRoot() {
-    if (const char* kept = std::getenv("PERCHLIGHT_SCALE_FOLDER"); kept && *kept) return kept;
-    return fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
+// PERCHLIGHT_SCALE_FOLDER names a folder to write the fixture of 7,000 items
+// into and keep, for the app's own measurements (bench/calendar_folder_cost.sh).
+constexpr int fullSize = 7000;
+bool keepsFixture(int items) { return items == fullSize && std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr; }
+fs::path fixtureRoot(int items) {
+    if (keepsFixture(items)) return std::getenv("PERCHLIGHT_SCALE_FOLDER");
+    return fs::temp_directory_path() /
+           ("perchlight-bench-scale-" + std::to_string(::getpid()) + "-" + std::to_string(items));
 }
 
 struct Folder {
-    fs::path root = fixtureRoot();
-    bool isKept = std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr;
+    fs::path root;
+    bool isKept;
     std::uintmax_t bytes = 0;
 
     void write(const fs::path& path, const std::string& text) {
@@ -150,13 +160,16 @@ struct Folder {
         ::utimensat(AT_FDCWD, path.c_str(), yesterday, 0);
     }
 
-    Folder() {
+    // Five events to two to-dos, as at full size.
+    explicit Folder(int items) : root(fixtureRoot(items)), isKept(keepsFixture(items)) {
+        const int events = items / 7 * 5;
+        const int todos = items - events;
         for (int c = 0; c < 3; ++c) fs::create_directories(root / "account" / calendarNames[c]);
-        for (int i = 0; i < 5000; ++i)
+        for (int i = 0; i < events; ++i)
             write(root / "account" / calendarNames[i % 3] / ("event-" + std::to_string(i) + ".ics"),
                   eventText(i, i % 3));
         for (int l = 0; l < 5; ++l) fs::create_directories(root / "account" / ("list-" + std::to_string(l)));
-        for (int i = 0; i < 2000; ++i)
+        for (int i = 0; i < todos; ++i)
             write(root / "account" / ("list-" + std::to_string(i % 5)) / ("todo-" + std::to_string(i) + ".ics"),
                   todoText(i));
     }
@@ -166,9 +179,12 @@ struct Folder {
     }
 };
 
-const Folder& folder() {
-    static const Folder shared;
-    return shared;
+const Folder& folder(int items = fullSize) {
+    // Written when first asked for, removed at exit.
+    static std::map<int, std::unique_ptr<const Folder>> written;
+    auto& made = written[items];
+    if (!made) made = std::make_unique<const Folder>(items);
+    return *made;
 }
 
 const DateInterval week{DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 23}),
@@ -186,29 +202,41 @@ struct Kept {
 };
 
 // What one refresh reads: the week of the three calendars, every reminder,
-// both asked for at once (the app asks both stores in one go).
-std::size_t readBoth(const VdirFolder& files, Kept& kept) {
+// both asked for at once (the app asks both stores in one go, each reading
+// on its own queue: `sideBySide` reads the reminders on a thread of their own).
+std::size_t readBoth(const VdirFolder& files, Kept& kept, bool sideBySide = false) {
     const CancellationToken never;
     const auto asked = VdirListingShare::Clock::now();
+    std::size_t reminderCount = 0;
+    const auto reminders = [&] {
+        const auto read =
+            readReminderSnapshot(files, "Europe/Berlin", never, &kept.todos, kept.listings.listing(files, asked).get());
+        reminderCount = read.value().items.size();
+    };
+    std::thread other;
+    if (sideBySide) other = std::thread(reminders);
     const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never,
                                              &kept.events, kept.listings.listing(files, asked).get());
-    const auto reminders =
-        readReminderSnapshot(files, "Europe/Berlin", never, &kept.todos, kept.listings.listing(files, asked).get());
-    return std::get<CalendarSnapshot>(events).events.size() + reminders.value().items.size();
+    if (sideBySide) other.join();
+    else reminders();
+    return std::get<CalendarSnapshot>(events).events.size() + reminderCount;
 }
 
 void coldRead(benchmark::State& state) {
-    const VdirFolder files(folder().root.string());
+    const Folder& written = folder(static_cast<int>(state.range(0)));
+    const VdirFolder files(written.root.string());
     std::size_t found = 0;
     for (auto _ : state) {
         forgetSharedZones();
+        VdirContentsShare::shared().forget();
         Kept nothing;
-        found = readBoth(files, nothing);
+        found = readBoth(files, nothing, true);
     }
-    state.counters["MB"] = static_cast<double>(folder().bytes) / 1e6;
+    state.counters["MB"] = static_cast<double>(written.bytes) / 1e6;
     state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(coldRead)->Arg(700)->Arg(fullSize)->Arg(10 * fullSize)->Unit(benchmark::kMillisecond)->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A refresh after a first read with nothing changed: the folder listed and
 // every file's stamp looked at, none opened.
