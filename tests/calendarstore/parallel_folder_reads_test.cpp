@@ -1,7 +1,7 @@
 // The calendar's and the reminders' stores read the folder on queues of
 // their own: independent files parse side by side, sharing only the zones
 // and the kinds of files, which guard themselves. Run under ThreadSanitizer
-// as well (see the README's testing notes).
+// as well (a clang build with -fsanitize=thread).
 
 #include <algorithm>
 #include <chrono>
