@@ -218,16 +218,16 @@ void AgentsCard::updateEdgeLight() {
     if (!moving) edgeTimer_->stop();
 }
 
-// Between ticks only the travelling light moves: its two ends sweep a few
-// points each, and it jumps back to the start once a run. The changed
-// stretches go out in small areas, all asked for at once: one paint and one
-// flush to the display a tick, each area drawn on its own (together they
-// would make a box of most of the card).
 void AgentsCard::scheduleEdgeLight() {
     const double seconds = AgentsCardTexts::secondsToNextEdgeLightStep(service_.now());
     edgeTimer_->start(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
 }
 
+// Between ticks only the travelling light moves: its two ends sweep a few
+// points each, and it jumps back to the start once a run. The changed
+// stretches go out in small areas, all asked for at once: one paint and one
+// flush to the display a tick, each area drawn on its own (together they
+// would make a box of most of the card).
 void AgentsCard::moveEdgeLight() {
     const Date now = service_.now();
     const double phase = AgentsCardTexts::edgeLightStepPhase(AgentsCardTexts::edgeLightStep(now));
@@ -387,12 +387,13 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     }
 
     // The index in a faint capsule, on the near side.
-    const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-    const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
     const double indexY = cornerLabelWidth(page.index.toStdString(), cornerLayout());
     const QRectF frame(8, indexY - 7, side - 16, 14);
-    const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(), indexWidth, 14);
-    if (reaches(capsule)) {
+    if (reaches(frame)) {
+        const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+        const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
+        const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(),
+                             indexWidth, 14);
         painter.setPen(Qt::NoPen);
         painter.setBrush(primary(0.06));
         painter.drawRoundedRect(capsule, 7, 7);
