@@ -46,7 +46,7 @@ source "$(dirname "$0")/desktop_session.sh"
 session_start
 
 folder="$work/calendars"
-PERCHLIGHT_SCALE_ITEMS="$items" PERCHLIGHT_SCALE_FOLDER="$folder" "$bench" --benchmark_filter='^coldRead/' \
+PERCHLIGHT_SCALE_ITEMS="$items" PERCHLIGHT_SCALE_FOLDER="$folder" "$bench" --benchmark_filter="^coldRead/$items/" \
   --benchmark_min_time=0.01 >/dev/null
 [[ -d "$folder/account/work" ]] || { echo "the benchmark wrote no folder at $folder" >&2; exit 1; }
 

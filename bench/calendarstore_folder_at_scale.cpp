@@ -6,9 +6,13 @@
 // Outlook's from 1601, a zone without daylight saving), a quarter of the
 // to-dos one too. One read is what a refresh asks of both stores: the
 // calendar for 7 days, every reminder. Reported: the cold read (nothing
-// kept in the process), a refresh after no change, one after one file
-// changed (the minute's refresh, which lists the folder), and the read a
-// change notice for one file starts (the watch names the file). The files stay in the page cache, as they do between refreshes.
+// kept in the process, both stores reading side by side as the app's two
+// queues do; the time is the wall time, the CPU that of every thread) of
+// the folder at 700, 7,000 and 70,000 items (and at PERCHLIGHT_SCALE_ITEMS),
+// a refresh after no change, one after one file changed (the minute's
+// refresh, which lists the folder), and the read a change notice for one
+// file starts (the watch names the file). The files stay in the page cache,
+// as they do between refreshes.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +22,9 @@
 #include <ctime>
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -28,6 +35,7 @@
 #include <benchmark/benchmark.h>
 
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_reminders_store.h"
@@ -131,25 +139,30 @@ std::string todoText(int i) {
     return text.str();
 }
 
-// PERCHLIGHT_SCALE_FOLDER names a folder to write the fixture into and keep,
-// for the app's own measurements (bench/calendar_folder_cost.sh).
-fs::path fixtureRoot() {
-    if (const char* kept = std::getenv("PERCHLIGHT_SCALE_FOLDER"); kept && *kept) return kept;
-    return fs::temp_directory_path() / ("perchlight-bench-scale-" + std::to_string(::getpid()));
-}
+constexpr int fullSize = 7000;
 
-// The number of items, events and to-dos together.
+// The number of items, events and to-dos together, of the folder the warm
+// cases read and the one kept.
 int scaleItems() {
     const char* text = std::getenv("PERCHLIGHT_SCALE_ITEMS");
     const int items = text ? std::atoi(text) : 0;
-    return items >= 7 ? items : 7000;
+    return items >= 7 ? items : fullSize;
+}
+
+// PERCHLIGHT_SCALE_FOLDER names a folder to write the fixture of
+// scaleItems() items into and keep, for the app's own measurements
+// (bench/calendar_folder_cost.sh).
+bool keepsFixture(int items) { return items == scaleItems() && std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr; }
+fs::path fixtureRoot(int items) {
+    if (keepsFixture(items)) return std::getenv("PERCHLIGHT_SCALE_FOLDER");
+    return fs::temp_directory_path() /
+           ("perchlight-bench-scale-" + std::to_string(::getpid()) + "-" + std::to_string(items));
 }
 
 struct Folder {
-    fs::path root = fixtureRoot();
-    int events = scaleItems() / 7 * 5;
-    int todos = scaleItems() / 7 * 2;
-    bool isKept = std::getenv("PERCHLIGHT_SCALE_FOLDER") != nullptr;
+    fs::path root;
+    bool isKept;
+    int items;
     std::uintmax_t bytes = 0;
 
     void write(const fs::path& path, const std::string& text) {
@@ -161,7 +174,10 @@ struct Folder {
         ::utimensat(AT_FDCWD, path.c_str(), yesterday, 0);
     }
 
-    Folder() {
+    // Five events to two to-dos, as at full size.
+    explicit Folder(int items) : root(fixtureRoot(items)), isKept(keepsFixture(items)), items(items) {
+        const int events = items / 7 * 5;
+        const int todos = items - events;
         for (int c = 0; c < 3; ++c) fs::create_directories(root / "account" / calendarNames[c]);
         for (int i = 0; i < events; ++i)
             write(root / "account" / calendarNames[i % 3] / ("event-" + std::to_string(i) + ".ics"),
@@ -177,9 +193,12 @@ struct Folder {
     }
 };
 
-const Folder& folder() {
-    static const Folder shared;
-    return shared;
+const Folder& folder(int items = scaleItems()) {
+    // Written when first asked for, removed at exit.
+    static std::map<int, std::unique_ptr<const Folder>> written;
+    auto& made = written[items];
+    if (!made) made = std::make_unique<const Folder>(items);
+    return *made;
 }
 
 const DateInterval week{DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 3, 23}),
@@ -197,30 +216,48 @@ struct Kept {
 };
 
 // What one refresh reads: the week of the three calendars, every reminder,
-// both asked for at once (the app asks both stores in one go).
-std::size_t readBoth(const VdirFolder& files, Kept& kept) {
+// both asked for at once (the app asks both stores in one go, each reading
+// on its own queue: `sideBySide` reads the reminders on a thread of their own).
+std::size_t readBoth(const VdirFolder& files, Kept& kept, bool sideBySide = false) {
     const CancellationToken never;
     const auto asked = VdirListingShare::Clock::now();
+    std::size_t reminderCount = 0;
+    const auto reminders = [&] {
+        const auto read =
+            readReminderSnapshot(files, "Europe/Berlin", never, &kept.todos, kept.listings.listing(files, asked).get());
+        reminderCount = read.value().items.size();
+    };
+    std::thread other;
+    if (sideBySide) other = std::thread(reminders);
     const auto events = readCalendarSnapshot(files, week, calendars, "Europe/Berlin", {"me@example.org"}, never,
                                              &kept.events, kept.listings.listing(files, asked).get());
-    const auto reminders =
-        readReminderSnapshot(files, "Europe/Berlin", never, &kept.todos, kept.listings.listing(files, asked).get());
-    return std::get<CalendarSnapshot>(events).events.size() + reminders.value().items.size();
+    if (sideBySide) other.join();
+    else reminders();
+    return std::get<CalendarSnapshot>(events).events.size() + reminderCount;
 }
 
 void coldRead(benchmark::State& state) {
-    const VdirFolder files(folder().root.string());
+    const Folder& written = folder(static_cast<int>(state.range(0)));
+    const VdirFolder files(written.root.string());
     std::size_t found = 0;
     for (auto _ : state) {
         forgetSharedZones();
+        VdirContentsShare::shared().forget();
         Kept nothing;
-        found = readBoth(files, nothing);
+        found = readBoth(files, nothing, true);
     }
-    state.counters["MB"] = static_cast<double>(folder().bytes) / 1e6;
-    state.counters["items"] = static_cast<double>(folder().events + folder().todos);
+    state.counters["MB"] = static_cast<double>(written.bytes) / 1e6;
+    state.counters["items"] = static_cast<double>(written.items);
     state.counters["found"] = static_cast<double>(found);
 }
-BENCHMARK(coldRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(coldRead)
+    ->Apply([](benchmark::internal::Benchmark* bench) {
+        for (const int items : {700, fullSize, 10 * fullSize}) bench->Arg(items);
+        if (scaleItems() != 700 && scaleItems() != fullSize && scaleItems() != 10 * fullSize) bench->Arg(scaleItems());
+    })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // A refresh after a first read with nothing changed: the folder listed and
 // every file's stamp looked at, none opened.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Wake-ups a second of the built app and its Now Playing adapter together
-# (context switches of all their threads), on a throwaway desktop with the
-# media card shown and the corner expanded: at rest with no player, with a
-# playing player and with a paused one. Run it before and after a change.
+# (context switches of all their threads) and the CPU they take, on a
+# throwaway desktop with the media card shown and the corner expanded: at
+# rest with no player, with a playing player and with a paused one. Run it
+# before and after a change.
 #
 #   bench/wakeups.sh [--app build/src/perchlight] [--window 20] [--settle 4]
 #                    [--stream] [--threads] [--card pomodoro|timer|agents]
@@ -63,15 +64,21 @@ measure() {
   tree=$(process_tree "$app_pid")
   # shellcheck disable=SC2086
   switches $tree >"$work/before"
+  local ticks_before=0 pid
+  for pid in $tree; do ticks_before=$((ticks_before + $(cpu_ticks "$pid"))); done
   sleep "$window"
   session_app_alive
+  local ticks_after=0
+  for pid in $tree; do ticks_after=$((ticks_after + $(cpu_ticks "$pid"))); done
   tree=$(process_tree "$app_pid")
   # shellcheck disable=SC2086
   switches $tree >"$work/after"
   local voluntary involuntary
   read -r voluntary involuntary < <(switch_delta "$work/before" "$work/after")
+  # CPU: user and system time of the processes seen at the start, in % of one core.
   awk -v v="$voluntary" -v n="$involuntary" -v w="$window" -v p="$(wc -w <<<"$tree")" \
-    'BEGIN {printf "%6.2f a second (%d voluntary, %d involuntary; %d processes)\n", (v + n) / w, v, n, p}'
+    -v t="$((ticks_after - ticks_before))" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN {printf "%6.2f a second (%d voluntary, %d involuntary; %d processes), %.2f %% of a core\n", (v + n) / w, v, n, p, 100 * t / hz / w}'
   if $threads; then
     # shellcheck disable=SC2086
     thread_delta "$work/before" "$work/after" $tree | sort -k1,1nr |

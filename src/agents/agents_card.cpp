@@ -7,6 +7,8 @@
 #include <QVariantAnimation>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "agents/agent_details_view.h"
 #include "agents/agent_popover.h"
 #include "agents/agents_card_texts.h"
+#include "agents/agents_edge_light.h"
 #include "agents/agents_service.h"
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
@@ -32,10 +35,6 @@ namespace {
 
 Qt::Alignment nearSide(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
 
-// ms: eight redraws a second. Each is a wake-up of its own; with the
-// service's poll the card stays near fifteen a second while an agent works,
-// and the light still moves only a few points a step.
-constexpr int edgeLightInterval = 125;
 // Around a stretch of the edge: half the 2-point pen, its round cap and antialiasing.
 constexpr double edgeLightReach = 3;
 
@@ -93,7 +92,8 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
             openSettings();
     });
 
-    edgeTimer_->setInterval(edgeLightInterval);
+    // Each tick waits for the next step of the run, as the clock puts it.
+    edgeTimer_->setSingleShot(true);
     connect(edgeTimer_, &QTimer::timeout, this, &AgentsCard::moveEdgeLight);
     pageTransition_->setStartValue(0.0);
     pageTransition_->setEndValue(1.0);
@@ -212,10 +212,15 @@ void AgentsCard::updateEdgeLight() {
     if (moving && !edgeTimer_->isActive()) {
         // The light starts where the time puts it; every start comes with
         // the card drawn whole (shown, a new state, motion allowed again).
-        edgePhase_ = AgentsCardTexts::edgeLightPhase(service_.now());
-        edgeTimer_->start();
+        edgePhase_ = AgentsCardTexts::edgeLightStepPhase(AgentsCardTexts::edgeLightStep(service_.now()));
+        scheduleEdgeLight();
     }
     if (!moving) edgeTimer_->stop();
+}
+
+void AgentsCard::scheduleEdgeLight() {
+    const double seconds = AgentsCardTexts::secondsToNextEdgeLightStep(service_.now());
+    edgeTimer_->start(std::max(1, static_cast<int>(std::lround(seconds * 1000))));
 }
 
 // Between ticks only the travelling light moves: its two ends sweep a few
@@ -224,7 +229,9 @@ void AgentsCard::updateEdgeLight() {
 // flush to the display a tick, each area drawn on its own (together they
 // would make a box of most of the card).
 void AgentsCard::moveEdgeLight() {
-    const double phase = AgentsCardTexts::edgeLightPhase(service_.now());
+    const Date now = service_.now();
+    const double phase = AgentsCardTexts::edgeLightStepPhase(AgentsCardTexts::edgeLightStep(now));
+    scheduleEdgeLight();
     const auto before = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
     const auto after = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
     edgePhase_ = phase;
@@ -317,14 +324,24 @@ void AgentsCard::paintContent(QPainter& painter) {
     const KestrixAgent* agent = shownAgent();
 
     // The edge light, at the phase of its last tick, so that a tick's small
-    // areas painted one after the other show one light. A tick's few pixels
-    // are stroked in small tiles: even clipped to them, an antialiased
-    // stroke can be enough spans for the raster engine to wake its pool.
+    // areas painted one after the other show one light: copied from the
+    // pictures of the track and of the light's step where the device pixels
+    // allow, else stroked in small tiles (even clipped to them, an
+    // antialiased stroke can be enough spans for the raster engine to wake
+    // its pool).
     const CornerProgressEdge edge{corner(), shapeStyle(), 0};
-    QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    track.setMiterLimit(10);
-    strokeInTiles(painter, edge.path(square), track, paintArea());
-    if (agent && agent->state == KestrixState::working) {
+    const bool moving = agent && agent->state == KestrixState::working && !reducesMotion();
+    const std::optional<int> step =
+        moving ? std::optional<int>(static_cast<int>(std::lround(edgePhase_ * AgentsCardTexts::edgeLightSteps)) %
+                                    AgentsCardTexts::edgeLightSteps)
+               : std::nullopt;
+    const bool copied = edgeLight_.paint(painter, paintArea(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
+    if (!copied) {
+        QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        track.setMiterLimit(10);
+        strokeInTiles(painter, edge.path(square), track, paintArea());
+    }
+    if (agent && agent->state == KestrixState::working && !(moving && copied)) {
         const auto [from, through] = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
@@ -335,24 +352,29 @@ void AgentsCard::paintContent(QPainter& painter) {
     }
 
     const Page page = currentPage();
-    if (!pageTransitionRunning()) return paintPage(painter, page);
+    if (!pageTransitionRunning()) return paintPage(painter, page, 0);
     const AgentsCardTexts::PageSlide slide = pageSlideNow();
     const auto layer = [&](const Page& shown, double offset, double opacity) {
         painter.save();
         painter.translate(offset, 0);
         painter.setOpacity(painter.opacity() * opacity);
-        paintPage(painter, shown);
+        paintPage(painter, shown, offset);
         painter.restore();
     };
     layer(outgoing_, slide.outgoingOffset, slide.outgoingOpacity);
     layer(page, slide.incomingOffset, slide.incomingOpacity);
 }
 
-void AgentsCard::paintPage(QPainter& painter, const Page& page) const {
+void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) const {
     const double side = cornerPanelSize(shapeStyle()).width;
     const Qt::Alignment near = nearSide(corner());
+    // A tick of the light repaints small areas along the edge: a label none
+    // of them reaches is not laid out again (text is the costliest to draw).
+    const QRectF area = QRectF(paintArea()).translated(-offset, 0);
+    const auto reaches = [&area](const QRectF& box) { return area.intersects(box.adjusted(-4, -4, 4, 4)); };
     if (!page.agent) {
         const QRectF box = emptyStateBox();
+        if (!reaches(box)) return;
         painter.setPen(primary());
         const QFont titleFont = cardFont(13, QFont::Medium);
         const QFont subtitleFont = cardFont(10, QFont::Normal);
@@ -365,30 +387,38 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page) const {
     }
 
     // The index in a faint capsule, on the near side.
-    const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-    const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
     const double indexY = cornerLabelWidth(page.index.toStdString(), cornerLayout());
     const QRectF frame(8, indexY - 7, side - 16, 14);
-    const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(), indexWidth, 14);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(primary(0.06));
-    painter.drawRoundedRect(capsule, 7, 7);
-    painter.setPen(primary());
-    drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+    if (reaches(frame)) {
+        const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
+        const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
+        const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(),
+                             indexWidth, 14);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(primary(0.06));
+        painter.drawRoundedRect(capsule, 7, 7);
+        painter.setPen(primary());
+        drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+    }
 
-    if (!page.space.isEmpty()) {
+    if (!page.space.isEmpty() && reaches(labelBox(70, 100, 12))) {
         painter.setPen(secondary());
         drawTextLine(painter, labelBox(70, 100, 12), page.space, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
     }
     painter.setPen(primary());
-    const QFont nameFont = cardFont(13, QFont::DemiBold);
     const QRectF nameBox = labelBox(94, 126, 17);
-    const QString name = QFontMetricsF(nameFont).elidedText(page.name, Qt::ElideMiddle, nameBox.width());
-    drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
-    drawTextLine(painter, labelBox(120, 151, 12), page.state, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
-    painter.setPen(secondary());
-    drawTextBlock(painter, labelBox(132, 175, 34), page.peek, cardFont(9, QFont::Normal, CardFontDesign::monospaced),
-                  near | Qt::AlignTop, 3);
+    if (reaches(nameBox)) {
+        const QFont nameFont = cardFont(13, QFont::DemiBold);
+        const QString name = QFontMetricsF(nameFont).elidedText(page.name, Qt::ElideMiddle, nameBox.width());
+        drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
+    }
+    if (const QRectF stateBox = labelBox(120, 151, 12); reaches(stateBox))
+        drawTextLine(painter, stateBox, page.state, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+    if (const QRectF peekBox = labelBox(132, 175, 34); reaches(peekBox)) {
+        painter.setPen(secondary());
+        drawTextBlock(painter, peekBox, page.peek, cardFont(9, QFont::Normal, CardFontDesign::monospaced),
+                      near | Qt::AlignTop, 3);
+    }
 }
 
 void AgentsCard::presentConversation() {

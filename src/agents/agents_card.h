@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "agents/agents_card_texts.h"
+#include "agents/agents_edge_light.h"
 #include "cards/corner_card_widget.h"
 
 class QMenu;
@@ -62,8 +63,11 @@ public:
     CardAccessibleElement* emptyElement() const { return emptyElement_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
-    // The phase the light is drawn at: taken on each of its timer's ticks.
+    // The phase the light is drawn at: taken on each of its timer's ticks,
+    // one of the run's steps.
     double edgeLightPhase() const { return edgePhase_; }
+    // The light's pictures drawn so far: the track and each step once.
+    int edgeLightPicturesDrawn() const { return edgeLight_.picturesDrawn(); }
     // The page slide after the selected agent changed; runs only while shown
     // and motion is allowed.
     QVariantAnimation* pageTransition() const { return pageTransition_; }
@@ -88,12 +92,14 @@ private:
         bool operator==(const Page&) const = default;
     };
     Page currentPage() const;
-    void paintPage(QPainter& painter, const Page& page) const;
+    // `offset`: how far the page is moved sideways (while it slides).
+    void paintPage(QPainter& painter, const Page& page, double offset) const;
 
     const KestrixAgent* shownAgent() const;
     void serviceChanged();
     void updateEdgeLight();
     void moveEdgeLight();
+    void scheduleEdgeLight();
     QRectF labelBox(double width, double y, double height) const;
     QRectF emptyStateBox() const;  // the two lines shown without an agent
 
@@ -109,6 +115,7 @@ private:
     QTimer* edgeTimer_;
     QVariantAnimation* pageTransition_;
     double edgePhase_ = 0;
+    AgentsEdgeLight edgeLight_;
     Page shownPage_;
     Page outgoing_;
     double slideDistance_ = 0;

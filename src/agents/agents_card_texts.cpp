@@ -36,6 +36,18 @@ double edgeLightPhase(Date date) {
     return phase / edgeLightPeriod;
 }
 
+int edgeLightStep(Date date) {
+    const long step = std::lround(edgeLightPhase(date) * edgeLightSteps);
+    return static_cast<int>(step % edgeLightSteps);
+}
+
+double secondsToNextEdgeLightStep(Date date) {
+    constexpr double stepLength = edgeLightPeriod / edgeLightSteps;
+    const double intoRun = edgeLightPhase(date) * edgeLightPeriod;
+    const double nearest = std::round(intoRun / stepLength);
+    return std::max(0.0, (nearest + 1) * stepLength - intoRun);
+}
+
 std::pair<double, double> edgeLightPart(double phase, bool reduceMotion) {
     if (reduceMotion) return {0, 1};
     return {0.75 * phase, 0.75 * phase + 0.25};

@@ -33,6 +33,15 @@ std::string shown(const std::string& value);
 
 // The phase of the edge light at a date: (seconds since 2001 mod 2.8) / 2.8.
 double edgeLightPhase(Date date);
+// The light stands at one of this many places a run, a step every 0.14
+// seconds: each redraw is one wake-up of the app (and a flush), and the
+// places repeat every run, so each is drawn only once.
+inline constexpr int edgeLightSteps = 20;
+// The step nearest to the date's phase, 0 to edgeLightSteps - 1, and its phase.
+int edgeLightStep(Date date);
+inline double edgeLightStepPhase(int step) { return static_cast<double>(step) / edgeLightSteps; }
+// Seconds from the date to the step after its nearest one.
+double secondsToNextEdgeLightStep(Date date);
 // The part of the inner edge the moving light covers at phase p, as
 // fractions; the whole edge, standing still, under reduce motion.
 std::pair<double, double> edgeLightPart(double phase, bool reduceMotion);

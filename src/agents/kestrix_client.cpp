@@ -1,5 +1,6 @@
 #include "agents/kestrix_client.h"
 
+#include <exception>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -63,17 +64,50 @@ void KestrixClient::request(const std::string& method, const json& params, bool 
                             const KestrixCancellation& cancellation, const Decoder& decode) const {
     checkKestrixCancellation(cancellation);
     const std::string id = Uuid::random().text();
-    const std::string line = json{{"id", id}, {"method", method}, {"params", params}}.dump();
-
     std::string reply;
     try {
-        reply = transport_->exchange(line, endpoint_, cancellation);
+        reply = transport_->exchange(requestLine(id, method, params), endpoint_, cancellation);
     } catch (const KestrixTransportFailure& failure) {
-        // Once a byte may have reached the server, a change may have happened.
-        if (changesState && failure.deliveryPossible()) throw KestrixError(KestrixError::deliveryUncertain);
-        throw failure.cause();
+        throwFailure(failure, changesState);
     }
+    readReply(reply, id, changesState, decode);
+}
 
+std::vector<std::exception_ptr> KestrixClient::requestTogether(const std::vector<Call>& calls,
+                                                               const KestrixCancellation& cancellation) const {
+    checkKestrixCancellation(cancellation);
+    std::vector<std::string> ids;
+    std::vector<std::string> lines;
+    for (const Call& call : calls) {
+        ids.push_back(Uuid::random().text());
+        lines.push_back(requestLine(ids.back(), call.method, call.params));
+    }
+    const std::vector<KestrixTransport::Outcome> outcomes = transport_->exchangeTogether(lines, endpoint_, cancellation);
+    std::vector<std::exception_ptr> errors(calls.size());
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        try {
+            if (i >= outcomes.size()) throw KestrixError(KestrixError::malformedResponse);
+            if (outcomes[i].failure) throwFailure(*outcomes[i].failure, calls[i].changesState);
+            readReply(outcomes[i].reply, ids[i], calls[i].changesState, calls[i].decode);
+        } catch (...) {
+            errors[i] = std::current_exception();
+        }
+    }
+    return errors;
+}
+
+std::string KestrixClient::requestLine(const std::string& id, const std::string& method, const json& params) {
+    return json{{"id", id}, {"method", method}, {"params", params}}.dump();
+}
+
+void KestrixClient::throwFailure(const KestrixTransportFailure& failure, bool changesState) {
+    // Once a byte may have reached the server, a change may have happened.
+    if (changesState && failure.deliveryPossible()) throw KestrixError(KestrixError::deliveryUncertain);
+    throw failure.cause();
+}
+
+void KestrixClient::readReply(const std::string& reply, const std::string& id, bool changesState,
+                              const Decoder& decode) {
     const auto unreadable = [&] {
         return KestrixError(changesState ? KestrixError::deliveryUncertain : KestrixError::malformedResponse);
     };
@@ -159,20 +193,39 @@ KestrixAgent KestrixClient::agent(const KestrixAgent& given, const KestrixCancel
     KestrixAgent current;
     request("agent.get", json{{"target", given.paneID}}, false, cancellation,
             [&](const json& result) { current = decodeRecord<KestrixAgent>(resultMember(result, "agent")); });
-    current = current.onMachine(machine_, localName_);
+    return sameAgentAgain(current, given);
+}
+
+KestrixAgent KestrixClient::sameAgentAgain(KestrixAgent looked, const KestrixAgent& given) const {
+    KestrixAgent current = looked.onMachine(machine_, localName_);
     if (!current.sameOccupant(given)) throw KestrixError(KestrixError::changedAgent);
     return current.withWorkspaceName(current.workspaceID == given.workspaceID ? given.workspaceName : std::nullopt);
 }
 
 KestrixObservation KestrixClient::observation(const KestrixAgent& given, const KestrixCancellation& cancellation) const {
-    const KestrixAgent current = agent(given, cancellation);
+    const bool onThisDestination = given.machine.has_value() == machine_.has_value() &&
+                                   (!machine_ || given.machine->sameDestination(*machine_));
+    if (!onThisDestination) throw KestrixError(KestrixError::changedAgent);
+
+    // The agent and its pane's process are asked for together (they do not
+    // depend on each other, and the pane is the agent's unless the agent
+    // turns out to be another occupant): one wait for both replies.
+    KestrixAgent looked;
+    KestrixProcessIdentity identity;
+    const std::vector<std::exception_ptr> failures = requestTogether(
+        {Call{"agent.get", json{{"target", given.paneID}}, false,
+              [&](const json& result) { looked = decodeRecord<KestrixAgent>(resultMember(result, "agent")); }},
+         Call{"pane.process_info", json{{"pane_id", given.paneID}}, false,
+              [&](const json& result) {
+                  identity = decodeRecord<KestrixProcessIdentity>(resultMember(result, "process_info"));
+              }}},
+        cancellation);
+    if (failures[0]) std::rethrow_exception(failures[0]);
+    const KestrixAgent current = sameAgentAgain(looked, given);
 
     std::optional<KestrixProcessIdentity> process;
     try {
-        KestrixProcessIdentity identity;
-        request("pane.process_info", json{{"pane_id", current.paneID}}, false, cancellation, [&](const json& result) {
-            identity = decodeRecord<KestrixProcessIdentity>(resultMember(result, "process_info"));
-        });
+        if (failures[1]) std::rethrow_exception(failures[1]);
         process = std::move(identity);
     } catch (const KestrixError&) {
         // Without a process identity the observation simply cannot be replied to.

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include "agents/kestrix_records.h"
 #include "agents/kestrix_transport.h"
@@ -26,7 +27,9 @@ struct KestrixServer {
 // The Kestrix protocol for one destination (the local session or one remote
 // machine): one JSON request line answered by one JSON reply line, each over
 // its own exchange. Every operation blocks and throws KestrixError; each
-// guards against the pane changing hands between its requests.
+// guards against the pane changing hands between its requests. Requests go
+// one after another, but for an observation's first look, which asks for the
+// agent and its pane's process together.
 class KestrixClient {
 public:
     // Protocols up to this one lack what the operations rely on.
@@ -61,6 +64,21 @@ private:
     // Sends one request and hands the reply's "result" to `decode`.
     void request(const std::string& method, const nlohmann::json& params, bool changesState,
                  const KestrixCancellation& cancellation, const Decoder& decode) const;
+    // Requests that do not depend on each other, sent together: what each
+    // would have thrown, in order (none for one that succeeded).
+    struct Call {
+        std::string method;
+        nlohmann::json params;
+        bool changesState = false;
+        Decoder decode;
+    };
+    std::vector<std::exception_ptr> requestTogether(const std::vector<Call>& calls,
+                                                    const KestrixCancellation& cancellation) const;
+    static std::string requestLine(const std::string& id, const std::string& method, const nlohmann::json& params);
+    [[noreturn]] static void throwFailure(const KestrixTransportFailure& failure, bool changesState);
+    static void readReply(const std::string& reply, const std::string& id, bool changesState, const Decoder& decode);
+    // The agent as read again, when it is still `given`'s occupant.
+    KestrixAgent sameAgentAgain(KestrixAgent looked, const KestrixAgent& given) const;
 
     std::string endpoint_;
     std::shared_ptr<const KestrixTransport> transport_;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -133,6 +135,106 @@ std::string KestrixSocket::exchange(const std::string& request, const std::strin
         }
     } catch (const KestrixError& error) {
         throw KestrixTransportFailure(error, delivered);
+    }
+}
+
+std::vector<KestrixTransport::Outcome> KestrixSocket::exchangeTogether(const std::vector<std::string>& requests,
+                                                                       const std::string& endpoint,
+                                                                       const KestrixCancellation& cancellation) const {
+    const auto deadline = deadlineAfter(timeout_);
+    struct Exchange {
+        FileDescriptor descriptor;
+        std::string line;
+        std::size_t written = 0;
+        std::string reply;
+        bool delivered = false;
+        bool done = false;
+    };
+    std::vector<Outcome> outcomes(requests.size());
+    std::vector<Exchange> exchanges(requests.size());
+    const auto fail = [&](std::size_t i, const KestrixError& error) {
+        outcomes[i].failure = KestrixTransportFailure(error, exchanges[i].delivered);
+        exchanges[i].done = true;
+        exchanges[i].descriptor = FileDescriptor();
+    };
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        exchanges[i].line = requests[i] + '\n';
+        try {
+            connect(endpoint, cancellation, deadline, exchanges[i].descriptor);
+        } catch (const KestrixError& error) {
+            fail(i, error);
+        }
+    }
+    // One exchange's step when its socket is ready: write on, or read on.
+    const auto step = [&](std::size_t i) {
+        Exchange& exchange = exchanges[i];
+        const int fd = exchange.descriptor.get();
+        if (exchange.written < exchange.line.size()) {
+            const ssize_t count =
+                ::send(fd, exchange.line.data() + exchange.written, exchange.line.size() - exchange.written, MSG_NOSIGNAL);
+            if (count > 0) {
+                exchange.written += static_cast<std::size_t>(count);
+                exchange.delivered = true;
+            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+                throw KestrixError(KestrixError::unavailable);
+            }
+            return;
+        }
+        char buffer[8192];
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            const std::size_t searchFrom = exchange.reply.size();
+            exchange.reply.append(buffer, static_cast<std::size_t>(count));
+            if (exchange.reply.size() > replyLimit) throw KestrixError(KestrixError::outputTooLarge);
+            const auto lineFeed = exchange.reply.find('\n', searchFrom);
+            if (lineFeed != std::string::npos) {
+                exchange.reply.resize(lineFeed);
+                outcomes[i].reply = std::move(exchange.reply);
+                exchange.done = true;
+                exchange.descriptor = FileDescriptor();
+            }
+        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
+            throw KestrixError(KestrixError::unavailable);  // closed before a whole line came
+        }
+    };
+    while (true) {
+        std::vector<pollfd> waiting;
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < exchanges.size(); ++i) {
+            if (exchanges[i].done) continue;
+            const short events = exchanges[i].written < exchanges[i].line.size() ? POLLOUT : POLLIN;
+            waiting.push_back(pollfd{exchanges[i].descriptor.get(), events, 0});
+            owners.push_back(i);
+        }
+        if (waiting.empty()) return outcomes;
+        // The same checks as a single exchange's waits, in slices of at most 100 ms.
+        std::optional<KestrixError> stop;
+        if (cancellation.isCancelled()) stop = KestrixError(KestrixError::cancelled);
+        const auto remaining = std::chrono::duration<double, std::milli>(deadline - Clock::now()).count();
+        if (!stop && remaining <= 0) stop = KestrixError(KestrixError::timeout);
+        if (stop) {
+            for (const std::size_t i : owners) fail(i, *stop);
+            return outcomes;
+        }
+        const int slice = static_cast<int>(std::clamp(remaining, 1.0, 100.0));
+        const int ready = ::poll(waiting.data(), waiting.size(), slice);
+        if (ready < 0 && errno != EINTR) {
+            for (const std::size_t i : owners) fail(i, KestrixError(KestrixError::unavailable));
+            return outcomes;
+        }
+        for (std::size_t k = 0; ready > 0 && k < waiting.size(); ++k) {
+            const std::size_t i = owners[k];
+            if (!waiting[k].revents) continue;
+            if (!(waiting[k].revents & waiting[k].events)) {
+                fail(i, KestrixError(KestrixError::unavailable));  // an error or hang-up alone
+                continue;
+            }
+            try {
+                step(i);
+            } catch (const KestrixError& error) {
+                fail(i, error);
+            }
+        }
     }
 }
 

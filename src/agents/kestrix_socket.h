@@ -17,6 +17,11 @@ public:
 
     std::string exchange(const std::string& request, const std::string& endpoint,
                          const KestrixCancellation& cancellation) const override;
+    // Each request over a connection of its own, all waited for in one
+    // loop on the calling thread: the replies that come together are read
+    // after one wake-up. The deadline is the same as for one exchange.
+    std::vector<Outcome> exchangeTogether(const std::vector<std::string>& requests, const std::string& endpoint,
+                                          const KestrixCancellation& cancellation) const override;
     // The server's process id from the socket's peer credentials; nullopt
     // when they hold none. Throws KestrixError when it cannot connect.
     std::optional<std::int32_t> peerProcessID(const std::string& endpoint,

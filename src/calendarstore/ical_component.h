@@ -11,7 +11,7 @@
 namespace perchlight {
 
 // Owning handles and small reads over libical, for the to-do and event
-// readers. Callers hold `libicalLock()` around every use.
+// readers. A parsed file's objects are used by one thread at a time.
 struct IcalComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };

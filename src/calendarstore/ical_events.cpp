@@ -268,8 +268,9 @@ struct EventGroup {
 
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation) {
-    std::lock_guard guard(libicalLock());
-    IcalComponent root = parseIcal(text);
+    // One file's libical objects stay on this thread; what files share
+    // (their zones) guards itself, so stores read side by side.
+    IcalComponent root = parseIcalSharingZones(text);
     if (!firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT)) return std::nullopt;
     IcalZones zones(root.get(), text);
     const TimeReader times{DayCalendar::inZone(reading.localZone), &zones};

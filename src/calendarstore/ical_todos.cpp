@@ -15,7 +15,8 @@ namespace {
 
 using Component = IcalComponent;
 
-Component parse(const std::string& text) { return parseIcal(text); }
+// A file's zone blocks are read once per process (see IcalZones).
+Component parse(const std::string& text) { return parseIcalSharingZones(text); }
 icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) { return firstIcalOf(root, kind); }
 
 Date dateOfUtc(const icaltimetype& time) {
@@ -76,7 +77,7 @@ std::mutex& libicalLock() {
 
 std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified) {
-    std::lock_guard guard(libicalLock());
+    // As for events: nothing of one file's parse is shared with another thread.
     Component root = parse(fileText);
     icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return std::nullopt;
@@ -97,16 +98,52 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
 
 ICalendarContents icalendarContents(std::string_view fileText) {
     // The BEGIN lines tell, without a parse: this runs on every file of
-    // every collection a read meets, most of them of the other kind.
+    // every collection a read meets, most of them of the other kind. Lines
+    // are those of icalContentLines, but only a line that may start with
+    // "BEGIN" is unfolded and looked at.
     ICalendarContents contents;
-    for (const IcalContentLine& line : icalContentLines(fileText)) {
-        if (line.name() != "BEGIN") continue;
-        const auto value = line.value();
+    std::string line;          // the content line read so far, while it may be a BEGIN line
+    bool open = false;         // a content line has begun
+    bool firstKnown = false;   // its first character has come (folds may bring it later)
+    bool mayBegin = false;
+    const auto finish = [&] {
+        if (!open || !mayBegin) return;
+        IcalContentLine read;
+        read.text = std::move(line);
+        line.clear();
+        if (read.name() != "BEGIN") return;
+        const auto value = read.value();
         const std::string kind = value ? icalUpper(icalTrimmed(*value)) : std::string();
         contents.todo = contents.todo || kind == "VTODO";
         contents.event = contents.event || kind == "VEVENT";
-        if (contents.todo && contents.event) break;
+    };
+    const auto take = [&](std::string_view piece) {
+        if (!firstKnown) {
+            if (piece.empty()) return;
+            firstKnown = true;
+            mayBegin = piece[0] == 'B' || piece[0] == 'b';
+        }
+        if (mayBegin) line.append(piece);
+    };
+    for (std::size_t position = 0; position < fileText.size() && !(contents.todo && contents.event);) {
+        const std::size_t newline = fileText.find('\n', position);
+        const std::size_t physicalEnd = newline == std::string_view::npos ? fileText.size() : newline + 1;
+        std::size_t contentEnd = newline == std::string_view::npos ? fileText.size() : newline;
+        if (contentEnd > position && fileText[contentEnd - 1] == '\r') --contentEnd;
+        const std::string_view content = fileText.substr(position, contentEnd - position);
+        if (open && !content.empty() && (content[0] == ' ' || content[0] == '\t')) {
+            take(content.substr(1));  // a folded continuation: its first blank is the fold
+        } else {
+            finish();
+            open = true;
+            firstKnown = false;
+            mayBegin = false;
+            line.clear();
+            take(content);
+        }
+        position = physicalEnd;
     }
+    finish();
     return contents;
 }
 

@@ -9,8 +9,11 @@
 
 namespace perchlight {
 
-// libical keeps global state (its zone cache, its error flag): every call
-// into it holds this one lock.
+// libical guards its own process-wide state (its built-in zones, with its
+// error flag kept per thread), and a parsed file's objects belong to the
+// thread that parsed it: reading files needs no lock of ours. This one lock
+// serialises the uses of libical objects that other threads may also reach
+// (a zone libical keeps for the whole process, the desktop store's objects).
 std::mutex& libicalLock();
 
 // The to-do of one iCalendar file, as the Reminders feature reads it.

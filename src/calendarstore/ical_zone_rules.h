@@ -14,8 +14,8 @@ namespace perchlight {
 // worked out a year at a time, and only for the years around the times that
 // are asked for, never from the block's first onset on (often 1970 or 1601).
 // Wall times are seconds since 1970-01-01 00:00 read on the zone's own
-// clock. Callers hold `libicalLock()`: a year's onsets come from libical's
-// recurrence iterator. Safe to share between threads otherwise.
+// clock. Safe to share between threads: the years are worked out under the
+// rules' own lock, each with a recurrence iterator of its own.
 class ZoneRules {
 public:
     struct Observance {

@@ -7,6 +7,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "calendarstore/ical_component.h"
+#include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
 
@@ -41,12 +43,15 @@ double instantOf(const SharedZone& zone, double wall) {
             .unixSeconds();
     }
     if (zone.rules) return zone.rules->instantOf(wall);
+    // libical's zone may be one it keeps for the whole process.
+    std::lock_guard guard(libicalLock());
     return static_cast<double>(icaltime_as_timet_with_zone(wallTimeOf(wall), zone.libical));
 }
 
 long long offsetAt(const SharedZone& zone, double unixSeconds) {
     if (zone.builtin) return zone.builtin->utcOffsetSeconds(Date::fromUnix(unixSeconds));
     if (zone.rules) return zone.rules->offsetAt(unixSeconds);
+    std::lock_guard guard(libicalLock());
     icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unixSeconds)), 0,
                                                      icaltimezone_get_utc_timezone());
     int daylight = 0;
@@ -175,7 +180,84 @@ std::vector<std::string_view> rawBlocks(std::string_view text) {
     return blocks;
 }
 
+// The first content line named TZID inside a block, with its folded
+// continuation lines, as written; empty when there is none.
+std::string_view tzidLinesOf(std::string_view block) {
+    std::size_t at = block.find('\n');
+    while (at != std::string_view::npos && at + 1 < block.size()) {
+        const std::size_t line = at + 1;
+        if (startsLineWith(block, line, "TZID") && line + 4 < block.size() &&
+            (block[line + 4] == ':' || block[line + 4] == ';')) {
+            std::size_t end = block.find('\n', line);
+            // A line starting with a blank continues the one before.
+            while (end != std::string_view::npos && end + 1 < block.size() &&
+                   (block[end + 1] == ' ' || block[end + 1] == '\t'))
+                end = block.find('\n', end + 1);
+            return end == std::string_view::npos ? std::string_view() : block.substr(line, end + 1 - line);
+        }
+        at = block.find('\n', line);
+    }
+    return {};
+}
+
+// The block's BEGIN and END lines as written around its TZID line: what
+// libical needs to give a time of the block its zone.
+std::optional<std::string> stubOf(std::string_view block) {
+    const std::string_view tzid = tzidLinesOf(block);
+    const std::size_t firstEnd = block.find('\n');
+    if (tzid.empty() || firstEnd == std::string_view::npos) return std::nullopt;
+    // The END line: the last line, without the line ending of the one before.
+    const std::size_t body = block.size() >= 2 ? block.size() - 2 : 0;
+    const std::size_t lastStart = block.rfind('\n', body);
+    if (lastStart == std::string_view::npos || lastStart < firstEnd) return std::nullopt;
+    std::string stub(block.substr(0, firstEnd + 1));
+    stub.append(tzid);
+    stub.append(block.substr(lastStart + 1));
+    return stub;
+}
+
+std::size_t vtimezoneCount(icalcomponent* root) {
+    std::size_t count = 0;
+    if (root && icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT)
+        for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VTIMEZONE_COMPONENT); c;
+             c = icalcomponent_get_next_component(root, ICAL_VTIMEZONE_COMPONENT))
+            ++count;
+    return count;
+}
+
+// The zone of a block from its text alone, for a file whose copy of the
+// block was cut down before parsing.
+std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const char* tzid) {
+    IcalComponent parsed = parseIcal(std::string(block));
+    icalcomponent* vtimezone = firstIcalOf(parsed.get(), ICAL_VTIMEZONE_COMPONENT);
+    if (!vtimezone) return nullptr;
+    return blockZone(vtimezone, tzid);
+}
+
 }  // namespace
+
+IcalComponent parseIcalSharingZones(const std::string& text) {
+    const std::vector<std::string_view> blocks = rawBlocks(text);
+    if (blocks.empty()) return parseIcal(text);
+    std::string cut;
+    cut.reserve(text.size());
+    std::size_t copied = 0;
+    for (const std::string_view block : blocks) {
+        const auto stub = stubOf(block);
+        if (!stub) continue;
+        const auto begin = static_cast<std::size_t>(block.data() - text.data());
+        cut.append(text, copied, begin - copied);
+        cut.append(*stub);
+        copied = begin + block.size();
+    }
+    if (copied == 0) return parseIcal(text);
+    cut.append(text, copied, std::string::npos);
+    IcalComponent root = parseIcal(cut);
+    // Blocks the parser saw differently from the scan cannot be told apart
+    // by their text: the file is read as written.
+    if (vtimezoneCount(root.get()) != blocks.size()) return parseIcal(text);
+    return root;
+}
 
 IcalZones::IcalZones(icalcomponent* root, std::string_view text) : root_(root), text_(text) {}
 IcalZones::~IcalZones() = default;
@@ -211,11 +293,12 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
     if (!builtin && !vtimezone) return own();
 
     std::string key;
+    const std::string_view block = builtin ? std::string_view() : blockOf(vtimezone);
     if (builtin) {
         key = std::string("\nbuilt-in\n") + (location ? location : tzid);
     } else {
         key = std::string(tzid ? tzid : "") + '\n';
-        if (const std::string_view block = blockOf(vtimezone); !block.empty()) {
+        if (!block.empty()) {
             key.append(block);
         } else if (char* text = icalcomponent_as_ical_string_r(vtimezone)) {
             key.append(text);
@@ -236,7 +319,9 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
             else made->libical = zone;  // libical keeps its built-in zones for the whole process
             shared = std::move(made);
         } else {
-            shared = blockZone(vtimezone, tzid);
+            // The file's own copy may be cut down to its TZID: the block is
+            // read from the text as written, once for the whole process.
+            shared = block.empty() ? blockZone(vtimezone, tzid) : zoneOfBlockText(block, tzid);
             if (!shared) return own();
         }
         std::lock_guard guard(shelf.mutex);

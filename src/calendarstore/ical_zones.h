@@ -4,11 +4,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include <libical/ical.h>
 
+#include "calendarstore/ical_component.h"
 #include "core/date.h"
 
 namespace perchlight {
@@ -20,7 +22,8 @@ struct SharedZone;
 // carries the same block shares one set of rules, worked out only for the
 // years asked for; a block that agrees with the built-in zone of its TZID
 // uses the built-in zone. libical's own conversion would expand every
-// file's block again from its first onset. Callers hold `libicalLock()`.
+// file's block again from its first onset. One instance belongs to the thread
+// that parsed its file; the shared zones guard themselves.
 class IcalZones {
 public:
     // `text` is the file the component was parsed from; it must outlive this.
@@ -43,6 +46,13 @@ private:
     std::map<icaltimezone*, std::shared_ptr<const SharedZone>> resolved_;
     std::optional<std::vector<std::string_view>> blocks_;
 };
+
+// Parses a file with each of its VTIMEZONE blocks cut down to the TZID:
+// libical would otherwise parse the same block again in every file that
+// carries it, while IcalZones reads a block's rules from the text as written,
+// once per distinct block. A file whose blocks the parser sees differently
+// from the scan is parsed as written. `text` is what IcalZones is given.
+IcalComponent parseIcalSharingZones(const std::string& text);
 
 // How many distinct zone blocks the process has resolved; and forgetting
 // them, so that a measurement can start cold.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_folder.h"
 #include "core/cancellation.h"
 
@@ -98,12 +99,23 @@ public:
         std::vector<std::string> stale;
         std::vector<std::size_t> staleSlots;
         std::size_t met = 0;
+        const std::string collectionPath = folder.root() + "/" + collectionID + "/";
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const auto file = kept.files.find(entries[i].name);
             if (file != kept.files.end() && file->second.stamp == entries[i].stamp && !file->second.isRacy &&
                 (!parse || file->second.isParsed)) {
                 file->second.seenIn = read_;
                 found[i] = &file->second;
+                ++met;
+            } else if (const auto known = sharedContents(collectionPath + entries[i].name, entries[i].stamp);
+                       known && (!parse || !isOfKind(*known))) {
+                // The other store read this version: its kind is all this read needs.
+                File told;
+                told.stamp = entries[i].stamp;
+                told.contents = *known;
+                told.isParsed = parse != nullptr;
+                told.seenIn = read_;
+                found[i] = &kept.files.insert_or_assign(entries[i].name, std::move(told)).first->second;
                 ++met;
             } else {
                 stale.push_back(entries[i].name);
@@ -126,6 +138,7 @@ public:
                                 (item.stamp.modified.tv_sec == racyFrom.tv_sec &&
                                  item.stamp.modified.tv_nsec < racyFrom.tv_nsec));
                 file.contents = icalendarContents(item.text);
+                if (contents_ && !file.isRacy) contents_->remember(collectionPath + item.name, item.stamp, file.contents);
                 file.seenIn = read_;
                 if (parse) {
                     file.isParsed = true;
@@ -154,6 +167,10 @@ public:
     void endRead() {
         std::erase_if(collections_, [this](const auto& entry) { return entry.second.seenIn != read_; });
     }
+
+    // Where the kinds of files read by this cache and by others meet; none
+    // to keep to this cache's own reads.
+    void useContentsShare(VdirContentsShare* share) { contents_ = share; }
 
     // Files opened and files parsed over the cache's life.
     std::size_t filesRead() const { return filesRead_; }
@@ -186,6 +203,11 @@ private:
         bool anyRacy = false;  // then its files are looked at again
     };
 
+    std::optional<ICalendarContents> sharedContents(const std::string& path, const VdirFileStamp& stamp) const {
+        return contents_ ? contents_->find(path, stamp) : std::nullopt;
+    }
+
+    VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::string settings_;
     std::uint64_t read_ = 0;
     std::unordered_map<std::string, Collection> collections_;

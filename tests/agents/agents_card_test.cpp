@@ -23,6 +23,7 @@
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
 #include "cards/card_geometry.h"
+#include "cards/card_paint_areas.h"
 #include "card_stage.h"
 #include "timed_paint_support.h"
 
@@ -81,6 +82,23 @@ TEST(AgentsCardTextsTest, EdgeLightPart) {
         EXPECT_NEAR(from, c.from, 1e-9) << c.seconds;
         EXPECT_NEAR(through, c.through, 1e-9) << c.seconds;
     }
+}
+
+TEST(AgentsCardTextsTest, TheLightStandsAtTheNearestOfTwentyStepsAndWaitsForTheNext) {
+    const struct {
+        double seconds;
+        int step;
+        double untilNext;
+    } cases[] = {
+        {0, 0, 0.14},        {0.14, 1, 0.14},    {0.2, 1, 0.08},     {0.22, 2, 0.2},
+        {0.275, 2, 0.145},   {2.75, 0, 0.19},    {2.8, 0, 0.14},     {-0.07, 0, 0.21},
+        {-0.071, 19, 0.071}, {2.8 * 1e6 + 1.4, 10, 0.14},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AgentsCardTexts::edgeLightStep(Date{c.seconds}), c.step) << c.seconds;
+        EXPECT_NEAR(AgentsCardTexts::secondsToNextEdgeLightStep(Date{c.seconds}), c.untilNext, 1e-6) << c.seconds;
+    }
+    EXPECT_DOUBLE_EQ(AgentsCardTexts::edgeLightStepPhase(5), 0.25);
 }
 
 TEST(AgentsCardTextsTest, EdgeLightChangesAreTheSweptEndsOrBothPartsAfterAJump) {
@@ -210,7 +228,7 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
     for (const PlayerCorner corner : allPlayerCorners) {
         for (const CornerShapeStyle shape : allCornerShapeStyles) {
             SCOPED_TRACE(::testing::Message() << "corner " << int(corner) << ", shape " << int(shape));
-            h.wall = Date{2.8 * 1000 + 2.24};  // phase 0.8: the jump back comes on the sixth tick
+            h.wall = Date{2.8 * 1000 + 2.24};  // phase 0.8: the jump back comes on the fourth tick
             AgentsCard card(service);
             card.setCorner(corner);
             card.setShapeStyle(shape);
@@ -228,15 +246,22 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                 paints.clear();
                 views.clear();
                 const double phase = card.edgeLightPhase();
-                h.wall = h.wall.adding(0.1);
+                h.wall = h.wall.adding(AgentsCardTexts::edgeLightPeriod / AgentsCardTexts::edgeLightSteps);
                 ASSERT_TRUE(QTest::qWaitFor([&] { return card.edgeLightPhase() != phase; }, 2000));
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !views.regions.empty(); }, 3000)) << "tick " << tick;
                 settlePaints();
                 EXPECT_EQ(views.regions.size(), 1U) << "tick " << tick << ": the view painted more than once";
                 ASSERT_FALSE(paints.regions.empty()) << "tick " << tick;
-                for (const QRect& box : paints.boxes())
-                    EXPECT_LE(std::max(box.width(), box.height()), 64)
-                        << "tick " << tick << ": a paint of " << box.width() << " x " << box.height();
+                // The card draws a paint's region at once, or part by part
+                // when it is larger (both ends of the light in one paint).
+                for (const QRegion& region : paints.regions) {
+                    std::vector<QRect> drawn;
+                    for (const QRegion& part : separatelyPaintedAreas(region, 64, 64)) drawn.push_back(part.boundingRect());
+                    if (drawn.empty()) drawn.push_back(region.boundingRect());
+                    for (const QRect& box : drawn)
+                        EXPECT_LE(std::max(box.width(), box.height()), 64)
+                            << "tick " << tick << ": drawn at once, " << box.width() << " x " << box.height();
+                }
                 const std::vector<QRegion> ticked = paints.regions;  // rendering below records paints too
                 repaintAreas(shown, card, ticked);
                 const QImage whole = card.grab().toImage();
@@ -250,6 +275,32 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
             }
         }
     }
+}
+
+TEST(AgentsCardTest, TheLightIsDrawnOnceForEachPlaceOfItsRunAndThenCopied) {
+    AgentsHarness h;
+    h.local->panes = {{"p1", "codex", "working"}};
+    AgentsService& service = h.make(false);
+    service.setEnabled(true);
+    h.settle();
+    h.wall = Date{2.8 * 1000};
+    AgentsCard card(service);
+    CardStage stage(card);
+    stage.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
+    ASSERT_TRUE(card.edgeLightRunning());
+    settlePaints();
+    const double step = AgentsCardTexts::edgeLightPeriod / AgentsCardTexts::edgeLightSteps;
+    // A run and a half: every place is met, half of them twice.
+    for (int tick = 0; tick < 30; ++tick) {
+        const double phase = card.edgeLightPhase();
+        h.wall = h.wall.adding(step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return card.edgeLightPhase() != phase; }, 2000)) << "tick " << tick;
+        settlePaints();
+    }
+    // The track and the twenty places of the light.
+    EXPECT_LE(card.edgeLightPicturesDrawn(), 1 + AgentsCardTexts::edgeLightSteps);
+    EXPECT_GE(card.edgeLightPicturesDrawn(), 1 + AgentsCardTexts::edgeLightSteps / 2);
 }
 
 TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorking) {

@@ -318,7 +318,11 @@ TEST_F(KestrixClientTest, ObservationReadsInOrderAndGuardsThePane) {
         Steps steps;
         KestrixError::Code error;
     } cases[] = {
-        {"another occupant", {{"agent.get", result({{"agent", otherTerminal}})}}, KestrixError::changedAgent},
+        // The process is asked for together with the agent, and left unused.
+        {"another occupant",
+         {{"agent.get", result({{"agent", otherTerminal}})},
+          {"pane.process_info", result({{"process_info", processJSON()}})}},
+         KestrixError::changedAgent},
         {"process of another pane",
          {{"agent.get", result({{"agent", agentJSON()}})},
           {"pane.process_info", result({{"process_info", processJSON("p2")}})}},

@@ -283,3 +283,57 @@ TEST_F(KestrixSocketTest, PeerProcessIDComesFromTheCredentials) {
         EXPECT_EQ(error.code(), KestrixError::unavailable);
     }
 }
+
+TEST_F(KestrixSocketTest, RequestsSentTogetherEachHaveTheirConnectionAndOutcome) {
+    // Echoes each line back; "close" is read and left unanswered.
+    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
+        const std::string line = UnixSocketServer::readLine(fd, stopping);
+        if (line != "close\n") UnixSocketServer::writeAll(fd, line);
+    });
+    ASSERT_TRUE(server.ok()) << server.error();
+    const auto outcomes = KestrixSocket(2).exchangeTogether({"first", "close", "third"}, socketPath(), {});
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].reply, "first");
+    EXPECT_FALSE(outcomes[0].failure);
+    ASSERT_TRUE(outcomes[1].failure);
+    EXPECT_EQ(outcomes[1].failure->cause().code(), KestrixError::unavailable);
+    EXPECT_TRUE(outcomes[1].failure->deliveryPossible());
+    EXPECT_EQ(outcomes[2].reply, "third");
+    EXPECT_EQ(server.connections(), 3);
+
+    // A socket that is not there fails every request, none delivered.
+    for (const auto& outcome : KestrixSocket(2).exchangeTogether({"a", "b"}, socketPath("missing.sock"), {})) {
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->cause().code(), KestrixError::unavailable);
+        EXPECT_FALSE(outcome.failure->deliveryPossible());
+    }
+}
+
+TEST_F(KestrixSocketTest, RequestsSentTogetherStopAtCancellationAndTheDeadline) {
+    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
+        UnixSocketServer::holdOpen(fd, stopping);
+    });
+    ASSERT_TRUE(server.ok());
+    KestrixCancellation late;
+    std::thread canceller([late] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        late.cancel();
+    });
+    auto start = Steady::now();
+    auto outcomes = KestrixSocket(5).exchangeTogether({"{}", "{}"}, socketPath(), late);
+    canceller.join();
+    EXPECT_LT(secondsSince(start), 1.0);
+    for (const auto& outcome : outcomes) {
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->cause().code(), KestrixError::cancelled);
+        EXPECT_TRUE(outcome.failure->deliveryPossible());
+    }
+
+    start = Steady::now();
+    outcomes = KestrixSocket(0.3).exchangeTogether({"{}", "{}"}, socketPath(), {});
+    EXPECT_LT(secondsSince(start), 1.5);
+    for (const auto& outcome : outcomes) {
+        ASSERT_TRUE(outcome.failure);
+        EXPECT_EQ(outcome.failure->cause().code(), KestrixError::timeout);
+    }
+}

@@ -214,7 +214,9 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     EXPECT_EQ(events.filesParsed(), 2u) << "the list is not parsed for events";
     readBoth(2, 2);
     EXPECT_EQ(todos.filesRead(), 4u);
-    EXPECT_EQ(events.filesRead(), 4u);
+    // The reminders' read found what the list's files hold: the calendar's
+    // read needs no more, and opens only its own files.
+    EXPECT_EQ(events.filesRead(), 2u);
     EXPECT_EQ(todos.filesParsed(), 2u);
     EXPECT_EQ(events.filesParsed(), 2u);
 
@@ -223,5 +225,5 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     readBoth(3, 1);
     EXPECT_EQ(todos.filesParsed(), 3u);
     EXPECT_EQ(events.filesParsed(), 2u);
-    EXPECT_EQ(events.filesRead(), 5u) << "only the new file is opened";
+    EXPECT_EQ(events.filesRead(), 3u) << "only the new file is opened";
 }

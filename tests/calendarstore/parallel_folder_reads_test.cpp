@@ -1,0 +1,159 @@
+// The calendar's and the reminders' stores read the folder on queues of
+// their own: independent files parse side by side, sharing only the zones
+// and the kinds of files, which guard themselves. Run under ThreadSanitizer
+// as well (a clang build with -fsanitize=thread).
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <variant>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/ical_events.h"
+#include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_zones.h"
+#include "calendarstore/vdir_calendar_store.h"
+#include "calendarstore/vdir_contents_share.h"
+#include "calendarstore/vdir_reminders_store.h"
+#include "core/day_calendar.h"
+#include "temporary_folder.h"
+#include "text_files.h"
+
+using namespace perchlight;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string parallelBerlinBlock =
+    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+    "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\n"
+    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19701025T030000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+
+// A zone only this file's block describes (no built-in zone has the name),
+// with its TZID folded over two lines.
+const std::string parallelOfficeBlock =
+    "BEGIN:VTIMEZONE\r\nTZID:Head\r\n  Office\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\n"
+    "TZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\nBEGIN:DAYLIGHT\r\n"
+    "DTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nRRULE:FREQ=YEARLY;BYDAY=-1SU;BYMONTH=3\r\n"
+    "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+std::string parallelEventFile(int i) {
+    const bool office = i % 2 == 1;
+    const std::string tz = office ? ";TZID=Head Office:" : ";TZID=Europe/Berlin:";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + (office ? parallelOfficeBlock : parallelBerlinBlock) +
+           "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nDTSTAMP:20260101T100000Z\r\nDTSTART" + tz +
+           "20260324T" + (i % 3 == 0 ? "01" : "09") + "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=" +
+           std::to_string(1 + i % 4) + "\r\nSUMMARY:Event " + std::to_string(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+std::string parallelTodoFile(int i) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + parallelBerlinBlock + "BEGIN:VTODO\r\nUID:t" +
+           std::to_string(i) + "\r\nSUMMARY:Task " + std::to_string(i) +
+           "\r\nDUE;TZID=Europe/Berlin:20260325T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+const DateInterval parallelLateMarch{DayCalendar::utc().instantOf(CivilDay{2026, 3, 23}, 0),
+                             DayCalendar::utc().instantOf(CivilDay{2026, 3, 30}, 0)};
+
+// A synced folder: two calendars and a list, written long ago.
+struct ParallelSyncedFolder {
+    TemporaryFolder temporary;
+    fs::path root = fs::path(temporary.path()) / "calendars";
+    ParallelSyncedFolder() {
+        for (int i = 0; i < 120; ++i)
+            writeText((root / (i % 2 ? "work" : "home") / ("e" + std::to_string(i) + ".ics")).string(), parallelEventFile(i));
+        for (int i = 0; i < 60; ++i) writeText((root / "list" / ("t" + std::to_string(i) + ".ics")).string(), parallelTodoFile(i));
+        const timespec longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file()) ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, 0);
+    }
+};
+
+struct ParallelBothReads {
+    std::vector<std::string> events;  // id and start of every occurrence, in order
+    std::size_t reminders = 0;
+    friend bool operator==(const ParallelBothReads&, const ParallelBothReads&) = default;
+};
+
+std::vector<std::string> parallelEventKeys(const CalendarReading::FetchResult& read) {
+    std::vector<std::string> keys;
+    if (!std::holds_alternative<CalendarSnapshot>(read)) return {"failed"};
+    for (const CalendarEvent& event : std::get<CalendarSnapshot>(read).events)
+        keys.push_back(event.id + " " + secondsText(event.start.sinceReference));
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+ParallelBothReads parallelReadBoth(const VdirFolder& folder, bool sideBySide) {
+    ParallelBothReads both;
+    const auto reminders = [&] {
+        const auto read = readReminderSnapshot(folder, "Europe/Berlin", {});
+        both.reminders = read.ok() ? read.value().items.size() : 0;
+    };
+    std::thread other;
+    if (sideBySide) other = std::thread(reminders);
+    both.events = parallelEventKeys(readCalendarSnapshot(folder, parallelLateMarch, {"home", "work"}, "Europe/Berlin", {}, {}));
+    if (sideBySide) other.join();
+    else reminders();
+    return both;
+}
+
+TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
+    // Held here for as long as the reads take: a read that waited for it
+    // would never end.
+    std::unique_lock held(libicalLock());
+    auto reads = std::async(std::launch::async, [] {
+        const auto events = readEventOccurrences(parallelEventFile(1), EventReading{"work", parallelLateMarch, "Europe/Berlin", {}, "e"});
+        const auto todo = parseTodo(parallelTodoFile(2), "list/t2.ics", "list", "Europe/Berlin", std::nullopt);
+        return events && events->size() == 2 && todo && todo->item.due.has_value();
+    });
+    const bool ended = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    held.unlock();
+    ASSERT_TRUE(ended) << "a file's read waited for the lock another reader held";
+    EXPECT_TRUE(reads.get());
+}
+
+TEST(ParallelFolderReads, BothStoresReadingAtOnceFindWhatEachFindsAlone) {
+    ParallelSyncedFolder synced;
+    const VdirFolder folder(synced.root.string());
+    forgetSharedZones();
+    VdirContentsShare::shared().forget();
+    const ParallelBothReads alone = parallelReadBoth(folder, false);
+    ASSERT_EQ(alone.events.size(), 120u / 4 * (1 + 2 + 3 + 4));  // every day of each short rule
+    ASSERT_EQ(alone.reminders, 60u);
+    // Cold each time: both reads meet the same zones and files first.
+    for (int round = 0; round < 4; ++round) {
+        forgetSharedZones();
+        VdirContentsShare::shared().forget();
+        EXPECT_EQ(parallelReadBoth(folder, true), alone) << "round " << round;
+    }
+    EXPECT_EQ(sharedZoneCount(), 2u) << "one for each distinct block";
+}
+
+// The zone blocks a file carries are read from its text once per process:
+// the same block in a thousand files is one zone, and a block cut down
+// before parsing still gives its times their zone.
+TEST(ParallelFolderReads, EachDistinctZoneBlockIsReadOnceAndStillGivesItsTimes) {
+    forgetSharedZones();
+    for (int i = 0; i < 8; ++i) {
+        const auto events = readEventOccurrences(parallelEventFile(i), EventReading{"c", parallelLateMarch, "UTC", {}, "e"});
+        ASSERT_TRUE(events && !events->empty()) << i;
+        // 09:00 on the zones' summer clocks of 24 March 2026 (Berlin is on
+        // standard time until the 29th, the office zone too): 08:00 UTC.
+        if (i % 3 != 0) {
+            EXPECT_EQ(events->front().start, DayCalendar::utc().instantOf(CivilDay{2026, 3, 24}, 8 * 3600)) << i;
+        }
+    }
+    EXPECT_EQ(sharedZoneCount(), 2u);
+}
+
+}  // namespace
