@@ -36,10 +36,8 @@ namespace {
 // app's log categories.
 void logSharedCodeFailure(FailureArea area, bool warning, const std::string& message) {
     const QLoggingCategory& category = area == FailureArea::usage ? usageLog() : platformLog();
-    if (warning)
-        qCWarning(category).noquote() << QString::fromStdString(message);
-    else
-        qCDebug(category).noquote() << QString::fromStdString(message);
+    if (warning) qCWarning(category).noquote() << QString::fromStdString(message);
+    else qCDebug(category).noquote() << QString::fromStdString(message);
 }
 
 // The floating corner as the application delegate drives it.

@@ -43,6 +43,8 @@ std::string_view cornerAppSummary(CornerApp app) { return info(app).summary; }
 
 void to_json(nlohmann::json& json, CornerApp app) { enumToJson(cornerAppTexts, json, app); }
 
-void from_json(const nlohmann::json& json, CornerApp& app) { app = enumFromJson(cornerAppTexts, json, "unknown corner app"); }
+void from_json(const nlohmann::json& json, CornerApp& app) {
+    app = enumFromJson(cornerAppTexts, json, "unknown corner app");
+}
 
 }  // namespace perchlight

@@ -9,7 +9,8 @@
 namespace perchlight {
 
 namespace {
-constexpr EnumTexts<SmartFocusMode, 2> smartFocusModeTexts{{{SmartFocusMode::off, "off"}, {SmartFocusMode::peek, "peek"}}};
+constexpr EnumTexts<SmartFocusMode, 2> smartFocusModeTexts{
+    {{SmartFocusMode::off, "off"}, {SmartFocusMode::peek, "peek"}}};
 }  // namespace
 
 std::string_view toString(SmartFocusMode mode) { return enumText(smartFocusModeTexts, mode); }

@@ -417,7 +417,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
         result.outcome = ProcessResult::Outcome::exited;
         result.exitStatus = WEXITSTATUS(status);
         if (result.exitStatus != 0)
-            logFailureDetail(FailureArea::platform, program + " exited with status " + std::to_string(result.exitStatus));
+            logFailureDetail(FailureArea::platform,
+                             program + " exited with status " + std::to_string(result.exitStatus));
     } else {
         result.outcome = ProcessResult::Outcome::signaled;
         if (WIFSIGNALED(status))

@@ -21,8 +21,6 @@ void logFailure(FailureArea area, const std::string& message) { tellFailureListe
 
 void logFailureDetail(FailureArea area, const std::string& message) { tellFailureListener(area, false, message); }
 
-std::string withErrnoText(const std::string& what, int errorNumber) {
-    return what + ": " + std::strerror(errorNumber);
-}
+std::string withErrnoText(const std::string& what, int errorNumber) { return what + ": " + std::strerror(errorNumber); }
 
 }  // namespace perchlight

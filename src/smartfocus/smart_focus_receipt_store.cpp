@@ -14,10 +14,10 @@ void SmartFocusReceiptStore::load() {
     if (!store_) return;
     const auto stored = store_->recordValue(storageKey);
     if (!stored) return;
-    if (auto decoded = SmartFocusReceipts::fromJson(*stored))
-        receipts_ = std::move(*decoded);
+    if (auto decoded = SmartFocusReceipts::fromJson(*stored)) receipts_ = std::move(*decoded);
     else
-        qCWarning(smartFocusLog) << "the stored" << storageKey << "cannot be read; previews already shown may show again";
+        qCWarning(smartFocusLog) << "the stored" << storageKey
+                                 << "cannot be read; previews already shown may show again";
 }
 
 bool SmartFocusReceiptStore::record(const std::string& id, bool acknowledged, Date now) {

@@ -150,8 +150,7 @@ std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters:
     if (!netDev_.read(buffer_, netDevLimit))
         return noteSystemMetricReading<Interfaces>(failing_, SystemMetric::network, std::nullopt, source, errno);
     const auto entries = buffer_.size() == netDevLimit ? std::nullopt : parseProcNetDev(buffer_);
-    if (!entries)
-        return noteSystemMetricReading<Interfaces>(failing_, SystemMetric::network, std::nullopt, source, 0);
+    if (!entries) return noteSystemMetricReading<Interfaces>(failing_, SystemMetric::network, std::nullopt, source, 0);
     if (failing_.erase(SystemMetric::network) > 0) qCDebug(systemStatsLog) << "proc/net/dev reads again";
 
     const std::string classFolder = root_ + "sys/class/net/";

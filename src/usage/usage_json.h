@@ -17,9 +17,7 @@ namespace perchlight::usage_json {
 
 inline const nlohmann::json* member(const nlohmann::json& object, const char* key) { return jsonMember(object, key); }
 
-inline std::optional<double> number(const nlohmann::json* value) {
-    return value ? jsonNumber(*value) : std::nullopt;
-}
+inline std::optional<double> number(const nlohmann::json* value) { return value ? jsonNumber(*value) : std::nullopt; }
 
 inline std::optional<long long> wholeNumber(const nlohmann::json* value) {
     return value ? jsonWholeNumber(*value) : std::nullopt;
@@ -29,9 +27,7 @@ inline std::optional<std::string> string(const nlohmann::json* value) {
     return value ? jsonText(*value) : std::nullopt;
 }
 
-inline std::optional<bool> boolean(const nlohmann::json* value) {
-    return value ? jsonBoolean(*value) : std::nullopt;
-}
+inline std::optional<bool> boolean(const nlohmann::json* value) { return value ? jsonBoolean(*value) : std::nullopt; }
 
 // Record reading: a missing required key or a value of the wrong kind fails
 // the whole record with a JSON type error.

@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
         if (!player || !command) return exitUsage;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
-            qCWarning(nowPlayingLog).noquote() << "no session bus:" << bus.lastError().name() << bus.lastError().message();
+            qCWarning(nowPlayingLog).noquote()
+                << "no session bus:" << bus.lastError().name() << bus.lastError().message();
             return exitRefused;
         }
         return sendCommand(bus, *player, *command);
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
         if (!player || !seconds || (!track.empty() && !isValidObjectPath(track))) return exitUsage;
         QDBusConnection bus = QDBusConnection::sessionBus();
         if (!bus.isConnected()) {
-            qCWarning(nowPlayingLog).noquote() << "no session bus:" << bus.lastError().name() << bus.lastError().message();
+            qCWarning(nowPlayingLog).noquote()
+                << "no session bus:" << bus.lastError().name() << bus.lastError().message();
             return exitRefused;
         }
         return seekPlayer(bus, *player, *seconds, track);

@@ -18,7 +18,8 @@ inline const QLoggingCategory& nowPlayingLog() {
 // How a reply that is not an answer reads in the log: the D-Bus error's name
 // and message, or what came instead.
 inline QString replyFailureText(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage) return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     if (reply.type() == QDBusMessage::ReplyMessage) return QStringLiteral("an empty reply");
     return QStringLiteral("no reply");
 }

@@ -22,7 +22,8 @@ std::optional<QList<QVariant>> call(QDBusConnection& bus, QDBusMessage message) 
     if (reply.type() != QDBusMessage::ReplyMessage) {
         // Some questions may go unanswered (a player without a desktop entry):
         // the command's own call says when it fails.
-        qCDebug(nowPlayingLog).noquote() << message.service() << message.member() << "failed:" << replyFailureText(reply);
+        qCDebug(nowPlayingLog).noquote() << message.service() << message.member()
+                                         << "failed:" << replyFailureText(reply);
         return std::nullopt;
     }
     return reply.arguments();

@@ -35,7 +35,8 @@ PlayerMonitor::PlayerMonitor(QDBusConnection bus, std::function<bool(const std::
 
 bool PlayerMonitor::start() {
     if (!bus_.isConnected()) {
-        qCWarning(nowPlayingLog).noquote() << "no session bus:" << bus_.lastError().name() << bus_.lastError().message();
+        qCWarning(nowPlayingLog).noquote()
+            << "no session bus:" << bus_.lastError().name() << bus_.lastError().message();
         return false;
     }
     bus_.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
@@ -112,8 +113,7 @@ void PlayerMonitor::queryProcess(const QString& name) {
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             p->processID = reply.arguments().constFirst().toUInt();
-        else
-            qCDebug(nowPlayingLog).noquote() << "no process of" << name << ":" << replyFailureText(reply);
+        else qCDebug(nowPlayingLog).noquote() << "no process of" << name << ":" << replyFailureText(reply);
         queryDone(name);
     });
 }
