@@ -48,7 +48,10 @@ TEST(EnumTexts, EveryStoredEnumerationReadsBackOnlyItsOwnTexts) {
     expectTextsRoundTrip(allCornerApps, cornerAppFromString, "corner app");
     expectTextsRoundTrip(allSystemMetrics, systemMetricFromString, "system metric");
     expectTextsRoundTrip(allSmartFocusModes, smartFocusModeFromString, "Smart Focus mode");
-    expectTextsRoundTrip(AppSwitchScrollSettings::allModifiers, scrollModifierFromString, "scroll modifier");
+    // Stored inside records of their own, or as plain text, without JSON of their own.
+    for (const auto modifier : AppSwitchScrollSettings::allModifiers)
+        EXPECT_EQ(scrollModifierFromString(toString(modifier)), modifier) << toString(modifier);
+    EXPECT_EQ(scrollModifierFromString("Control"), std::nullopt);
     for (const AppearanceMode mode : allAppearanceModes)
         EXPECT_EQ(appearanceModeFromString(toString(mode)), mode) << toString(mode);
 }
