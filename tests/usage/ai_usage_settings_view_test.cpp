@@ -228,8 +228,10 @@ TEST(AIUsageSettingsViewTest, SheetClosesAfterASuccessfulConnection) {
     page.rig.folders.insert(sheet->folderField()->text().toStdString());
     sheet->connectAccount();
     EXPECT_FALSE(sheet->connectButton()->isEnabled());  // while connecting
+    // The sheet deletes itself once closed: it is watched, not read.
+    const QPointer<AddAIUsageAccountSheet> watched(sheet);
     page.rig.settle();
-    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_TRUE(!watched || !watched->isVisible());
     ASSERT_EQ(service.accounts().size(), 1u);
     EXPECT_EQ(service.accounts()[0].label, "Work");
 }
