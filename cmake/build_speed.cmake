@@ -40,8 +40,14 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 # too: with units they made each unit slower, a third more for a widget
 # library's, and cost a quarter minute each to build.)
 # A unit names its files by their path from the checkout, so a clone in
-# another folder reuses the compiler cache's objects (CMake's own unity
-# build names them by absolute path). Writes the units for `sources` (C++
+# another folder reuses the compiler cache's objects. CMake's own unity build
+# (UNITY_BUILD) would do the rest of this file's work, but up to CMake 3.x it
+# includes each file by its absolute path, so every clone compiles afresh;
+# CMake 4.0 adds UNITY_BUILD_RELOCATABLE, which writes relative paths. Once
+# the oldest CMake the build supports is 4.0 (Debian's is 3.25 today), set
+# UNITY_BUILD, UNITY_BUILD_BATCH_SIZE 16 and UNITY_BUILD_RELOCATABLE instead,
+# keep perchlight_compiles_alone's reasons as SKIP_UNITY_BUILD_INCLUSION, and
+# drop these functions. Writes the units for `sources` (C++
 # files, in order) to units/<name>_<n>.cpp of the build folder and returns
 # them in `out`.
 set(PERCHLIGHT_UNIT_SIZE 16)
@@ -94,6 +100,10 @@ endfunction()
 # those go to units of their own, so that the entry never takes in an object
 # that also holds Qt code. Call it once the target's files have all their
 # properties.
+# PERCHLIGHT_UNITS=OFF compiles every file on its own, each with its own
+# compile command: the dev preset's setting, for editors and clangd, for a
+# quick rebuild of the one file being edited, and for scripts/test's check
+# that every file includes what it uses.
 option(PERCHLIGHT_UNITS "Compile sources a few to a unit" ON)
 function(perchlight_compile_in_units target)
   if(NOT PERCHLIGHT_UNITS OR NOT TARGET ${target})

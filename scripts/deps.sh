@@ -26,9 +26,18 @@ perchlight_install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Configures `build_dir` with the given CMake options (a preset of
+# CMakePresets.json among them) the first time, and again whenever the options
+# or the presets differ from the last run's (kept beside the tree), so a new
+# -D option takes effect on an existing tree; otherwise CMake re-runs itself
+# when a CMakeLists.txt changes.
 perchlight_configure() {
   local build_dir="$1"; shift
-  if [ ! -f "$build_dir/build.ninja" ]; then
+  local options_file="$build_dir/perchlight-configure-options"
+  local options
+  options=$(printf '%s\n' "$@"; cksum < CMakePresets.json)
+  if [ ! -f "$build_dir/build.ninja" ] || [ ! -f "$options_file" ] || [ "$(cat "$options_file")" != "$options" ]; then
     cmake -S . -B "$build_dir" -G Ninja "$@"
+    printf '%s\n' "$options" > "$options_file"
   fi
 }

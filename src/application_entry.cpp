@@ -14,9 +14,11 @@
 #include "platform/connection_environment.h"
 #include "platform/display_platform_choice.h"
 #include "platform/display_reachability.h"
+#include "platform/failure_log.h"
 #include "platform/global_pointer.h"
 #include "platform/key_value_store.h"
 #include "platform/motion_preference.h"
+#include "platform/platform_log.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
 #include "settingswindow/settings_view.h"
@@ -27,10 +29,19 @@
 #include "shell/termination_signals.h"
 
 #include "usage/claude_statusline_mode.h"
+#include "usage/usage_log.h"
 
 namespace perchlight {
 
 namespace {
+
+// The failures of the code the status-line mode shares with the app, in the
+// app's log categories.
+void logSharedCodeFailure(FailureArea area, bool warning, const std::string& message) {
+    const QLoggingCategory& category = area == FailureArea::usage ? usageLog() : platformLog();
+    if (warning) qCWarning(category).noquote() << QString::fromStdString(message);
+    else qCDebug(category).noquote() << QString::fromStdString(message);
+}
 
 // The floating corner as the application delegate drives it.
 class CornerPanel final : public CornerWindow {
@@ -81,6 +92,7 @@ int runPerchlight(int argc, char** argv) {
     // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
     if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0) return runClaudeStatusLineMode(argc, argv);
+    setFailureListener(logSharedCodeFailure);
 
     // Without a display Qt would abort with a core dump and an advice to reinstall.
     if (const auto message = missingGraphicalSession([](const char* name) { return std::getenv(name); })) {

@@ -78,8 +78,9 @@ public:
     virtual bool onMainThread(const std::function<void()>& job, const AutomationCancellation& cancellation) = 0;
 };
 
-// Linux has no service that lets one application read and press another's
-// controls: never trusted, no applications.
+// No implementation reads and presses other applications' controls here
+// (on Linux AT-SPI could: the browsers expose their trees there, but the
+// browser steps are not built on it): never trusted, no applications.
 class UnavailableAccessibility final : public AccessibilityPlatform {
 public:
     bool isAvailable() const override { return false; }

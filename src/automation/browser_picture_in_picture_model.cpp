@@ -1,6 +1,7 @@
 #include "automation/browser_picture_in_picture_model.h"
 
 #include "automation/automation_failure.h"
+#include "automation/automation_log.h"
 #include "automation/chrome_picture_in_picture.h"
 #include "automation/safari_picture_in_picture.h"
 #include "platform/main_thread.h"
@@ -64,7 +65,10 @@ void BrowserPictureInPictureModel::finish(std::uint64_t id, std::optional<std::s
                                           const Completion& completion) {
     if (!operation_ || operation_->id != id) return;
     operation_.reset();
-    if (failure) error_ = std::move(failure);
+    if (failure) {
+        qCWarning(automationLog).noquote() << "picture in picture failed:" << QString::fromStdString(*failure);
+        error_ = std::move(failure);
+    }
     emit changed();
     if (completion) completion(!error_.has_value());
 }

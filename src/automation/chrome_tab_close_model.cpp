@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "automation/automation_failure.h"
+#include "automation/automation_log.h"
 #include "automation/browser_picture_in_picture_model.h"
 #include "automation/folded_text.h"
 #include "platform/main_thread.h"
@@ -96,6 +97,8 @@ void ChromeTabCloseModel::refresh() {
                 ordered.insert(ordered.end(), others.begin(), others.end());
                 tabs_ = std::move(ordered);
             } else {
+                qCWarning(automationLog).noquote()
+                    << "cannot list Chrome's tabs:" << QString::fromStdString(failure.value_or(""));
                 error_ = failure;
             }
             emit changed();
@@ -130,6 +133,8 @@ void ChromeTabCloseModel::closeSelectedTab() {
                 dismiss();
                 return;
             }
+            qCWarning(automationLog).noquote()
+                << "cannot close the Chrome tab:" << QString::fromStdString(failure.value_or(""));
             error_ = failure;
             selectedID_.reset();
             emit changed();

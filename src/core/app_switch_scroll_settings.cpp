@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
+
 namespace perchlight {
 
 namespace {
@@ -21,6 +23,8 @@ constexpr std::array<ModifierInfo, 5> modifierInfos{{
     {"shift", "Shift"},
     {"command", "Super"},
 }};
+
+constexpr auto scrollModifierTexts = enumTextsOfInfos<Modifier>(modifierInfos);
 
 const ModifierInfo& info(Modifier modifier) { return modifierInfos[static_cast<std::size_t>(modifier)]; }
 
@@ -54,13 +58,10 @@ std::optional<AppSwitchScrollSettings::Target> AppSwitchScrollSettings::target(M
     return std::nullopt;
 }
 
-std::string_view toString(Modifier modifier) { return info(modifier).raw; }
+std::string_view toString(Modifier modifier) { return enumText(scrollModifierTexts, modifier); }
 
 std::optional<Modifier> scrollModifierFromString(std::string_view text) {
-    for (const Modifier modifier : AppSwitchScrollSettings::allModifiers) {
-        if (info(modifier).raw == text) return modifier;
-    }
-    return std::nullopt;
+    return enumFromText(scrollModifierTexts, text);
 }
 
 std::string_view scrollModifierTitle(Modifier modifier) { return info(modifier).title; }
@@ -71,10 +72,7 @@ void to_json(nlohmann::json& json, const AppSwitchScrollSettings& settings) {
 
 void from_json(const nlohmann::json& json, AppSwitchScrollSettings& settings) {
     const auto read = [&json](const char* key) {
-        const auto text = json.at(key).get<std::string>();
-        const auto modifier = scrollModifierFromString(text);
-        if (!modifier) throw nlohmann::json::other_error::create(501, "unknown scroll modifier: " + text, &json);
-        return *modifier;
+        return enumFromJson(scrollModifierTexts, json.at(key), "unknown scroll modifier");
     };
     const Modifier apps = read("apps");
     settings = AppSwitchScrollSettings(apps, read("favorites"));

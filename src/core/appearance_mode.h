@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/enum_texts.h"
+
 namespace perchlight {
 
 // Light, dark, or whatever the desktop uses, for the corner and the app's windows.
@@ -12,20 +14,13 @@ enum class AppearanceMode { system, light, dark };
 inline constexpr std::array<AppearanceMode, 3> allAppearanceModes{AppearanceMode::system, AppearanceMode::light,
                                                                   AppearanceMode::dark};
 
-inline std::string_view toString(AppearanceMode mode) {
-    switch (mode) {
-    case AppearanceMode::light: return "light";
-    case AppearanceMode::dark: return "dark";
-    case AppearanceMode::system: break;
-    }
-    return "system";
-}
+inline constexpr EnumTexts<AppearanceMode, 3> appearanceModeTexts{
+    {{AppearanceMode::system, "system"}, {AppearanceMode::light, "light"}, {AppearanceMode::dark, "dark"}}};
+
+inline std::string_view toString(AppearanceMode mode) { return enumText(appearanceModeTexts, mode); }
 
 inline std::optional<AppearanceMode> appearanceModeFromString(std::string_view text) {
-    for (const AppearanceMode mode : allAppearanceModes) {
-        if (toString(mode) == text) return mode;
-    }
-    return std::nullopt;
+    return enumFromText(appearanceModeTexts, text);
 }
 
 }  // namespace perchlight

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
+
 namespace perchlight {
 
 namespace {
@@ -25,29 +27,24 @@ constexpr std::array<CornerAppInfo, 8> cornerAppInfos{{
     {"timer", "Timer", "stopwatch", "A kitchen timer with a silent warning light."},
 }};
 
+constexpr auto cornerAppTexts = enumTextsOfInfos<CornerApp>(cornerAppInfos);
+
 const CornerAppInfo& info(CornerApp app) { return cornerAppInfos[static_cast<std::size_t>(app)]; }
 
 }  // namespace
 
-std::string_view toString(CornerApp app) { return info(app).raw; }
+std::string_view toString(CornerApp app) { return enumText(cornerAppTexts, app); }
 
-std::optional<CornerApp> cornerAppFromString(std::string_view text) {
-    for (const CornerApp app : allCornerApps) {
-        if (info(app).raw == text) return app;
-    }
-    return std::nullopt;
-}
+std::optional<CornerApp> cornerAppFromString(std::string_view text) { return enumFromText(cornerAppTexts, text); }
 
 std::string_view cornerAppName(CornerApp app) { return info(app).name; }
 std::string_view cornerAppSymbol(CornerApp app) { return info(app).symbol; }
 std::string_view cornerAppSummary(CornerApp app) { return info(app).summary; }
 
-void to_json(nlohmann::json& json, CornerApp app) { json = std::string(toString(app)); }
+void to_json(nlohmann::json& json, CornerApp app) { enumToJson(cornerAppTexts, json, app); }
 
 void from_json(const nlohmann::json& json, CornerApp& app) {
-    const auto parsed = cornerAppFromString(json.get<std::string>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "unknown corner app: " + json.get<std::string>(), &json);
-    app = *parsed;
+    app = enumFromJson(cornerAppTexts, json, "unknown corner app");
 }
 
 }  // namespace perchlight

@@ -6,42 +6,42 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
+
 namespace perchlight {
 
-std::string_view toString(PlayerCorner corner) { return corner == PlayerCorner::left ? "left" : "right"; }
+namespace {
+constexpr EnumTexts<PlayerCorner, 2> playerCornerTexts{{{PlayerCorner::left, "left"}, {PlayerCorner::right, "right"}}};
+constexpr EnumTexts<CornerShapeStyle, 2> cornerShapeStyleTexts{
+    {{CornerShapeStyle::straight, "straight"}, {CornerShapeStyle::rounded, "rounded"}}};
+}  // namespace
+
+std::string_view toString(PlayerCorner corner) { return enumText(playerCornerTexts, corner); }
 
 std::optional<PlayerCorner> playerCornerFromString(std::string_view text) {
-    if (text == "left") return PlayerCorner::left;
-    if (text == "right") return PlayerCorner::right;
-    return std::nullopt;
+    return enumFromText(playerCornerTexts, text);
 }
 
-void to_json(nlohmann::json& json, PlayerCorner corner) { json = std::string(toString(corner)); }
+void to_json(nlohmann::json& json, PlayerCorner corner) { enumToJson(playerCornerTexts, json, corner); }
 
 void from_json(const nlohmann::json& json, PlayerCorner& corner) {
-    const auto parsed = playerCornerFromString(json.get<std::string>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "unknown corner", &json);
-    corner = *parsed;
+    corner = enumFromJson(playerCornerTexts, json, "unknown corner");
 }
 
-std::string_view toString(CornerShapeStyle style) { return style == CornerShapeStyle::straight ? "straight" : "rounded"; }
+std::string_view toString(CornerShapeStyle style) { return enumText(cornerShapeStyleTexts, style); }
 
 std::optional<CornerShapeStyle> cornerShapeStyleFromString(std::string_view text) {
-    if (text == "straight") return CornerShapeStyle::straight;
-    if (text == "rounded") return CornerShapeStyle::rounded;
-    return std::nullopt;
+    return enumFromText(cornerShapeStyleTexts, text);
 }
 
 std::string_view cornerShapeStyleTitle(CornerShapeStyle style) {
     return style == CornerShapeStyle::straight ? "Straight" : "Rounded";
 }
 
-void to_json(nlohmann::json& json, CornerShapeStyle style) { json = std::string(toString(style)); }
+void to_json(nlohmann::json& json, CornerShapeStyle style) { enumToJson(cornerShapeStyleTexts, json, style); }
 
 void from_json(const nlohmann::json& json, CornerShapeStyle& style) {
-    const auto parsed = cornerShapeStyleFromString(json.get<std::string>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "unknown corner shape", &json);
-    style = *parsed;
+    style = enumFromJson(cornerShapeStyleTexts, json, "unknown corner shape");
 }
 
 namespace CornerGeometry {

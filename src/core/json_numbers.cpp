@@ -7,6 +7,29 @@
 
 namespace perchlight {
 
+const nlohmann::json* jsonMember(const nlohmann::json& object, const char* key) {
+    if (!object.is_object()) return nullptr;
+    const auto found = object.find(key);
+    return found == object.end() ? nullptr : &*found;
+}
+
+std::optional<double> jsonNumber(const nlohmann::json& value) {
+    if (!value.is_number()) return std::nullopt;
+    const double number = value.get<double>();
+    if (!std::isfinite(number)) return std::nullopt;
+    return number;
+}
+
+std::optional<std::string> jsonText(const nlohmann::json& value) {
+    if (!value.is_string()) return std::nullopt;
+    return value.get<std::string>();
+}
+
+std::optional<bool> jsonBoolean(const nlohmann::json& value) {
+    if (!value.is_boolean()) return std::nullopt;
+    return value.get<bool>();
+}
+
 std::optional<std::int64_t> jsonWholeNumber(const nlohmann::json& value) {
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();

@@ -4,19 +4,24 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
+
 namespace perchlight {
 
-std::string_view toString(SmartFocusMode mode) { return mode == SmartFocusMode::off ? "off" : "peek"; }
+namespace {
+constexpr EnumTexts<SmartFocusMode, 2> smartFocusModeTexts{
+    {{SmartFocusMode::off, "off"}, {SmartFocusMode::peek, "peek"}}};
+}  // namespace
+
+std::string_view toString(SmartFocusMode mode) { return enumText(smartFocusModeTexts, mode); }
 
 std::optional<SmartFocusMode> smartFocusModeFromString(std::string_view text) {
-    if (text == "off") return SmartFocusMode::off;
-    if (text == "peek") return SmartFocusMode::peek;
-    return std::nullopt;
+    return enumFromText(smartFocusModeTexts, text);
 }
 
 std::string_view smartFocusModeTitle(SmartFocusMode mode) { return mode == SmartFocusMode::off ? "Off" : "Peek"; }
 
-void to_json(nlohmann::json& json, SmartFocusMode mode) { json = std::string(toString(mode)); }
+void to_json(nlohmann::json& json, SmartFocusMode mode) { enumToJson(smartFocusModeTexts, json, mode); }
 
 void from_json(const nlohmann::json& json, SmartFocusMode& mode) {
     const auto text = json.get<std::string>();
@@ -24,9 +29,7 @@ void from_json(const nlohmann::json& json, SmartFocusMode& mode) {
         mode = SmartFocusMode::off;  // an older setting that no longer exists
         return;
     }
-    const auto parsed = smartFocusModeFromString(text);
-    if (!parsed) throw nlohmann::json::other_error::create(501, "Unknown Smart Focus mode: " + text, &json);
-    mode = *parsed;
+    mode = enumFromJson(smartFocusModeTexts, json, "Unknown Smart Focus mode");
 }
 
 bool SmartFocusSettings::isSupported(CornerApp app) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
 #include "core/json_numbers.h"
 
 namespace perchlight {
@@ -21,28 +22,25 @@ constexpr std::array<MetricInfo, 4> metricInfos{{
     {"network", "Network", "Download and upload rates over Wi-Fi and Ethernet."},
 }};
 
+constexpr auto systemMetricTexts = enumTextsOfInfos<SystemMetric>(metricInfos);
+
 const MetricInfo& info(SystemMetric metric) { return metricInfos[static_cast<std::size_t>(metric)]; }
 
 }  // namespace
 
-std::string_view toString(SystemMetric metric) { return info(metric).raw; }
+std::string_view toString(SystemMetric metric) { return enumText(systemMetricTexts, metric); }
 
 std::optional<SystemMetric> systemMetricFromString(std::string_view text) {
-    for (const SystemMetric metric : allSystemMetrics) {
-        if (info(metric).raw == text) return metric;
-    }
-    return std::nullopt;
+    return enumFromText(systemMetricTexts, text);
 }
 
 std::string_view systemMetricTitle(SystemMetric metric) { return info(metric).title; }
 std::string_view systemMetricDetail(SystemMetric metric) { return info(metric).detail; }
 
-void to_json(nlohmann::json& json, SystemMetric metric) { json = std::string(toString(metric)); }
+void to_json(nlohmann::json& json, SystemMetric metric) { enumToJson(systemMetricTexts, json, metric); }
 
 void from_json(const nlohmann::json& json, SystemMetric& metric) {
-    const auto parsed = systemMetricFromString(json.get<std::string>());
-    if (!parsed) throw nlohmann::json::other_error::create(501, "unknown system metric", &json);
-    metric = *parsed;
+    metric = enumFromJson(systemMetricTexts, json, "unknown system metric");
 }
 
 std::optional<SystemStatsInterval> systemStatsIntervalFromSeconds(long long value) {

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include <sys/wait.h>
+
 #include "media/adapter_location.h"
 #include "media/adapter_stream.h"
 #include "media/artwork.h"
+#include "media/media_log.h"
 #include "platform/main_thread.h"
 
 namespace perchlight {
@@ -19,6 +22,26 @@ constexpr double pendingSeekLifetime = 2.5;
 // A report this close to the target confirms a seek.
 constexpr double pendingSeekTolerance = 1.5;
 constexpr double longestReconnectDelay = 30;
+
+// How a child's wait status reads in the log: "exit status 1", "signal 9".
+QString adapterEndText(int waitStatus) {
+    if (WIFEXITED(waitStatus)) return QStringLiteral("exit status %1").arg(WEXITSTATUS(waitStatus));
+    if (WIFSIGNALED(waitStatus)) return QStringLiteral("signal %1").arg(WTERMSIG(waitStatus));
+    return QStringLiteral("wait status %1").arg(waitStatus);
+}
+
+// How a finished adapter command reads in the log.
+QString adapterCommandEndText(const ProcessResult& result) {
+    switch (result.outcome) {
+    case ProcessResult::Outcome::exited: return QStringLiteral("exit status %1").arg(result.exitStatus);
+    case ProcessResult::Outcome::signaled: return QStringLiteral("ended by a signal");
+    case ProcessResult::Outcome::timedOut: return QStringLiteral("no answer within its time limit");
+    case ProcessResult::Outcome::cancelled: return QStringLiteral("cancelled");
+    case ProcessResult::Outcome::outputLimitExceeded: return QStringLiteral("too much output");
+    case ProcessResult::Outcome::failedToStart: return QString::fromStdString(result.startError);
+    }
+    return {};
+}
 
 // Without Music and Spotify control every run ends as if the app had quit.
 class UnavailableApplicationControl final : public ApplicationPlayerControl {
@@ -89,6 +112,7 @@ void NowPlayingService::start() {
     }
     const auto adapter = environment_.locateAdapter();
     if (!adapter) {
+        qCWarning(mediaLog) << "the music adapter" << nowPlayingAdapterName << "is not installed beside the app";
         setConnection(MediaConnection::unavailable(missingAdapterMessage));
         return;
     }
@@ -104,37 +128,48 @@ void NowPlayingService::start() {
             decodeChunk(*decoder, chunk, generation);
         });
     };
-    callbacks.onExit = [this, generation](int) {
-        postToMain(this, [this, generation] {
-            if (generation == generation_) scheduleReconnect(interruptedMessage);
+    callbacks.onExit = [this, generation](int waitStatus) {
+        postToMain(this, [this, generation, waitStatus] {
+            if (generation != generation_) return;
+            qCWarning(mediaLog).noquote() << "the music adapter ended:" << adapterEndText(waitStatus);
+            scheduleReconnect(interruptedMessage);
         });
     };
     SpawnOptions options;
     options.executable = *adapter;
     options.arguments = {"stream"};
-    process_ = AdapterStream::launch(options, std::move(callbacks));
+    // The adapter logs its D-Bus failures (perchlight.nowplaying) where the app logs its own.
+    options.sharesStandardError = true;
+    std::string launchError;
+    process_ = AdapterStream::launch(options, std::move(callbacks), &launchError);
     if (!process_) {
+        qCWarning(mediaLog).noquote() << "cannot start the music adapter:" << QString::fromStdString(launchError);
         scheduleReconnect(launchFailedMessage);
         return;
     }
     connectionTimeout_ = environment_.scheduler->schedule(environment_.connectionTimeout, [this, generation] {
         connectionTimeout_.reset();
-        if (generation == generation_ && connection_.state == MediaConnection::State::connecting)
+        if (generation == generation_ && connection_.state == MediaConnection::State::connecting) {
+            qCWarning(mediaLog) << "the music adapter sent nothing within" << environment_.connectionTimeout << "s";
             scheduleReconnect(timedOutMessage);
+        }
     });
 }
 
 void NowPlayingService::decodeChunk(StreamDecoder& decoder, const std::string& chunk, std::uint64_t generation) {
-    const auto reportFailure = [this, generation] {
-        postToMain(this, [this, generation] {
-            if (generation == generation_) scheduleReconnect(unreadableMessage);
+    const auto reportFailure = [this, generation](const std::exception& cause) {
+        const QString why = QString::fromStdString(cause.what());
+        postToMain(this, [this, generation, why] {
+            if (generation != generation_) return;
+            qCWarning(mediaLog).noquote() << "the music adapter's stream is unreadable:" << why;
+            scheduleReconnect(unreadableMessage);
         });
     };
     std::vector<std::string> records;
     try {
         records = decoder.buffer.append(chunk);
-    } catch (const std::exception&) {
-        reportFailure();
+    } catch (const std::exception& cause) {
+        reportFailure(cause);
         return;
     }
     for (const auto& record : records) {
@@ -143,9 +178,9 @@ void NowPlayingService::decodeChunk(StreamDecoder& decoder, const std::string& c
             postToMain(this, [this, generation, event = std::move(event)] {
                 if (generation == generation_) apply(event);
             });
-        } catch (const std::exception&) {
+        } catch (const std::exception& cause) {
             // One unreadable record ends the connection; those before it stand.
-            reportFailure();
+            reportFailure(cause);
             return;
         }
     }
@@ -246,6 +281,7 @@ void NowPlayingService::scheduleReconnect(const std::string& message) {
     if (!wantsConnection_) return;
     const double delay = std::min(std::pow(2.0, std::min(attempts_, 5)), longestReconnectDelay);
     ++attempts_;
+    qCDebug(mediaLog) << "reconnecting to the music adapter in" << delay << "s, attempt" << attempts_;
     if (retry_) environment_.scheduler->cancel(*retry_);
     retry_ = environment_.scheduler->schedule(delay, [this] {
         retry_.reset();
@@ -433,6 +469,8 @@ void NowPlayingService::finishAdapterCommand(std::uint64_t id, std::uint64_t gen
     }
     // A run of a stream that was torn down or restarted since reports nothing.
     if (generation != generation_) return;
+    if (!result.succeeded() && result.outcome != ProcessResult::Outcome::cancelled)
+        qCWarning(mediaLog).noquote() << "the music adapter's command failed:" << adapterCommandEndText(result);
     if (result.outcome == ProcessResult::Outcome::failedToStart) {
         if (completion) completion(false);
         setCommandError(std::string(unreachableMessage));

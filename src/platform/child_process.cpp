@@ -18,6 +18,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/failure_log.h"
+
 extern char** environ;
 
 namespace perchlight {
@@ -76,6 +78,8 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
         }
         auto found = findExecutableInPath(path, pathVariable ? pathVariable : "/usr/bin:/bin");
         if (!found) {
+            // Many programs are optional (a sound player, a CLI): a detail.
+            logFailureDetail(FailureArea::platform, "cannot start " + options.executable + ": not found in PATH");
             if (error) *error = "not found: " + options.executable;
             return nullptr;
         }
@@ -87,7 +91,9 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
         for (int* p : {in, out, err}) { closeFd(p[0]); closeFd(p[1]); }
     };
     if ((options.pipeStandardInput && !makePipe(in)) || !makePipe(out) || (options.pipeStandardError && !makePipe(err))) {
-        if (error) *error = std::string("pipe: ") + std::strerror(errno);
+        const std::string message = withErrnoText("pipe", errno);
+        logFailure(FailureArea::platform, "cannot start " + options.executable + ": " + message);
+        if (error) *error = message;
         closeAll();
         return nullptr;
     }
@@ -98,7 +104,7 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
     else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     if (options.pipeStandardError) posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    else posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    else if (!options.sharesStandardError) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
 
@@ -128,7 +134,9 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
-        if (error) *error = path + ": " + std::strerror(rc);
+        const std::string message = withErrnoText(path, rc);
+        logFailure(FailureArea::platform, "cannot start " + message);
+        if (error) *error = message;
         closeAll();
         return nullptr;
     }
@@ -369,9 +377,14 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     child->closeInput();
 
+    const std::string& program = options.executable;
     auto finish = [&](ProcessResult::Outcome outcome) {
         child->stop(request.stopGraceSeconds);
         result.outcome = outcome;
+        if (outcome == ProcessResult::Outcome::timedOut)
+            logFailureDetail(FailureArea::platform, program + " stopped: no end within its time limit");
+        else if (outcome == ProcessResult::Outcome::outputLimitExceeded)
+            logFailureDetail(FailureArea::platform, program + " stopped: its output passed the limit");
         return result;
     };
     while (child->outputOpen()) {
@@ -381,7 +394,10 @@ ProcessResult runProcess(const ProcessRequest& request) {
         const int slice = static_cast<int>(std::ceil(std::min(left, request.waitSliceSeconds) * 1000));
         const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr,
                                           slice, request.readChunk);
-        if (read == ChildProcess::ReadResult::error) break;
+        if (read == ChildProcess::ReadResult::error) {
+            logFailureDetail(FailureArea::platform, withErrnoText("reading " + program + "'s output", errno));
+            break;
+        }
         if (result.standardOutput.size() > request.outputLimit) {
             result.standardOutput.resize(request.outputLimit);
             return finish(ProcessResult::Outcome::outputLimitExceeded);
@@ -400,8 +416,13 @@ ProcessResult runProcess(const ProcessRequest& request) {
     if (WIFEXITED(status)) {
         result.outcome = ProcessResult::Outcome::exited;
         result.exitStatus = WEXITSTATUS(status);
+        if (result.exitStatus != 0)
+            logFailureDetail(FailureArea::platform,
+                             program + " exited with status " + std::to_string(result.exitStatus));
     } else {
         result.outcome = ProcessResult::Outcome::signaled;
+        if (WIFSIGNALED(status))
+            logFailureDetail(FailureArea::platform, program + " ended by signal " + std::to_string(WTERMSIG(status)));
     }
     return result;
 }

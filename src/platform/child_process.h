@@ -22,6 +22,9 @@ struct SpawnOptions {
     std::string workingDirectory;        // empty keeps ours
     bool pipeStandardInput = false;      // else /dev/null
     bool pipeStandardError = false;      // else /dev/null
+    // Without a pipe, the child writes its errors where ours go (a helper
+    // program whose log a user running the app from a terminal should see).
+    bool sharesStandardError = false;
 };
 
 // A started child in its own process group with non-blocking pipes.

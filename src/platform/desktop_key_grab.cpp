@@ -43,7 +43,10 @@ unsigned long x11KeysymForQtKey(int qtKey) {
 }
 
 DesktopKeyAvailability X11DesktopKeyGrabbing::availability(QKeyCombination keys) {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // The application may be a plain QCoreApplication (a tool, a test), which
+    // qGuiApp would take for a QGuiApplication.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
     if (!display || !connection) return DesktopKeyAvailability::unknown;

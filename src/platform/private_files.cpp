@@ -8,11 +8,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/failure_log.h"
+
 namespace perchlight {
 
 namespace {
-void setError(std::string* error, const std::string& what) {
-    if (error) *error = what + ": " + std::strerror(errno);
+// Says what failed with errno's text, to the caller and to the log.
+void setPrivateFileError(std::string* error, const std::string& what, int errorNumber) {
+    const std::string message = withErrnoText(what, errorNumber);
+    logFailure(FailureArea::platform, message);
+    if (error) *error = message;
 }
 }  // namespace
 
@@ -25,13 +30,14 @@ bool createPrivateFolders(const std::string& path, std::string* error) {
         partial = path.substr(0, position);
         if (partial.empty()) continue;
         if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-            setError(error, "cannot create " + partial);
+            setPrivateFileError(error, "cannot create " + partial, errno);
             return false;
         }
     }
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        setError(error, path + " is not a folder");
+    const bool found = ::stat(path.c_str(), &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode)) {
+        setPrivateFileError(error, path + " is not a folder", found ? ENOTDIR : errno);
         return false;
     }
     return true;
@@ -49,25 +55,41 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
     std::string temporary = folder + "/.perchlight-XXXXXX";
     const int fd = ::mkstemp(temporary.data());  // mkstemp creates 0600
     if (fd < 0) {
-        setError(error, "cannot create a file in " + folder);
+        setPrivateFileError(error, "cannot create a file in " + folder, errno);
         return false;
     }
-    bool ok = ::fchmod(fd, static_cast<mode_t>(mode & 07777)) == 0;
+    // The step that failed and its errno, taken before anything else can
+    // change errno.
+    const char* failedStep = nullptr;
+    int failedErrno = 0;
+    const auto fail = [&](const char* step, int errorNumber) {
+        if (!failedStep) failedStep = step, failedErrno = errorNumber;
+    };
+    if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) fail("cannot set its mode", errno);
     std::size_t written = 0;
-    while (ok && written < contents.size()) {
+    while (!failedStep && written < contents.size()) {
         const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false; else written += static_cast<std::size_t>(n);
+        if (n < 0) fail("cannot write it", errno);
+        else if (n == 0) fail("cannot write it", EIO);
+        else written += static_cast<std::size_t>(n);
     }
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && beforeRename) ok = beforeRename();
-    if (ok) ok = ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        setError(error, "cannot write " + path);
-        ::unlink(temporary.c_str());
+    if (!failedStep && ::fsync(fd) != 0) fail("cannot flush it", errno);
+    if (::close(fd) != 0) fail("cannot close it", errno);
+    const bool refused = !failedStep && beforeRename && !beforeRename();
+    if (!failedStep && !refused && ::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot rename it", errno);
+    if (failedStep || refused) ::unlink(temporary.c_str());
+    if (refused) {
+        // The caller's own check: it says why.
+        if (error) *error = "not written: " + path + " changed meanwhile";
+        logFailureDetail(FailureArea::platform, "not written: " + path + " changed meanwhile");
+        return false;
     }
-    return ok;
+    if (failedStep) {
+        setPrivateFileError(error, "cannot write " + path + " (" + failedStep + ")", failedErrno);
+        return false;
+    }
+    return true;
 }
 
 bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents) {

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 
+#include "settingswindow/settingswindow_log.h"
 #include "shell/desktop_applications.h"
 
 namespace perchlight {
@@ -30,7 +31,11 @@ SettingsEnvironment SettingsEnvironment::system(DesktopColorScheme* colorScheme)
     const QString build = QStringLiteral(PERCHLIGHT_BUILD_NUMBER);
     if (!build.isEmpty()) environment.buildVersion = build;
     environment.supportEmail = QStringLiteral(PERCHLIGHT_SUPPORT_EMAIL);
-    environment.openUrl = [](const QUrl& url) { return url.isValid() && QDesktopServices::openUrl(url); };
+    environment.openUrl = [](const QUrl& url) {
+        if (url.isValid() && QDesktopServices::openUrl(url)) return true;
+        qCWarning(settingsWindowLog) << "the desktop could not open" << url.toDisplayString();
+        return false;
+    };
     environment.isPlayerInstalled = playerInstalled;
     environment.reduceTransparency = [] { return false; };
     environment.pictureInPictureError = [] { return std::optional<QString>(); };

@@ -298,7 +298,6 @@ private:
     void wirePipelines();
     void forward(FeatureService* service, std::optional<CornerApp> card);
     void refreshRemindersAndCalendar();
-    std::vector<CornerApp> switchableApps() const;
     std::optional<CornerApp> currentApp() const;
     void setBadge(std::optional<CornerApp> badge);
     void setFeedback(std::optional<QString> text);

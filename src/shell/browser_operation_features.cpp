@@ -4,8 +4,22 @@
 #include "automation/apple_event_transport.h"
 #include "automation/browser_picture_in_picture_model.h"
 #include "automation/chrome_tab_close_model.h"
+#include "platform/executor.h"
 
 namespace perchlight {
+namespace {
+
+// The worker of a browser operation. Where the system offers no way to reach
+// the browser (no Apple events, no accessibility implementation on Linux) the
+// model supports no item and posts nothing, so it gets an executor that
+// starts a thread only for a job in flight rather than one idle thread for
+// the app's whole run.
+std::unique_ptr<Executor> browserOperationExecutor(bool available, const char* label) {
+    if (available) return std::make_unique<SerialExecutor>(label);
+    return std::make_unique<ConcurrentExecutor>(label);
+}
+
+}  // namespace
 
 ChromeTabsModelFeature::ChromeTabsModelFeature(std::unique_ptr<AppleEventTransport> transport,
                                                std::unique_ptr<ChromeTabCloseModel> model)
@@ -23,7 +37,8 @@ void ChromeTabsModelFeature::present(const PlaybackSnapshot& snapshot) { model_-
 
 std::unique_ptr<ChromeTabsModelFeature> ChromeTabsModelFeature::system() {
     auto transport = std::make_unique<SystemAppleEventTransport>();
-    auto model = std::make_unique<ChromeTabCloseModel>(*transport, std::make_unique<SerialExecutor>("app.perchlight.chrome-tabs"));
+    auto model = std::make_unique<ChromeTabCloseModel>(
+        *transport, browserOperationExecutor(transport->isAvailable(), "app.perchlight.chrome-tabs"));
     return std::make_unique<ChromeTabsModelFeature>(std::move(transport), std::move(model));
 }
 
@@ -52,8 +67,8 @@ void PictureInPictureModelFeature::open(const PlaybackSnapshot& snapshot, std::f
 
 std::unique_ptr<PictureInPictureModelFeature> PictureInPictureModelFeature::system() {
     auto platform = std::make_unique<UnavailableAccessibility>();
-    auto model = std::make_unique<BrowserPictureInPictureModel>(*platform,
-                                                                std::make_unique<SerialExecutor>("app.perchlight.browser-pip"));
+    auto model = std::make_unique<BrowserPictureInPictureModel>(
+        *platform, browserOperationExecutor(platform->isAvailable(), "app.perchlight.browser-pip"));
     return std::make_unique<PictureInPictureModelFeature>(std::move(platform), std::move(model));
 }
 

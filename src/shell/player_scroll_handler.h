@@ -52,7 +52,6 @@ public:
 
     // At quit: stops watching and forgets every gesture.
     void stop();
-    bool isStopped() const { return stopped_; }
 
     // True when the event is swallowed.
     bool handleScroll(QWheelEvent* event);
@@ -64,12 +63,7 @@ public:
     // `CardScrollTarget`, so a card gains its gestures by implementing it.
     void setCardTargets(CardTargets targets) { cardTargets_ = std::move(targets); }
 
-    // --- State, for tests.
-    const PlayerGestureRecognizer& mediaRecognizer() const { return recognizer_; }
-    const CornerWheelRecognizer& wheelRecognizer() const { return wheelRecognizer_; }
-    const AppSwitchScrollRecognizer& appSwitchRecognizer() const { return appSwitchRecognizer_; }
-    std::optional<CornerApp> gestureApp() const { return gestureApp_; }
-    const std::optional<std::string>& gesturePlayerID() const { return gesturePlayerID_; }
+    // For tests: the window whose events it watches.
     QWindow* watchedWindow() const { return window_; }
 
 protected:

@@ -57,10 +57,13 @@ void Preferences::readRecords() {
 }
 
 void Preferences::readPlainValues() {
-    // A value of the wrong type reads like a missing one: as the default.
-    corner_ = store_.stringValue(Keys::corner) == "left" ? PlayerCorner::left : PlayerCorner::right;
-    cornerShape_ = store_.stringValue(Keys::cornerShape) == "rounded" ? CornerShapeStyle::rounded
-                                                                       : CornerShapeStyle::straight;
+    // A value of the wrong type, or a text that names nothing, reads like a
+    // missing one: as that key's default.
+    const auto corner = store_.stringValue(Keys::corner);
+    corner_ = corner ? playerCornerFromString(*corner).value_or(PlayerCorner::right) : PlayerCorner::right;
+    const auto cornerShape = store_.stringValue(Keys::cornerShape);
+    cornerShape_ = cornerShape ? cornerShapeStyleFromString(*cornerShape).value_or(CornerShapeStyle::straight)
+                               : CornerShapeStyle::straight;
     const auto appearance = store_.stringValue(Keys::appearance);
     appearance_ = appearance ? appearanceModeFromString(*appearance).value_or(AppearanceMode::system)
                              : AppearanceMode::system;

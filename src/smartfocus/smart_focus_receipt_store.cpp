@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/key_value_store.h"
+#include "smartfocus/smartfocus_log.h"
 
 namespace perchlight {
 
@@ -14,6 +15,9 @@ void SmartFocusReceiptStore::load() {
     const auto stored = store_->recordValue(storageKey);
     if (!stored) return;
     if (auto decoded = SmartFocusReceipts::fromJson(*stored)) receipts_ = std::move(*decoded);
+    else
+        qCWarning(smartFocusLog) << "the stored" << storageKey
+                                 << "cannot be read; previews already shown may show again";
 }
 
 bool SmartFocusReceiptStore::record(const std::string& id, bool acknowledged, Date now) {

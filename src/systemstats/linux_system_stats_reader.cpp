@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "systemstats/proc_counters.h"
+#include "systemstats/systemstats_log.h"
 
 namespace perchlight {
 
@@ -90,6 +92,24 @@ std::string withSlash(std::string root) {
     if (root.empty() || root.back() != '/') root += '/';
     return root;
 }
+
+// Logs `metric`'s failure when it begins (what failed and why; errorNumber 0
+// for contents that could not be read as expected) and its recovery.
+template <typename Value>
+std::optional<Value> noteSystemMetricReading(std::set<SystemMetric>& failing, SystemMetric metric,
+                                             std::optional<Value> value, const std::string& source, int errorNumber) {
+    const bool wasFailing = failing.count(metric) > 0;
+    if (value && wasFailing) {
+        failing.erase(metric);
+        qCDebug(systemStatsLog).noquote() << QString::fromStdString(source) << "reads again";
+    } else if (!value && !wasFailing) {
+        failing.insert(metric);
+        const std::string why = errorNumber ? std::strerror(errorNumber) : "not in the expected form";
+        qCWarning(systemStatsLog).noquote()
+            << "cannot read" << QString::fromStdString(source) << ":" << QString::fromStdString(why);
+    }
+    return value;
+}
 }  // namespace
 
 LinuxSystemCounters::LinuxSystemCounters(std::string root, UptimeClock uptime, WallClock now)
@@ -101,25 +121,37 @@ LinuxSystemCounters::LinuxSystemCounters(std::string root, UptimeClock uptime, W
       netDev_(root_ + "proc/net/dev") {}
 
 std::optional<SystemCPUTicks> LinuxSystemCounters::readCPU() {
-    if (!stat_.readFirstChunk(buffer_, statPrefixBytes)) return std::nullopt;
-    return parseProcStatCPU(buffer_);
+    const std::string source = root_ + "proc/stat";
+    if (!stat_.readFirstChunk(buffer_, statPrefixBytes))
+        return noteSystemMetricReading<SystemCPUTicks>(failing_, SystemMetric::cpu, std::nullopt, source, errno);
+    return noteSystemMetricReading(failing_, SystemMetric::cpu, parseProcStatCPU(buffer_), source, 0);
 }
 
 std::optional<SystemCapacity> LinuxSystemCounters::readMemory() {
-    if (!meminfo_.read(buffer_, meminfoLimit)) return std::nullopt;
-    return parseProcMeminfo(buffer_);
+    const std::string source = root_ + "proc/meminfo";
+    if (!meminfo_.read(buffer_, meminfoLimit))
+        return noteSystemMetricReading<SystemCapacity>(failing_, SystemMetric::memory, std::nullopt, source, errno);
+    return noteSystemMetricReading(failing_, SystemMetric::memory, parseProcMeminfo(buffer_), source, 0);
 }
 
 std::optional<SystemCapacity> LinuxSystemCounters::readDisk() const {
     struct statvfs figures {};
-    if (::statvfs(root_.c_str(), &figures) != 0) return std::nullopt;
-    return diskCapacityFromStatvfs(figures.f_blocks, figures.f_bavail, figures.f_frsize);
+    const std::string source = "the file system at " + root_;
+    if (::statvfs(root_.c_str(), &figures) != 0)
+        return noteSystemMetricReading<SystemCapacity>(failing_, SystemMetric::disk, std::nullopt, source, errno);
+    return noteSystemMetricReading(failing_, SystemMetric::disk,
+                                   diskCapacityFromStatvfs(figures.f_blocks, figures.f_bavail, figures.f_frsize),
+                                   source, 0);
 }
 
 std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters::readNetwork() {
-    if (!netDev_.read(buffer_, netDevLimit) || buffer_.size() == netDevLimit) return std::nullopt;
-    const auto entries = parseProcNetDev(buffer_);
-    if (!entries) return std::nullopt;
+    using Interfaces = std::map<std::string, SystemNetworkCounters>;
+    const std::string source = root_ + "proc/net/dev";
+    if (!netDev_.read(buffer_, netDevLimit))
+        return noteSystemMetricReading<Interfaces>(failing_, SystemMetric::network, std::nullopt, source, errno);
+    const auto entries = buffer_.size() == netDevLimit ? std::nullopt : parseProcNetDev(buffer_);
+    if (!entries) return noteSystemMetricReading<Interfaces>(failing_, SystemMetric::network, std::nullopt, source, 0);
+    if (failing_.erase(SystemMetric::network) > 0) qCDebug(systemStatsLog) << "proc/net/dev reads again";
 
     const std::string classFolder = root_ + "sys/class/net/";
     std::string value;

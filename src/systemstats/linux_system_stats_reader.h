@@ -66,6 +66,9 @@ private:
     };
     std::map<std::string, InterfaceFiles> interfaceFiles_;
     std::string buffer_;
+    // Which metrics failed last time, so that a failure is logged once, when
+    // it begins, and not at every reading.
+    mutable std::set<SystemMetric> failing_;
 };
 
 // The app's reading source: every reading runs on one worker thread

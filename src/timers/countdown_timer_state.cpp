@@ -8,6 +8,7 @@
 
 #include "timers/time_text.h"
 #include "timers/record_reading.h"
+#include "core/enum_texts.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {
@@ -58,22 +59,17 @@ void CountdownTimerSettings::setMinutes(const std::string& typed) {
     normalize();
 }
 
-std::string toString(CountdownRunState runState) {
-    switch (runState) {
-    case CountdownRunState::ready: return "ready";
-    case CountdownRunState::running: return "running";
-    case CountdownRunState::paused: return "paused";
-    case CountdownRunState::completed: return "completed";
-    }
-    return "ready";
-}
+namespace {
+constexpr EnumTexts<CountdownRunState, 4> countdownRunStateTexts{{{CountdownRunState::ready, "ready"},
+                                                                  {CountdownRunState::running, "running"},
+                                                                  {CountdownRunState::paused, "paused"},
+                                                                  {CountdownRunState::completed, "completed"}}};
+}  // namespace
+
+std::string toString(CountdownRunState runState) { return std::string(enumText(countdownRunStateTexts, runState)); }
 
 std::optional<CountdownRunState> countdownRunStateFromString(const std::string& text) {
-    if (text == "ready") return CountdownRunState::ready;
-    if (text == "running") return CountdownRunState::running;
-    if (text == "paused") return CountdownRunState::paused;
-    if (text == "completed") return CountdownRunState::completed;
-    return std::nullopt;
+    return enumFromText(countdownRunStateTexts, text);
 }
 
 // MARK: State

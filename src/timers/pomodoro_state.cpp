@@ -6,24 +6,23 @@
 #include <nlohmann/json.hpp>
 
 #include "timers/record_reading.h"
+#include "core/enum_texts.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {
 
-std::string toString(PomodoroPhase phase) {
-    switch (phase) {
-    case PomodoroPhase::focus: return "focus";
-    case PomodoroPhase::shortBreak: return "shortBreak";
-    case PomodoroPhase::longBreak: return "longBreak";
-    }
-    return "focus";
-}
+namespace {
+constexpr EnumTexts<PomodoroPhase, 3> pomodoroPhaseTexts{{{PomodoroPhase::focus, "focus"},
+                                                          {PomodoroPhase::shortBreak, "shortBreak"},
+                                                          {PomodoroPhase::longBreak, "longBreak"}}};
+constexpr EnumTexts<PomodoroRunState, 3> pomodoroRunStateTexts{
+    {{PomodoroRunState::ready, "ready"}, {PomodoroRunState::running, "running"}, {PomodoroRunState::paused, "paused"}}};
+}  // namespace
+
+std::string toString(PomodoroPhase phase) { return std::string(enumText(pomodoroPhaseTexts, phase)); }
 
 std::optional<PomodoroPhase> pomodoroPhaseFromString(const std::string& text) {
-    if (text == "focus") return PomodoroPhase::focus;
-    if (text == "shortBreak") return PomodoroPhase::shortBreak;
-    if (text == "longBreak") return PomodoroPhase::longBreak;
-    return std::nullopt;
+    return enumFromText(pomodoroPhaseTexts, text);
 }
 
 std::string displayName(PomodoroPhase phase) {
@@ -37,20 +36,10 @@ std::string displayName(PomodoroPhase phase) {
 
 bool isBreak(PomodoroPhase phase) { return phase != PomodoroPhase::focus; }
 
-std::string toString(PomodoroRunState runState) {
-    switch (runState) {
-    case PomodoroRunState::ready: return "ready";
-    case PomodoroRunState::running: return "running";
-    case PomodoroRunState::paused: return "paused";
-    }
-    return "ready";
-}
+std::string toString(PomodoroRunState runState) { return std::string(enumText(pomodoroRunStateTexts, runState)); }
 
 std::optional<PomodoroRunState> pomodoroRunStateFromString(const std::string& text) {
-    if (text == "ready") return PomodoroRunState::ready;
-    if (text == "running") return PomodoroRunState::running;
-    if (text == "paused") return PomodoroRunState::paused;
-    return std::nullopt;
+    return enumFromText(pomodoroRunStateTexts, text);
 }
 
 // MARK: Settings

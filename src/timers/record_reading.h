@@ -10,8 +10,9 @@
 
 namespace perchlight::record {
 
-// Strict field readers for the stored timer records: nullopt when the key is
-// missing or holds another kind of value.
+// Strict field readers for the stored timer records, on core's kit
+// (json_numbers.h): nullopt when the key is missing or holds another kind of
+// value; a Boolean is never a number and a number is finite.
 
 // An integer in the signed 64-bit range; a number with a fraction is refused.
 std::optional<std::int64_t> integer(const nlohmann::json& object, const char* key);

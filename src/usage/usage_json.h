@@ -11,36 +11,23 @@
 
 namespace perchlight::usage_json {
 
-// Strict member access for the area's records and decoders: a Boolean is never
-// a number, a number is finite, and whole numbers have no fraction.
+// Strict member access for the area's records and decoders, on core's kit
+// (json_numbers.h): a Boolean is never a number, a number is finite, and
+// whole numbers have no fraction. A missing value (null pointer) reads as none.
 
-inline const nlohmann::json* member(const nlohmann::json& object, const char* key) {
-    if (!object.is_object()) return nullptr;
-    const auto found = object.find(key);
-    return found == object.end() ? nullptr : &*found;
-}
+inline const nlohmann::json* member(const nlohmann::json& object, const char* key) { return jsonMember(object, key); }
 
-inline std::optional<double> number(const nlohmann::json* value) {
-    if (!value || !value->is_number()) return std::nullopt;
-    const double number = value->get<double>();
-    if (!std::isfinite(number)) return std::nullopt;
-    return number;
-}
+inline std::optional<double> number(const nlohmann::json* value) { return value ? jsonNumber(*value) : std::nullopt; }
 
 inline std::optional<long long> wholeNumber(const nlohmann::json* value) {
-    if (!value) return std::nullopt;
-    return jsonWholeNumber(*value);
+    return value ? jsonWholeNumber(*value) : std::nullopt;
 }
 
 inline std::optional<std::string> string(const nlohmann::json* value) {
-    if (!value || !value->is_string()) return std::nullopt;
-    return value->get<std::string>();
+    return value ? jsonText(*value) : std::nullopt;
 }
 
-inline std::optional<bool> boolean(const nlohmann::json* value) {
-    if (!value || !value->is_boolean()) return std::nullopt;
-    return value->get<bool>();
-}
+inline std::optional<bool> boolean(const nlohmann::json* value) { return value ? jsonBoolean(*value) : std::nullopt; }
 
 // Record reading: a missing required key or a value of the wrong kind fails
 // the whole record with a JSON type error.

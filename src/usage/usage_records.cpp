@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/enum_texts.h"
 #include "core/unicode_text.h"
 #include "usage/usage_json.h"
 
@@ -15,13 +16,13 @@ namespace perchlight {
 
 using namespace usage_json;
 
-std::string toString(AIProvider provider) { return provider == AIProvider::codex ? "codex" : "claude"; }
+namespace {
+constexpr EnumTexts<AIProvider, 2> aiProviderTexts{{{AIProvider::claude, "claude"}, {AIProvider::codex, "codex"}}};
+}  // namespace
 
-std::optional<AIProvider> aiProviderFromString(const std::string& text) {
-    if (text == "codex") return AIProvider::codex;
-    if (text == "claude") return AIProvider::claude;
-    return std::nullopt;
-}
+std::string toString(AIProvider provider) { return std::string(enumText(aiProviderTexts, provider)); }
+
+std::optional<AIProvider> aiProviderFromString(const std::string& text) { return enumFromText(aiProviderTexts, text); }
 
 std::string providerName(AIProvider provider) { return provider == AIProvider::codex ? "Codex" : "Claude"; }
 

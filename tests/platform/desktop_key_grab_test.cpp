@@ -4,6 +4,8 @@
 
 #include <X11/keysym.h>
 
+#include "event_loop.h"
+
 using namespace perchlight;
 
 TEST(DesktopKeyGrab, QtKeysBecomeTheKeysymsTheKeyboardMapsThem) {
@@ -20,7 +22,9 @@ TEST(DesktopKeyGrab, QtKeysBecomeTheKeysymsTheKeyboardMapsThem) {
 }
 
 TEST(DesktopKeyGrab, WithoutAnXServerNothingIsKnown) {
-    // No display server to ask here: no answer is made up.
+    // No display server to ask here, and the program's application is a plain
+    // core one, not a GUI one: no answer is made up.
+    ensureCoreApplication();
     X11DesktopKeyGrabbing grabbing;
     EXPECT_EQ(grabbing.availability(QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_Tab)),
               DesktopKeyAvailability::unknown);

@@ -55,6 +55,10 @@ TEST(AIUsagePlaceTest, RestoringTheSheetKeepsTheChosenFolderAndTheCopiedCommand)
     EXPECT_EQ(sheet->folderField()->text(), *chosen);
     EXPECT_TRUE(sheet->copied());
     EXPECT_EQ(sheet->copyButton()->text(), QStringLiteral("Copied sign-in command"));
+    // In the app the sheet belongs to the settings window; here the view is
+    // the window, whose own end would still report to it: close it first.
+    sheet->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(AIUsagePlaceTest, RowsStayPutThroughArrivalsAndReadings) {

@@ -37,10 +37,6 @@ void setModificationTime(const std::string& path, Date when) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string perchlightPath() {
     return build_paths::built("src/perchlight");
 }

@@ -30,16 +30,6 @@ mode_t modeOf(const std::string& path) {
     return info.st_mode & 07777;
 }
 
-AIUsageError::Kind failureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const AIUsageFailure& failure) {
-        return failure.error().kind;
-    }
-    ADD_FAILURE() << "no AIUsageFailure";
-    return AIUsageError::Kind::cancelled;
-}
-
 struct BridgeFixture : ::testing::Test {
     FakeTools tools;
     std::string configFolder = tools.home() + "/.perchlight-claude-a1b2c3";

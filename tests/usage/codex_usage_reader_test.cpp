@@ -49,10 +49,6 @@ struct CodexFixture : ::testing::Test {
     }
 };
 
-double secondsSinceRead(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 TEST_F(CodexFixture, ReadsRateLimitsThroughTheAppServer) {
@@ -146,7 +142,7 @@ TEST_F(CodexFixture, CancellingDuringStartUpEndsTheReadQuickly) {
     });
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(rpc, token), AIUsageError::Kind::cancelled);
-    EXPECT_LT(secondsSinceRead(start), 3.0);  // start-up would take 10 s
+    EXPECT_LT(secondsSince(start), 3.0);  // start-up would take 10 s
     canceller.join();
 }
 
@@ -160,6 +156,6 @@ TEST_F(CodexFixture, SilentToolTimesOutAtTheTimeLimitAfterItsStart) {
     EXPECT_EQ(failure(rpc), AIUsageError::Kind::timedOut);
     // The limit, then the stop grace for a tool that ignores SIGTERM; the
     // tool itself would answer after 2 s.
-    EXPECT_GE(secondsSinceRead(start), 0.4 + 0.3 - 0.05);
-    EXPECT_LT(secondsSinceRead(start), 0.4 + 0.3 + 1);
+    EXPECT_GE(secondsSince(start), 0.4 + 0.3 - 0.05);
+    EXPECT_LT(secondsSince(start), 0.4 + 0.3 + 1);
 }

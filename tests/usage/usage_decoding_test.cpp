@@ -2,8 +2,10 @@
 #include <nlohmann/json.hpp>
 
 #include "usage/usage_decoding.h"
+#include "usage_test_support.h"
 
 using namespace perchlight;
+using namespace usage_test;
 using nlohmann::json;
 namespace D = AIUsageDecoding;
 
@@ -11,16 +13,6 @@ namespace {
 
 const Date at{700000000};
 const std::string chatgpt = R"({"account":{"type":"chatgpt","email":"me@example.com","planType":"plus"}})";
-
-AIUsageError::Kind decodingFailureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const AIUsageFailure& failure) {
-        return failure.error().kind;
-    }
-    ADD_FAILURE() << "no AIUsageFailure";
-    return AIUsageError::Kind::cancelled;
-}
 
 AIUsageSnapshot codexLimits(const std::string& limits, const std::string& account = chatgpt) {
     return D::codex(account, limits, at);
@@ -35,10 +27,10 @@ std::vector<std::string> titles(const AIUsageSnapshot& snapshot) {
 }  // namespace
 
 TEST(UsageDecodingTest, ObjectReaderRefusesOversizeNonObjectsAndNonJson) {
-    EXPECT_EQ(decodingFailureOf([] { D::object(std::string(2'000'001, ' ')); }), AIUsageError::Kind::invalidReply);
+    EXPECT_EQ(failureOf([] { D::object(std::string(2'000'001, ' ')); }), AIUsageError::Kind::invalidReply);
     std::string padded = "{}" + std::string(2'000'000 - 2, ' ');
     EXPECT_TRUE(D::object(padded).empty());  // exactly the limit is read
-    EXPECT_EQ(decodingFailureOf([] { D::object("[1,2]"); }), AIUsageError::Kind::invalidReply);
+    EXPECT_EQ(failureOf([] { D::object("[1,2]"); }), AIUsageError::Kind::invalidReply);
     for (const char* notJson : {"", "nope", "\"text\"", "42", "true", "null", "{\"a\":1} trailing"})
         EXPECT_THROW(D::object(notJson), json::parse_error) << notJson;
 }
@@ -57,10 +49,10 @@ TEST(UsageDecodingTest, CodexAccountFailures) {
         {std::string(2'000'001, ' '), AIUsageError::Kind::invalidReply},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(decodingFailureOf([&] { D::codex(c.account, limits, at); }), c.kind) << c.account.substr(0, 40);
+        EXPECT_EQ(failureOf([&] { D::codex(c.account, limits, at); }), c.kind) << c.account.substr(0, 40);
     // The account is judged before the limits are looked at.
-    EXPECT_EQ(decodingFailureOf([] { D::codex(R"({"account":null})", "not json", at); }), AIUsageError::Kind::signedOut);
-    EXPECT_EQ(decodingFailureOf([] { codexLimits(R"({"rateLimits":null})"); }), AIUsageError::Kind::invalidReply);
+    EXPECT_EQ(failureOf([] { D::codex(R"({"account":null})", "not json", at); }), AIUsageError::Kind::signedOut);
+    EXPECT_EQ(failureOf([] { codexLimits(R"({"rateLimits":null})"); }), AIUsageError::Kind::invalidReply);
     EXPECT_THROW(codexLimits("not json"), json::parse_error);
 }
 
@@ -189,7 +181,7 @@ TEST(UsageDecodingTest, ClaudeIdentityTable) {
     };
     for (const auto& c : cases) {
         if (c.identity) EXPECT_EQ(D::claudeIdentity(c.json), *c.identity) << c.json;
-        else EXPECT_EQ(decodingFailureOf([&] { D::claudeIdentity(c.json); }), c.kind) << c.json;
+        else EXPECT_EQ(failureOf([&] { D::claudeIdentity(c.json); }), c.kind) << c.json;
     }
 }
 
@@ -230,6 +222,6 @@ TEST(UsageDecodingTest, ClaudeStatusLine) {
         EXPECT_EQ(decoded.windows.size(), c.windows) << c.json;
         EXPECT_EQ(decoded.sessionCostUSD, c.cost) << c.json;
     }
-    EXPECT_EQ(decodingFailureOf([] { D::claude("[]", "", {}, at); }), AIUsageError::Kind::invalidReply);
+    EXPECT_EQ(failureOf([] { D::claude("[]", "", {}, at); }), AIUsageError::Kind::invalidReply);
     EXPECT_THROW(D::claude("{", "", {}, at), json::parse_error);
 }

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "build_paths.h"
 #include "temporary_folder.h"
 #include "text_files.h"
+#include "usage/usage_records.h"
 #include "usage/usage_tools.h"
 
 namespace usage_test {
@@ -19,6 +23,22 @@ namespace usage_test {
 // The app ignores SIGPIPE at the top of main; so do these tests, which write
 // to children that may exit without reading.
 inline const bool sigpipeIgnored = (std::signal(SIGPIPE, SIG_IGN), true);
+
+// The kind of the AIUsageFailure `run` throws; a test failure when it throws none.
+inline perchlight::AIUsageError::Kind failureOf(const std::function<void()>& run) {
+    try {
+        run();
+    } catch (const perchlight::AIUsageFailure& failure) {
+        return failure.error().kind;
+    }
+    ADD_FAILURE() << "no AIUsageFailure";
+    return perchlight::AIUsageError::Kind::cancelled;
+}
+
+// Seconds of the steady clock since `start`.
+inline double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 
 // A temporary home with a bin folder holding fake `claude` and `codex` tools,

@@ -19,23 +19,9 @@ using nlohmann::json;
 
 namespace {
 
-double secondsSinceRun(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void makeExecutable(const std::string& path, bool executable = true) {
     writeText(path, "#!/bin/sh\n");
     ::chmod(path.c_str(), executable ? 0755 : 0644);
-}
-
-AIUsageError::Kind toolFailureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const AIUsageFailure& failure) {
-        return failure.error().kind;
-    }
-    ADD_FAILURE() << "no AIUsageFailure";
-    return AIUsageError::Kind::cancelled;
 }
 
 // A CLIProcess reading a fake tool that runs `actions` for any command.
@@ -136,7 +122,7 @@ TEST(UsageToolsTest, DetectGivesInstalledForAHangingTool) {
     tools.install("codex", {{"commands", {{"--version", json::array({{{"write", "1.0"}}, {{"sleep", 6}}})}}}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(UsageCLI::detect(AIProvider::codex, tools.lookup(), 0.3)->version, "Installed");
-    EXPECT_LT(secondsSinceRun(start), 0.3 + 1.5);  // the tool would take 6 s
+    EXPECT_LT(secondsSince(start), 0.3 + 1.5);  // the tool would take 6 s
 }
 
 TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
@@ -152,7 +138,7 @@ TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
     // Already read: found without waiting for more output.
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(process->response(2), "[1]");
-    EXPECT_LT(secondsSinceRun(start), 1.0);  // the tool sleeps 5 s next
+    EXPECT_LT(secondsSince(start), 1.0);  // the tool sleeps 5 s next
 }
 
 TEST(CLIProcessTest, ResponseFailures) {
@@ -168,7 +154,7 @@ TEST(CLIProcessTest, ResponseFailures) {
     for (const auto& actions : cases) {
         FakeTools tools;
         auto process = started(tools, actions);
-        EXPECT_EQ(toolFailureOf([&] { process->response(1); }), AIUsageError::Kind::invalidReply) << actions.dump();
+        EXPECT_EQ(failureOf([&] { process->response(1); }), AIUsageError::Kind::invalidReply) << actions.dump();
     }
 }
 
@@ -180,7 +166,7 @@ TEST(CLIProcessTest, AFloodOfJunkLinesIsReadInLinearTime) {
     auto process = started(tools, writes(junk + "{\"id\":1,\"result\":{}}\n{\"id\":2,\"result\":[]}\n"), 60);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(process->response(1), "{}");
-    EXPECT_LT(secondsSinceRun(start), 15.0);  // a front erase per line took minutes
+    EXPECT_LT(secondsSince(start), 15.0);  // a front erase per line took minutes
     EXPECT_EQ(process->pending(), "{\"id\":2,\"result\":[]}\n");
 }
 
@@ -195,16 +181,16 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
     {
         FakeTools tools;
         auto process = started(tools, json::array({{{"flood", 2'000'001}}, {{"sleep", 5}}}));
-        EXPECT_EQ(toolFailureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::invalidReply);
+        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::invalidReply);
     }
     {
         FakeTools tools;
         auto process = started(tools, json::array({{{"write", "{}"}}, {{"hang", true}}}), 0.5);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(toolFailureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
+        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
         // Bounds loose enough for a loaded machine: never before the limit, nowhere near the hang.
-        EXPECT_GE(secondsSinceRun(start), 0.45);
-        EXPECT_LT(secondsSinceRun(start), 2.5);
+        EXPECT_GE(secondsSince(start), 0.45);
+        EXPECT_LT(secondsSince(start), 2.5);
     }
     {
         FakeTools tools;
@@ -215,8 +201,8 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
             token.cancel();
         });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(toolFailureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::cancelled);
-        EXPECT_LT(secondsSinceRun(start), 2.5);  // the limit is 10 s
+        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::cancelled);
+        EXPECT_LT(secondsSince(start), 2.5);  // the limit is 10 s
         canceller.join();
     }
     {
@@ -225,7 +211,7 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
         FakeTools tools;
         const auto tool = tools.install("codex", json::object());
         CLIProcess process(5, token);
-        EXPECT_EQ(toolFailureOf([&] { process.launch(tool, {}, std::nullopt); }), AIUsageError::Kind::cancelled);
+        EXPECT_EQ(failureOf([&] { process.launch(tool, {}, std::nullopt); }), AIUsageError::Kind::cancelled);
         EXPECT_EQ(tools.starts("codex"), 0u);
     }
 }
@@ -236,18 +222,18 @@ TEST(CLIProcessTest, StopEndsStubbornToolsAndTheirChildren) {
     while (process->pending().empty()) process->readAvailable();
     const auto start = std::chrono::steady_clock::now();
     process->stop();
-    EXPECT_GE(secondsSinceRun(start), 0.25);  // the grace period first
-    EXPECT_LT(secondsSinceRun(start), 2.5);   // then killed, not waited for (30 s)
+    EXPECT_GE(secondsSince(start), 0.25);  // the grace period first
+    EXPECT_LT(secondsSince(start), 2.5);   // then killed, not waited for (30 s)
     EXPECT_NO_THROW(process->stop());
 }
 
 TEST(CLIProcessTest, ExitedToolWhoseChildHoldsTheOutputTimesOutAndTheChildIsEnded) {
     FakeTools tools;
     auto process = started(tools, json::array({{{"grandchild", 30}}, {{"write", "{}"}}}), 0.6);
-    EXPECT_EQ(toolFailureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
+    EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
     const auto start = std::chrono::steady_clock::now();
     process->stop();  // the grandchild holds the pipe; stop returns at once, having ended it
-    EXPECT_LT(secondsSinceRun(start), 2.0);  // the grandchild would hold it 30 s
+    EXPECT_LT(secondsSince(start), 2.0);  // the grandchild would hold it 30 s
 }
 
 TEST(CLIProcessTest, OneShotIgnoresExitStatusAndTimesOutOnALingeringTool) {
@@ -256,7 +242,7 @@ TEST(CLIProcessTest, OneShotIgnoresExitStatusAndTimesOutOnALingeringTool) {
     EXPECT_EQ(runOneShot(failing, {"auth"}, std::nullopt, 5, {}), "{\"ok\":1}");
 
     tools.install("claude", {{"commands", {{"*", json::array({{{"write", "{}"}}, {{"sleep", 5}}})}}}});
-    EXPECT_EQ(toolFailureOf([&] { runOneShot(failing, {}, std::nullopt, 0.4, {}); }), AIUsageError::Kind::timedOut);
+    EXPECT_EQ(failureOf([&] { runOneShot(failing, {}, std::nullopt, 0.4, {}); }), AIUsageError::Kind::timedOut);
     EXPECT_THROW(runOneShot(tools.bin() + "/missing", {}, std::nullopt, 1, {}), CLILaunchError);
 }
 

@@ -24,6 +24,7 @@
 
 #include "player_arguments.h"
 #include "player_command.h"
+#include "nowplaying_log.h"
 #include "player_monitor.h"
 
 using namespace perchlight;
@@ -61,12 +62,18 @@ void watchOutput() {
 class BusWatch : public QObject {
     Q_OBJECT
 public slots:
-    void disconnected() { QCoreApplication::exit(1); }
+    void disconnected() {
+        qCWarning(nowPlayingLog) << "the session bus went away";
+        QCoreApplication::exit(1);
+    }
 };
 
 int runStream() {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return exitRefused;
+    if (!bus.isConnected()) {
+        qCWarning(nowPlayingLog).noquote() << "no session bus:" << bus.lastError().name() << bus.lastError().message();
+        return exitRefused;
+    }
     BusWatch busWatch;
     bus.connect(QString(), QStringLiteral("/org/freedesktop/DBus/Local"), QStringLiteral("org.freedesktop.DBus.Local"),
                 QStringLiteral("Disconnected"), &busWatch, SLOT(disconnected()));
@@ -91,7 +98,11 @@ int main(int argc, char** argv) {
         const auto command = parseCommandNumber(arguments[2]);
         if (!player || !command) return exitUsage;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return exitRefused;
+        if (!bus.isConnected()) {
+            qCWarning(nowPlayingLog).noquote()
+                << "no session bus:" << bus.lastError().name() << bus.lastError().message();
+            return exitRefused;
+        }
         return sendCommand(bus, *player, *command);
     }
 
@@ -101,7 +112,11 @@ int main(int argc, char** argv) {
         const std::string& track = arguments[3];
         if (!player || !seconds || (!track.empty() && !isValidObjectPath(track))) return exitUsage;
         QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) return exitRefused;
+        if (!bus.isConnected()) {
+            qCWarning(nowPlayingLog).noquote()
+                << "no session bus:" << bus.lastError().name() << bus.lastError().message();
+            return exitRefused;
+        }
         return seekPlayer(bus, *player, *seconds, track);
     }
     return exitUsage;

@@ -7,6 +7,7 @@
 #include <QDBusObjectPath>
 
 #include "mpris_values.h"
+#include "nowplaying_log.h"
 
 namespace perchlight::nowplaying {
 
@@ -18,7 +19,13 @@ constexpr int callTimeoutMilliseconds = 2000;
 
 std::optional<QList<QVariant>> call(QDBusConnection& bus, QDBusMessage message) {
     const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // Some questions may go unanswered (a player without a desktop entry):
+        // the command's own call says when it fails.
+        qCDebug(nowPlayingLog).noquote() << message.service() << message.member()
+                                         << "failed:" << replyFailureText(reply);
+        return std::nullopt;
+    }
     return reply.arguments();
 }
 
@@ -58,14 +65,20 @@ std::optional<QString> findPlayer(QDBusConnection& bus, const PlayerAddress& add
 bool invoke(QDBusConnection& bus, const QString& name, const QString& method, const QList<QVariant>& arguments = {}) {
     QDBusMessage message = QDBusMessage::createMethodCall(name, mprisPath, playerInterface, method);
     message.setArguments(arguments);
-    return call(bus, message).has_value();
+    const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMilliseconds);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    qCWarning(nowPlayingLog).noquote() << name << method << "failed:" << replyFailureText(reply);
+    return false;
 }
 
 }  // namespace
 
 int sendCommand(QDBusConnection bus, const PlayerAddress& player, MediaCommand command) {
     const auto name = findPlayer(bus, player);
-    if (!name) return exitRefused;
+    if (!name) {
+        qCWarning(nowPlayingLog).noquote() << "no player of process" << player.processID << "is on the session bus";
+        return exitRefused;
+    }
     QString method;
     switch (command) {
     case MediaCommand::togglePlayPause: method = QStringLiteral("PlayPause"); break;
@@ -77,14 +90,23 @@ int sendCommand(QDBusConnection bus, const PlayerAddress& player, MediaCommand c
 
 int seekPlayer(QDBusConnection bus, const PlayerAddress& player, double seconds, const std::string& trackID) {
     const auto name = findPlayer(bus, player);
-    if (!name) return exitRefused;
+    if (!name) {
+        qCWarning(nowPlayingLog).noquote() << "no player of process" << player.processID << "is on the session bus";
+        return exitRefused;
+    }
     const auto canSeek = property(bus, *name, playerInterface, QStringLiteral("CanSeek"));
-    if (!canSeek || !canSeek->toBool()) return exitRefused;
+    if (!canSeek || !canSeek->toBool()) {
+        qCDebug(nowPlayingLog).noquote() << *name << "cannot seek";
+        return exitRefused;
+    }
     const auto metadata = property(bus, *name, playerInterface, QStringLiteral("Metadata"));
     if (!metadata) return exitRefused;
     // The item the user sought in must still be the one playing.
     const auto current = trackIdentifier(plainMap(*metadata));
-    if (current.value_or("") != trackID) return exitRefused;
+    if (current.value_or("") != trackID) {
+        qCDebug(nowPlayingLog).noquote() << *name << "plays another item now: no seek";
+        return exitRefused;
+    }
     const auto target = static_cast<qlonglong>(std::llround(seconds * 1'000'000));
     if (current) {
         return invoke(bus, *name, QStringLiteral("SetPosition"),

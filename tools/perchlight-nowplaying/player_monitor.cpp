@@ -13,6 +13,7 @@
 
 #include "artwork_file.h"
 #include "mpris_values.h"
+#include "nowplaying_log.h"
 #include "player_arguments.h"
 
 namespace perchlight::nowplaying {
@@ -33,7 +34,11 @@ PlayerMonitor::PlayerMonitor(QDBusConnection bus, std::function<bool(const std::
 }
 
 bool PlayerMonitor::start() {
-    if (!bus_.isConnected()) return false;
+    if (!bus_.isConnected()) {
+        qCWarning(nowPlayingLog).noquote()
+            << "no session bus:" << bus_.lastError().name() << bus_.lastError().message();
+        return false;
+    }
     bus_.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
                  SLOT(onNameOwnerChanged(QString,QString,QString)));
     // One subscription each for all players; the sender tells them apart.
@@ -43,7 +48,10 @@ bool PlayerMonitor::start() {
 
     QDBusMessage list = QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListNames"));
     const QDBusMessage reply = bus_.call(list, QDBus::Block, queryTimeoutMilliseconds);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return false;
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+        qCWarning(nowPlayingLog).noquote() << "cannot list the bus's names:" << replyFailureText(reply);
+        return false;
+    }
     QStringList names = reply.arguments().constFirst().toStringList();
     names.sort();
     for (const QString& name : names) {
@@ -105,6 +113,7 @@ void PlayerMonitor::queryProcess(const QString& name) {
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             p->processID = reply.arguments().constFirst().toUInt();
+        else qCDebug(nowPlayingLog).noquote() << "no process of" << name << ":" << replyFailureText(reply);
         queryDone(name);
     });
 }
@@ -133,6 +142,9 @@ void PlayerMonitor::queryInterface(const QString& name, const QString& interface
                         p->root.clear();
                     }
                     mergeProperties(*p, interface, plainMap(reply.arguments().constFirst()));
+                } else {
+                    qCWarning(nowPlayingLog).noquote()
+                        << "cannot read" << interface << "of" << name << ":" << replyFailureText(reply);
                 }
                 queryDone(name);
             });

@@ -1,0 +1,82 @@
+# The layer rule: every #include "<folder>/…" under src/ and tools/ points at
+# the folder's own layer or one below it, in the order docs/architecture.md
+# gives (lowest first), and no feature folder includes another; the two
+# stated exceptions are automation driving the media card's player control
+# and Smart Focus reading the records (*_records.h) of the cards it watches.
+# Every library sees the whole of src/, so only this check holds the rule.
+#
+#   cmake -DSOURCE_DIR=<checkout> -P tests/layer_rule.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "layer rule: give -DSOURCE_DIR=<checkout>")
+endif()
+
+# Each folder's layer; the features share one, and the files at the top of
+# src/ (the app's entry) are the highest.
+set(features media automation timers reminders calendar systemstats usage agents smartfocus)
+set(layer_core 0)
+set(layer_platform 1)
+set(layer_cards 2)
+set(layer_settings 3)
+set(layer_input 4)
+foreach(feature IN LISTS features)
+  set(layer_${feature} 5)
+endforeach()
+set(layer_calendarstore 6)
+set(layer_tools 6)
+set(layer_shell 7)
+set(layer_settingswindow 8)
+set(layer_entry 9)
+
+function(layer_rule_allows from to header out)
+  set(allowed OFF)
+  if(from STREQUAL to)
+    set(allowed ON)
+  elseif(from IN_LIST features AND to IN_LIST features)
+    if(from STREQUAL "automation" AND to STREQUAL "media")
+      set(allowed ON)
+    elseif(from STREQUAL "smartfocus" AND header MATCHES "_records\\.h$")
+      set(allowed ON)
+    endif()
+  elseif(layer_${to} LESS layer_${from})
+    set(allowed ON)
+  endif()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
+     ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp)
+set(breaches 0)
+foreach(file IN LISTS files)
+  if(file MATCHES "^tools/")
+    set(from tools)
+  elseif(file MATCHES "^src/([a-z]+)/")
+    set(from ${CMAKE_MATCH_1})
+  else()
+    set(from entry)
+  endif()
+  if(NOT DEFINED layer_${from})
+    message(SEND_ERROR "${file}: the folder ${from} has no layer; add it to tests/layer_rule.cmake and docs/architecture.md")
+    math(EXPR breaches "${breaches} + 1")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z]+)/([^\"]*)\".*" "\\1;\\2" parts "${line}")
+    list(GET parts 0 to)
+    list(GET parts 1 header)
+    if(NOT DEFINED layer_${to})
+      continue()  # not one of the source folders
+    endif()
+    layer_rule_allows(${from} ${to} ${header} allowed)
+    if(NOT allowed)
+      message(SEND_ERROR "${file} includes ${to}/${header}: ${from} may not include ${to}")
+      math(EXPR breaches "${breaches} + 1")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH files checked)
+if(breaches GREATER 0)
+  message(FATAL_ERROR "${breaches} include(s) against the layer rule")
+endif()
+message(STATUS "layer rule: ${checked} files, every include points down")
