@@ -13,25 +13,6 @@
 
 namespace perchlight {
 
-namespace {
-
-// The painter's device pixels per point when they line up with the card's
-// points (a whole scale, moved by whole pixels); 0 otherwise.
-int edgeLightDeviceScale(const QPainter& painter) {
-    const QTransform device = painter.deviceTransform();
-    const double scale = device.m11();
-    const auto whole = [](double value) { return std::abs(value - std::round(value)) < 1e-6; };
-    const bool followsPixels = device.type() <= QTransform::TxScale && device.m22() == scale && scale >= 1 &&
-                               whole(scale) && whole(device.dx()) && whole(device.dy());
-    return followsPixels ? static_cast<int>(std::lround(scale)) : 0;
-}
-
-// The side of a copied tile in device pixels: a tile's rows stay well under
-// the spans that wake the raster engine's pool.
-constexpr int edgeLightTileDevicePixels = 8;
-
-}  // namespace
-
 AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const QPen& pen, int scale) {
     ++picturesDrawn_;
     // Half the pen, its caps and joins, and antialiasing.
@@ -52,7 +33,7 @@ AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const Q
     // edge itself, and an antialiased clip cuts every row of a copy into
     // several spans, so a copy of more than a few rows would reach the
     // raster engine's thread pool. Tiles without a pixel are left out.
-    picture.tile = std::max(1, edgeLightTileDevicePixels / scale);
+    picture.tile = std::max(1, smallTileDevicePixels / scale);
     const int side = picture.tile * scale;
     picture.columns = (picture.image.width() + side - 1) / side;
     const int rows = (picture.image.height() + side - 1) / side;
@@ -100,7 +81,7 @@ AgentsEdgeLight::Pictures& AgentsEdgeLight::picturesFor(const Look& look, int sc
 }
 
 bool AgentsEdgeLight::paint(QPainter& painter, const QRect& area, const Look& look, std::optional<int> step) {
-    const int scale = edgeLightDeviceScale(painter);
+    const int scale = wholeDeviceScale(painter);
     if (!scale) return false;
     Pictures& pictures = picturesFor(look, scale);
     std::optional<Picture>& track = pictures.track;

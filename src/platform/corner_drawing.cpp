@@ -167,11 +167,6 @@ void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColo
 
 namespace perchlight {
 
-namespace {
-
-// Device pixels per point where the painter's pixels follow whole points (no
-// rotation, a whole scale and a whole offset), so that clip rectangles in
-// points fall on device pixels; 0 where they do not.
 int wholeDeviceScale(const QPainter& painter) {
     const QTransform device = painter.deviceTransform();
     const double scale = device.m11();
@@ -181,17 +176,13 @@ int wholeDeviceScale(const QPainter& painter) {
     return followsPixels ? static_cast<int>(std::lround(scale)) : 0;
 }
 
-constexpr int tileDevicePixels = 8;
-
-}  // namespace
-
 void strokeInTiles(QPainter& painter, const QPainterPath& path, const QPen& pen, const QRect& area) {
     const double reach = pen.widthF() / 2 + 2;  // caps and joins
     const QRect bounds = path.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect() & area;
     if (bounds.isEmpty()) return;
     const int scale = wholeDeviceScale(painter);
     constexpr int largestTileCount = 256;
-    const int tile = scale ? std::max(1, tileDevicePixels / scale) : 0;
+    const int tile = scale ? std::max(1, smallTileDevicePixels / scale) : 0;
     if (!scale || (bounds.width() / tile + 1) * (bounds.height() / tile + 1) > largestTileCount) {
         painter.strokePath(path, pen);
         return;
@@ -211,7 +202,7 @@ void fillInBands(QPainter& painter, const QPainterPath& path, const QBrush& brus
     if (bounds.isEmpty()) return;
     const int scale = wholeDeviceScale(painter);
     constexpr int largestBandCount = 16;
-    const int band = scale ? std::max(1, tileDevicePixels / scale) : 0;
+    const int band = scale ? std::max(1, smallTileDevicePixels / scale) : 0;
     if (!scale || bounds.height() / band + 1 > largestBandCount) {
         painter.fillPath(path, brush);
         return;

@@ -52,6 +52,15 @@ struct CornerProgressEdge {
 void paintSoftShadow(QPainter& painter, const QPainterPath& outline, const QColor& color, double radius,
                      QPointF offset);
 
+// Device pixels per point where the painter's pixels follow whole points (no
+// rotation, a whole scale and a whole offset), so that clip rectangles in
+// points fall on device pixels; 0 where they do not.
+int wholeDeviceScale(const QPainter& painter);
+
+// The side in device pixels of the tiles timed drawing is cut into: a tile's
+// rows stay well under the spans that wake the raster engine's thread pool.
+constexpr int smallTileDevicePixels = 8;
+
 // Strokes `path` within `area` in tiles of at most 8 by 8 device pixels. The
 // raster engine hands any fill of about a hundred spans or more to its thread
 // pool and wakes its threads; a tile holds at most 64 pixels, so a timed
