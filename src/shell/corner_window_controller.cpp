@@ -297,6 +297,7 @@ void CornerWindowController::askForDesktopHints() {
     }
     makeStickyOnAllDesktops(window);
     keepOutOfTaskbarAndPager(window);
+    declineAttentionRequest(window);
 }
 
 void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
