@@ -124,9 +124,12 @@ void ReminderConfettiController::show(const ReminderConfettiAnchor& anchor, QWid
     if (QWindow* window = panel->windowHandle()) {
         window->setTransientParent(parent->windowHandle());
         makeStickyOnAllDesktops(window);
+        keepOutOfTaskbarAndPager(window);
     }
     panel_ = panel;
     panel->show();
+    // Shown without the focus, like the corner: KWin would flag it.
+    if (QWindow* window = panel->windowHandle()) declineAttentionRequest(window);
     dismissal_->start();
 }
 
