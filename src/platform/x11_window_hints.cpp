@@ -31,6 +31,7 @@ bool compositingManagerRunning() {
 
 namespace {
 
+constexpr long netWmStateRemove = 0;
 constexpr long netWmStateAdd = 1;
 constexpr long fromNormalApplication = 1;
 
@@ -108,6 +109,16 @@ void keepOutOfTaskbarAndPager(QWindow* window) {
     if (window->isVisible()) {
         sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(taskbar), static_cast<long>(pager));
     }
+    XFlush(display);
+}
+
+void declineAttentionRequest(QWindow* window) {
+    Display* display = x11Display();
+    if (!window || !display || !window->isVisible()) return;
+    const auto id = static_cast<::Window>(window->winId());
+    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    const Atom attention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+    sendToWindowManager(display, id, state, netWmStateRemove, static_cast<long>(attention), 0);
     XFlush(display);
 }
 

@@ -16,6 +16,13 @@ void makeStickyOnAllDesktops(QWindow* window);
 // the window before it maps, asked of the window manager while it is shown.
 void keepOutOfTaskbarAndPager(QWindow* window);
 
+// Withdraws the window's call for attention (_NET_WM_STATE_DEMANDS_ATTENTION):
+// KWin flags a window that maps without taking the focus as wanting it, and
+// a panel shown that way on purpose wants none. Only a request about a shown
+// window; does nothing while it is hidden, off X11 or without a window
+// manager.
+void declineAttentionRequest(QWindow* window);
+
 // Whether a compositing manager draws the screen, so that translucent
 // windows show what lies beneath them. False off X11.
 bool compositingManagerRunning();

@@ -45,6 +45,12 @@ double reminderConfettiBurstPoint(CornerShapeStyle shape, double expansion) {
     return (48 + expansion * 176) * 0.5 - 6;
 }
 
+Rect reminderConfettiShownCanvas(const ReminderConfettiScene& scene) {
+    const double inset = reminderConfettiCornerInset;
+    const double left = scene.corner == PlayerCorner::left ? inset : 0;
+    return {left, 0, scene.canvasWidth - inset, scene.canvasHeight - inset};
+}
+
 std::optional<ReminderConfettiPieceFrame> reminderConfettiPieceFrame(int index, double elapsed,
                                                                      const ReminderConfettiScene& scene) {
     if (index < 0 || index >= reminderConfettiPieceCount) return std::nullopt;
@@ -70,9 +76,10 @@ std::optional<ReminderConfettiPieceFrame> reminderConfettiPieceFrame(int index, 
         frame.scaleX = 0.4 + 0.6 * std::abs(std::cos(piece.phase + 7 * t));
     }
     // Burst coordinates run away from the screen's side edge and upwards
-    // from the corner point, 16 points in from the canvas's outer corner.
-    const double canvasX = scene.corner == PlayerCorner::left ? 16 + x : scene.canvasWidth - 16 - x;
-    frame.position = {canvasX, scene.canvasHeight - 16 - y};
+    // from the corner point, inset from the canvas's outer corner.
+    const double inset = reminderConfettiCornerInset;
+    const double canvasX = scene.corner == PlayerCorner::left ? inset + x : scene.canvasWidth - inset - x;
+    frame.position = {canvasX, scene.canvasHeight - inset - y};
     frame.isEllipse = index % 5 == 0;
     frame.colorIndex = index % 5;
     return frame;

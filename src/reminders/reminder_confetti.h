@@ -15,6 +15,9 @@ namespace perchlight {
 // Everything here is closed-form, so a frame costs only arithmetic.
 
 inline constexpr double reminderConfettiCanvas = 420;
+// The canvas reaches this far past the corner's outer edges: the corner
+// point lies this far in from the canvas's outer corner.
+inline constexpr double reminderConfettiCornerInset = 16;
 inline constexpr double reminderConfettiDuration = 1.4;
 inline constexpr int reminderConfettiPieceCount = 44;
 // With reduced motion only the first pieces show, in a still ring.
@@ -71,6 +74,11 @@ struct ReminderConfettiScene {
     double canvasWidth = reminderConfettiCanvas;
     double canvasHeight = reminderConfettiCanvas;
 };
+
+// The part of the canvas the burst's window shows, in canvas coordinates:
+// all but the strips past the corner's outer edges, which lie off the screen
+// (or over a panel) where the corner sits flush in a screen corner.
+Rect reminderConfettiShownCanvas(const ReminderConfettiScene& scene);
 
 // None while the piece is not in the air at `elapsed` seconds.
 std::optional<ReminderConfettiPieceFrame> reminderConfettiPieceFrame(int index, double elapsed,

@@ -23,8 +23,9 @@ ReminderConfettiView::ReminderConfettiView(const ReminderConfettiScene& scene, U
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
-    const int side = static_cast<int>(reminderConfettiCanvas);
-    setFixedSize(side, side);
+    const Rect shown = reminderConfettiShownCanvas(scene_);
+    canvasOrigin_ = QPoint(-static_cast<int>(shown.x), -static_cast<int>(shown.y));
+    setFixedSize(static_cast<int>(shown.width), static_cast<int>(shown.height));
     frames_->setInterval(1000 / 60);
     connect(frames_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
@@ -47,6 +48,7 @@ void ReminderConfettiView::paintEvent(QPaintEvent*) {
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.translate(canvasOrigin_);
     const double time = elapsed();
     for (int i = 0; i < reminderConfettiPieceCount; ++i) {
         const auto frame = reminderConfettiPieceFrame(i, time, scene_);
@@ -112,19 +114,22 @@ void ReminderConfettiController::show(const ReminderConfettiAnchor& anchor, QWid
     scene.expansion = anchor.expansion;
     scene.reduceMotion = environment_.reduceMotion && environment_.reduceMotion();
     auto* panel = new ReminderConfettiView(scene, environment_.uptime, environment_.dark && environment_.dark());
-    // It shares the corner's bottom edge and its outer side edge.
-    const int side = static_cast<int>(reminderConfettiCanvas);
-    const int x = anchor.corner == PlayerCorner::right ? anchor.frame.x() + anchor.frame.width() - side
+    // It shares the corner's bottom edge and its outer side edge, so it
+    // never reaches past the screen edges the corner sits flush on.
+    const int x = anchor.corner == PlayerCorner::right ? anchor.frame.x() + anchor.frame.width() - panel->width()
                                                        : anchor.frame.x();
-    const int y = anchor.frame.y() + anchor.frame.height() - side;
+    const int y = anchor.frame.y() + anchor.frame.height() - panel->height();
     panel->move(x, y);
     panel->winId();  // the native window, for its hints before it maps
     if (QWindow* window = panel->windowHandle()) {
         window->setTransientParent(parent->windowHandle());
         makeStickyOnAllDesktops(window);
+        keepOutOfTaskbarAndPager(window);
     }
     panel_ = panel;
     panel->show();
+    // Shown without the focus, like the corner: KWin would flag it.
+    if (QWindow* window = panel->windowHandle()) declineAttentionRequest(window);
     dismissal_->start();
 }
 

@@ -15,8 +15,9 @@ class QTimer;
 
 namespace perchlight {
 
-// Where a burst stands: the corner panel's frame (global), its corner, shape
-// and expansion, and the list shown on the Reminders card.
+// Where a burst stands: the corner square (global, without the panel's
+// transparent margin), its corner, shape and expansion, and the list shown
+// on the Reminders card.
 struct ReminderConfettiAnchor {
     QRect frame;
     PlayerCorner corner = PlayerCorner::left;
@@ -27,8 +28,9 @@ struct ReminderConfettiAnchor {
     friend bool operator==(const ReminderConfettiAnchor&, const ReminderConfettiAnchor&) = default;
 };
 
-// The burst's own window: 420 × 420, frameless, translucent, never taking
-// clicks or focus; it repaints at 60 frames a second while it is shown.
+// The burst's own window: the 420 × 420 canvas without its strips past the
+// corner's outer edges, frameless, translucent, never taking clicks or
+// focus; it repaints at 60 frames a second while it is shown.
 class ReminderConfettiView final : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +50,7 @@ private:
     UptimeClock uptime_;
     double startedAt_;
     bool dark_;
+    QPoint canvasOrigin_;  // the canvas's top left in the window
     QTimer* frames_;
 };
 

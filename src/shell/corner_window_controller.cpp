@@ -297,6 +297,7 @@ void CornerWindowController::askForDesktopHints() {
     }
     makeStickyOnAllDesktops(window);
     keepOutOfTaskbarAndPager(window);
+    declineAttentionRequest(window);
 }
 
 void CornerWindowController::refreshHoverNow() { refreshHover(environment_.pointerPosition(), environment_.uptime()); }
@@ -404,16 +405,13 @@ std::optional<ReminderConfettiAnchor> CornerWindowController::makeConfettiAnchor
         return std::nullopt;
     }
     const RemindersController* reminders = model_.reminders() ? model_.reminders()->controller() : nullptr;
-    // The burst starts a margin in from the frame's outer corner: the frame
-    // given is the square with the margin on every side, wherever the
-    // window's own margin lies.
+    // The square itself, wherever the window's margin lies.
     const PlayerCorner corner = model_.effectiveCorner();
     const Point origin = CornerGeometry::squareOriginInPanel(corner);
     const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
-    const int margin = static_cast<int>(CornerGeometry::panelMargin);
     const QRect square(panel_->geometry().topLeft() + QPoint(static_cast<int>(origin.x), static_cast<int>(origin.y)),
                        QSize(side, side));
-    return ReminderConfettiAnchor{square.adjusted(-margin, -margin, margin, margin), corner, model_.effectiveCornerShape(),
+    return ReminderConfettiAnchor{square, corner, model_.effectiveCornerShape(),
                                   model_.cornerExpansion(),
                                   reminders ? reminders->collection().selectedID() : std::nullopt};
 }

@@ -120,9 +120,40 @@ TEST_F(ConfettiRig, ShowsAClickThroughWindowOnTheCornersOuterEdges) {
     EXPECT_EQ(panel->windowTitle(), "Perchlight completion");
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(panel->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
-    EXPECT_EQ(panel->geometry(), QRect(1256 - 420, 856 - 420, 420, 420));
+    EXPECT_EQ(panel->geometry(), QRect(1256 - 404, 856 - 404, 404, 404));
     EXPECT_TRUE(panel->isAnimating());
     EXPECT_GT(*controller->remainingMilliseconds(), 1300);
+}
+
+// The corner sits flush in a screen corner: the window stops at the square's
+// outer edges, and the canvas's corner point still lands on the square's
+// outer corner.
+TEST_F(ConfettiRig, StopsAtTheSquaresOuterEdgesOnEitherSide) {
+    for (const PlayerCorner side : {PlayerCorner::left, PlayerCorner::right}) {
+        SCOPED_TRACE(side == PlayerCorner::left ? "left" : "right");
+        anchor.corner = side;
+        controller->show(anchor, corner.get());
+        ReminderConfettiView* panel = controller->panel();
+        ASSERT_TRUE(panel);
+        const QRect window = panel->geometry();
+        EXPECT_EQ(window.bottom(), anchor.frame.bottom());
+        if (side == PlayerCorner::left) {
+            EXPECT_EQ(window.left(), anchor.frame.left());
+        } else {
+            EXPECT_EQ(window.right(), anchor.frame.right());
+        }
+        ReminderConfettiScene scene;
+        scene.corner = side;
+        const Rect shown = reminderConfettiShownCanvas(scene);
+        EXPECT_EQ(window.size(), QSize(int(shown.width), int(shown.height)));
+        const double inset = reminderConfettiCornerInset;
+        const double cornerX = side == PlayerCorner::left ? inset : scene.canvasWidth - inset;
+        const QPointF cornerPoint =
+            QPointF(window.topLeft()) + QPointF(cornerX - shown.x, scene.canvasHeight - inset - shown.y);
+        const QPointF squareCorner = side == PlayerCorner::left ? QPointF(anchor.frame.left(), anchor.frame.top() + 256)
+                                                                : QPointF(anchor.frame.left() + 256, anchor.frame.top() + 256);
+        EXPECT_EQ(cornerPoint, squareCorner);
+    }
 }
 
 TEST_F(ConfettiRig, ASecondCompletionRestartsTheBurst) {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/corner_geometry.h"
 #include "corner_views_support.h"
 #include "fake_reminders_store.h"
 #include "reminders/reminders_controller.h"
@@ -494,10 +495,13 @@ TEST(CornerWindowControllerTest, CompletingOnTheShownListBurstsConfettiUntilTheC
     const auto anchor = controller.makeConfettiAnchor();
     ASSERT_TRUE(anchor);
     EXPECT_EQ(anchor->listID, "home");
-    // The square with the margin on every side, as the burst measures from
-    // it, though the window has its margin only above and beside the square.
+    // The square alone: the window's margin lies only above and beside it,
+    // and the burst stops at the square's outer edges.
     const QRect panel = controller.panel()->geometry();
-    EXPECT_EQ(anchor->frame, QRect(panel.x(), panel.y(), 256, 256));
+    const int margin = static_cast<int>(CornerGeometry::panelMargin);
+    const int side = static_cast<int>(CornerGeometry::side(model.effectiveCornerShape()));
+    EXPECT_EQ(anchor->frame, QRect(panel.x() + margin, panel.y() + margin, side, side));
+    EXPECT_EQ(anchor->frame.bottomRight(), panel.bottomRight());
 
     // A completion confirmed after the card moved to another list shows
     // nothing; one of the shown list bursts.
