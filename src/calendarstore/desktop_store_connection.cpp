@@ -56,6 +56,37 @@ void addZones(ECalClient* client, const std::string& text) {
     }
 }
 
+// A series as written: its master and its moved occurrences by
+// RECURRENCE-ID (in the store's own key form).
+struct DesktopSeriesParts {
+    GRef<ICalComponent> master;
+    std::map<std::string, GRef<ICalComponent>> moved;
+};
+
+std::optional<DesktopSeriesParts> desktopSeriesParts(const std::string& text) {
+    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    if (!root) return std::nullopt;
+    DesktopSeriesParts parts;
+    if (i_cal_component_isa(root.get()) == I_CAL_VTODO_COMPONENT) {
+        parts.master = std::move(root);
+        return parts;
+    }
+    for (GRef<ICalComponent> todo(i_cal_component_get_first_component(root.get(), I_CAL_VTODO_COMPONENT)); todo;
+         todo.reset(i_cal_component_get_next_component(root.get(), I_CAL_VTODO_COMPONENT))) {
+        GRef<ICalComponent> own(i_cal_component_clone(todo.get()));
+        GRef<ECalComponent> wrapped(e_cal_component_new_from_icalcomponent(i_cal_component_clone(todo.get())));
+        if (!wrapped) return std::nullopt;
+        if (!e_cal_component_is_instance(wrapped.get())) {
+            if (!parts.master) parts.master = std::move(own);
+            continue;
+        }
+        gchar* rid = e_cal_component_get_recurid_as_string(wrapped.get());
+        if (rid) parts.moved[rid] = std::move(own);
+        g_free(rid);
+    }
+    return parts;
+}
+
 }  // namespace
 
 DesktopStoreConnection::DesktopStoreConnection() = default;
@@ -217,8 +248,11 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     if (!source) return fail(ReminderError::changed);
     GError* error = nullptr;
     ECalClient* client = session_->client(Kind::taskList, source->uid, &error);
-    ICalComponent* found = nullptr;
-    if (!client || !e_cal_client_get_object_sync(client, place->second.c_str(), nullptr, &found, nullptr, &error)) {
+    // The whole series: completion hands the occurrences another app moved
+    // on with the rest of it.
+    ComponentList parts;
+    if (!client ||
+        !e_cal_client_get_objects_for_uid_sync(client, place->second.c_str(), &parts.items, nullptr, &error)) {
         // Only the store saying the item is not there means it changed; the
         // store failing to answer is a failed save, retried once when its
         // service went away (nothing was written yet).
@@ -230,10 +264,29 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
         g_clear_error(&error);
         return fail(gone ? ReminderError::changed : ReminderError::saveFailed);
     }
-    GRef<ICalComponent> stored(found);
+    ICalComponent* master = nullptr;
+    std::vector<ICalComponent*> series;
+    std::map<std::string, std::string> movedBefore;  // RECURRENCE-ID -> the override as stored
+    for (GSList* at = parts.items; at; at = at->next) {
+        auto* part = static_cast<ECalComponent*>(at->data);
+        ICalComponent* component = e_cal_component_get_icalcomponent(part);
+        if (!e_cal_component_is_instance(part)) {
+            if (master) continue;  // one master per UID; a second one is not ours to move
+            master = component;
+            series.insert(series.begin(), component);
+            continue;
+        }
+        series.push_back(component);
+        gchar* rid = e_cal_component_get_recurid_as_string(part);
+        gchar* written = i_cal_component_as_ical_string(component);
+        if (rid) movedBefore[rid] = written ? written : "";
+        g_free(rid);
+        g_free(written);
+    }
+    // Occurrences without their series are not shown as a reminder.
+    if (!master) return fail(ReminderError::changed);
     source->isWritable = !e_client_is_readonly(E_CLIENT(client));
-    const std::string text = session_->calendarText(client, stored.get());
-    const auto current = desktopTodo(text, source->uid, localZone);
+    const auto current = desktopTodo(session_->calendarText(client, master), source->uid, localZone);
     if (!current || current->isCancelled) return fail(ReminderError::changed);
     const auto check = ReminderCompletionCheck::shouldComplete(expected, current->item, desktopReminderList(*source));
     if (const auto* refused = std::get_if<ReminderError>(&check)) return fail(*refused);
@@ -241,24 +294,34 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     if (cancellation.isCancelled()) return fail(ReminderError::cancelled);
 
     // The same change as in a calendar folder: this to-do completed, and a
-    // repeating one goes on as a new to-do at its next occurrence.
-    const auto texts = completedTodoTexts(text, now, Uuid::random().text());
-    GRef<ICalComponent> completed = texts ? componentOf(texts->completed, I_CAL_VTODO_COMPONENT) : nullptr;
-    if (!completed) return fail(ReminderError::saveFailed);
+    // repeating one goes on as a new to-do at its next occurrence, taking
+    // the later moved occurrences with it.
+    const auto texts = completedTodoTexts(session_->calendarText(client, series), now, Uuid::random().text());
+    const auto done = texts ? desktopSeriesParts(texts->completed) : std::nullopt;
+    const auto next = texts && texts->next ? desktopSeriesParts(*texts->next) : std::nullopt;
+    if (!done || !done->master || (texts->next && (!next || !next->master))) return fail(ReminderError::saveFailed);
+
+    // Nothing here is retried: a second attempt after a write that landed
+    // unseen would make the series go on twice.
     std::optional<std::string> nextUID;
-    if (texts->next) {
-        GRef<ICalComponent> copy = componentOf(*texts->next, I_CAL_VTODO_COMPONENT);
-        gchar* created = nullptr;
-        if (!copy || !e_cal_client_create_object_sync(client, copy.get(), E_CAL_OPERATION_FLAG_NONE, &created,
-                                                      nullptr, &error)) {
+    if (next) {
+        GSList* created = nullptr;
+        GSList* copy = g_slist_append(nullptr, next->master.get());
+        for (const auto& [rid, moved] : next->moved) copy = g_slist_append(copy, moved.get());
+        const bool made =
+            e_cal_client_create_objects_sync(client, copy, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error);
+        g_slist_free(copy);
+        if (!made) {
             const ReminderError refused = writeError(error, ReminderError::saveFailed);
+            qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                          << "could not go on to its next occurrence:" << (error ? error->message : "");
             g_clear_error(&error);
             return fail(refused);
         }
-        nextUID = created ? created : "";
-        g_free(created);
+        nextUID = created && created->data ? static_cast<const char*>(created->data) : "";
+        g_slist_free_full(created, g_free);
     }
-    if (!e_cal_client_modify_object_sync(client, completed.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+    if (!e_cal_client_modify_object_sync(client, done->master.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
                                          nullptr, &error)) {
         const ReminderError refused = writeError(error, ReminderError::saveFailed);
         qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
@@ -270,6 +333,46 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
                                             E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
         return fail(refused);
     }
+    // The completed occurrence's own override, completed with it; then the
+    // later ones leave the completed series, as they live on in the copy.
+    // Only these occurrences are touched, never the master again
+    // (a modified occurrence replaces itself alone).
+    bool whole = true;
+    const auto settle = [&](bool ok, const std::string& rid, const char* what) {
+        if (ok) return;
+        qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str() << "occurrence" << rid.c_str()
+                                      << what << (error ? error->message : "");
+        g_clear_error(&error);
+        whole = false;
+    };
+    for (const auto& [rid, moved] : done->moved) {
+        const auto before = movedBefore.find(rid);
+        gchar* written = i_cal_component_as_ical_string(moved.get());
+        const bool same = before != movedBefore.end() && written && before->second == written;
+        g_free(written);
+        if (same) continue;
+        settle(e_cal_client_modify_object_sync(client, moved.get(), E_CAL_OBJ_MOD_THIS,
+                                               E_CAL_OPERATION_FLAG_NONE, nullptr, &error),
+               rid, "could not be completed:");
+    }
+    for (const auto& [rid, before] : movedBefore) {
+        if (done->moved.count(rid)) continue;
+        const auto remove = [&](ECalObjModType mod) {
+            return e_cal_client_remove_object_sync(client, place->second.c_str(), rid.c_str(), mod,
+                                                   E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
+        };
+        // A store that cannot leave the master alone adds an exclusion to
+        // the completed series instead, which shows the same.
+        bool removed = remove(E_CAL_OBJ_MOD_ONLY_THIS);
+        if (!removed && g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_NOT_SUPPORTED)) {
+            g_clear_error(&error);
+            removed = remove(E_CAL_OBJ_MOD_THIS);
+        }
+        settle(removed, rid, "could not leave the completed series:");
+    }
+    // The reminder is completed and its series goes on; what is left over
+    // is said, not undone (undoing could lose the moved occurrences).
+    if (!whole) return fail(ReminderError::saveFailed);
     return std::nullopt;
 }
 

@@ -324,16 +324,23 @@ icaltimezone* DesktopStoreSession::zone(ECalClient* client, const char* tzid) {
 }
 
 std::string DesktopStoreSession::calendarText(ECalClient* client, ICalComponent* component) {
-    icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component)));
+    return calendarText(client, std::vector<ICalComponent*>{component});
+}
+
+std::string DesktopStoreSession::calendarText(ECalClient* client, const std::vector<ICalComponent*>& components) {
+    std::vector<icalcomponent*> natives;
+    for (ICalComponent* component : components)
+        natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component))));
     std::vector<std::string> named;
     {
         std::lock_guard guard(libicalLock());
-        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
-             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
-            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
-            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
-        }
+        for (icalcomponent* native : natives)
+            for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
+                 p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
+                icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+                const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+                if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
+            }
     }
     std::vector<icaltimezone*> found;
     for (const std::string& name : named)
@@ -347,7 +354,7 @@ std::string DesktopStoreSession::calendarText(ECalClient* client, ICalComponent*
         }
     };
     for (icaltimezone* z : found) append(icaltimezone_get_component(z));
-    append(native);
+    for (icalcomponent* native : natives) append(native);
     return text + "END:VCALENDAR\r\n";
 }
 

@@ -68,6 +68,9 @@ public:
     // The component's own text wrapped in a calendar with the zones it names,
     // so that the folder store's readers and writers see it whole.
     std::string calendarText(ECalClient* client, ICalComponent* component);
+    // The same for several components of one calendar (a series' master and
+    // its moved occurrences), each zone once.
+    std::string calendarText(ECalClient* client, const std::vector<ICalComponent*>& components);
     // A zone the client knows by TZID (the component's own or libical's).
     icaltimezone* zone(ECalClient* client, const char* tzid);
 

@@ -1,5 +1,6 @@
 #include "calendarstore/vdir_reminders_store.h"
 
+#include <algorithm>
 
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/todo_completion.h"
@@ -38,6 +39,17 @@ ReminderList reminderListOf(const VdirCollection& collection) {
                                                  : ReminderColor::fallback();
     return ReminderList::make(collection.id, collection.displayName.value_or(collection.name), color,
                               collection.isWritable);
+}
+
+std::optional<std::string> renewedReminderListID(const ReminderSnapshot& snapshot, const std::string& storedID) {
+    const auto named = [&snapshot](const std::string& id) {
+        return std::any_of(snapshot.lists.begin(), snapshot.lists.end(),
+                           [&id](const ReminderList& list) { return list.id == id; });
+    };
+    if (named(storedID)) return std::nullopt;
+    for (const ReminderList& list : snapshot.lists)
+        if (VdirFolder::earlierFormOfID(list.id) == storedID) return list.id;
+    return std::nullopt;
 }
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
@@ -132,9 +144,10 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::uint64_t id = started.id;
     const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
+    const std::optional<std::string> stored = options_.selectedListID ? options_.selectedListID() : std::nullopt;
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(this, *executor_, options_.listings,
-                   [this, root, zone, id, cancellation, askedAt, cache = cache_, listings = listings_,
+                   [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
                     calls = options_.fileCalls] {
         if (cancellation.isCancelled()) return;
         const VdirFolder folder(root, calls);
@@ -156,8 +169,13 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
                 if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
             monitor_->watch(watched);
         }
+        std::optional<std::string> renewed;
+        if (result.ok() && stored) renewed = renewedReminderListID(result.value(), *stored);
         // Moved, not copied: a large folder's snapshot holds thousands of reminders.
-        postToMain(this, [this, id, result = std::move(result)]() mutable { fetches_.resolve(id, std::move(result)); });
+        postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed), stored]() mutable {
+            if (renewed) emit selectedListIDRenewed(*stored, *renewed);
+            fetches_.resolve(id, std::move(result));
+        });
     });
 }
 

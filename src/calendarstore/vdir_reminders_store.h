@@ -47,6 +47,9 @@ public:
         // refresh of both lists it once; none: each read lists it.
         std::shared_ptr<VdirListingShare> listings;
         std::unique_ptr<Executor> executor;
+        // The list the user chose, as stored; asked on the main thread at
+        // each read (none: nothing is renewed).
+        std::function<std::optional<std::string>()> selectedListID;
     };
 
     explicit VdirRemindersStore(Options options, QObject* parent = nullptr);
@@ -67,6 +70,10 @@ public:
 
 signals:
     void filesChanged();
+    // A read matched the chosen list in the form its id was stored in
+    // before names were escaped; whoever stores it stores `now` from here
+    // on. Comes before the read's answer.
+    void selectedListIDRenewed(const std::string& earlier, const std::string& now);
 
 private:
     Options options_;
@@ -84,6 +91,11 @@ private:
 
 // The list a collection is: its `displayname` (else its name) and `color`.
 ReminderList reminderListOf(const VdirCollection& collection);
+
+// The id a stored list id in the earlier form (the folder's name itself)
+// now has among a read's lists; none when it is in the current form, names
+// a list as it is, or names none.
+std::optional<std::string> renewedReminderListID(const ReminderSnapshot& snapshot, const std::string& storedID);
 
 // Reads every list and reminder of a calendar folder (blocking). With a
 // cache, only files that changed since its last read are opened and parsed.

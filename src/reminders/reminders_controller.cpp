@@ -44,6 +44,12 @@ void RemindersController::rememberSelectedList() {
     if (onSelectedListChange) onSelectedListChange(preferredListID_);
 }
 
+void RemindersController::renewSelectedListID(const std::string& earlier, const std::string& now) {
+    if (preferredListID_ != earlier) return;
+    preferredListID_ = now;
+    if (onSelectedListChange) onSelectedListChange(preferredListID_);
+}
+
 void RemindersController::resetContents() {
     collection_ = ReminderCollection(preferredListID_);
     openItems_.clear();

@@ -73,6 +73,9 @@ public:
     // Smart Focus: shows a reminder's row, then keeps or restores the list.
     void beginFocusPreview(const std::string& reminderID);
     void endFocusPreview(bool adopting);
+    // The user's list goes by another id from now on (a store renewing ids
+    // stored in an earlier form): followed, and told as the one to store.
+    void renewSelectedListID(const std::string& earlier, const std::string& now);
 
 Q_SIGNALS:
     void changed();

@@ -22,6 +22,7 @@
 #include "platform/top_level_windows.h"
 #include "shell/desktop_applications.h"
 #include "shell/agents_service_feature.h"
+#include "shell/app_model.h"
 #include "shell/browser_operation_features.h"
 #include "shell/calendar_controller_feature.h"
 #include "shell/preferences.h"
@@ -237,13 +238,20 @@ std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
         chooseCalendarFolder(settings, std::move(chosen));
     };
     options.listings = folderListings_;
+    options.selectedListID = [&settings] { return storedSelectedReminderList(settings); };
     auto folder = std::make_shared<VdirRemindersStore>(std::move(options));
     auto desktop = std::make_shared<DesktopRemindersStore>(DesktopRemindersStore::Options{desktopStore_, {}, {}, 15});
     auto store = std::make_shared<ChosenRemindersStore>(
         desktop, folder, [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
-    auto controller = std::make_unique<RemindersController>(store, settings.stringValue("reminders.selectedList"));
+    auto controller = std::make_unique<RemindersController>(store, storedSelectedReminderList(settings));
     controller->onSelectedListChange = std::move(storeSelectedList);
     auto feature = std::make_unique<RemindersControllerFeature>(std::move(controller));
+    // A list chosen before its id was escaped stays chosen, stored from now
+    // on under the id the folder gives it.
+    QObject::connect(folder.get(), &VdirRemindersStore::selectedListIDRenewed, feature.get(),
+                     [controller = feature->controller()](const std::string& earlier, const std::string& now) {
+                         controller->renewSelectedListID(earlier, now);
+                     });
     QObject::connect(folder.get(), &VdirRemindersStore::filesChanged, feature.get(), &RemindersFeature::storeChanged);
     QObject::connect(desktop.get(), &DesktopRemindersStore::storeChanged, feature.get(),
                      &RemindersFeature::storeChanged);

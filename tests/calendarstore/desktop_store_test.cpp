@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -326,6 +327,79 @@ TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
         EXPECT_EQ(item.due->date, DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 12, 17}));
     }
     EXPECT_EQ(open, 1);
+}
+
+TEST_F(DesktopStoreTest, CompletingHandsTheLaterMovedOccurrencesOnWithTheRestOfTheSeries) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const std::string uid = otherCreates(
+        other.get(), "BEGIN:VTODO\r\nUID:report-1\r\nSUMMARY:Weekly report\r\nDTSTART;VALUE=DATE:20261214\r\n"
+                     "DUE;VALUE=DATE:20261215\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VTODO\r\n");
+    // The other app moved the second week and noted something on the first.
+    for (const char* moved :
+         {"BEGIN:VTODO\r\nUID:report-1\r\nSUMMARY:Weekly report (moved)\r\nRECURRENCE-ID;VALUE=DATE:20261221\r\n"
+          "DTSTART;VALUE=DATE:20261222\r\nDUE;VALUE=DATE:20261223\r\nEND:VTODO\r\n",
+          "BEGIN:VTODO\r\nUID:report-1\r\nSUMMARY:Weekly report\r\nDESCRIPTION:First week\r\n"
+          "RECURRENCE-ID;VALUE=DATE:20261214\r\nDTSTART;VALUE=DATE:20261214\r\nDUE;VALUE=DATE:20261215\r\n"
+          "END:VTODO\r\n"}) {
+        Ref<ICalComponent> component(i_cal_component_new_from_string(moved));
+        ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), component.get(), E_CAL_OBJ_MOD_THIS,
+                                                    E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+    }
+    // The other app's view of a series: its parts' texts by RECURRENCE-ID
+    // (empty for the master).
+    const auto seriesOf = [&](const std::string& id) {
+        std::map<std::string, std::string> parts;
+        GSList* found = nullptr;
+        if (!e_cal_client_get_objects_for_uid_sync(other.get(), id.c_str(), &found, nullptr, nullptr)) return parts;
+        for (GSList* at = found; at; at = at->next) {
+            auto* part = static_cast<ECalComponent*>(at->data);
+            gchar* rid = e_cal_component_get_recurid_as_string(part);
+            gchar* text = e_cal_component_get_as_string(part);
+            parts[rid ? rid : ""] = text ? text : "";
+            g_free(rid);
+            g_free(text);
+        }
+        g_slist_free_full(found, g_object_unref);
+        return parts;
+    };
+    ASSERT_EQ(seriesOf(uid).size(), 3u);
+
+    const auto report = itemTitled(snapshot(), "Weekly report");
+    ASSERT_TRUE(report);
+    const auto outcome = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*report, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+
+    // The completed series keeps its first week, completed, and lets the
+    // moved one go.
+    const auto completed = seriesOf(uid);
+    ASSERT_EQ(completed.size(), 2u);
+    ASSERT_TRUE(completed.count(""));
+    EXPECT_NE(completed.at("").find("STATUS:COMPLETED"), std::string::npos) << completed.at("");
+    ASSERT_TRUE(completed.count("20261214")) << completed.begin()->first;
+    EXPECT_NE(completed.at("20261214").find("STATUS:COMPLETED"), std::string::npos) << completed.at("20261214");
+    EXPECT_NE(completed.at("20261214").find("First week"), std::string::npos);
+
+    // The rest of the series: three weeks from Dec 21, the moved one where
+    // the other app put it.
+    std::optional<ReminderItem> copy;
+    for (const ReminderItem& item : snapshot().items)
+        if (item.title == "Weekly report" && !item.isCompleted) copy = item;
+    ASSERT_TRUE(copy);
+    ASSERT_TRUE(copy->due);
+    EXPECT_EQ(copy->due->date, DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 12, 22}));
+    const std::string copyUID = copy->id.substr(copy->id.find('/') + 1);
+    EXPECT_NE(copyUID, uid);
+    const auto rest = seriesOf(copyUID);
+    ASSERT_EQ(rest.size(), 2u);
+    ASSERT_TRUE(rest.count(""));
+    EXPECT_NE(rest.at("").find("COUNT=3"), std::string::npos) << rest.at("");
+    ASSERT_TRUE(rest.count("20261221"));
+    EXPECT_NE(rest.at("20261221").find("Weekly report (moved)"), std::string::npos) << rest.at("20261221");
+    EXPECT_NE(rest.at("20261221").find("20261223"), std::string::npos);
+    EXPECT_NE(rest.at("20261221").find("UID:" + copyUID), std::string::npos);
 }
 
 TEST_F(DesktopStoreTest, ANewReminderLandsInTheChosenListAndADisabledListLeaves) {

@@ -94,6 +94,7 @@ struct LiveFolder {
     std::unique_ptr<VdirCalendarStore> calendar;
     int reminderNotices = 0;
     int calendarNotices = 0;
+    std::optional<std::string> storedList;  // the reminders' chosen list, as stored
 
     LiveFolder() {
         ensureCoreApplication();
@@ -105,6 +106,7 @@ struct LiveFolder {
         r.localZone = [] { return std::string("Europe/Berlin"); };
         r.now = [] { return Date::fromUnix(1773100000); };
         r.fileCalls = calls;
+        r.selectedListID = [this] { return storedList; };
         reminders = std::make_unique<VdirRemindersStore>(std::move(r));
         VdirCalendarStore::Options c;
         c.folder = [this] { return root.string(); };
@@ -284,6 +286,45 @@ TEST(VdirFolderFaults, AnIdStoredInTheEarlierFormStillMatches) {
     const auto again = f.readCalendar({"work%2520cal"});
     EXPECT_EQ(std::get<CalendarSnapshot>(again).events.size(), 1u);
     EXPECT_TRUE(told.empty());
+}
+
+// The reminders' chosen list stored when its id was its folder's name is
+// told under its new id before the read answers, unless the stored id names
+// a list as it is.
+TEST(VdirFolderFaults, TheChosenListStoredInTheEarlierFormIsRenewed) {
+    LiveFolder f;
+    writeText((f.root / "chores%20home" / "sweep.ics").string(), faultTodo("sweep", "Sweep"));
+    writeText((f.root / "b%42" / "one.ics").string(), faultTodo("one", "One"));
+    writeText((f.root / "bB" / "two.ics").string(), faultTodo("two", "Two"));
+    std::vector<std::pair<std::string, std::string>> told;
+    bool toldBeforeAnswer = true;
+    std::optional<ReminderResult<ReminderSnapshot>> answer;
+    QObject::connect(f.reminders.get(), &VdirRemindersStore::selectedListIDRenewed,
+                     [&](const std::string& earlier, const std::string& now) {
+                         told.emplace_back(earlier, now);
+                         toldBeforeAnswer = toldBeforeAnswer && !answer;
+                     });
+    struct Case {
+        std::optional<std::string> stored;
+        std::vector<std::pair<std::string, std::string>> renewed;
+    };
+    const std::vector<Case> cases = {
+        {"chores%20home", {{"chores%20home", "chores%2520home"}}},
+        {"chores%2520home", {}},  // already in the current form
+        {"bB", {}},               // names a list as it is, though "b%42" once read so too
+        {"gone%20list", {}},
+        {std::nullopt, {}},
+    };
+    for (const Case& c : cases) {
+        f.storedList = c.stored;
+        told.clear();
+        answer.reset();
+        f.reminders->fetch([&answer](ReminderResult<ReminderSnapshot> r) { answer = r; });
+        spinUntil([&answer] { return answer.has_value(); }, 5000);
+        ASSERT_TRUE(answer && answer->ok()) << c.stored.value_or("none");
+        EXPECT_EQ(told, c.renewed) << c.stored.value_or("none");
+        EXPECT_TRUE(toldBeforeAnswer);
+    }
 }
 
 // A change notice looks at the entries it names, not the folder: the cost

@@ -75,6 +75,22 @@ TEST(RemindersController, StoredListIsKeptOrReplacedOnTheFirstFetch) {
     EXPECT_EQ(fresh.remembered, (std::vector<std::optional<std::string>>{"work"})) << "nothing stored yet";
 }
 
+// A store that now names the stored list differently says so before its
+// read answers: the list stays chosen and is stored under its new id; a
+// renewal of another id changes nothing.
+TEST(RemindersController, ARenewedIdOfTheStoredListIsFollowedAndStored) {
+    ControllerRig rig(std::string("ho me"));
+    rig.controller->setEnabled(true);
+    rig.controller->renewSelectedListID("shelf", "work");
+    EXPECT_TRUE(rig.remembered.empty());
+    rig.controller->renewSelectedListID("ho me", "home");
+    rig.store->answerFetch(controllerSnapshot());
+    EXPECT_EQ(rig.controller->collection().selectedID(), "home");
+    EXPECT_EQ(rig.remembered.front(), "home");
+    EXPECT_TRUE(std::all_of(rig.remembered.begin(), rig.remembered.end(),
+                            [](const std::optional<std::string>& id) { return id == "home"; }));
+}
+
 TEST(RemindersController, TheUsersListComesBackAfterAReadWithoutIt) {
     ControllerRig rig(std::string("shelf"));
     rig.loaded();
