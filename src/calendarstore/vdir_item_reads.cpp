@@ -13,8 +13,10 @@ namespace perchlight {
 
 namespace {
 
-// Below this many files a thread, starting it costs more than it saves.
-constexpr std::size_t fewestItemsPerThread = 16;
+// Below this many files a thread, starting it (and the memory it allocates
+// from an arena of its own) costs more than it saves: a folder of some
+// hundred files reads faster on one thread.
+constexpr std::size_t fewestItemsPerThread = 128;
 constexpr std::size_t mostReadThreads = 4;
 
 // Reads names[first, last), in order, until `each` or another thread says stop.

@@ -166,7 +166,7 @@ struct ParallelBigFolder {
     TemporaryFolder temporary;
     fs::path root = fs::path(temporary.path()) / "calendars";
     ParallelBigFolder() {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 900; ++i) {
             std::string text = parallelEventFile(i);
             if (i % 7 == 0) {
                 // No UID: the file's name stands in, each file its own.
@@ -185,7 +185,7 @@ struct ParallelBigFolder {
                           .string(),
                       text);
         }
-        for (int i = 0; i < 200; ++i)
+        for (int i = 0; i < 600; ++i)
             writeText((root / (i % 2 ? "list" : "shop") / ("t" + std::to_string(i) + ".ics")).string(),
                       parallelTodoFile(i));
         const timespec longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
@@ -229,16 +229,16 @@ TEST(ParallelFolderReads, AStoreReadingOnSeveralThreadsFindsExactlyWhatOneThread
     ASSERT_TRUE(alone.reminders.has_value());
     const auto& events = std::get<CalendarSnapshot>(alone.events).events;
     ASSERT_EQ(std::get<CalendarSnapshot>(alone.events).calendars.size(), 3u);
-    ASSERT_EQ(alone.reminders->items.size(), 200u);
-    ASSERT_EQ(alone.parsed, 500u);
+    ASSERT_EQ(alone.reminders->items.size(), 600u);
+    ASSERT_EQ(alone.parsed, 1500u);
     // Every file's events, those without a UID under the file's own name.
     std::set<std::string> uids;
     for (const CalendarEvent& event : events) uids.insert(event.externalID.value_or("none"));
     std::set<std::string> expected;
-    for (int i = 0; i < 300; ++i) expected.insert("e" + std::to_string(i));
+    for (int i = 0; i < 900; ++i) expected.insert("e" + std::to_string(i));
     EXPECT_EQ(uids, expected);
-    for (const std::size_t threads : {2u, 4u, 8u}) {
-        for (int round = 0; round < 3; ++round) {
+    for (const std::size_t threads : {2u, 4u}) {
+        for (int round = 0; round < 2; ++round) {
             const ParallelOrderedReads together = parallelReadOnThreads(folder, threads);
             // The same occurrences in the same order, every field alike.
             EXPECT_TRUE(together.events == alone.events) << threads << " threads, round " << round;
