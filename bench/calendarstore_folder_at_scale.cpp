@@ -207,10 +207,18 @@ const std::set<std::string> calendars{"account/work", "account/family", "account
 
 // What the two stores keep between refreshes, and the listing their reads
 // of one refresh share, as the app makes them.
+// PERCHLIGHT_READ_THREADS sets how many threads each store's read uses at
+// most (the app's own choice by default), to compare one with several.
 struct Kept {
     VdirEventCache events;
     VdirTodoCache todos;
     VdirListingShare listings;
+    Kept() {
+        if (const char* threads = std::getenv("PERCHLIGHT_READ_THREADS"); threads && std::atoi(threads) > 0) {
+            events.setReadThreads(static_cast<std::size_t>(std::atoi(threads)));
+            todos.setReadThreads(static_cast<std::size_t>(std::atoi(threads)));
+        }
+    }
     std::size_t parsed() const { return events.filesParsed() + todos.filesParsed(); }
     std::size_t opened() const { return events.filesRead() + todos.filesRead(); }
 };

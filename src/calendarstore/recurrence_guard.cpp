@@ -87,6 +87,28 @@ icaltimetype guardMovedStart(const icalrecurrencetype& rule, RecurrenceFrequency
     return start;
 }
 
+// Most rules a calendar holds ("every week", "every Monday and Thursday",
+// "every year") can match without looking through every kind of year, which
+// costs as much as parsing some hundred files: a rule with no parts but
+// weekdays, each weekday every one of its kind, repeats on DTSTART's own day
+// or on those weekdays, which every month holds.
+bool guardPlainlyMatches(const RecurrenceRule& rule) {
+    if (!rule.months.empty() || !rule.monthDays.empty() || !rule.yearDays.empty() || !rule.weekNumbers.empty() ||
+        !rule.setPositions.empty() || !rule.hours.empty() || !rule.minutes.empty() || !rule.seconds.empty())
+        return false;
+    if (!rule.weekdays.empty())
+        return std::all_of(rule.weekdays.begin(), rule.weekdays.end(), [](const RecurrenceWeekday& day) {
+            return day.ordinal == 0 && day.weekday >= 0 && day.weekday <= 6;
+        });
+    if (rule.startMonthDay <= 0) return true;  // no day of its own: every day
+    if (rule.frequency == RecurrenceFrequency::monthly) return rule.startMonthDay <= 31;
+    if (rule.frequency == RecurrenceFrequency::yearly) {
+        static constexpr int longestMonth[13] = {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        return rule.startMonth >= 1 && rule.startMonth <= 12 && rule.startMonthDay <= longestMonth[rule.startMonth];
+    }
+    return true;
+}
+
 GuardedOccurrences guardRefused() {
     GuardedOccurrences refused;
     refused.refused = true;
@@ -129,7 +151,8 @@ bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start)
     if (rule.freq == ICAL_NO_RECURRENCE) return false;
     // Other calendars' months and leap months are not what the check counts.
     if (rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return false;
-    return recurrenceRuleCanMatch(recurrenceRuleOf(rule, start));
+    const RecurrenceRule parts = recurrenceRuleOf(rule, start);
+    return guardPlainlyMatches(parts) || recurrenceRuleCanMatch(parts);
 }
 
 GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const icaltimetype& start,

@@ -81,10 +81,12 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     for (const auto& [collection, items] : listing->collections) {
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
         const bool chosen = calendarIDs.count(collection.id) > 0 || chosenInEarlierForm(collection.id);
-        EventReading reading{collection.id, interval, localZone, userAddresses, {}};
+        const EventReading reading{collection.id, interval, localZone, userAddresses, {}};
+        // Files parse on several threads at once: each its own reading.
         const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file) {
-            reading.fallbackUID = withoutIcs(file.name);
-            return readEventOccurrences(file.text, reading, cancellation);
+            EventReading own = reading;
+            own.fallbackUID = withoutIcs(file.name);
+            return readEventOccurrences(file.text, own, cancellation);
         };
         std::vector<CalendarEvent> events;
         bool holdsEvents = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -14,6 +15,7 @@
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_item_reads.h"
 #include "core/cancellation.h"
 
 namespace perchlight {
@@ -22,7 +24,9 @@ namespace perchlight {
 // folder, kept while the file is the same version (device, inode, size,
 // modification time in nanoseconds): a read after no change lists and
 // `lstat`s the folder but opens no file and parses nothing, and a changed
-// file is read alone. Used by one thread at a time (the store's queue).
+// file is read alone. Used by one thread at a time (the store's queue); the
+// files a read opens are read and parsed on up to `readThreads()` threads,
+// so a `Parse` must allow calls from several threads at once.
 template <typename Parsed>
 class VdirParseCache {
 public:
@@ -124,12 +128,15 @@ public:
         }
         if (!stale.empty()) {
             const std::timespec racyFrom = racyTimesFrom();
-            std::size_t next = 0;  // the items come in the order asked for, some left out
-            folder.readItems(collectionID, stale, [&](const VdirItemFile& item) {
+            // Made on the threads that read the files; kept here, in the
+            // folder's order, whatever order they were read in.
+            std::vector<std::optional<File>> made(stale.size());
+            std::atomic<std::size_t> opened = 0;
+            std::atomic<std::size_t> parsed = 0;
+            readItemsOnThreads(folder, collectionID, stale, readThreads_, [&](std::size_t place,
+                                                                              const VdirItemFile& item) {
                 if (cancellation.isCancelled()) return false;
-                while (next < stale.size() && stale[next] != item.name) ++next;
-                if (next == stale.size()) return false;
-                ++filesRead_;
+                ++opened;
                 File file;
                 // The stamp of the version read, which may be newer than the
                 // listing's: the next read then finds it unchanged.
@@ -143,16 +150,22 @@ public:
                 if (parse) {
                     file.isParsed = true;
                     if (isOfKind(file.contents)) {
-                        ++filesParsed_;
+                        ++parsed;
                         file.parsed = (*parse)(collectionID, item);
                         if (cancellation.isCancelled()) return false;
                     }
                 }
-                File& stored = kept.files.insert_or_assign(item.name, std::move(file)).first->second;
-                found[staleSlots[next]] = &stored;
-                ++met;
+                made[place] = std::move(file);
                 return true;
             });
+            filesRead_ += opened;
+            filesParsed_ += parsed;
+            for (std::size_t i = 0; i < stale.size(); ++i) {
+                if (!made[i]) continue;
+                File& stored = kept.files.insert_or_assign(stale[i], std::move(*made[i])).first->second;
+                found[staleSlots[i]] = &stored;
+                ++met;
+            }
         }
         // Names are unique in a folder: anything kept beyond what this read
         // met was deleted (or could not be read), and goes.
@@ -167,6 +180,11 @@ public:
     void endRead() {
         std::erase_if(collections_, [this](const auto& entry) { return entry.second.seenIn != read_; });
     }
+
+    // How many threads a read's files are read on at most (by default
+    // `folderReadThreads()`); what a read finds does not depend on it.
+    void setReadThreads(std::size_t threads) { readThreads_ = std::max<std::size_t>(threads, 1); }
+    std::size_t readThreads() const { return readThreads_; }
 
     // Where the kinds of files read by this cache and by others meet; none
     // to keep to this cache's own reads.
@@ -208,6 +226,7 @@ private:
     }
 
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
+    std::size_t readThreads_ = folderReadThreads();
     std::string settings_;
     std::uint64_t read_ = 0;
     std::unordered_map<std::string, Collection> collections_;

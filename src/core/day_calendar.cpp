@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 
 #include <unicode/basictz.h>
 #include <unicode/simpletz.h>
@@ -61,9 +62,40 @@ std::shared_ptr<const DayCalendar::Zone> makeZone(icu::TimeZone* rules) {
     return zone;
 }
 
-std::shared_ptr<const DayCalendar::Zone> zoneNamed(std::string_view id) {
+std::shared_ptr<const DayCalendar::Zone> builtZone(std::string_view id) {
     return makeZone(icu::TimeZone::createTimeZone(
         icu::UnicodeString::fromUTF8(icu::StringPiece(id.data(), static_cast<int32_t>(id.size())))));
+}
+
+// Zones by the id asked for, built once: ICU builds a zone from its data
+// under a lock of its own, on which readers on several threads would queue
+// for every file they read. A zone is never changed once built, so every
+// thread may use the one kept. Ids come from the user's files too: past
+// `zonesKept` of them, a zone is built for its caller alone.
+constexpr std::size_t zonesKept = 512;
+
+struct ZonesByID {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const DayCalendar::Zone>> zones;
+};
+
+ZonesByID& zonesByID() {
+    static ZonesByID kept;
+    return kept;
+}
+
+std::shared_ptr<const DayCalendar::Zone> zoneNamed(std::string_view id) {
+    ZonesByID& kept = zonesByID();
+    const std::string key(id);
+    {
+        std::lock_guard lock(kept.mutex);
+        if (const auto found = kept.zones.find(key); found != kept.zones.end()) return found->second;
+    }
+    // Built outside the lock: a zone nobody else asked for waits for no one.
+    auto zone = builtZone(id);
+    std::lock_guard lock(kept.mutex);
+    if (kept.zones.size() >= zonesKept) return zone;
+    return kept.zones.emplace(key, std::move(zone)).first->second;
 }
 
 bool isKnownZone(std::string_view id) {

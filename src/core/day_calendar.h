@@ -31,13 +31,15 @@ long long daysBetween(CivilDay from, CivilDay to);
 // day starts and ends, and day arithmetic, all on ICU's zone rules, so that
 // days keep their real length across daylight-saving changes (23 and 25
 // hours) and where midnight itself is skipped (America/Santiago's first
-// daylight-saving day starts at 01:00). Copies are cheap and share the zone.
+// daylight-saving day starts at 01:00). Copies are cheap and share the zone;
+// any thread may use one, as zones never change once built.
 class DayCalendar {
 public:
     // The zone in force at each question: follows `refreshZoneInForce`.
     static DayCalendar system();
     // A zone by its IANA id ("Europe/Berlin"); an id the zone rules do not
-    // know reads as UTC, and `zoneId()` then says "Etc/Unknown".
+    // know reads as UTC, and `zoneId()` then says "Etc/Unknown". Each id's
+    // zone is built once per process and shared.
     static DayCalendar inZone(std::string_view zoneId);
     static DayCalendar utc();
     static DayCalendar fixedOffset(long long secondsEastOfUtc);

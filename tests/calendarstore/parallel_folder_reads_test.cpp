@@ -4,10 +4,12 @@
 // as well (a clang build with -fsanitize=thread).
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <variant>
@@ -22,6 +24,7 @@
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_contents_share.h"
+#include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
 #include "temporary_folder.h"
@@ -154,6 +157,134 @@ TEST(ParallelFolderReads, EachDistinctZoneBlockIsReadOnceAndStillGivesItsTimes) 
         }
     }
     EXPECT_EQ(sharedZoneCount(), 2u);
+}
+
+// A folder big enough that one store's read parses its files on several
+// threads: every event file of a calendar differs (its own rule, zone,
+// overrides, some without a UID), as do the lists' to-dos.
+struct ParallelBigFolder {
+    TemporaryFolder temporary;
+    fs::path root = fs::path(temporary.path()) / "calendars";
+    ParallelBigFolder() {
+        for (int i = 0; i < 900; ++i) {
+            std::string text = parallelEventFile(i);
+            if (i % 7 == 0) {
+                // No UID: the file's name stands in, each file its own.
+                const std::size_t uid = text.find("UID:");
+                text.erase(uid, text.find("\r\n", uid) + 2 - uid);
+            }
+            if (i % 5 == 0) {
+                // Moved second day of the rule, kept beside the master.
+                const std::string moved = "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) +
+                                          "\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260325T090000\r\n"
+                                          "DTSTART;TZID=Europe/Berlin:20260325T150000\r\nDURATION:PT1H\r\n"
+                                          "SUMMARY:Moved\r\nEND:VEVENT\r\n";
+                text.insert(text.find("END:VCALENDAR"), moved);
+            }
+            writeText((root / (i % 3 == 0 ? "home" : i % 3 == 1 ? "work" : "club") / ("e" + std::to_string(i) + ".ics"))
+                          .string(),
+                      text);
+        }
+        for (int i = 0; i < 600; ++i)
+            writeText((root / (i % 2 ? "list" : "shop") / ("t" + std::to_string(i) + ".ics")).string(),
+                      parallelTodoFile(i));
+        const timespec longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            if (entry.is_regular_file()) ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, 0);
+    }
+};
+
+// What both stores' reads found, in the order they gave it, read cold with
+// each store's files read on `threads` threads.
+struct ParallelOrderedReads {
+    CalendarReading::FetchResult events = CalendarReadError::unavailable;
+    std::optional<ReminderSnapshot> reminders;
+    std::size_t parsed = 0;
+};
+
+ParallelOrderedReads parallelReadOnThreads(const VdirFolder& folder, std::size_t threads) {
+    forgetSharedZones();
+    VdirContentsShare::shared().forget();
+    ParallelOrderedReads found;
+    VdirEventCache events;
+    VdirTodoCache todos;
+    events.setReadThreads(threads);
+    todos.setReadThreads(threads);
+    std::thread other([&] {
+        const auto read = readReminderSnapshot(folder, "Europe/Berlin", {}, &todos);
+        if (read.ok()) found.reminders = read.value();
+    });
+    found.events = readCalendarSnapshot(folder, parallelLateMarch, {"home", "work", "club"}, "Europe/Berlin",
+                                        {"me@example.org"}, {}, &events);
+    other.join();
+    found.parsed = events.filesParsed() + todos.filesParsed();
+    return found;
+}
+
+TEST(ParallelFolderReads, AStoreReadingOnSeveralThreadsFindsExactlyWhatOneThreadFinds) {
+    ParallelBigFolder big;
+    const VdirFolder folder(big.root.string());
+    const ParallelOrderedReads alone = parallelReadOnThreads(folder, 1);
+    ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(alone.events));
+    ASSERT_TRUE(alone.reminders.has_value());
+    const auto& events = std::get<CalendarSnapshot>(alone.events).events;
+    ASSERT_EQ(std::get<CalendarSnapshot>(alone.events).calendars.size(), 3u);
+    ASSERT_EQ(alone.reminders->items.size(), 600u);
+    ASSERT_EQ(alone.parsed, 1500u);
+    // Every file's events, those without a UID under the file's own name.
+    std::set<std::string> uids;
+    for (const CalendarEvent& event : events) uids.insert(event.externalID.value_or("none"));
+    std::set<std::string> expected;
+    for (int i = 0; i < 900; ++i) expected.insert("e" + std::to_string(i));
+    EXPECT_EQ(uids, expected);
+    for (const std::size_t threads : {2u, 4u}) {
+        for (int round = 0; round < 2; ++round) {
+            const ParallelOrderedReads together = parallelReadOnThreads(folder, threads);
+            // The same occurrences in the same order, every field alike.
+            EXPECT_TRUE(together.events == alone.events) << threads << " threads, round " << round;
+            EXPECT_TRUE(together.reminders == alone.reminders) << threads << " threads, round " << round;
+            EXPECT_EQ(together.parsed, alone.parsed);
+        }
+    }
+}
+
+// A read stopped midway (its time ran out) stops every thread before its
+// next file, keeps only files read whole, and the next read finds the rest.
+TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnlyWholeFiles) {
+    TemporaryFolder temporary;
+    const fs::path list = fs::path(temporary.path()) / "list";
+    for (int i = 0; i < 400; ++i) writeText((list / ("t" + std::to_string(i) + ".ics")).string(), parallelTodoFile(i));
+    const timespec longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
+    for (const auto& entry : fs::directory_iterator(list)) ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, 0);
+    const VdirFolder folder(temporary.path());
+    VdirParseCache<std::string> cache;
+    cache.setReadThreads(4);
+    const auto mayHoldTodo = [](const ICalendarContents& contents) { return contents.todo; };
+    CancellationToken cancellation;
+    std::atomic<int> parses = 0;
+    const VdirParseCache<std::string>::Parse stopping = [&](const std::string&, const VdirItemFile& file) {
+        if (++parses == 40) cancellation.cancel();
+        return std::optional<std::string>(file.name);
+    };
+    cache.beginRead("zone");
+    const auto cut = cache.collection(folder, "list", &stopping, mayHoldTodo, cancellation);
+    EXPECT_GE(parses.load(), 40);
+    EXPECT_LE(parses.load(), 40 + 3) << "a thread began another file after the read was stopped";
+    EXPECT_LT(cut.size(), 40u) << "a file whose parse saw the stop is not kept";
+    for (const auto* file : cut) EXPECT_TRUE(file->parsed.has_value());
+
+    const VdirParseCache<std::string>::Parse whole = [&](const std::string&, const VdirItemFile& file) {
+        ++parses;
+        return std::optional<std::string>(file.name);
+    };
+    parses = 0;
+    cache.beginRead("zone");
+    const auto all = cache.collection(folder, "list", &whole, mayHoldTodo, {});
+    ASSERT_EQ(all.size(), 400u);
+    EXPECT_EQ(static_cast<std::size_t>(parses.load()), 400u - cut.size()) << "what was kept is not read again";
+    // In the folder's order, however the threads took them.
+    const auto entries = folder.itemEntries("list");
+    for (std::size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i]->parsed, entries[i].name) << i;
 }
 
 }  // namespace

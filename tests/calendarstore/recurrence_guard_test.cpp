@@ -120,3 +120,33 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=SECONDLY"), start, from, to, 1000, cancelled)
                     .refused);
 }
+
+// The check that a rule can match answers the common rules at once; it must
+// answer as the full check over every kind of year does, including where a
+// rule's own day does not exist.
+TEST(RecurrenceGuard, TheQuickAnswerForPlainRulesIsTheFullChecksAnswer) {
+    const std::vector<std::pair<const char*, const char*>> cases{
+        {"FREQ=WEEKLY;UNTIL=20261231T000000Z", "20250901T090000"},
+        {"FREQ=DAILY;COUNT=5", "20260324T090000"},
+        {"FREQ=WEEKLY;BYDAY=MO,TH;INTERVAL=2", "20260302T090000"},
+        {"FREQ=MONTHLY", "20260131T090000"},
+        {"FREQ=MONTHLY;BYDAY=TU", "20260131T090000"},
+        {"FREQ=MONTHLY;BYDAY=5TU", "20260131T090000"},
+        {"FREQ=MONTHLY;BYDAY=-1SU", "20260131T090000"},
+        {"FREQ=YEARLY", "20240229T090000"},
+        {"FREQ=YEARLY;BYDAY=53MO", "20240229T090000"},
+        {"FREQ=YEARLY;BYMONTH=2", "20260130T090000"},
+        {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30", "20260130T090000"},
+        {"FREQ=YEARLY;BYDAY=FR;BYMONTHDAY=13", "20260213T090000"},
+        {"FREQ=WEEKLY;BYHOUR=9,17", "20260302T090000"},
+        {"FREQ=MONTHLY;BYSETPOS=40;BYDAY=MO", "20260302T090000"},
+        {"FREQ=HOURLY;BYDAY=SA,SU", "20260302T090000"},
+        {"FREQ=DAILY;BYDAY=MO;WKST=SU", "20260302"},
+    };
+    for (const auto& [text, start] : cases) {
+        const icalrecurrencetype rule = icalrecurrencetype_from_string(text);
+        const icaltimetype first = wallTime(start);
+        EXPECT_EQ(icalRuleCanMatch(rule, first), recurrenceRuleCanMatch(recurrenceRuleOf(rule, first))) << text;
+    }
+    icalerror_clear_errno();
+}

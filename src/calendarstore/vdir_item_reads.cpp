@@ -1,0 +1,93 @@
+#include "calendarstore/vdir_item_reads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "calendarstore/calendarstore_log.h"
+
+namespace perchlight {
+
+namespace {
+
+// Below this many files a thread, starting it (and the memory it allocates
+// from an arena of its own) costs more than it saves: a folder of some
+// hundred files reads faster on one thread.
+constexpr std::size_t fewestItemsPerThread = 128;
+constexpr std::size_t mostReadThreads = 4;
+
+// Reads names[first, last), in order, until `each` or another thread says stop.
+void readItemBatch(const VdirFolder& folder, const std::string& collectionID, const std::vector<std::string>& names,
+                   std::size_t first, std::size_t last,
+                   const std::function<bool(std::size_t, const VdirItemFile&)>& each, std::atomic<bool>& stopped) {
+    const std::vector<std::string> batch(names.begin() + static_cast<std::ptrdiff_t>(first),
+                                         names.begin() + static_cast<std::ptrdiff_t>(last));
+    std::size_t next = first;  // the items come in the order asked for, some left out
+    folder.readItems(collectionID, batch, [&](const VdirItemFile& item) {
+        if (stopped.load(std::memory_order_relaxed)) return false;
+        while (next < last && names[next] != item.name) ++next;
+        if (next == last) return false;
+        if (!each(next++, item)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+std::size_t folderReadThreads() {
+    const std::size_t cores = std::thread::hardware_concurrency();  // 0 when unknown
+    return std::clamp<std::size_t>(cores, 1, mostReadThreads);
+}
+
+void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
+                        const std::vector<std::string>& names, std::size_t threads,
+                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each) {
+    std::atomic<bool> stopped = false;
+    const std::size_t useful = std::min(threads, names.size() / fewestItemsPerThread);
+    if (useful <= 1) {
+        readItemBatch(folder, collectionID, names, 0, names.size(), each, stopped);
+        return;
+    }
+    // Batches small enough that the threads end close together, big enough
+    // that each opens the collection's folder rarely.
+    const std::size_t batch = std::clamp<std::size_t>(names.size() / (useful * 8), 1, 64);
+    std::atomic<std::size_t> nextBatch = 0;
+    std::mutex failureMutex;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        try {
+            while (!stopped.load(std::memory_order_relaxed)) {
+                const std::size_t first = nextBatch.fetch_add(batch);
+                if (first >= names.size()) return;
+                readItemBatch(folder, collectionID, names, first, std::min(first + batch, names.size()), each,
+                              stopped);
+            }
+        } catch (...) {
+            stopped = true;
+            std::lock_guard lock(failureMutex);
+            if (!failure) failure = std::current_exception();
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(useful - 1);
+    for (std::size_t i = 1; i < useful; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error& error) {
+            // The threads made so far (this one at least) read every file.
+            qCDebug(calendarStoreLog()) << "reading the folder on fewer threads:" << error.what();
+            break;
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace perchlight

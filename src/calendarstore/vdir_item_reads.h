@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calendarstore/vdir_folder.h"
+
+namespace perchlight {
+
+// Reading many files of one collection on a few threads at once: a first
+// read of a big folder is mostly parsing, file by file, each independent of
+// the others.
+
+// The most threads one read of many files uses: the machine's cores, at most
+// four, so that the calendar's and the reminders' reads side by side leave
+// cores to the rest of the desktop. At least one.
+std::size_t folderReadThreads();
+
+// Reads the named items of one collection as `VdirFolder::readItems` does,
+// on up to `threads` threads (this one among them) when there are enough
+// names for it to pay; fewer when the system refuses more. `each` hears
+// every item read with its place in `names`, on the thread that read it,
+// at most once a place, and answers whether to go on: false stops every
+// thread before its next file. `each` must allow calls from several threads
+// at once. Returns once every thread is done; an exception `each` threw is
+// thrown here, after the other threads stopped.
+void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
+                        const std::vector<std::string>& names, std::size_t threads,
+                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each);
+
+}  // namespace perchlight
