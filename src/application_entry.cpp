@@ -13,6 +13,7 @@
 #include "cards/app_mark.h"
 #include "platform/connection_environment.h"
 #include "platform/display_platform_choice.h"
+#include "platform/session_bus_address.h"
 #include "platform/display_reachability.h"
 #include "platform/failure_log.h"
 #include "platform/global_pointer.h"
@@ -120,6 +121,7 @@ int runPerchlight(int argc, char** argv) {
     QApplication app(argc, argv);
     displayFailure.release();
     connection.restore();
+    keepSessionBusFromLaunching();
     app.setApplicationName("Perchlight");
     // The desktop matches the windows to the installed entry and its icon
     // (the Wayland app id, GNOME's and KDE's task lists, notifications).

@@ -9,6 +9,7 @@
 
 #include "calendarstore/calendarstore_log.h"
 #include "core/day_calendar.h"
+#include "platform/session_bus_address.h"
 
 namespace perchlight {
 
@@ -28,20 +29,6 @@ const char* extensionOf(DesktopStoreSession::Kind kind) {
 std::string text(const char* value) { return value ? value : ""; }
 
 void freeSources(GList* sources) { g_list_free_full(sources, g_object_unref); }
-
-// Where GLib finds the session bus without launching one: the address given,
-// else the socket in the runtime folder. Empty: there is none, and asking
-// GLib for it would start a bus (and with it the store) that outlives us.
-std::string sessionBusWithoutLaunch() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return address;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return {};
-    const std::string socket = std::string(runtime) + "/bus";
-    struct stat info {};
-    if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return {};
-    return "unix:path=" + socket;
-}
 
 void disconnectAll(gpointer instance, gpointer data) {
     if (instance) g_signal_handlers_disconnect_by_data(instance, data);
