@@ -546,9 +546,11 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
         return refused(WriteResult::readOnly, "the file is read-only");
     if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
         return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
-    auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(info.st_mode & 07777));  // a rewritten file keeps its mode
+    // A rewritten file keeps its mode.
+    auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(info.st_mode & 07777));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
-    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, vdirStagedOptions(std::nullopt)) : std::nullopt;
+    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, vdirStagedOptions(std::nullopt))
+                             : std::nullopt;
     if (added && !stagedAdded) return refused(refusalOf(errno), "writing the next copy failed: " + errnoText(errno));
     // The check runs after the new texts are safely on disk, just before the
     // rename, so the window in which another program's write could be lost

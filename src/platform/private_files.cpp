@@ -78,8 +78,10 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
     auto staged = StagedFile::write(*FileCalls::system(), folder.get(), contents, options, &step);
     if (!staged) {
         const int failedErrno = errno;
-        if (std::strcmp(step, "create") == 0) setPrivateFileError(error, "cannot create a file in " + folderPath, failedErrno);
-        else setPrivateFileError(error, "cannot write " + path + " (" + privateFileStepText(step) + ")", failedErrno);
+        if (std::strcmp(step, "create") == 0)
+            setPrivateFileError(error, "cannot create a file in " + folderPath, failedErrno);
+        else
+            setPrivateFileError(error, "cannot write " + path + " (" + privateFileStepText(step) + ")", failedErrno);
         return false;
     }
     if (beforeRename && !beforeRename()) {
