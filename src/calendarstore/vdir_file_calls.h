@@ -1,36 +1,11 @@
 #pragma once
 
-#include <cstddef>
-#include <memory>
-
-#include <sys/stat.h>
-#include <sys/types.h>
+#include "platform/file_calls.h"
 
 namespace perchlight {
 
-// The file system calls the calendar folder makes, one virtual member per
-// call with the system call's own contract (answers and `errno`), so a test
-// can count them or make one fail as a full or read-only disk would.
-// `system()` makes the real calls. Any thread; an implementation keeps no
-// state of its own unless it says so.
-class VdirFileCalls {
-public:
-    virtual ~VdirFileCalls() = default;
-
-    // The calls the real system makes; shared, never null.
-    static std::shared_ptr<VdirFileCalls> system();
-
-    virtual int openAt(int folder, const char* name, int flags, mode_t mode = 0) const;
-    virtual int statAt(int folder, const char* name, struct stat* info, int flags) const;
-    virtual int stat(int fd, struct stat* info) const;
-    virtual ssize_t read(int fd, void* buffer, std::size_t size) const;
-    virtual ssize_t write(int fd, const void* buffer, std::size_t size) const;
-    virtual int sync(int fd) const;
-    virtual int changeMode(int fd, mode_t mode) const;
-    virtual int accessAt(int folder, const char* name, int how, int flags) const;
-    virtual int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) const;
-    virtual int renameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) const;
-    virtual int unlinkAt(int folder, const char* name, int flags) const;
-};
+// The calendar folder's file system calls are the shared writer's: a test's
+// fake of one fails the other's calls too.
+using VdirFileCalls = FileCalls;
 
 }  // namespace perchlight

@@ -18,8 +18,8 @@
 
 #include "calendarstore/calendarstore_log.h"
 #include "core/unicode_text.h"
-#include "core/uuid.h"
 #include "platform/file_descriptor.h"
+#include "platform/staged_file.h"
 
 namespace perchlight {
 
@@ -119,99 +119,16 @@ VdirFolder::WriteResult refusalOf(int error) {
                                                                : VdirFolder::WriteResult::failed;
 }
 
-// A new file's contents, written in full and flushed before any name of
-// the folder shows them: an unnamed file where the file system offers one
-// (so a write that is then refused leaves no trace a watcher could see),
-// else a hidden temporary name. A failure leaves `errno` set.
-class StagedFile {
-public:
-    // `mode`: the mode of the file it replaces; none for a new file, which
-    // gets what the user's umask leaves of 0666, as other programs' files do.
-    static std::optional<StagedFile> write(const VdirFileCalls& calls, int folder, std::string_view contents,
-                                           std::optional<mode_t> mode) {
-        StagedFile staged(calls, folder);
-        const mode_t created = mode ? 0600 : 0666;
-        staged.fd_ = FileDescriptor(calls.openAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, created));
-        if (!staged.fd_.valid()) {
-            staged.temporary_ = temporaryName();
-            staged.fd_ = FileDescriptor(calls.openAt(folder, staged.temporary_.c_str(),
-                                                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, created));
-            if (!staged.fd_.valid()) {
-                staged.temporary_.clear();
-                return std::nullopt;
-            }
-        }
-        if ((mode && calls.changeMode(staged.fd_.get(), *mode) != 0) || !staged.writeAll(contents) ||
-            calls.sync(staged.fd_.get()) != 0)
-            return std::nullopt;
-        return staged;
-    }
-
-    StagedFile(StagedFile&& other) noexcept
-        : calls_(other.calls_), folder_(other.folder_), fd_(std::move(other.fd_)),
-          temporary_(std::exchange(other.temporary_, {})) {}
-    StagedFile& operator=(StagedFile&&) = delete;
-    ~StagedFile() {
-        const int error = errno;  // the caller reads why the write failed after this goes
-        if (!temporary_.empty()) calls_.unlinkAt(folder_, temporary_.c_str(), 0);
-        errno = error;
-    }
-
-    // Gives the contents `name`, only while no entry has that name.
-    bool addAs(const std::string& name) {
-        if (temporary_.empty() && !nameUnnamed(name)) return false;
-        if (!temporary_.empty()) {
-            if (calls_.renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
-            temporary_.clear();
-        }
-        calls_.sync(folder_);
-        return true;
-    }
-
-    // Puts the contents in place of `name` in one step.
-    bool replace(const std::string& name) {
-        if (temporary_.empty()) {
-            const std::string temporary = temporaryName();
-            if (!nameUnnamed(temporary)) return false;
-            temporary_ = temporary;
-        }
-        if (calls_.renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), 0) != 0) return false;
-        temporary_.clear();
-        calls_.sync(folder_);
-        return true;
-    }
-
-private:
-    StagedFile(const VdirFileCalls& calls, int folder) : calls_(calls), folder_(folder) {}
-
-    static std::string temporaryName() { return ".perchlight-" + Uuid::random().text() + ".tmp"; }
-
-    bool writeAll(std::string_view contents) {
-        std::size_t written = 0;
-        while (written < contents.size()) {
-            const ssize_t n = calls_.write(fd_.get(), contents.data() + written, contents.size() - written);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return false;
-            if (n == 0) {
-                errno = ENOSPC;
-                return false;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        return true;
-    }
-
-    // Links the unnamed file under `name`; fails when the name is taken.
-    bool nameUnnamed(const std::string& name) {
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
-        return calls_.linkAt(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-    }
-
-    const VdirFileCalls& calls_;
-    int folder_;
-    FileDescriptor fd_;
-    std::string temporary_;  // the hidden name, while it has one
-};
+// A staged file's options here: an unnamed temporary where the file system
+// offers one. `mode`: the mode of the file it replaces; none for a new file,
+// which gets what the user's umask leaves of 0666, as other programs' files do.
+StagedFile::Options vdirStagedOptions(std::optional<mode_t> mode) {
+    StagedFile::Options options;
+    options.createdMode = mode ? 0600 : 0666;
+    options.mode = mode;
+    options.temporary = StagedFile::Temporary::unnamedIfPossible;
+    return options;
+}
 
 // Bytes that are not UTF-8, and "%" itself, as "%XX": every name has one
 // escaped form, and every escaped form one name.
@@ -629,9 +546,11 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
         return refused(WriteResult::readOnly, "the file is read-only");
     if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
         return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
-    auto staged = StagedFile::write(*calls_, folder.get(), text, info.st_mode & 07777);  // a rewritten file keeps its mode
+    // A rewritten file keeps its mode.
+    auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(info.st_mode & 07777));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
-    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, std::nullopt) : std::nullopt;
+    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, vdirStagedOptions(std::nullopt))
+                             : std::nullopt;
     if (added && !stagedAdded) return refused(refusalOf(errno), "writing the next copy failed: " + errnoText(errno));
     // The check runs after the new texts are safely on disk, just before the
     // rename, so the window in which another program's write could be lost
@@ -660,7 +579,7 @@ VdirFolder::WriteResult VdirFolder::createItem(const std::string& collectionID, 
     if (!folder.valid()) return refused(WriteResult::failed, "the folder cannot be opened: " + errnoText(errno));
     if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
         return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
-    auto staged = StagedFile::write(*calls_, folder.get(), text, std::nullopt);
+    auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(std::nullopt));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
     if (!staged->addAs(*fileName)) return refused(refusalOf(errno), "naming it failed: " + errnoText(errno));
     return WriteResult::written;

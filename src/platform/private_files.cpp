@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include "platform/failure_log.h"
+#include "platform/file_calls.h"
+#include "platform/file_descriptor.h"
+#include "platform/staged_file.h"
 
 namespace perchlight {
 
@@ -18,6 +21,13 @@ void setPrivateFileError(std::string* error, const std::string& what, int errorN
     const std::string message = withErrnoText(what, errorNumber);
     logFailure(FailureArea::platform, message);
     if (error) *error = message;
+}
+
+// The step a staged file stopped at, as the message says it.
+const char* privateFileStepText(const char* step) {
+    if (std::strcmp(step, "mode") == 0) return "cannot set its mode";
+    if (std::strcmp(step, "flush") == 0) return "cannot flush it";
+    return "cannot write it";
 }
 }  // namespace
 
@@ -51,42 +61,38 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
 bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error,
                          const std::function<bool()>& beforeRename) {
     const auto slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string temporary = folder + "/.perchlight-XXXXXX";
-    const int fd = ::mkstemp(temporary.data());  // mkstemp creates 0600
-    if (fd < 0) {
-        setPrivateFileError(error, "cannot create a file in " + folder, errno);
+    const std::string folderPath = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) {
+        setPrivateFileError(error, "cannot create a file in " + folderPath, errno);
         return false;
     }
-    // The step that failed and its errno, taken before anything else can
-    // change errno.
-    const char* failedStep = nullptr;
-    int failedErrno = 0;
-    const auto fail = [&](const char* step, int errorNumber) {
-        if (!failedStep) failedStep = step, failedErrno = errorNumber;
-    };
-    if (::fchmod(fd, static_cast<mode_t>(mode & 07777)) != 0) fail("cannot set its mode", errno);
-    std::size_t written = 0;
-    while (!failedStep && written < contents.size()) {
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fail("cannot write it", errno);
-        else if (n == 0) fail("cannot write it", EIO);
-        else written += static_cast<std::size_t>(n);
+    // A hidden name rather than an unnamed file: these files are the app's
+    // own, and nothing watches their folders.
+    StagedFile::Options options;
+    options.createdMode = 0600;
+    options.mode = static_cast<mode_t>(mode & 07777);
+    options.temporary = StagedFile::Temporary::named;
+    const char* step = nullptr;
+    auto staged = StagedFile::write(*FileCalls::system(), folder.get(), contents, options, &step);
+    if (!staged) {
+        const int failedErrno = errno;
+        if (std::strcmp(step, "create") == 0)
+            setPrivateFileError(error, "cannot create a file in " + folderPath, failedErrno);
+        else
+            setPrivateFileError(error, "cannot write " + path + " (" + privateFileStepText(step) + ")", failedErrno);
+        return false;
     }
-    if (!failedStep && ::fsync(fd) != 0) fail("cannot flush it", errno);
-    if (::close(fd) != 0) fail("cannot close it", errno);
-    const bool refused = !failedStep && beforeRename && !beforeRename();
-    if (!failedStep && !refused && ::rename(temporary.c_str(), path.c_str()) != 0) fail("cannot rename it", errno);
-    if (failedStep || refused) ::unlink(temporary.c_str());
-    if (refused) {
-        // The caller's own check: it says why.
+    if (beforeRename && !beforeRename()) {
+        // The caller's own check: it says why. The staged file goes with
+        // its temporary name.
         if (error) *error = "not written: " + path + " changed meanwhile";
         logFailureDetail(FailureArea::platform, "not written: " + path + " changed meanwhile");
         return false;
     }
-    if (failedStep) {
-        setPrivateFileError(error, "cannot write " + path + " (" + failedStep + ")", failedErrno);
+    if (!staged->replace(name)) {
+        setPrivateFileError(error, "cannot write " + path + " (cannot rename it)", errno);
         return false;
     }
     return true;

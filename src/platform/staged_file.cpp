@@ -1,0 +1,97 @@
+#include "platform/staged_file.h"
+
+#include <cerrno>
+#include <utility>
+
+#include <fcntl.h>
+#include <stdio.h>
+
+#include "core/uuid.h"
+
+namespace perchlight {
+
+namespace {
+std::string stagedTemporaryName() { return ".perchlight-" + Uuid::random().text() + ".tmp"; }
+}  // namespace
+
+std::optional<StagedFile> StagedFile::write(const FileCalls& calls, int folder, std::string_view contents,
+                                            const Options& options, const char** failedStep) {
+    const auto failed = [failedStep](const char* step) {
+        if (failedStep) *failedStep = step;
+        return std::nullopt;
+    };
+    StagedFile staged(calls, folder);
+    if (options.temporary == Temporary::unnamedIfPossible)
+        staged.fd_ = FileDescriptor(calls.openAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, options.createdMode));
+    if (!staged.fd_.valid()) {
+        staged.temporary_ = stagedTemporaryName();
+        staged.fd_ = FileDescriptor(calls.openAt(folder, staged.temporary_.c_str(),
+                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                                 options.createdMode));
+        if (!staged.fd_.valid()) {
+            staged.temporary_.clear();
+            return failed("create");
+        }
+    }
+    if (options.mode && calls.changeMode(staged.fd_.get(), *options.mode) != 0) return failed("mode");
+    if (!staged.writeAll(contents)) return failed("write");
+    if (calls.sync(staged.fd_.get()) != 0) return failed("flush");
+    return staged;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : calls_(other.calls_), folder_(other.folder_), fd_(std::move(other.fd_)),
+      temporary_(std::exchange(other.temporary_, {})) {}
+
+StagedFile::~StagedFile() {
+    const int error = errno;  // the caller reads why the write failed after this goes
+    if (!temporary_.empty()) calls_->unlinkAt(folder_, temporary_.c_str(), 0);
+    errno = error;
+}
+
+bool StagedFile::addAs(const std::string& name) {
+    if (temporary_.empty() && !nameUnnamed(name)) return false;
+    if (!temporary_.empty()) {
+        if (calls_->renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), RENAME_NOREPLACE) != 0) return false;
+        temporary_.clear();
+    }
+    // The name is in place: a failed folder flush cannot undo it, so it
+    // does not fail the write.
+    calls_->sync(folder_);
+    return true;
+}
+
+bool StagedFile::replace(const std::string& name) {
+    if (temporary_.empty()) {
+        const std::string temporary = stagedTemporaryName();
+        if (!nameUnnamed(temporary)) return false;
+        temporary_ = temporary;
+    }
+    if (calls_->renameAt(folder_, temporary_.c_str(), folder_, name.c_str(), 0) != 0) return false;
+    temporary_.clear();
+    calls_->sync(folder_);
+    return true;
+}
+
+bool StagedFile::writeAll(std::string_view contents) {
+    std::size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = calls_->write(fd_.get(), contents.data() + written, contents.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = ENOSPC;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Links the unnamed file under `name`; fails when the name is taken.
+bool StagedFile::nameUnnamed(const std::string& name) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+    return calls_->linkAt(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+}  // namespace perchlight
