@@ -72,7 +72,10 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     browsableEvents.clear();
     browsableEvents.reserve(keyed.size());
     for (const Keyed& entry : keyed) browsableEvents.push_back(*entry.event);
+    followClock(now);
+}
 
+void CalendarAgenda::followClock(Date now) {
     if (isBrowsing && selected()) return;
     showNow(now);
 }
@@ -114,17 +117,19 @@ void CalendarAgenda::browse(int step) {
 void CalendarAgenda::pinSelection() { isBrowsing = selected() != nullptr; }
 
 const CalendarEvent* CalendarAgenda::selected() const {
-    if (!selectedID) return nullptr;
-    for (const CalendarEvent& event : browsableEvents) {
-        if (event.id == *selectedID) return &event;
-    }
-    return nullptr;
+    const auto index = selectedIndex();
+    return index ? &browsableEvents[*index] : nullptr;
 }
 
 std::optional<std::size_t> CalendarAgenda::selectedIndex() const {
     if (!selectedID) return std::nullopt;
+    if (foundAt_.index < browsableEvents.size() && browsableEvents[foundAt_.index].id == *selectedID)
+        return foundAt_.index;
     for (std::size_t i = 0; i < browsableEvents.size(); ++i) {
-        if (browsableEvents[i].id == *selectedID) return i;
+        if (browsableEvents[i].id == *selectedID) {
+            foundAt_.index = i;
+            return i;
+        }
     }
     return std::nullopt;
 }
