@@ -303,10 +303,20 @@ TEST_F(ControllerFixture, AnUnchangedReadBuildsNothingAgain) {
     EXPECT_EQ(markers[1].event.title, "Moved");
     EXPECT_EQ(markers[1].event.start, today(13));
 
+    // A change of text alone, at the same time and id, is not taken for the
+    // event kept from before.
+    store->contents.events[1].notes = "https://zoom.us/j/9";
+    controller->refresh();
+    ASSERT_TRUE(store->resolveFetch());
+    EXPECT_EQ(controller->agenda().selected()->notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->agenda().events.at(1).notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->dayTimeline(std::nullopt).markers.at(1).event.notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->links().size(), 1u);
+
     // A new day builds the lists again even from the same read.
     now = today(24 + 9);
     controller->tick();
-    EXPECT_EQ(controller->agendaBuilds(), builds + 2);
+    EXPECT_EQ(controller->agendaBuilds(), builds + 3);
     EXPECT_FALSE(selected());
 }
 
