@@ -174,6 +174,8 @@ std::vector<CalendarOverlap> CalendarAgenda::overlaps() const {
     const CalendarEvent* chosen = selected();
     if (!chosen) return result;
     for (const CalendarEvent& event : events) {
+        // In time order: nothing from the selected event's end on shares time with it.
+        if (event.start >= chosen->end) break;
         if (const auto shared = chosen->overlap(event)) result.push_back({event, *shared});
     }
     return result;
