@@ -16,6 +16,30 @@ bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
     return std::tie(first.start, first.end, first.id) < std::tie(second.start, second.end, second.id);
 }
 
+namespace {
+
+// The events of a list being rebuilt, handed out again where the new list
+// holds an equal event: a large window mostly keeps its events, and copying
+// each one's texts is most of what a rebuild costs. Both lists are in the
+// same order, so one pass finds them; an event out of place is copied.
+class AgendaEventReuse {
+public:
+    explicit AgendaEventReuse(std::vector<CalendarEvent> previous) : previous_(std::move(previous)) {}
+
+    template <typename Before>
+    CalendarEvent take(const CalendarEvent& wanted, Before&& before) {
+        while (next_ < previous_.size() && before(previous_[next_], wanted)) ++next_;
+        if (next_ < previous_.size() && previous_[next_] == wanted) return std::move(previous_[next_++]);
+        return wanted;
+    }
+
+private:
+    std::vector<CalendarEvent> previous_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
 void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
                             const UserCalendar& calendar) {
     const DateInterval range = interval(settings, now, calendar);
@@ -33,13 +57,16 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     std::sort(kept.begin(), kept.end(),
               [](const CalendarEvent* a, const CalendarEvent* b) { return isInTimeOrder(*a, *b); });
 
+    AgendaEventReuse previousTimed(std::move(events));
+    AgendaEventReuse previousAllDay(std::move(allDay));
     events.clear();
     allDay.clear();
+    events.reserve(kept.size());
     for (const CalendarEvent* event : kept) {
         if (!event->isAllDay) {
-            events.push_back(*event);
+            events.push_back(previousTimed.take(*event, isInTimeOrder));
         } else if (settings.showAllDay) {
-            allDay.push_back(*event);
+            allDay.push_back(previousAllDay.take(*event, isInTimeOrder));
         }
     }
 
@@ -69,10 +96,21 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
         return std::tie(a.day, a.timed, a.event->start, a.event->id) <
                std::tie(b.day, b.timed, b.event->start, b.event->id);
     });
+    const auto inBrowseOrder = [&](const CalendarEvent& a, const CalendarEvent& b) {
+        const Date aDay = dayOf(std::max(a.start, range.start));
+        const Date bDay = dayOf(std::max(b.start, range.start));
+        const bool aTimed = !a.isAllDay;
+        const bool bTimed = !b.isAllDay;
+        return std::tie(aDay, aTimed, a.start, a.id) < std::tie(bDay, bTimed, b.start, b.id);
+    };
+    AgendaEventReuse previousBrowsable(std::move(browsableEvents));
     browsableEvents.clear();
     browsableEvents.reserve(keyed.size());
-    for (const Keyed& entry : keyed) browsableEvents.push_back(*entry.event);
+    for (const Keyed& entry : keyed) browsableEvents.push_back(previousBrowsable.take(*entry.event, inBrowseOrder));
+    followClock(now);
+}
 
+void CalendarAgenda::followClock(Date now) {
     if (isBrowsing && selected()) return;
     showNow(now);
 }
@@ -114,17 +152,19 @@ void CalendarAgenda::browse(int step) {
 void CalendarAgenda::pinSelection() { isBrowsing = selected() != nullptr; }
 
 const CalendarEvent* CalendarAgenda::selected() const {
-    if (!selectedID) return nullptr;
-    for (const CalendarEvent& event : browsableEvents) {
-        if (event.id == *selectedID) return &event;
-    }
-    return nullptr;
+    const auto index = selectedIndex();
+    return index ? &browsableEvents[*index] : nullptr;
 }
 
 std::optional<std::size_t> CalendarAgenda::selectedIndex() const {
     if (!selectedID) return std::nullopt;
+    if (foundAt_.index < browsableEvents.size() && browsableEvents[foundAt_.index].id == *selectedID)
+        return foundAt_.index;
     for (std::size_t i = 0; i < browsableEvents.size(); ++i) {
-        if (browsableEvents[i].id == *selectedID) return i;
+        if (browsableEvents[i].id == *selectedID) {
+            foundAt_.index = i;
+            return i;
+        }
     }
     return std::nullopt;
 }
@@ -134,6 +174,8 @@ std::vector<CalendarOverlap> CalendarAgenda::overlaps() const {
     const CalendarEvent* chosen = selected();
     if (!chosen) return result;
     for (const CalendarEvent& event : events) {
+        // In time order: nothing from the selected event's end on shares time with it.
+        if (event.start >= chosen->end) break;
         if (const auto shared = chosen->overlap(event)) result.push_back({event, *shared});
     }
     return result;

@@ -25,6 +25,9 @@ struct CalendarAgenda {
 
     void update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
                 const UserCalendar& calendar);
+    // What `update` does to the selection, for lists that are still current:
+    // keeps the user's choice while it exists, else follows the clock.
+    void followClock(Date now);
     void showNow(Date now);
     // Only an id of `browsableEvents` selects, and then the user is browsing.
     void select(const std::string& id);
@@ -39,6 +42,16 @@ struct CalendarAgenda {
     std::vector<CalendarOverlap> overlaps() const;
 
     friend bool operator==(const CalendarAgenda&, const CalendarAgenda&) = default;
+
+private:
+    // Where the selected event was last found: the card asks for it many
+    // times a redraw, and a scan compares thousands of ids. Checked on each
+    // use, so that it never needs resetting; not part of the value.
+    struct FoundAt {
+        std::size_t index = 0;
+        friend bool operator==(const FoundAt&, const FoundAt&) { return true; }
+    };
+    mutable FoundAt foundAt_;
 };
 
 // Whether an event of positive or zero length reaches into `range`.

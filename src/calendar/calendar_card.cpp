@@ -247,7 +247,7 @@ void CalendarCard::controllerChanged() {
 }
 
 void CalendarCard::placeSelectedDot() {
-    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
     std::optional<double> target;
     for (const CalendarTimelineMarker& marker : day.markers)
         if (marker.event.id == calendar_.agenda().selectedID) {
@@ -349,7 +349,7 @@ QString CalendarCard::rangeHelp() const {
 }
 
 QString CalendarCard::allDayLabel() const {
-    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
     return QString::number(day.allDay.size()) + QStringLiteral(" all-day events on ") +
            qt(CalendarTimeTexts::current(calendar_.currentCalendar()).fullDateText(day.interval.start));
 }
@@ -391,7 +391,18 @@ QString CalendarCard::joinTitle() const {
 }
 
 QString CalendarCard::positionText() const {
-    return qt(calendarPositionText(calendar_.agenda().selectedID, calendar_.dayTimeline(std::nullopt).events()));
+    // The day's events in the popovers' order, all-day first, without
+    // copying them.
+    const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
+    const auto& selectedID = calendar_.agenda().selectedID;
+    std::optional<std::size_t> index;
+    if (selectedID) {
+        for (std::size_t i = 0; !index && i < day.allDay.size(); ++i)
+            if (day.allDay[i].id == *selectedID) index = i;
+        for (std::size_t i = 0; !index && i < day.markers.size(); ++i)
+            if (day.markers[i].event.id == *selectedID) index = day.allDay.size() + i;
+    }
+    return qt(calendarPositionText(index, day.allDay.size() + day.markers.size()));
 }
 
 QColor CalendarCard::eventColor(const std::string& calendarID) const {
@@ -473,7 +484,7 @@ void CalendarCard::relayout() {
     now_->setGeometry(QRectF(nowCenter.x - 11, nowCenter.y - 11, 22, 22).toRect());
     now_->setVisible(stripShown);
 
-    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
     const std::size_t allDayCount = day.allDay.size();
     allDay_->setText(QStringLiteral("All day \u00B7 %1").arg(allDayCount));
     allDay_->setHelp(QStringLiteral("Show this day\u2019s all-day events"));
@@ -514,7 +525,7 @@ void CalendarCard::relayout() {
     previous_->setEnabled(!index || *index != 0);
     next_->setEnabled(!index || *index + 1 != agenda.browsableEvents.size());
     position_->setText(positionText());
-    position_->setAccessibleName(QStringLiteral("%1 events on this day. Back to now").arg(day.events().size()));
+    position_->setAccessibleName(QStringLiteral("%1 events on this day. Back to now").arg(day.allDay.size() + day.markers.size()));
     join_->setText(joinTitle());
     join_->setEnabled(!calendar_.isOpeningLink());
     join_->setHelp(qt(calendarJoinHelp(calendar_.preferredLink())));
@@ -581,7 +592,7 @@ void CalendarCard::paintStrip(QPainter& painter) {
     const double side = CornerGeometry::side(layout.shape);
     const QRectF square(0, 0, side, side);
     const CornerProgressEdge edge{layout.corner, layout.shape, calendarStripOutset};
-    const CalendarDayTimeline day = calendar_.dayTimeline(std::nullopt);
+    const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
     const auto e = calendarStripEdgeFraction;
     painter.strokePath(edge.path(square, e(0), e(1)), QPen(primary(0.15), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     if (day.nowFraction) {

@@ -66,13 +66,18 @@ std::string calendarOverlapSummaryText(const std::vector<CalendarOverlap>& overl
 
 std::string calendarPositionText(const std::optional<std::string>& selectedID,
                                  const std::vector<CalendarEvent>& dayEvents) {
-    std::string position = "\u2013";
+    std::optional<std::size_t> index;
     if (selectedID) {
         const auto found = std::find_if(dayEvents.begin(), dayEvents.end(),
                                         [&](const CalendarEvent& event) { return event.id == *selectedID; });
-        if (found != dayEvents.end()) position = std::to_string(found - dayEvents.begin() + 1);
+        if (found != dayEvents.end()) index = static_cast<std::size_t>(found - dayEvents.begin());
     }
-    return position + "/" + std::to_string(dayEvents.size());
+    return calendarPositionText(index, dayEvents.size());
+}
+
+std::string calendarPositionText(std::optional<std::size_t> index, std::size_t count) {
+    const std::string position = index ? std::to_string(*index + 1) : std::string("\u2013");
+    return position + "/" + std::to_string(count);
 }
 
 std::vector<CalendarMenuItem> calendarMenuItems(bool hasSelection, std::size_t allDayCount, bool isLoading) {

@@ -46,6 +46,8 @@ std::string calendarOverlapSummaryText(const std::vector<CalendarOverlap>& overl
 // not one of them.
 std::string calendarPositionText(const std::optional<std::string>& selectedID,
                                  const std::vector<CalendarEvent>& dayEvents);
+// The same from the place (from 0) and the count, for a day not listed as one.
+std::string calendarPositionText(std::optional<std::size_t> index, std::size_t count);
 
 enum class CalendarMenuAction { backToNow, eventDetails, allDayEvents, refresh };
 

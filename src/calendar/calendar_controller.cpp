@@ -1,6 +1,7 @@
 #include "calendar/calendar_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QPointer>
 
@@ -40,7 +41,9 @@ CalendarController::~CalendarController() {
 void CalendarController::refresh() {
     if (!enabled_ || suspended_ || connecting_) return;
     authorization_ = store_->authorization();
+    const bool couldChoose = intelligence_.available;
     intelligence_ = selector_->availability();
+    if (intelligence_.available != couldChoose) linksStale_ = true;
     publish();
     if (authorization_ != CalendarAuthorization::authorized) {
         ++revision_;
@@ -74,17 +77,27 @@ void CalendarController::finishRead(std::int64_t revision, const CalendarSetting
         if (auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
             const CalendarAuthorization access = store_->authorization();
             if (access == CalendarAuthorization::authorized) {
-                snapshot_ = std::move(*snapshot);
-                emit snapshotChanged();
+                // The minute's refresh mostly reads what is shown already:
+                // then nothing is built again, announced or redrawn for it.
+                const bool same = *snapshot == snapshot_;
+                if (!same) {
+                    snapshot_ = std::move(*snapshot);
+                    snapshotReplaced();
+                    emit snapshotChanged();
+                }
                 const auto before = agenda_.selectedID;
-                rebuildAgenda(settings);
+                const bool agendaMoved = rebuildAgenda(settings);
                 if (agenda_.selectedID != before) {
                     ++selectionID_;
                     linkError_.reset();
                 }
+                const bool hadError = errorMessage_.has_value();
                 errorMessage_.reset();
-                publish();
-                syncLinks();
+                const bool chooserChanged = std::exchange(linksStale_, false);
+                if (!same || agendaMoved || hadError || chooserChanged) {
+                    publish();
+                    syncLinks();
+                }
             } else {
                 authorization_ = access;
                 clearContent();
@@ -135,8 +148,11 @@ void CalendarController::connect() {
 
 void CalendarController::clearContent() {
     snapshot_ = {};
+    snapshotReplaced();
     emit snapshotChanged();
     agenda_ = {};
+    agendaInputs_.reset();
+    ++agendaVersion_;
     emit agendaChanged();
     links_.clear();
     preferredLink_.reset();
@@ -188,15 +204,32 @@ void CalendarController::configure(const CalendarSettings& settings) {
                                     return !settings_.calendarIDs.contains(event.calendarID);
                                 }),
                  events.end());
+    snapshotReplaced();
     emit snapshotChanged();
     selectionTail();
     refresh();
 }
 
-void CalendarController::rebuildAgenda(const CalendarSettings& settings) {
-    agenda_.update(snapshot_, settings, now_(), calendar_());
+void CalendarController::snapshotReplaced() { ++snapshotVersion_; }
+
+bool CalendarController::rebuildAgenda(const CalendarSettings& settings) {
+    const Date now = now_();
+    const UserCalendar calendar = calendar_();
+    AgendaInputs inputs{snapshotVersion_, settings, interval(settings, now, calendar)};
+    if (agendaInputs_ == inputs) {
+        const auto selected = agenda_.selectedID;
+        const bool browsing = agenda_.isBrowsing;
+        agenda_.followClock(now);
+        if (agenda_.selectedID == selected && agenda_.isBrowsing == browsing) return false;
+    } else {
+        agenda_.update(snapshot_, settings, now, calendar);
+        agendaInputs_ = std::move(inputs);
+        ++agendaVersion_;
+        ++agendaBuilds_;
+    }
     emit agendaChanged();
     publish();
+    return true;
 }
 
 // --- Selection.
@@ -241,12 +274,9 @@ void CalendarController::tick() {
     if (!enabled_ || suspended_ || authorization_ != CalendarAuthorization::authorized) return;
     // The card ticks every 15 seconds; mostly the agenda stays as it was, and
     // an announced change would redraw the card and re-place the corner.
-    const CalendarAgenda before = agenda_;
-    agenda_.update(snapshot_, settings_, now_(), calendar_());
-    if (agenda_ == before) return;
-    emit agendaChanged();
-    publish();
-    if (agenda_.selectedID != before.selectedID) selectionTail();
+    const auto before = agenda_.selectedID;
+    if (!rebuildAgenda(settings_)) return;
+    if (agenda_.selectedID != before) selectionTail();
 }
 
 const CalendarEvent* CalendarController::event(const std::string& eventID) const {
@@ -270,16 +300,29 @@ std::vector<MeetingLink> CalendarController::meetingLinks(const CalendarEvent& e
     return MeetingLinkDetector::links(event);
 }
 
-CalendarDayTimeline CalendarController::dayTimeline(std::optional<Date> day) const {
+const CalendarDayTimeline& CalendarController::dayTimeline(std::optional<Date> day) const {
     const UserCalendar calendar = calendar_();
-    const Date today = calendar.startOfDay(now_());
+    const Date now = now_();
+    const Date today = calendar.startOfDay(now);
     Date date = today;
     if (day) {
         date = *day;
     } else if (const CalendarEvent* chosen = agenda_.selected()) {
         date = std::max(chosen->start, today);
     }
-    return CalendarDayTimeline::make(date, agenda_.events, agenda_.allDay, now_(), calendar);
+    const DateInterval range = calendar.day(date);
+    std::optional<CachedTimeline>& slot = day ? otherDay_ : shownDay_;
+    if (!slot || slot->agenda != agendaVersion_ || !(slot->day == range)) {
+        slot = CachedTimeline{agendaVersion_, range,
+                              CalendarDayTimeline::make(date, agenda_.events, agenda_.allDay, now, calendar)};
+    }
+    CalendarDayTimeline& timeline = slot->timeline;
+    if (now >= timeline.interval.start && now < timeline.interval.end) {
+        timeline.nowFraction = timeline.fraction(now);
+    } else {
+        timeline.nowFraction.reset();
+    }
+    return timeline;
 }
 
 void CalendarController::beginFocusPreview(const std::string& eventID) {
@@ -295,9 +338,9 @@ void CalendarController::endFocusPreview(bool adopting) {
     CalendarAgenda saved = std::move(*focusPreviewAgenda_);
     focusPreviewAgenda_.reset();
     if (adopting) return;
-    saved.update(snapshot_, settings_, now_(), calendar_());
     agenda_ = std::move(saved);
-    emit agendaChanged();
+    agendaInputs_.reset();
+    rebuildAgenda(settings_);
     selectionTail();
 }
 

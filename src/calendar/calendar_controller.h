@@ -102,7 +102,12 @@ public:
     // The published links for the selected event, else the detector's.
     std::vector<MeetingLink> meetingLinks(const CalendarEvent& event) const;
     // The strip of `day`, else of the selected event's day (not before today).
-    CalendarDayTimeline dayTimeline(std::optional<Date> day) const;
+    // Kept until the agenda's lists or the day change, so that the card's
+    // many asks a redraw cost nothing; valid until the next call for another day.
+    const CalendarDayTimeline& dayTimeline(std::optional<Date> day) const;
+    // How many times the agenda's lists were built from the snapshot (not the
+    // selection); for tests of what an unchanged read costs.
+    std::uint64_t agendaBuilds() const { return agendaBuilds_; }
 
     void beginFocusPreview(const std::string& eventID);
     void endFocusPreview(bool adopting);
@@ -140,7 +145,11 @@ private:
     void finishRead(std::int64_t revision, const CalendarSettings& settings, CalendarReading::FetchResult result);
     void clearContent();
     void selectionTail();
-    void rebuildAgenda(const CalendarSettings& settings);
+    // Builds the agenda's lists again only when the snapshot, the settings
+    // or the days shown changed; else only the selection follows the clock.
+    // Whether anything of the agenda changed.
+    bool rebuildAgenda(const CalendarSettings& settings);
+    void snapshotReplaced();
     void syncLinks();
     void startChoice(const CalendarEvent& event, const MeetingLinkContext& context);
     void ask(Question question);
@@ -188,6 +197,26 @@ private:
     CancellationToken questionCancellation_;
     std::optional<DelayScheduler::Token> deadline_;
     std::optional<CalendarAgenda> focusPreviewAgenda_;
+    // What the agenda's lists were built from: a count of snapshot changes,
+    // the settings and the days.
+    struct AgendaInputs {
+        std::uint64_t snapshot = 0;
+        CalendarSettings settings;
+        DateInterval range;
+        bool operator==(const AgendaInputs&) const = default;
+    };
+    std::uint64_t snapshotVersion_ = 0;
+    bool linksStale_ = false;  // the chooser came or went since the links were synced
+    std::optional<AgendaInputs> agendaInputs_;
+    std::uint64_t agendaVersion_ = 0;  // bumped whenever the agenda's lists may change
+    std::uint64_t agendaBuilds_ = 0;
+    struct CachedTimeline {
+        std::uint64_t agenda = 0;
+        DateInterval day;
+        CalendarDayTimeline timeline;
+    };
+    mutable std::optional<CachedTimeline> shownDay_;
+    mutable std::optional<CachedTimeline> otherDay_;
     std::map<std::string, Remembered> cache_;
 };
 

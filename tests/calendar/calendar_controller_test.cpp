@@ -261,6 +261,65 @@ TEST_F(ControllerFixture, ATickAnnouncesOnlyAnAgendaThatChanged) {
     EXPECT_EQ(selected(), "b");
 }
 
+TEST_F(ControllerFixture, AnUnchangedReadBuildsNothingAgain) {
+    // The minute's refresh of a large folder mostly reads what is shown:
+    // building the agenda again then costs the whole window's events.
+    load({meeting("a", 9, 10), meeting("b", 11, 12)});
+    const auto builds = controller->agendaBuilds();
+    const CalendarDayTimeline* strip = &controller->dayTimeline(std::nullopt);
+    const auto stripMarkers = strip->markers.data();
+    int snapshots = 0;
+    int announced = 0;
+    QObject::connect(controller.get(), &CalendarController::snapshotChanged, [&] { ++snapshots; });
+    QObject::connect(controller.get(), &CalendarController::agendaChanged, [&] { ++announced; });
+
+    controller->refresh();
+    ASSERT_TRUE(store->resolveFetch());
+    EXPECT_EQ(controller->agendaBuilds(), builds);
+    EXPECT_EQ(snapshots, 0);
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(controller->dayTimeline(std::nullopt).markers.data(), stripMarkers);
+
+    // The clock still moves the selection over the same lists.
+    now = today(9.25);
+    controller->refresh();
+    ASSERT_TRUE(store->resolveFetch());
+    EXPECT_EQ(controller->agendaBuilds(), builds);
+    EXPECT_EQ(selected(), "b");
+    EXPECT_EQ(announced, 1);
+
+    // One changed event: built once, and the strip shows it.
+    store->contents.events[1].title = "Moved";
+    store->contents.events[1].start = today(13);
+    store->contents.events[1].end = today(14);
+    controller->refresh();
+    ASSERT_TRUE(store->resolveFetch());
+    EXPECT_EQ(controller->agendaBuilds(), builds + 1);
+    EXPECT_EQ(snapshots, 1);
+    ASSERT_TRUE(controller->agenda().selected());
+    EXPECT_EQ(controller->agenda().selected()->title, "Moved");
+    const auto& markers = controller->dayTimeline(std::nullopt).markers;
+    ASSERT_EQ(markers.size(), 2u);
+    EXPECT_EQ(markers[1].event.title, "Moved");
+    EXPECT_EQ(markers[1].event.start, today(13));
+
+    // A change of text alone, at the same time and id, is not taken for the
+    // event kept from before.
+    store->contents.events[1].notes = "https://zoom.us/j/9";
+    controller->refresh();
+    ASSERT_TRUE(store->resolveFetch());
+    EXPECT_EQ(controller->agenda().selected()->notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->agenda().events.at(1).notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->dayTimeline(std::nullopt).markers.at(1).event.notes, "https://zoom.us/j/9");
+    EXPECT_EQ(controller->links().size(), 1u);
+
+    // A new day builds the lists again even from the same read.
+    now = today(24 + 9);
+    controller->tick();
+    EXPECT_EQ(controller->agendaBuilds(), builds + 3);
+    EXPECT_FALSE(selected());
+}
+
 TEST_F(ControllerFixture, DayStripFollowsTheSelectionButNeverBeforeToday) {
     load({meeting("overnight", -1, 1), meeting("later", 50, 51)});
     EXPECT_EQ(selected(), "later");
