@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "agents/agents_log.h"
 #include "agents/agents_service.h"
 
 namespace perchlight {
@@ -36,6 +37,18 @@ KestrixLocalSnapshot localSnapshot(const KestrixClient& client, const KestrixCan
     }
     checkKestrixCancellation(cancellation);
     return snapshot;
+}
+
+// A refresh stopped because the feature was turned off or the app quits is
+// no failure worth a warning.
+bool isKestrixCancellationError(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const KestrixError& kestrix) {
+        return kestrix.code() == KestrixError::cancelled;
+    } catch (...) {
+    }
+    return false;
 }
 
 }  // namespace
@@ -108,6 +121,7 @@ void AgentsService::finishLocalRefresh(std::uint64_t refreshID, const std::optio
         const bool selectionUnchanged = selectedID_ == selection;
         if (snapshot.server) serverVersion_ = snapshot.server->version;
         localAgents_ = std::move(snapshot.agents);
+        if (localFailures_ > 0) qCDebug(agentsLog()) << "Kestrix server reachable again";
         localConnected_ = true;
         localFailures_ = 0;
         nextLocalAttempt_ = -std::numeric_limits<double>::infinity();
@@ -122,6 +136,12 @@ void AgentsService::finishLocalRefresh(std::uint64_t refreshID, const std::optio
         selectionChanged = selectedID_ != selection;
     } else {
         error_ = kestrixErrorSentence(outcome.error);
+        // A server that is down stays down for many polls: the outage's first
+        // failure is a warning, the retries are only debug lines.
+        if (localFailures_ == 0 && !isKestrixCancellationError(outcome.error))
+            qCWarning(agentsLog()) << "Kestrix server unavailable:" << QString::fromStdString(*error_);
+        else
+            qCDebug(agentsLog()) << "Kestrix server still unavailable:" << QString::fromStdString(*error_);
         localConnected_ = false;
         serverVersion_.reset();
         localFailures_ = std::min<std::int64_t>(localFailures_ + 1, 5);
@@ -161,6 +181,9 @@ void AgentsService::discoverMachines(bool force) {
 void AgentsService::finishDiscovery(std::uint64_t discoveryID, KestrixOutcome<std::vector<KestrixMachine>> outcome) {
     if (discoveryID_ != discoveryID) return;
     if (!outcome.succeeded()) {
+        if (remoteError_ != savedMachinesFailure && !isKestrixCancellationError(outcome.error))
+            qCWarning(agentsLog()) << "Kestrix machines could not be listed:"
+                                   << QString::fromStdString(kestrixErrorSentence(outcome.error));
         applyMachines({});
         remoteError_ = savedMachinesFailure;
         discoveryID_.reset();
@@ -230,6 +253,10 @@ void AgentsService::finishMachineRefresh(const std::string& machineID, std::uint
         onlineMachines_.insert(machineID);
         failedMachines_.erase(machineID);
     } else {
+        // Warned once until the machine answers again.
+        if (!failedMachines_.count(machineID) && !isKestrixCancellationError(outcome.error))
+            qCWarning(agentsLog()) << "Kestrix machine" << QString::fromStdString(machineID)
+                                   << "unavailable:" << QString::fromStdString(kestrixErrorSentence(outcome.error));
         machineAgents_.erase(machineID);
         onlineMachines_.erase(machineID);
         failedMachines_.insert(machineID);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "agents/agents_log.h"
 #include "agents/kestrix_endpoint.h"
 #include "core/outside_json.h"
 #include "core/unicode_text.h"
@@ -173,7 +174,13 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
     case ProcessResult::Outcome::outputLimitExceeded: throw KestrixTransportFailure(KestrixError::outputTooLarge, true);
     case ProcessResult::Outcome::signaled: throw KestrixTransportFailure(KestrixError::machineUnavailable, true);
     case ProcessResult::Outcome::exited:
-        if (result.exitStatus != 0) throw KestrixTransportFailure(KestrixError::machineUnavailable, true);
+        if (result.exitStatus != 0) {
+            // The tool says why on its error output; its first line is enough for the log.
+            const std::string said = result.standardError.substr(0, result.standardError.find('\n'));
+            qCDebug(agentsLog()) << "Kestrix tool" << QString::fromStdString(arguments.empty() ? executable : arguments.front())
+                                 << "exited with status" << result.exitStatus << ":" << QString::fromUtf8(said.data(), static_cast<qsizetype>(std::min<std::size_t>(said.size(), 300)));
+            throw KestrixTransportFailure(KestrixError::machineUnavailable, true);
+        }
         return std::move(result.standardOutput);
     }
     throw KestrixTransportFailure(KestrixError::machineUnavailable, true);

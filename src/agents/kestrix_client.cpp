@@ -1,10 +1,12 @@
 #include "agents/kestrix_client.h"
 
+#include <algorithm>
 #include <exception>
 #include <map>
 
 #include <nlohmann/json.hpp>
 
+#include "agents/agents_log.h"
 #include "agents/kestrix_prompt.h"
 #include "core/json_numbers.h"
 #include "core/outside_json.h"
@@ -109,6 +111,7 @@ void KestrixClient::throwFailure(const KestrixTransportFailure& failure, bool ch
 void KestrixClient::readReply(const std::string& reply, const std::string& id, bool changesState,
                               const Decoder& decode) {
     const auto unreadable = [&] {
+        qCDebug(agentsLog()) << "Kestrix reply unreadable:" << QString::fromUtf8(reply.data(), static_cast<qsizetype>(std::min<std::size_t>(reply.size(), 200)));
         return KestrixError(changesState ? KestrixError::deliveryUncertain : KestrixError::malformedResponse);
     };
     std::optional<std::string> remoteMessage;
@@ -134,7 +137,10 @@ void KestrixClient::readReply(const std::string& reply, const std::string& id, b
         throw unreadable();
     }
     if (replyID != id) throw unreadable();
-    if (remoteMessage) throw KestrixError::remoteMessage(*remoteMessage);
+    if (remoteMessage) {
+        qCDebug(agentsLog()) << "Kestrix replied with an error:" << QString::fromStdString(*remoteMessage);
+        throw KestrixError::remoteMessage(*remoteMessage);
+    }
     if (!hasResult) throw unreadable();
 }
 

@@ -14,6 +14,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "agents/agents_log.h"
 #include "platform/file_descriptor.h"
 
 namespace perchlight {
@@ -21,6 +22,18 @@ namespace perchlight {
 namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
+
+// A socket step that failed with `errorNumber`: the cause goes to the debug
+// log (the service warns once per outage), the caller gets the user's error.
+KestrixError kestrixSocketFailure(const char* step, int errorNumber) {
+    qCDebug(agentsLog()) << "Kestrix socket:" << step << "failed:" << QString::fromLocal8Bit(std::strerror(errorNumber));
+    return KestrixError(KestrixError::unavailable);
+}
+
+KestrixError kestrixSocketClosed(const char* step) {
+    qCDebug(agentsLog()) << "Kestrix socket:" << step << "failed: the server closed the connection";
+    return KestrixError(KestrixError::unavailable);
+}
 
 Clock::time_point deadlineAfter(double timeout) {
     const double seconds = std::max(timeout, 0.1);
@@ -39,9 +52,9 @@ void waitFor(int fd, short events, const KestrixCancellation& cancellation, Cloc
         const int ready = ::poll(&entry, 1, slice);
         if (ready > 0) {
             if (entry.revents & events) return;
-            throw KestrixError(KestrixError::unavailable);  // an error or hang-up alone
+            throw kestrixSocketClosed("waiting");  // an error or hang-up alone
         }
-        if (ready < 0 && errno != EINTR) throw KestrixError(KestrixError::unavailable);
+        if (ready < 0 && errno != EINTR) throw kestrixSocketFailure("poll", errno);
     }
 }
 
@@ -52,7 +65,7 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
     checkKestrixCancellation(cancellation);
     if (path.empty() || path.front() != '/') throw KestrixError(KestrixError::invalidSocket);
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0) throw KestrixError(KestrixError::unavailable);
+    if (::lstat(path.c_str(), &info) != 0) throw kestrixSocketFailure("finding the socket file", errno);
     // lstat does not follow a final link, so a link to a socket is refused here.
     if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) throw KestrixError(KestrixError::invalidSocket);
 
@@ -62,16 +75,17 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
     std::memcpy(address.sun_path, path.data(), path.size());
 
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) throw KestrixError(KestrixError::unavailable);
+    if (fd < 0) throw kestrixSocketFailure("socket", errno);
     holder = FileDescriptor(fd);
 
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        if (errno != EINPROGRESS && errno != EINTR) throw KestrixError(KestrixError::unavailable);
+        if (errno != EINPROGRESS && errno != EINTR) throw kestrixSocketFailure("connect", errno);
         waitFor(fd, POLLOUT, cancellation, deadline);
         int pending = 0;
         socklen_t length = sizeof pending;
-        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0 || pending != 0)
-            throw KestrixError(KestrixError::unavailable);
+        if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) != 0)
+            throw kestrixSocketFailure("connect", errno);
+        if (pending != 0) throw kestrixSocketFailure("connect", pending);
     }
 
     ucred peer {};
@@ -107,9 +121,9 @@ std::string KestrixSocket::exchange(const std::string& request, const std::strin
                 written += static_cast<std::size_t>(count);
                 delivered = true;
             } else if (count == 0) {
-                throw KestrixError(KestrixError::unavailable);
+                throw kestrixSocketClosed("send");
             } else if (errno != EINTR && errno != EAGAIN) {
-                throw KestrixError(KestrixError::unavailable);
+                throw kestrixSocketFailure("send", errno);
             }
         }
 
@@ -128,9 +142,9 @@ std::string KestrixSocket::exchange(const std::string& request, const std::strin
                     return reply;
                 }
             } else if (count == 0) {
-                throw KestrixError(KestrixError::unavailable);  // closed before a whole line came
+                throw kestrixSocketClosed("reading the reply");  // closed before a whole line came
             } else if (errno != EINTR && errno != EAGAIN) {
-                throw KestrixError(KestrixError::unavailable);
+                throw kestrixSocketFailure("reading the reply", errno);
             }
         }
     } catch (const KestrixError& error) {
@@ -175,8 +189,10 @@ std::vector<KestrixTransport::Outcome> KestrixSocket::exchangeTogether(const std
             if (count > 0) {
                 exchange.written += static_cast<std::size_t>(count);
                 exchange.delivered = true;
-            } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-                throw KestrixError(KestrixError::unavailable);
+            } else if (count == 0) {
+                throw kestrixSocketClosed("send");
+            } else if (errno != EINTR && errno != EAGAIN) {
+                throw kestrixSocketFailure("send", errno);
             }
             return;
         }
@@ -193,8 +209,10 @@ std::vector<KestrixTransport::Outcome> KestrixSocket::exchangeTogether(const std
                 exchange.done = true;
                 exchange.descriptor = FileDescriptor();
             }
-        } else if (count == 0 || (errno != EINTR && errno != EAGAIN)) {
-            throw KestrixError(KestrixError::unavailable);  // closed before a whole line came
+        } else if (count == 0) {
+            throw kestrixSocketClosed("reading the reply");  // closed before a whole line came
+        } else if (errno != EINTR && errno != EAGAIN) {
+            throw kestrixSocketFailure("reading the reply", errno);
         }
     };
     while (true) {
@@ -219,14 +237,15 @@ std::vector<KestrixTransport::Outcome> KestrixSocket::exchangeTogether(const std
         const int slice = static_cast<int>(std::clamp(remaining, 1.0, 100.0));
         const int ready = ::poll(waiting.data(), waiting.size(), slice);
         if (ready < 0 && errno != EINTR) {
-            for (const std::size_t i : owners) fail(i, KestrixError(KestrixError::unavailable));
+            const KestrixError failed = kestrixSocketFailure("poll", errno);
+            for (const std::size_t i : owners) fail(i, failed);
             return outcomes;
         }
         for (std::size_t k = 0; ready > 0 && k < waiting.size(); ++k) {
             const std::size_t i = owners[k];
             if (!waiting[k].revents) continue;
             if (!(waiting[k].revents & waiting[k].events)) {
-                fail(i, KestrixError(KestrixError::unavailable));  // an error or hang-up alone
+                fail(i, kestrixSocketClosed("waiting"));  // an error or hang-up alone
                 continue;
             }
             try {

@@ -8,10 +8,12 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
 #include "input/evdev_contact_translator.h"
+#include "input/input_log.h"
 
 namespace perchlight {
 
@@ -119,11 +121,23 @@ bool EvdevTrackpadReader::start(FrameHandler handler) {
     if (running_) return true;
 
     bool accessDenied = false;
+    std::string deniedDevice;
+    int deniedError = 0;
     std::vector<std::unique_ptr<Device>> opened;
     for (const auto& path : eventDevices(deviceFolder_)) {
         const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (descriptor < 0) {
-            if (errno == EACCES || errno == EPERM) accessDenied = true;
+            const int openError = errno;
+            if (openError == EACCES || openError == EPERM) {
+                if (!accessDenied) {
+                    deniedDevice = path;
+                    deniedError = openError;
+                }
+                accessDenied = true;
+            } else {
+                qCDebug(inputLog()) << "cannot open" << QString::fromStdString(path) << ":"
+                                    << QString::fromLocal8Bit(std::strerror(openError));
+            }
             continue;
         }
         auto device = std::make_unique<Device>();
@@ -139,6 +153,20 @@ bool EvdevTrackpadReader::start(FrameHandler handler) {
     }
 
     if (opened.empty()) {
+        // Every event device is refused alike, so one line names the first.
+        if (accessDenied) {
+            const QString cause = QString::fromStdString(deniedDevice) + ": " +
+                                  QString::fromLocal8Bit(std::strerror(deniedError)) +
+                                  " (the user must be in the \"input\" group)";
+            if (!warnedAccessDenied_)
+                qCWarning(inputLog()) << "no trackpad gestures: cannot open" << cause;
+            else
+                qCDebug(inputLog()) << "no trackpad gestures: cannot open" << cause;
+            warnedAccessDenied_ = true;
+        } else {
+            qCDebug(inputLog()) << "no trackpad gestures: no touchpad among the event devices in"
+                                << QString::fromStdString(deviceFolder_);
+        }
         lastFailure_ = accessDenied ? TrackpadReaderFailure::accessDenied : TrackpadReaderFailure::noTouchpad;
         return false;
     }

@@ -37,6 +37,9 @@ private:
     FrameHandler handler_;
     bool running_ = false;
     std::optional<TrackpadReaderFailure> lastFailure_;
+    // Tried again each time the pointer enters the corner: the refusal is a
+    // warning once, then a debug line.
+    bool warnedAccessDenied_ = false;
     std::vector<std::unique_ptr<Device>> devices_;
     std::vector<std::unique_ptr<Device>> retired_;  // stopped while delivering
     int delivering_ = 0;

@@ -9,6 +9,7 @@
 
 #include "core/app_identity.h"
 #include "platform/main_thread.h"
+#include "platform/platform_log.h"
 
 namespace perchlight {
 
@@ -55,6 +56,8 @@ void FreedesktopNotifier::requestAuthorization(std::function<void(NotificationPe
         } else if (meansNoService(finished.error())) {
             completion(NotificationPermissionAnswer::refused);
         } else {
+            qCWarning(platformLog()) << "notification server did not answer:" << finished.error().name()
+                                     << finished.error().message();
             completion(NotificationPermissionAnswer::failed);
         }
     });
@@ -72,6 +75,7 @@ void FreedesktopNotifier::currentAuthorization(std::function<void(NotificationAu
 
 void FreedesktopNotifier::post(const UserNotification& notification, std::function<void(bool delivered)> completion) {
     if (!connection_.isConnected()) {
+        qCWarning(platformLog()) << "notification not shown: no session bus";
         postToMain(this, [completion = std::move(completion)] { completion(false); });
         return;
     }
@@ -94,6 +98,8 @@ void FreedesktopNotifier::post(const UserNotification& notification, std::functi
         QVariant::fromValue<int>(-1),                   // expire_timeout: the server's default
     };
     call("Notify", arguments, [completion = std::move(completion)](const QDBusPendingCall& finished) {
+        if (finished.isError())
+            qCWarning(platformLog()) << "notification not shown:" << finished.error().name() << finished.error().message();
         completion(!finished.isError());
     });
 }

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/executor.h"
+#include "platform/platform_log.h"
 
 namespace perchlight {
 
@@ -94,8 +95,11 @@ bool SoundThemePlayer::canPlay(const std::string& soundName) const {
 
 void SoundThemePlayer::play(const std::string& soundName) {
     auto commands = soundCommands(soundName, environment_);
-    if (commands.empty()) return;
-    executor_->post([commands = std::move(commands)] {
+    if (commands.empty()) {
+        qCDebug(platformLog()) << "no player or sound file for" << QString::fromStdString(soundName);
+        return;
+    }
+    executor_->post([commands = std::move(commands), soundName] {
         // The first player that succeeds wins; canberra-gtk-play can fail
         // without a display or sound theme, and paplay then takes over.
         for (const auto& command : commands) {
@@ -105,6 +109,8 @@ void SoundThemePlayer::play(const std::string& soundName) {
             request.outputLimit = 64 * 1024;
             if (runProcess(request).succeeded()) return;
         }
+        // Each player's exit status went to the debug log as it ended.
+        qCWarning(platformLog()) << "sound" << QString::fromStdString(soundName) << "not played: every player failed";
     });
 }
 

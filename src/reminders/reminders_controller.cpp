@@ -1,4 +1,5 @@
 #include "reminders/reminders_controller.h"
+#include "reminders/reminders_log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,8 @@ void RemindersController::fetchFinished(std::uint64_t generation, const Reminder
         }
         if (!result.failure().is(ReminderError::cancelled)) {
             const ReminderFailure& failure = result.failure();
+            // The store logged the cause; this says what the card shows for it.
+            qCDebug(remindersLog()) << "reminders not loaded:" << QString::fromStdString(failure.description);
             errorMessage_ = failure.error ? failure.description : reminderErrorDescription(ReminderError::unavailable);
         }
         emit changed();
@@ -155,6 +158,7 @@ void RemindersController::connect() {
             self->refresh();
         } else {
             self->authorization_ = self->store_->authorization();
+            qCDebug(remindersLog()) << "reminders not connected:" << QString::fromStdString(result.failure().description);
             self->errorMessage_ = connectFailedText;
             emit self->collectionChanged();
         }
@@ -241,6 +245,7 @@ void RemindersController::completionFinished(const ReminderItem& item, const Rem
         refresh();
         return;
     }
+    qCDebug(remindersLog()) << "reminder change not saved:" << QString::fromStdString(outcome->description);
     if (store_->authorization() == ReminderAuthorization::authorized) {
         errorMessage_ = outcome->error ? outcome->description : reminderErrorDescription(ReminderError::saveFailed);
         emit changed();

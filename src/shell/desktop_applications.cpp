@@ -5,6 +5,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "shell/shell_log.h"
+
 namespace perchlight {
 
 bool isSafeDesktopEntryID(const std::string& id) {
@@ -57,11 +59,21 @@ QString desktopEntryName(const std::string& id, const QStringList& folders) {
 
 bool launchDesktopEntry(const std::string& id) {
     const QString path = desktopEntryPath(id);
-    if (path.isEmpty()) return false;
+    if (path.isEmpty()) {
+        qCWarning(shellLog()) << "cannot open" << QString::fromStdString(id) << ": no desktop entry of that name";
+        return false;
+    }
+    // startDetached says only whether the launcher started; its reason goes unsaid.
+    const auto launched = [&](const QString& program, const QStringList& arguments) {
+        const bool started = QProcess::startDetached(program, arguments);
+        if (!started) qCWarning(shellLog()) << "cannot start" << program << "to open" << path;
+        return started;
+    };
     if (!QStandardPaths::findExecutable(QStringLiteral("gio")).isEmpty())
-        return QProcess::startDetached(QStringLiteral("gio"), {QStringLiteral("launch"), path});
+        return launched(QStringLiteral("gio"), {QStringLiteral("launch"), path});
     if (!QStandardPaths::findExecutable(QStringLiteral("gtk-launch")).isEmpty())
-        return QProcess::startDetached(QStringLiteral("gtk-launch"), {QString::fromStdString(id)});
+        return launched(QStringLiteral("gtk-launch"), {QString::fromStdString(id)});
+    qCWarning(shellLog()) << "cannot open" << path << ": neither gio nor gtk-launch is installed";
     return false;
 }
 

@@ -1,10 +1,14 @@
 #include "shell/termination_signals.h"
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
+
+#include "shell/shell_log.h"
 
 namespace perchlight {
 
@@ -21,7 +25,11 @@ void onSignal(int) {
 }  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCWarning(shellLog()) << "SIGTERM and SIGINT will end the app without saving: pipe2:"
+                              << QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] {
         char buffer[16];

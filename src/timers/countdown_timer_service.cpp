@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/key_value_store.h"
+#include "timers/timers_log.h"
 
 namespace perchlight {
 
@@ -42,9 +43,11 @@ void CountdownTimerService::apply(Transition&& transition) {
 
 void CountdownTimerService::save() {
     try {
+        // The store logs its own write failures.
         defaults_.setRecord(storageKey, nlohmann::json(state_));
-    } catch (const nlohmann::json::exception&) {
+    } catch (const nlohmann::json::exception& error) {
         // Nothing stored: the previous record stays.
+        qCWarning(timersLog()) << "timer record not saved:" << error.what();
     }
 }
 

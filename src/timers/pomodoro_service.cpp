@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/key_value_store.h"
+#include "timers/timers_log.h"
 #include "platform/main_thread.h"
 #include "platform/sound_playing.h"
 
@@ -48,9 +49,11 @@ void PomodoroService::commit(const PomodoroState& copy) {
 
 void PomodoroService::save() {
     try {
+        // The store logs its own write failures.
         defaults_.setRecord(storageKey, nlohmann::json(state_));
-    } catch (const nlohmann::json::exception&) {
+    } catch (const nlohmann::json::exception& error) {
         // Text that is not UTF-8 cannot be encoded: the previous record stays.
+        qCWarning(timersLog()) << "timer record not saved:" << error.what();
     }
 }
 
@@ -191,8 +194,11 @@ void PomodoroService::announceCompletion(const PomodoroCompletion& completion) {
         if (notificationsOn && allowed && self->outputs_.notifier) {
             self->outputs_.notifier->post(pomodoroCompletionNotification(completion, nextStarted, soundOn),
                                           [self](bool delivered) {
-                                              if (self && !delivered)
+                                              if (self && !delivered) {
+                                                  // The notifier logged the cause.
+                                                  qCDebug(timersLog()) << "phase-end notification not delivered";
                                                   self->setNotificationMessage(deliveryFailedMessage);
+                                              }
                                           });
         } else if (soundOn && self->outputs_.sound) {
             self->outputs_.sound->play(phaseEndSoundName);
@@ -218,6 +224,7 @@ void PomodoroService::requestNotificationAuthorization() {
         const auto answer = [self](NotificationPermissionAnswer permission) {
             if (!self) return;
             if (permission == NotificationPermissionAnswer::failed) {
+                qCDebug(timersLog()) << "notification permission could not be asked for";
                 self->setNotificationMessage(permissionFailedMessage);
                 return;
             }

@@ -11,10 +11,31 @@
 #include "platform/executor.h"
 #include "platform/main_thread.h"
 #include "usage/ai_usage_service.h"
+#include "usage/usage_log.h"
 
 namespace perchlight {
 
 namespace {
+
+// Logs why a read or connection failed: a warning when `first` (the account
+// was fine until now), a debug line while the failure goes on; a cancelled
+// one is no failure.
+void logUsageToolFailure(const char* what, const std::string& account, const std::exception_ptr& error, bool first) {
+    std::string cause = "unknown failure";
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const AIUsageFailure& failure) {
+        if (failure.error().kind == AIUsageError::Kind::cancelled) return;
+        cause = failure.what();
+    } catch (const std::exception& other) {
+        cause = other.what();
+    } catch (...) {
+    }
+    if (first)
+        qCWarning(usageLog()) << what << QString::fromStdString(account) << "failed:" << QString::fromStdString(cause);
+    else
+        qCDebug(usageLog()) << what << QString::fromStdString(account) << "still fails:" << QString::fromStdString(cause);
+}
 
 template <typename Work>
 auto outcomeOf(Work&& work) {
@@ -75,6 +96,7 @@ void AIUsageService::applyRead(const Uuid& account, const Uuid& request, Outcome
         errors_.erase(account);
     } else {
         snapshots_.erase(account);
+        logUsageToolFailure("Reading usage of account", account.text(), outcome.error, !errors_.count(account));
         errors_[account] = failureSentence(outcome.error);
     }
     emit changed();
@@ -185,6 +207,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
             } catch (...) {
             }
         }
+        logUsageToolFailure("Connecting account", target.id.text(), outcome.error, true);
         connectionError_ = failureSentence(outcome.error);
         emit changed();
         if (completion) completion(false);
@@ -202,6 +225,8 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
             reader_->disconnect(target);
         } catch (...) {
         }
+        qCWarning(usageLog()) << "Connected account" << QString::fromStdString(target.id.text())
+                              << "was undone: the settings could not be saved";
         connectionError_ = unsavedAccountSentence;
         emit changed();
         if (completion) completion(false);
@@ -229,6 +254,7 @@ void AIUsageService::remove(const AIUsageAccount& account) {
     try {
         reader_->disconnect(account);
     } catch (...) {
+        logUsageToolFailure("Removing account", account.id.text(), std::current_exception(), true);
         connectionError_ = failureSentence(std::current_exception());
         emit changed();
         return;

@@ -6,10 +6,12 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "core/json_numbers.h"
+#include "platform/failure_log.h"
 #include "usage/usage_decoding.h"
 
 namespace perchlight {
@@ -125,13 +127,17 @@ bool CLIProcess::readAvailable() {
     const int slice = static_cast<int>(std::min(left, 0.1) * 1000) + 1;
     switch (child_->readSome(pending_, nullptr, slice, readChunk)) {
     case ChildProcess::ReadResult::data:
-        if (pending_.size() > outputLimit) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+        if (pending_.size() > outputLimit) {
+            logFailureDetail(FailureArea::usage, "usage tool's output passed " + std::to_string(outputLimit) + " bytes");
+            throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+        }
         return true;
     case ChildProcess::ReadResult::timeout:
     case ChildProcess::ReadResult::woken: return true;
     case ChildProcess::ReadResult::endOfFile: outputEnded_ = true; return false;
     case ChildProcess::ReadResult::error: break;
     }
+    logFailureDetail(FailureArea::usage, withErrnoText("reading the usage tool's output", errno));
     throw AIUsageFailure(AIUsageError::Kind::invalidReply);
 }
 
@@ -162,7 +168,11 @@ std::string CLIProcess::response(long long id) {
             pending_.erase(0, consumed);
             consumed = 0;
             searched = pending_.size();
-            if (!readAvailable()) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+            if (!readAvailable()) {
+                logFailureDetail(FailureArea::usage, "usage tool ended its output before replying to request " +
+                                                         std::to_string(id) + exitText());
+                throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+            }
             continue;
         }
         const std::string_view line(pending_.data() + consumed, lineEnd - consumed);
@@ -179,12 +189,26 @@ std::string CLIProcess::response(long long id) {
         const auto found = message.find("id");
         const bool matches = found != message.end() && jsonWholeNumber(*found) == id;
         if (!matches) continue;
-        if (message.contains("error")) throw AIUsageFailure(AIUsageError::Kind::invalidReply);
-        const auto result = message.find("result");
-        if (result == message.end() || !(result->is_object() || result->is_array()))
+        if (message.contains("error")) {
+            logFailureDetail(FailureArea::usage, "usage tool replied with an error: " + message["error"].dump(-1, ' ', true, nlohmann::json::error_handler_t::replace).substr(0, 300));
             throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+        }
+        const auto result = message.find("result");
+        if (result == message.end() || !(result->is_object() || result->is_array())) {
+            logFailureDetail(FailureArea::usage, "usage tool's reply to request " + std::to_string(id) + " has no result");
+            throw AIUsageFailure(AIUsageError::Kind::invalidReply);
+        }
         return result->dump();
     }
+}
+
+std::string CLIProcess::exitText() const {
+    if (!child_) return "";
+    const std::optional<int> status = child_->tryWait();
+    if (!status || *status < 0) return "";
+    if (WIFEXITED(*status)) return " (exit status " + std::to_string(WEXITSTATUS(*status)) + ")";
+    if (WIFSIGNALED(*status)) return " (ended by signal " + std::to_string(WTERMSIG(*status)) + ")";
+    return "";
 }
 
 bool CLIProcess::leaderHasExited() const { return child_->tryWait().has_value(); }

@@ -77,6 +77,8 @@ public:
 
 private:
     bool leaderHasExited() const;
+    // " (exit status N)" once the tool has ended, for a failure's log line.
+    std::string exitText() const;
     double secondsLeft() const;
 
     std::chrono::steady_clock::time_point deadline_;

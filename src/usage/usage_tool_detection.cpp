@@ -1,4 +1,5 @@
 #include "core/unicode_text.h"
+#include "platform/failure_log.h"
 #include "usage/cli_process.h"
 #include "usage/usage_tools.h"
 
@@ -20,8 +21,9 @@ std::optional<UsageCLI> UsageCLI::detect(AIProvider provider, const ToolLookup& 
     std::string version = "Installed";
     try {
         version = versionText(runOneShot(*executable, {"--version"}, std::nullopt, timeLimitSeconds, cancellation));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Started but unreadable, too chatty or too slow: it is still installed.
+        logFailureDetail(FailureArea::usage, *executable + " --version failed: " + error.what());
     }
     return UsageCLI{provider, *executable, version};
 }

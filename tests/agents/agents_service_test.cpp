@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QtGlobal>
+
 #include "agents/agent_conversation.h"
 #include "agents/agents_service.h"
 #include "agents_fakes.h"
@@ -21,6 +23,13 @@ std::vector<std::string> ids(const std::vector<KestrixAgent>& agents) {
 std::string localID(const std::string& pane) { return pane + ":T-" + pane; }
 std::string remoteID(char machine, const std::string& pane) {
     return "remote:" + machineID(machine) + ":" + localID(pane);
+}
+
+// The warnings the agents' log category gives while it is installed.
+std::vector<QString> agentsWarnings;
+void keepAgentsWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg && context.category && QLatin1String(context.category) == QLatin1String("perchlight.agents"))
+        agentsWarnings.push_back(message);
 }
 
 class AgentsServiceTest : public ::testing::Test {
@@ -469,4 +478,27 @@ TEST_F(AgentsServiceTest, AMachineLeavingCancelsItsCallsAndDropsTheirValues) {
     h.deliver();
     ASSERT_TRUE(refused);
     EXPECT_EQ(kestrixErrorCode(refused->error), KestrixError::changedAgent);
+}
+
+TEST_F(AgentsServiceTest, ADeadServerWarnsOncePerOutageNotOncePerPoll) {
+    agentsWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepAgentsWarnings);
+    h.local->failure = KestrixError::unavailable;
+    AgentsService& service = start();
+    for (int poll = 0; poll < 4; ++poll) {
+        h.up = service.nextLocalAttempt();
+        service.refresh(false);
+        h.settle();
+    }
+    EXPECT_EQ(agentsWarnings.size(), 1u);
+
+    h.local->failure.reset();
+    service.refresh();
+    h.settle();
+    ASSERT_TRUE(service.isConnected());
+    h.local->failure = KestrixError::unavailable;  // a second outage is told again
+    service.refresh();
+    h.settle();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(agentsWarnings.size(), 2u);
 }
