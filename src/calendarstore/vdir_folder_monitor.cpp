@@ -25,6 +25,16 @@ VdirFolderMonitor::VdirFolderMonitor(Executor& queue, Look look, QObject* parent
     });
 }
 
+VdirFolderMonitor* VdirFolderMonitor::sharingListings(Executor& queue, Look look,
+                                                      std::shared_ptr<const VdirFileCalls> calls,
+                                                      std::shared_ptr<VdirListingShare> listings, QObject* parent) {
+    if (!look)
+        look = [calls = std::move(calls)](const std::string& folder) { return VdirFolder(folder, calls).state(); };
+    auto* monitor = new VdirFolderMonitor(queue, std::move(look), parent);
+    monitor->setChangeSink([listings = std::move(listings)](const auto& changes) { listings->noteChanges(changes); });
+    return monitor;
+}
+
 VdirFolderMonitor::~VdirFolderMonitor() = default;
 
 void VdirFolderMonitor::heard(const FolderChanges& changes) {

@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "calendarstore/vdir_folder.h"
+#include "calendarstore/vdir_listing_share.h"
 
 namespace perchlight {
 
@@ -35,6 +36,12 @@ public:
     // (by default it opens the folder).
     VdirFolderMonitor(Executor& queue, Look look, QObject* parent = nullptr);
     ~VdirFolderMonitor() override;
+
+    // The monitor of a store whose reads share `listings`: `look` where a
+    // test gives one, else the folder opened through `calls`; the entries its
+    // watch names reach `listings` before `changed()`.
+    static VdirFolderMonitor* sharingListings(Executor& queue, Look look, std::shared_ptr<const VdirFileCalls> calls,
+                                              std::shared_ptr<VdirListingShare> listings, QObject* parent);
 
     // Main thread, at once: the folder's state when last looked at. A folder
     // not yet looked at counts as readable (the read that follows finds

@@ -100,12 +100,7 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
-    if (!options_.folderState)
-        options_.folderState = [calls = options_.fileCalls](const std::string& folder) {
-            return VdirFolder(folder, calls).state();
-        };
-    monitor_ = new VdirFolderMonitor(*executor_, options_.folderState, this);
-    monitor_->setChangeSink([listings = listings_](const auto& changes) { listings->noteChanges(changes); });
+    monitor_ = VdirFolderMonitor::sharingListings(*executor_, options_.folderState, options_.fileCalls, listings_, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
 }
 
