@@ -116,7 +116,7 @@ TEST_F(DetailPlaceFixture, LongLinksAndTitlesStayWithinThePopoversWidth) {
     EXPECT_EQ(test_support::drawnToolTip(links[0]->toolTip()).toStdString(), zoom);
     EXPECT_EQ(test_support::drawnToolTip(links[1]->toolTip()).toStdString(), teams);
     // The long one is cut in the middle: its start and its end both show.
-    const auto& teamsLines = links[1]->drawnLines(links[1]->width())[1];
+    const auto teamsLines = links[1]->drawnLines(links[1]->width())[1];
     const QString shown = teamsLines.join(QString());
     EXPECT_TRUE(shown.startsWith("https://teams.microsoft.com/")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("thread.v2/0?ctx=1")) << shown.toStdString();
