@@ -282,30 +282,10 @@ void warmRefreshNothingChanged(benchmark::State& state) {
 BENCHMARK(warmRefreshNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A refresh after one recurring event's file was written again (its new
-// text written outside the timing).
-void warmRefreshOneFileChanged(benchmark::State& state) {
-    const VdirFolder files(folder().root.string());
-    const fs::path changed = folder().root / "account" / calendarNames[0] / "event-15.ics";
-    Kept kept;
-    readBoth(files, kept);
-    const std::size_t parsed = kept.parsed();
-    std::size_t found = 0;
-    int version = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::ofstream(changed, std::ios::binary | std::ios::trunc) << eventText(15, 0, ++version);
-        state.ResumeTiming();
-        found = readBoth(files, kept);
-    }
-    state.counters["found"] = static_cast<double>(found);
-    const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
-    state.counters["parsed/refresh"] = static_cast<double>(kept.parsed() - parsed) / iterations;
-}
-BENCHMARK(warmRefreshOneFileChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The refresh a change notice starts: the watch named one rewritten file,
-// and both stores' reads look at that entry alone.
-void changeNoticeOneFile(benchmark::State& state) {
+// text written outside the timing): the minute's refresh, which lists the
+// folder, or, with `named`, the one a change notice starts, where the watch
+// named the file and both stores' reads look at that entry alone.
+void refreshAfterOneFileRewritten(benchmark::State& state, bool named) {
     const VdirFolder files(folder().root.string());
     const fs::path collection = folder().root / "account" / calendarNames[0];
     const fs::path changed = collection / "event-15.ics";
@@ -317,7 +297,7 @@ void changeNoticeOneFile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         std::ofstream(changed, std::ios::binary | std::ios::trunc) << eventText(15, 0, ++version);
-        kept.listings.noteChanges(std::vector<VdirNamedChange>{{collection.string(), "event-15.ics"}});
+        if (named) kept.listings.noteChanges(std::vector<VdirNamedChange>{{collection.string(), "event-15.ics"}});
         state.ResumeTiming();
         found = readBoth(files, kept);
     }
@@ -325,6 +305,9 @@ void changeNoticeOneFile(benchmark::State& state) {
     const auto iterations = static_cast<double>(std::max<std::int64_t>(state.iterations(), 1));
     state.counters["parsed/refresh"] = static_cast<double>(kept.parsed() - parsed) / iterations;
 }
+void warmRefreshOneFileChanged(benchmark::State& state) { refreshAfterOneFileRewritten(state, false); }
+BENCHMARK(warmRefreshOneFileChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+void changeNoticeOneFile(benchmark::State& state) { refreshAfterOneFileRewritten(state, true); }
 BENCHMARK(changeNoticeOneFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A collection holding one exported file of 45,000 events over a year
