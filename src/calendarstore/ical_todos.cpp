@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "calendarstore/ical_component.h"
@@ -125,13 +126,19 @@ ICalendarContents icalendarContents(std::string_view fileText) {
         }
         if (mayBegin) line.append(piece);
     };
-    for (std::size_t position = 0; position < fileText.size() && !(contents.todo && contents.event);) {
+    IcalEventBoundsScan bounds;
+    // The parser reads a file up to its first NUL byte.
+    if (std::memchr(fileText.data(), '\0', fileText.size())) bounds.refuse();
+    for (std::size_t position = 0;
+         position < fileText.size() && !(contents.todo && contents.event && bounds.hasFailed());) {
         const std::size_t newline = fileText.find('\n', position);
         const std::size_t physicalEnd = newline == std::string_view::npos ? fileText.size() : newline + 1;
         std::size_t contentEnd = newline == std::string_view::npos ? fileText.size() : newline;
         if (contentEnd > position && fileText[contentEnd - 1] == '\r') --contentEnd;
         const std::string_view content = fileText.substr(position, contentEnd - position);
-        if (open && !content.empty() && (content[0] == ' ' || content[0] == '\t')) {
+        const bool continuation = open && !content.empty() && (content[0] == ' ' || content[0] == '\t');
+        bounds.physicalLine(content, continuation);
+        if (continuation) {
             take(content.substr(1));  // a folded continuation: its first blank is the fold
         } else {
             finish();
@@ -144,6 +151,7 @@ ICalendarContents icalendarContents(std::string_view fileText) {
         position = physicalEnd;
     }
     finish();
+    if (contents.event) contents.eventBounds = bounds.finish();
     return contents;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "calendarstore/ical_event_bounds.h"
 #include "reminders/reminder_records.h"
 
 namespace perchlight {
@@ -31,10 +32,13 @@ std::optional<ParsedTodo> parseTodo(const std::string& text, const std::string& 
 
 // Whether the file holds a VTODO / a VEVENT (what kind of collection it is
 // in), from its BEGIN lines: a file with no VTODO line holds no to-do, so
-// it need not be parsed for one.
+// it need not be parsed for one. In the same pass, where its events lie
+// when that is certain (see IcalEventBounds): a file of events elsewhere
+// need not be parsed for the days read.
 struct ICalendarContents {
     bool todo = false;
     bool event = false;
+    std::optional<IcalEventBounds> eventBounds;
 };
 ICalendarContents icalendarContents(std::string_view text);
 

@@ -83,7 +83,12 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         const bool chosen = calendarIDs.count(collection.id) > 0 || chosenInEarlierForm(collection.id);
         const EventReading reading{collection.id, interval, localZone, userAddresses, {}};
         // Files parse on several threads at once: each its own reading.
-        const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file) {
+        const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file,
+                                                                      const ICalendarContents& contents) {
+            // A file whose every event is certainly elsewhere reads as a parse would: events, none shown.
+            if (contents.eventBounds &&
+                icalEventsCertainlyOutside(*contents.eventBounds, reading.interval.start, reading.interval.end))
+                return std::optional<std::vector<CalendarEvent>>(std::in_place);
             EventReading own = reading;
             own.fallbackUID = withoutIcs(file.name);
             return readEventOccurrences(file.text, own, cancellation);

@@ -41,8 +41,10 @@ public:
         std::optional<Parsed> parsed;  // none: not of the kind, or unreadable
         std::uint64_t seenIn = 0;      // the read that last met it
     };
-    // Parses a file that may be of the kind; none when it is not.
-    using Parse = std::function<std::optional<Parsed>(const std::string& collectionID, const VdirItemFile& file)>;
+    // Parses a file that may be of the kind; none when it is not. `contents`
+    // is what the scan of its text found (a parse may be spared by it).
+    using Parse = std::function<std::optional<Parsed>(const std::string& collectionID, const VdirItemFile& file,
+                                                      const ICalendarContents& contents)>;
     using IsOfKind = bool (*)(const ICalendarContents&);
 
     // Starts a read. `settings` is what a parse depends on beside the file
@@ -151,7 +153,7 @@ public:
                     file.isParsed = true;
                     if (isOfKind(file.contents)) {
                         ++parsed;
-                        file.parsed = (*parse)(collectionID, item);
+                        file.parsed = (*parse)(collectionID, item, file.contents);
                         if (cancellation.isCancelled()) return false;
                     }
                 }

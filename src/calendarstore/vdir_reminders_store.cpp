@@ -66,7 +66,8 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     VdirTodoCache& cache = kept ? *kept : once;
     // What every kept parse was read for: another folder or zone voids it.
     cache.beginRead(folder.root() + "\n" + localZone);
-    const VdirTodoCache::Parse parse = [&localZone](const std::string& collectionID, const VdirItemFile& file) {
+    const VdirTodoCache::Parse parse = [&localZone](const std::string& collectionID, const VdirItemFile& file,
+                                                     const ICalendarContents&) {
         return readTodo(collectionID, file, localZone);
     };
     ReminderSnapshot snapshot;

@@ -262,7 +262,7 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
     const auto mayHoldTodo = [](const ICalendarContents& contents) { return contents.todo; };
     CancellationToken cancellation;
     std::atomic<int> parses = 0;
-    const VdirParseCache<std::string>::Parse stopping = [&](const std::string&, const VdirItemFile& file) {
+    const VdirParseCache<std::string>::Parse stopping = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
         if (++parses == 40) cancellation.cancel();
         return std::optional<std::string>(file.name);
     };
@@ -273,7 +273,7 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
     EXPECT_LT(cut.size(), 40u) << "a file whose parse saw the stop is not kept";
     for (const auto* file : cut) EXPECT_TRUE(file->parsed.has_value());
 
-    const VdirParseCache<std::string>::Parse whole = [&](const std::string&, const VdirItemFile& file) {
+    const VdirParseCache<std::string>::Parse whole = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
         ++parses;
         return std::optional<std::string>(file.name);
     };

@@ -54,7 +54,7 @@ struct Counted {
     VdirFolder folder{temporary.path()};
     VdirParseCache<std::string> cache;
     std::map<std::string, int> parses;
-    VdirParseCache<std::string>::Parse parse = [this](const std::string&, const VdirItemFile& file) {
+    VdirParseCache<std::string>::Parse parse = [this](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
         ++parses[file.name];
         return std::optional<std::string>(file.text);
     };
@@ -154,7 +154,7 @@ TEST(VdirParseCache, ACancelledReadKeepsNothingHalfRead) {
     writeText((c.list / "a.ics").string(), cachedTodo("a"));
     writeText((c.list / "b.ics").string(), cachedTodo("b"));
     CancellationToken cancellation;
-    c.parse = [&](const std::string&, const VdirItemFile& file) {
+    c.parse = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
         ++c.parses[file.name];
         cancellation.cancel();  // as the time-out would, while this file is parsed
         return std::optional<std::string>("half of " + file.name);
@@ -162,7 +162,7 @@ TEST(VdirParseCache, ACancelledReadKeepsNothingHalfRead) {
     c.read("zone", cancellation);
     EXPECT_EQ(c.total(), 1);
     EXPECT_EQ(c.cache.size(), 0u);
-    c.parse = [&](const std::string&, const VdirItemFile& file) {
+    c.parse = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
         ++c.parses[file.name];
         return std::optional<std::string>(file.text);
     };
