@@ -179,6 +179,18 @@ void IcalEventBoundsScan::logicalLine(std::string_view line) {
         return;
     }
     const std::string_view name = line.substr(0, nameEnd);
+    // Most lines are of no concern: only these letters begin a name read below.
+    switch (boundsUpper(line[0])) {
+    case 'B':
+    case 'D':
+    case 'E':
+    case 'R':
+    case 'T': break;
+    default:
+        if (open_.empty()) failed_ = true;  // a property before the root
+        fragile_ = false;
+        return;
+    }
     const bool begins = boundsNameIs(name, "BEGIN");
     if (begins || boundsNameIs(name, "END")) {
         if (line[nameEnd] != ':') {

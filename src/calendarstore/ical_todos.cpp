@@ -1,5 +1,6 @@
 #include "calendarstore/ical_todos.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -97,6 +98,20 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
     return parsed;
 }
 
+namespace {
+
+// Whether `text` in ASCII upper case is `upper`.
+bool contentsUpperIs(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
+        if (c != upper[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 ICalendarContents icalendarContents(std::string_view fileText) {
     // The BEGIN lines tell, without a parse: this runs on every file of
     // every collection a read meets, most of them of the other kind. Lines
@@ -109,14 +124,23 @@ ICalendarContents icalendarContents(std::string_view fileText) {
     bool mayBegin = false;
     const auto finish = [&] {
         if (!open || !mayBegin) return;
-        IcalContentLine read;
-        read.text = std::move(line);
+        // As IcalContentLine's name() and value() read it, without copies.
+        const std::string_view text = line;
+        const std::size_t nameEnd = std::min(text.find_first_of(";:"), text.size());
+        if (contentsUpperIs(text.substr(0, nameEnd), "BEGIN")) {
+            bool quoted = false;
+            for (std::size_t i = nameEnd; i < text.size(); ++i) {
+                if (text[i] == '"') {
+                    quoted = !quoted;
+                } else if (text[i] == ':' && !quoted) {
+                    const std::string_view kind = icalTrimmed(text.substr(i + 1));
+                    contents.todo = contents.todo || contentsUpperIs(kind, "VTODO");
+                    contents.event = contents.event || contentsUpperIs(kind, "VEVENT");
+                    break;
+                }
+            }
+        }
         line.clear();
-        if (read.name() != "BEGIN") return;
-        const auto value = read.value();
-        const std::string kind = value ? icalUpper(icalTrimmed(*value)) : std::string();
-        contents.todo = contents.todo || kind == "VTODO";
-        contents.event = contents.event || kind == "VEVENT";
     };
     const auto take = [&](std::string_view piece) {
         if (!firstKnown) {
