@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -21,13 +22,15 @@ namespace perchlight {
 // is a file's stamp (device, inode, size, modification time in
 // nanoseconds); only versions older than the file system's clock can tell
 // apart are kept. Entries last `lifetime` (the reads of one refresh, side
-// by side or one after the other), at most `limit` of them. Any thread.
+// by side or one after the other), at most `limit` of them. Any thread:
+// paths are spread over shards of their own lock, as a read's threads tell
+// and ask on every file.
 class VdirContentsShare {
 public:
     using Clock = std::chrono::steady_clock;
 
     explicit VdirContentsShare(Clock::duration lifetime = std::chrono::seconds(30), std::size_t limit = 250000)
-        : lifetime_(lifetime), limit_(limit) {}
+        : lifetime_(lifetime), shardLimit_((limit + shardCount - 1) / shardCount) {}
 
     // The one share of the process (both stores' reads meet there).
     static VdirContentsShare& shared();
@@ -45,13 +48,18 @@ private:
         ICalendarContents contents;
         Clock::time_point at;
     };
-    void dropExpiredLocked(Clock::time_point now);
+    struct Shard {
+        mutable std::mutex mutex;
+        std::unordered_map<std::string, Entry> entries;
+        std::deque<std::pair<Clock::time_point, std::string>> added;  // oldest first
+    };
+    static constexpr std::size_t shardCount = 16;
+    Shard& shardOf(const std::string& path);
+    void dropExpiredLocked(Shard& shard, Clock::time_point now);
 
     const Clock::duration lifetime_;
-    const std::size_t limit_;
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, Entry> entries_;
-    std::deque<std::pair<Clock::time_point, std::string>> added_;  // oldest first
+    const std::size_t shardLimit_;
+    std::array<Shard, shardCount> shards_;
 };
 
 }  // namespace perchlight
