@@ -248,12 +248,16 @@ void coldRead(benchmark::State& state) {
     const Folder& written = folder(static_cast<int>(state.range(0)));
     const VdirFolder files(written.root.string());
     std::size_t found = 0;
+    std::size_t opened = 0;
     for (auto _ : state) {
         forgetSharedZones();
         VdirContentsShare::shared().forget();
         Kept nothing;
         found = readBoth(files, nothing, true);
+        opened = nothing.opened();
+        if (std::getenv("PERCHLIGHT_DEBUG_OPENED")) std::fprintf(stderr, "events %zu todos %zu\n", nothing.events.filesRead(), nothing.todos.filesRead());
     }
+    state.counters["opened"] = static_cast<double>(opened);
     state.counters["MB"] = static_cast<double>(written.bytes) / 1e6;
     state.counters["items"] = static_cast<double>(written.items);
     state.counters["found"] = static_cast<double>(found);

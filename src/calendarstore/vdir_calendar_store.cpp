@@ -78,9 +78,24 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         if (renewed) (*renewed)[*earlier] = id;
         return true;
     };
-    for (const auto& [collection, items] : listing->collections) {
+    // The chosen calendars are read first and the others (their kinds alone)
+    // last: the reminders' read of the same refresh goes the other way, so
+    // by then it has often told their kinds (VdirContentsShare).
+    const auto& collections = listing->collections;
+    std::vector<bool> chosenAt(collections.size());
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        chosenAt[i] = calendarIDs.count(collections[i].collection.id) > 0 ||
+                      chosenInEarlierForm(collections[i].collection.id);
+        if (chosenAt[i]) order.push_back(i);
+    }
+    for (std::size_t i = 0; i < collections.size(); ++i)
+        if (!chosenAt[i]) order.push_back(i);
+    std::vector<std::optional<std::vector<CalendarEvent>>> shown(collections.size());  // none: not a calendar
+    for (const std::size_t at : order) {
+        const auto& [collection, items] = collections[at];
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
-        const bool chosen = calendarIDs.count(collection.id) > 0 || chosenInEarlierForm(collection.id);
+        const bool chosen = chosenAt[at];
         const EventReading reading{collection.id, interval, localZone, userAddresses, {}};
         // Files parse on several threads at once: each its own reading.
         const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file,
@@ -112,8 +127,12 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
         // A calendar holds events or nothing; a folder of to-dos alone is a list.
         if (holdsTodos && !holdsEvents) continue;
-        snapshot.calendars.push_back(sourceOf(collection));
-        for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
+        shown[at] = std::move(events);
+    }
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        if (!shown[i]) continue;
+        snapshot.calendars.push_back(sourceOf(collections[i].collection));
+        for (CalendarEvent& event : *shown[i]) snapshot.events.push_back(std::move(event));
     }
     // Code-point order of the canonically composed names, so that an "é"
     // typed as "e" and an accent sorts where the one character does.

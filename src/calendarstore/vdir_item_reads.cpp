@@ -18,13 +18,18 @@ namespace {
 // hundred files reads faster on one thread.
 constexpr std::size_t fewestItemsPerThread = 128;
 constexpr std::size_t mostReadThreads = 4;
+constexpr std::size_t mostItemsPerBatch = 64;
 
 // Reads names[first, last), in order, until `each` or another thread says stop.
 void readItemBatch(const VdirFolder& folder, const std::string& collectionID, const std::vector<std::string>& names,
                    std::size_t first, std::size_t last,
-                   const std::function<bool(std::size_t, const VdirItemFile&)>& each, std::atomic<bool>& stopped) {
-    const std::vector<std::string> batch(names.begin() + static_cast<std::ptrdiff_t>(first),
-                                         names.begin() + static_cast<std::ptrdiff_t>(last));
+                   const std::function<bool(std::size_t, const VdirItemFile&)>& each,
+                   const std::function<bool(std::size_t)>& settled, std::atomic<bool>& stopped) {
+    std::vector<std::string> batch;
+    batch.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i)
+        if (!settled || !settled(i)) batch.push_back(names[i]);
+    if (batch.empty()) return;
     std::size_t next = first;  // the items come in the order asked for, some left out
     folder.readItems(collectionID, batch, [&](const VdirItemFile& item) {
         if (stopped.load(std::memory_order_relaxed)) return false;
@@ -47,16 +52,21 @@ std::size_t folderReadThreads() {
 
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
-                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each) {
+                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
+                        const std::function<bool(std::size_t place)>& settled) {
     std::atomic<bool> stopped = false;
     const std::size_t useful = std::min(threads, names.size() / fewestItemsPerThread);
     if (useful <= 1) {
-        readItemBatch(folder, collectionID, names, 0, names.size(), each, stopped);
+        // In batches all the same, so that what is settled is asked late.
+        const std::size_t batch = settled ? mostItemsPerBatch : std::max<std::size_t>(names.size(), 1);
+        for (std::size_t first = 0; first < names.size() && !stopped.load(std::memory_order_relaxed); first += batch)
+            readItemBatch(folder, collectionID, names, first, std::min(first + batch, names.size()), each, settled,
+                          stopped);
         return;
     }
     // Batches small enough that the threads end close together, big enough
     // that each opens the collection's folder rarely.
-    const std::size_t batch = std::clamp<std::size_t>(names.size() / (useful * 8), 1, 64);
+    const std::size_t batch = std::clamp<std::size_t>(names.size() / (useful * 8), 1, mostItemsPerBatch);
     std::atomic<std::size_t> nextBatch = 0;
     std::mutex failureMutex;
     std::exception_ptr failure;
@@ -66,7 +76,7 @@ void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionI
                 const std::size_t first = nextBatch.fetch_add(batch);
                 if (first >= names.size()) return;
                 readItemBatch(folder, collectionID, names, first, std::min(first + batch, names.size()), each,
-                              stopped);
+                              settled, stopped);
             }
         } catch (...) {
             stopped = true;

@@ -25,9 +25,13 @@ std::size_t folderReadThreads();
 // at most once a place, and answers whether to go on: false stops every
 // thread before its next file. `each` must allow calls from several threads
 // at once. Returns once every thread is done; an exception `each` threw is
-// thrown here, after the other threads stopped.
+// thrown here, after the other threads stopped. `settled`, when given, is
+// asked for each place just before its file would be opened, on the
+// thread that would open it: true leaves the file unread (what it needs
+// came meanwhile from elsewhere).
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
-                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each);
+                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
+                        const std::function<bool(std::size_t place)>& settled = {});
 
 }  // namespace perchlight

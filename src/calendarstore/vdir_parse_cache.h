@@ -159,6 +159,18 @@ public:
                 }
                 made[place] = std::move(file);
                 return true;
+            }, [&](std::size_t place) {
+                // The other store's read may have told its kind since this read began.
+                const VdirItemEntry& entry = entries[staleSlots[place]];
+                const auto known = sharedContents(collectionPath + entry.name, entry.stamp);
+                if (!known || (parse && isOfKind(*known))) return false;
+                File told;
+                told.stamp = entry.stamp;
+                told.contents = *known;
+                told.isParsed = parse != nullptr;
+                told.seenIn = read_;
+                made[place] = std::move(told);
+                return true;
             });
             filesRead_ += opened;
             filesParsed_ += parsed;

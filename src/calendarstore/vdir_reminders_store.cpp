@@ -70,24 +70,33 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
                                                      const ICalendarContents&) {
         return readTodo(collectionID, file, localZone);
     };
-    ReminderSnapshot snapshot;
-    for (const auto& [collection, entries] : listing->collections) {
-        if (cancellation.isCancelled()) return ReminderError::cancelled;
+    // Read from the last collection to the first: the calendar's read of the
+    // same refresh goes from the first, so each finds the kinds of the files
+    // the other met first (VdirContentsShare) instead of both opening them.
+    struct ListRead {
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
+    };
+    std::vector<ListRead> reads(listing->collections.size());
+    for (std::size_t i = listing->collections.size(); i-- > 0;) {
+        if (cancellation.isCancelled()) return ReminderError::cancelled;
+        const auto& [collection, entries] = listing->collections[i];
         for (const VdirTodoCache::File* file :
              cache.collection(folder, collection.id, entries, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
-                if (!file->parsed->isCancelled) items.push_back(file->parsed->item);
+                if (!file->parsed->isCancelled) reads[i].items.push_back(file->parsed->item);
             } else {
-                holdsEvents = holdsEvents || file->contents.event;
+                reads[i].holdsEvents = reads[i].holdsEvents || file->contents.event;
             }
         }
-        if (cancellation.isCancelled()) return ReminderError::cancelled;
+    }
+    if (cancellation.isCancelled()) return ReminderError::cancelled;
+    ReminderSnapshot snapshot;
+    for (std::size_t i = 0; i < listing->collections.size(); ++i) {
         // A list holds to-dos or nothing; a folder of events alone is a calendar.
-        if (items.empty() && holdsEvents) continue;
-        snapshot.lists.push_back(reminderListOf(collection));
-        for (ReminderItem& item : items) snapshot.items.push_back(std::move(item));
+        if (reads[i].items.empty() && reads[i].holdsEvents) continue;
+        snapshot.lists.push_back(reminderListOf(listing->collections[i].collection));
+        for (ReminderItem& item : reads[i].items) snapshot.items.push_back(std::move(item));
     }
     cache.endRead();
     return snapshot;
