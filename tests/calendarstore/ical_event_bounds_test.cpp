@@ -82,6 +82,8 @@ std::vector<BoundsCase> boundsCases() {
         {"a to-do beside", calendarOf("BEGIN:VTODO\r\nUID:t\r\nDUE:20260325T100000Z\r\nEND:VTODO\r\n" +
                                       eventOf("s", "DTSTART:20260101T100000Z\r\n")), true},
         {"lower case", withLf(calendarOf("begin:vevent\r\nuid:u\r\ndtstart:20260101T100000Z\r\nend:vevent\r\n")), true},
+        {"blank lines", calendarOf(eventOf("bl", "\r\nDTSTART:20260326T100000Z\r\n\r\n")), true},
+        {"a quoted zone", calendarOf(eventOf("qz", "DTSTART;TZID=\"Europe/Berlin\":20260331T230000\r\n")), true},
         {"ends before it starts", calendarOf(eventOf("v", "DTSTART:20260325T100000Z\r\nDTEND:20260101T100000Z\r\n")),
          true},
         // Where the scan tells nothing, the file is parsed.
