@@ -357,8 +357,10 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     }
     for (const auto& [rid, before] : movedBefore) {
         if (done->moved.count(rid)) continue;
+        // A structured binding is named, not captured, for clang 14.
+        const std::string& movedRid = rid;
         const auto remove = [&](ECalObjModType mod) {
-            return e_cal_client_remove_object_sync(client, place->second.c_str(), rid.c_str(), mod,
+            return e_cal_client_remove_object_sync(client, place->second.c_str(), movedRid.c_str(), mod,
                                                    E_CAL_OPERATION_FLAG_NONE, nullptr, &error);
         };
         // A store that cannot leave the master alone adds an exclusion to
