@@ -255,7 +255,6 @@ void coldRead(benchmark::State& state) {
         Kept nothing;
         found = readBoth(files, nothing, true);
         opened = nothing.opened();
-        if (std::getenv("PERCHLIGHT_DEBUG_OPENED")) std::fprintf(stderr, "events %zu todos %zu\n", nothing.events.filesRead(), nothing.todos.filesRead());
     }
     state.counters["opened"] = static_cast<double>(opened);
     state.counters["MB"] = static_cast<double>(written.bytes) / 1e6;

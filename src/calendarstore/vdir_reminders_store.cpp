@@ -70,15 +70,21 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
                                                      const ICalendarContents&) {
         return readTodo(collectionID, file, localZone);
     };
-    // Read from the last collection to the first: the calendar's read of the
-    // same refresh goes from the first, so each finds the kinds of the files
-    // the other met first (VdirContentsShare) instead of both opening them.
+    // The smallest collections first: lists of to-dos are mostly smaller than
+    // calendars, which the calendar's read of the same refresh takes first,
+    // so each read finds the kinds of many files the other met before it
+    // (VdirContentsShare) instead of both opening them.
     struct ListRead {
         std::vector<ReminderItem> items;
         bool holdsEvents = false;
     };
     std::vector<ListRead> reads(listing->collections.size());
-    for (std::size_t i = listing->collections.size(); i-- > 0;) {
+    std::vector<std::size_t> order(listing->collections.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return listing->collections[a].items->size() < listing->collections[b].items->size();
+    });
+    for (const std::size_t i : order) {
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         const auto& [collection, entries] = listing->collections[i];
         for (const VdirTodoCache::File* file :
