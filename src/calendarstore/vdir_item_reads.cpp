@@ -53,15 +53,21 @@ std::size_t folderReadThreads() {
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
                         const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
-                        const std::function<bool(std::size_t place)>& settled) {
+                        const std::function<bool(std::size_t place)>& settled, bool fromTheEnd) {
     std::atomic<bool> stopped = false;
+    // The batch `offset` places from the start, or from the end.
+    const auto readBatchAt = [&](std::size_t offset, std::size_t batch) {
+        const std::size_t last = fromTheEnd ? names.size() - offset : std::min(offset + batch, names.size());
+        const std::size_t first = fromTheEnd ? (last > batch ? last - batch : 0) : offset;
+        readItemBatch(folder, collectionID, names, first, last, each, settled, stopped);
+    };
     const std::size_t useful = std::min(threads, names.size() / fewestItemsPerThread);
     if (useful <= 1) {
         // In batches all the same, so that what is settled is asked late.
         const std::size_t batch = settled ? mostItemsPerBatch : std::max<std::size_t>(names.size(), 1);
-        for (std::size_t first = 0; first < names.size() && !stopped.load(std::memory_order_relaxed); first += batch)
-            readItemBatch(folder, collectionID, names, first, std::min(first + batch, names.size()), each, settled,
-                          stopped);
+        for (std::size_t offset = 0; offset < names.size() && !stopped.load(std::memory_order_relaxed);
+             offset += batch)
+            readBatchAt(offset, batch);
         return;
     }
     // Batches small enough that the threads end close together, big enough
@@ -73,10 +79,9 @@ void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionI
     const auto work = [&] {
         try {
             while (!stopped.load(std::memory_order_relaxed)) {
-                const std::size_t first = nextBatch.fetch_add(batch);
-                if (first >= names.size()) return;
-                readItemBatch(folder, collectionID, names, first, std::min(first + batch, names.size()), each,
-                              settled, stopped);
+                const std::size_t offset = nextBatch.fetch_add(batch);
+                if (offset >= names.size()) return;
+                readBatchAt(offset, batch);
             }
         } catch (...) {
             stopped = true;

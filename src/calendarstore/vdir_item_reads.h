@@ -28,10 +28,12 @@ std::size_t folderReadThreads();
 // thrown here, after the other threads stopped. `settled`, when given, is
 // asked for each place just before its file would be opened, on the
 // thread that would open it: true leaves the file unread (what it needs
-// came meanwhile from elsewhere).
+// came meanwhile from elsewhere). `fromTheEnd` takes the last names first
+// (each batch still in order), so that a read that goes the other way over
+// the same names meets this one midway.
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
                         const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
-                        const std::function<bool(std::size_t place)>& settled = {});
+                        const std::function<bool(std::size_t place)>& settled = {}, bool fromTheEnd = false);
 
 }  // namespace perchlight

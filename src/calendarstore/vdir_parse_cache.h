@@ -171,7 +171,7 @@ public:
                 told.seenIn = read_;
                 made[place] = std::move(told);
                 return true;
-            });
+            }, readsFromTheEnd_);
             filesRead_ += opened;
             filesParsed_ += parsed;
             for (std::size_t i = 0; i < stale.size(); ++i) {
@@ -199,6 +199,11 @@ public:
     // `folderReadThreads()`); what a read finds does not depend on it.
     void setReadThreads(std::size_t threads) { readThreads_ = std::max<std::size_t>(threads, 1); }
     std::size_t readThreads() const { return readThreads_; }
+
+    // Whether a collection's unread files are opened from its last one: the
+    // reminders' read goes against the calendar's, so where both meet files
+    // of one collection at once, each finds the other's kinds from midway.
+    void setReadsFromTheEnd(bool fromTheEnd) { readsFromTheEnd_ = fromTheEnd; }
 
     // Where the kinds of files read by this cache and by others meet; none
     // to keep to this cache's own reads.
@@ -241,6 +246,7 @@ private:
 
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();
+    bool readsFromTheEnd_ = false;
     std::string settings_;
     std::uint64_t read_ = 0;
     std::unordered_map<std::string, Collection> collections_;

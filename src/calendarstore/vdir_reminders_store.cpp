@@ -66,6 +66,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     VdirTodoCache& cache = kept ? *kept : once;
     // What every kept parse was read for: another folder or zone voids it.
     cache.beginRead(folder.root() + "\n" + localZone);
+    cache.setReadsFromTheEnd(true);
     const VdirTodoCache::Parse parse = [&localZone](const std::string& collectionID, const VdirItemFile& file,
                                                      const ICalendarContents&) {
         return readTodo(collectionID, file, localZone);
