@@ -24,6 +24,7 @@
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_contents_share.h"
+#include "calendarstore/vdir_item_reads.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
@@ -288,3 +289,34 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
 }
 
 }  // namespace
+
+// Whichever end a read starts from and however many threads it uses, each
+// file is heard once in its own place, and a file settled meanwhile is not
+// opened at all.
+TEST(ParallelFolderReads, EachPlaceIsHeardOnceFromEitherEndAndSettledFilesStayShut) {
+    TemporaryFolder root;
+    fs::create_directories(fs::path(root.path()) / "list");
+    std::vector<std::string> names;
+    for (int i = 0; i < 700; ++i) {
+        names.push_back("item-" + std::to_string(i) + ".ics");
+        writeText((fs::path(root.path()) / "list" / names.back()).string(), names.back());
+    }
+    const VdirFolder folder(root.path());
+    for (const bool fromTheEnd : {false, true}) {
+        for (const std::size_t threads : {1u, 4u}) {
+            std::vector<std::atomic<int>> heard(names.size());
+            std::atomic<bool> mismatch = false;
+            readItemsOnThreads(
+                folder, "list", names, threads,
+                [&](std::size_t place, const VdirItemFile& item) {
+                    if (item.text != names[place]) mismatch = true;
+                    ++heard[place];
+                    return true;
+                },
+                [](std::size_t place) { return place % 3 == 0; }, fromTheEnd);
+            EXPECT_FALSE(mismatch);
+            for (std::size_t i = 0; i < names.size(); ++i)
+                EXPECT_EQ(heard[i].load(), i % 3 == 0 ? 0 : 1) << i << (fromTheEnd ? " from the end, " : ", ") << threads;
+        }
+    }
+}
