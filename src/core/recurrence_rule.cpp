@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "core/day_calendar.h"
 
@@ -136,7 +139,9 @@ bool isSubDaily(RecurrenceFrequency frequency) {
            frequency == RecurrenceFrequency::hourly;
 }
 
-bool recurrenceRuleCanMatch(const RecurrenceRule& given) {
+namespace {
+
+bool recurrenceRuleCanMatchInAnyYear(const RecurrenceRule& given) {
     if (!recurrencePartUsable(given.months, 1, 12, false) || !recurrencePartUsable(given.monthDays, 1, 31, true) ||
         !recurrencePartUsable(given.yearDays, 1, 366, true) || !recurrencePartUsable(given.weekNumbers, 1, 53, true) ||
         !recurrencePartUsable(given.hours, 0, 23, false) || !recurrencePartUsable(given.minutes, 0, 59, false) ||
@@ -171,6 +176,42 @@ bool recurrenceRuleCanMatch(const RecurrenceRule& given) {
     const long long largest = static_cast<long long>(largestSet * timesPerDay);
     return std::any_of(rule.setPositions.begin(), rule.setPositions.end(),
                        [largest](int p) { return p != 0 && (p > 0 ? p : -static_cast<long long>(p)) <= largest; });
+}
+
+// What the check reads of a rule (not its COUNT or INTERVAL), as text: a
+// part the check comes to read belongs here too.
+std::string recurrenceMatchKey(const RecurrenceRule& rule) {
+    std::string key = std::to_string(static_cast<int>(rule.frequency)) + " " + std::to_string(rule.weekStart) + " " +
+                      std::to_string(rule.startMonth) + " " + std::to_string(rule.startMonthDay);
+    for (const std::vector<int>* part : {&rule.months, &rule.monthDays, &rule.yearDays, &rule.weekNumbers,
+                                         &rule.setPositions, &rule.hours, &rule.minutes, &rule.seconds}) {
+        key += '|';
+        for (const int value : *part) key += std::to_string(value) + ',';
+    }
+    key += '|';
+    for (const RecurrenceWeekday& day : rule.weekdays)
+        key += std::to_string(day.ordinal) + ':' + std::to_string(day.weekday) + ',';
+    return key;
+}
+
+// Rules repeat from file to file (every second Tuesday, the last weekday of
+// the month), and the walk over fourteen kinds of year is the check's cost.
+constexpr std::size_t recurrenceMatchesKept = 4096;
+
+}  // namespace
+
+bool recurrenceRuleCanMatch(const RecurrenceRule& rule) {
+    static std::mutex mutex;
+    static std::unordered_map<std::string, bool> known;
+    const std::string key = recurrenceMatchKey(rule);
+    {
+        std::lock_guard guard(mutex);
+        if (const auto found = known.find(key); found != known.end()) return found->second;
+    }
+    const bool matches = recurrenceRuleCanMatchInAnyYear(rule);
+    std::lock_guard guard(mutex);
+    if (known.size() < recurrenceMatchesKept) known.emplace(key, matches);
+    return matches;
 }
 
 std::optional<std::vector<WallSeconds>> subDailyOccurrences(const RecurrenceRule& rule, WallSeconds start,

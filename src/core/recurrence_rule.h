@@ -41,7 +41,9 @@ struct RecurrenceRule {
 // BYSETPOS beyond every set (for MONTHLY and YEARLY, the frequencies the
 // libraries apply it to), a part whose every value is out of range. Checked
 // over the fourteen kinds of year (leap or not, each first weekday), so a
-// rule it lets through matches in some year.
+// rule it lets through matches in some year. The answer for each distinct
+// rule (its COUNT and INTERVAL aside, which the check does not read) is kept
+// for the process.
 bool recurrenceRuleCanMatch(const RecurrenceRule& rule);
 
 // A wall-clock time as seconds from 1970-01-01T00:00:00 of the same clock

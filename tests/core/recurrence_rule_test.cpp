@@ -55,7 +55,9 @@ TEST(RecurrenceRule, RefusesOnlyRulesNoYearCanSatisfy) {
         {"Monday 29 February", ruleOf(F::yearly, [](RecurrenceRule& r) { r.months = {2}; r.monthDays = {29}; r.weekdays = {{1, 0}}; }), true},
         {"every day", ruleOf(F::daily, [](RecurrenceRule&) {}), true},
     };
-    for (const Case& c : cases) EXPECT_EQ(recurrenceRuleCanMatch(c.rule), c.canMatch) << c.what;
+    // The second round answers from what the first kept: each rule its own.
+    for (const int round : {1, 2})
+        for (const Case& c : cases) EXPECT_EQ(recurrenceRuleCanMatch(c.rule), c.canMatch) << c.what << ", round " << round;
 }
 
 TEST(RecurrenceRule, StepsSubDailyRulesFromTheWindowWhateverTheirStart) {
