@@ -400,13 +400,12 @@ TEST(PlayerViewTest, ASwitchedCardFadesOutWhileTheNewOneFadesIn) {
         EXPECT_EQ(opacity(old), 1);
         EXPECT_EQ(old->graphicsProxyWidget()->acceptedMouseButtons(), Qt::NoButton);
 
-        // Half way along the ease-in-out curve both are near half strength
-        // (the animation may take its start a step off on a loaded machine).
+        // Half way along the ease-in-out curve both are at half strength.
         clock.advance(c.milliseconds / 2);
-        EXPECT_NEAR(opacity(card), 0.5, 0.25);
+        EXPECT_NEAR(opacity(card), 0.5, 1e-9);
         EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
         clock.advance(c.milliseconds / 4);
-        EXPECT_GT(opacity(card), 0.6);
+        EXPECT_GT(opacity(card), 0.8);
         EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
         EXPECT_EQ(view.leavingCard(), old.data());
 
@@ -434,7 +433,7 @@ TEST(PlayerViewTest, ASwitchDuringAFadeDropsTheOldestCardAndFadesFromWhereItWas)
     EXPECT_EQ(view.leavingCard(), second.data());
     EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached, 1e-9);
     clock.advance(125);
-    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 0.25 * reached);
+    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 1e-9);
 }
 
 // Counts the paint events a widget receives.
