@@ -451,11 +451,15 @@ TEST(PlayerViewTest, AModelChangeThatMovesNothingRepaintsNothing) {
     // Every position report a player sends changes the model; when the
     // corner's items stay where they are, the scene must not repaint them.
     CornerModelFixture f;
+    // What eases in as the view first shows is done before the count starts,
+    // however long the machine takes to get there.
+    ManualAnimationClock clock;
     PlayerView view(*f.model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
     view.setReduceMotion(true);
     view.show();
     auto* stage = view.findChild<QGraphicsView*>();
     ASSERT_NE(stage, nullptr);
+    clock.advance(1000);
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     PaintCounter counter;
     stage->viewport()->installEventFilter(&counter);
