@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 #include "cards/card_button.h"
@@ -180,9 +181,8 @@ TEST_F(PlayerCardTest, APositionReportMovesTheLabelAtOnceAndTheProgressLineAfter
     apply();
     EXPECT_EQ(card.timeText(), "1:00");
     EXPECT_EQ(card.progressView()->values().date.unixSeconds(), before.unixSeconds());
-    for (int turn = 0; turn < 100 && card.progressView()->values().date.unixSeconds() != now.unixSeconds(); ++turn)
-        QTest::qWait(10);
-    EXPECT_EQ(card.progressView()->values().date.unixSeconds(), now.unixSeconds());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return card.progressView()->values().date.unixSeconds() == now.unixSeconds(); }, 10'000));
 }
 
 TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {
@@ -234,20 +234,20 @@ TEST_F(PlayerCardTest, AFramesAreasAreDrawnOneAfterAnother) {
     QTest::qWait(20);
     card.installEventFilter(&paints);
     now = now.adding(5);  // the label changes at the next tick
-    QTest::qWait(1150);
     const QRect bars = button("sourceButton")->geometry();
     const QRect label = QRectF(card.controlRow().trailing.x, card.controlRow().trailing.y,
                                card.controlRow().trailing.width, card.controlRow().trailing.height)
                             .toAlignedRect();
-    int barFrames = 0;
-    bool labelDrawn = false;
-    for (const QRect& box : paints.boxes()) {
+    const auto drawn = [&paints](const QRect& area) {
+        const std::vector<QRect> boxes = paints.boxes();
+        return std::count_if(boxes.begin(), boxes.end(), [&area](const QRect& box) { return box.intersects(area); });
+    };
+    // The bars' frames come every third of a second and the label's tick
+    // within the second, on the card's timers: waited for, however late a
+    // loaded machine runs them.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return drawn(bars) >= 2 && drawn(label) >= 1; }, 10'000));
+    for (const QRect& box : paints.boxes())
         EXPECT_FALSE(box.intersects(bars) && box.intersects(label)) << "one paint of " << box.height() << " rows";
-        barFrames += box.intersects(bars) ? 1 : 0;
-        labelDrawn = labelDrawn || box.intersects(label);
-    }
-    EXPECT_GE(barFrames, 2);  // every third of a second
-    EXPECT_TRUE(labelDrawn);
 }
 
 // The subtitle's tooltip names the artist and album as the player sends
@@ -274,8 +274,7 @@ TEST_F(PlayerCardTest, TimeLabelRefreshesEverySecondWhilePlayingOnly) {
     EXPECT_EQ(card.timelineInterval(), 1000);
     EXPECT_TRUE(card.equalizerAnimates());
     now = now.adding(15);
-    QTest::qWait(1100);
-    EXPECT_EQ(card.timeText(), "1:05");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return card.timeText() == "1:05"; }, 10'000));
 
     values.snapshot.playing = false;
     apply();

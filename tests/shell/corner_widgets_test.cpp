@@ -400,13 +400,12 @@ TEST(PlayerViewTest, ASwitchedCardFadesOutWhileTheNewOneFadesIn) {
         EXPECT_EQ(opacity(old), 1);
         EXPECT_EQ(old->graphicsProxyWidget()->acceptedMouseButtons(), Qt::NoButton);
 
-        // Half way along the ease-in-out curve both are near half strength
-        // (the animation may take its start a step off on a loaded machine).
+        // Half way along the ease-in-out curve both are at half strength.
         clock.advance(c.milliseconds / 2);
-        EXPECT_NEAR(opacity(card), 0.5, 0.25);
+        EXPECT_NEAR(opacity(card), 0.5, 1e-9);
         EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
         clock.advance(c.milliseconds / 4);
-        EXPECT_GT(opacity(card), 0.6);
+        EXPECT_GT(opacity(card), 0.8);
         EXPECT_NEAR(opacity(card) + opacity(old), 1, 1e-9);
         EXPECT_EQ(view.leavingCard(), old.data());
 
@@ -434,7 +433,7 @@ TEST(PlayerViewTest, ASwitchDuringAFadeDropsTheOldestCardAndFadesFromWhereItWas)
     EXPECT_EQ(view.leavingCard(), second.data());
     EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached, 1e-9);
     clock.advance(125);
-    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 0.25 * reached);
+    EXPECT_NEAR(second->graphicsProxyWidget()->opacity(), reached / 2, 1e-9);
 }
 
 // Counts the paint events a widget receives.
@@ -452,11 +451,15 @@ TEST(PlayerViewTest, AModelChangeThatMovesNothingRepaintsNothing) {
     // Every position report a player sends changes the model; when the
     // corner's items stay where they are, the scene must not repaint them.
     CornerModelFixture f;
+    // What eases in as the view first shows is done before the count starts,
+    // however long the machine takes to get there.
+    ManualAnimationClock clock;
     PlayerView view(*f.model, CornerCardRegistry(), MinimizedStatusProviders(), nullptr);
     view.setReduceMotion(true);
     view.show();
     auto* stage = view.findChild<QGraphicsView*>();
     ASSERT_NE(stage, nullptr);
+    clock.advance(1000);
     for (int turn = 0; turn < 5; ++turn) QCoreApplication::processEvents();
     PaintCounter counter;
     stage->viewport()->installEventFilter(&counter);

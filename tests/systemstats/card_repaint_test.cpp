@@ -44,8 +44,10 @@ protected:
         card.installEventFilter(&paints);
     }
 
-    // The queued rows go out one per paint, each within the same pass.
-    static void settle() { QTest::qWait(30); }
+    // The queued rows go out one per paint, each on a later turn of the
+    // event loop: counted in turns, not in time, which a slow machine
+    // spends before all have gone out.
+    static void settle() { settlePaints(); }
 
     QRect tileFrame(std::size_t index) const { return toQRectF(card.layout().tiles[index].frame()).toAlignedRect(); }
     // The refresh text's line, clear of the rows above it.

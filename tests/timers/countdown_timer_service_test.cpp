@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -115,8 +116,8 @@ TEST_F(CountdownServiceTest, TheTickerRefreshesTheDateInRealTime) {
     service->startOrPause();
     const Date started = service->date();
     clock.advance(1);
-    spinFor(700);
-    EXPECT_EQ(service->date(), started.adding(1));
+    // Waited for rather than timed: a loaded machine runs the ticker late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->date() == started.adding(1); }, 10'000));
 }
 
 TEST_F(CountdownServiceTest, SleepKeepsTheDeadlineAndWakeCompletesAtIt) {

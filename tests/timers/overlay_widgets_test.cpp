@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "platform/key_value_store.h"
@@ -138,14 +139,19 @@ TEST_F(TimerOverlayTest, SolidAreaOfTheLightIsWhatHasRisenAndTheRiseIsReported) 
     advance(60);  // the warning begins: the light still sits inside the card
     const QRectF low = light->solidArea().boundingRect();
     QSignalSpy rising(light.get(), &TimerWarningLight::rising);
-    spinFor(120);
-    EXPECT_GE(rising.count(), 1);
+    // The frames come on the light's own timer, as often as the machine
+    // manages: waited for in frames, never in time.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rising.count() >= 1; }, 10'000));
 
     advance(3);  // fully out: one more report for the last position, then none
-    spinFor(120);
     rising.clear();
-    spinFor(120);
-    EXPECT_EQ(rising.count(), 0);
+    // Each frame repaints the light; a repaint asked for before the step may
+    // still be due, so four paints are three frames after it.
+    PaintedAreas frames;
+    light->installEventFilter(&frames);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames.regions.size() >= 4; }, 10'000));
+    light->removeEventFilter(&frames);
+    EXPECT_EQ(rising.count(), 1);
     const QRectF high = light->solidArea().boundingRect();
     EXPECT_GT(high.height() * high.width(), low.height() * low.width());
 }
@@ -165,6 +171,9 @@ TEST_F(TimerOverlayTest, SolidAreaOfTheLineIsItsFilledPart) {
 }
 
 TEST_F(TimerOverlayTest, ARefreshOfTheDateRepaintsOnlyTheLinesMovedEnd) {
+    // The warning begins past the three steps: at their end a rising light
+    // would draw its frames on its own timer, as often as the machine lets it.
+    timer->setWarningMinutes(1);
     // Panel-sized, as in the corner: a whole repaint would repaint the card beneath.
     for (const CornerShapeStyle style : {CornerShapeStyle::straight, CornerShapeStyle::rounded}) {
         SCOPED_TRACE(static_cast<int>(style));

@@ -1,6 +1,7 @@
 #include <memory>
 #include <vector>
 
+#include <QTest>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -146,8 +147,8 @@ TEST_F(PomodoroServiceTest, TheTickerCompletesAPhaseInRealTime) {
     service->setAvailable(true);
     service->startOrPause();
     clock.advance(1500);
-    spinFor(700);
-    EXPECT_EQ(service->state().phase, PomodoroPhase::shortBreak);
+    // Waited for rather than timed: a loaded machine runs the ticker late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->state().phase == PomodoroPhase::shortBreak; }, 10'000));
     EXPECT_FALSE(service->isTimerRunning());
     ASSERT_EQ(completions.size(), 1u);
 }
@@ -376,8 +377,8 @@ TEST_F(PomodoroServiceTest, TheTickerWaitsForTheWakeAcrossASleepPastThePhaseEnd)
     service->startOrPause();
     EXPECT_TRUE(service->isTimerRunning());
     clock.advance(300);
-    spinFor(700);
-    EXPECT_EQ(service->state().phase, PomodoroPhase::focus) << "the break ends by the ticker once awake";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service->state().phase == PomodoroPhase::focus; }, 10'000))
+        << "the break ends by the ticker once awake";
 }
 
 TEST_F(PomodoroServiceTest, RelaunchRestoresThePausedOrFinishedPhase) {

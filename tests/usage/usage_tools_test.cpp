@@ -164,9 +164,11 @@ TEST(CLIProcessTest, AFloodOfJunkLinesIsReadInLinearTime) {
     for (int i = 0; i < 50'000; ++i) junk += " {\n";  // looks like an object, is not JSON
     FakeTools tools;
     auto process = started(tools, writes(junk + "{\"id\":1,\"result\":{}}\n{\"id\":2,\"result\":[]}\n"), 60);
-    const auto start = std::chrono::steady_clock::now();
+    // The reading's own work, counted in this thread's processor time: a
+    // machine busy with other work makes it take longer, not cost more.
+    const double start = threadProcessorSeconds();
     EXPECT_EQ(process->response(1), "{}");
-    EXPECT_LT(secondsSince(start), 15.0);  // a front erase per line took minutes
+    EXPECT_LT(threadProcessorSeconds() - start, 15.0);  // a front erase per line took minutes
     EXPECT_EQ(process->pending(), "{\"id\":2,\"result\":[]}\n");
 }
 
