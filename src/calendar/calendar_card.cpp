@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QMenu>
@@ -618,12 +623,22 @@ void CalendarCard::paintStrip(QPainter& painter) {
         painter.strokePath(edge.path(square, e(selected->startFraction), e(selected->endFraction)),
                            QPen(span, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     }
-    for (const CalendarTimelineMarker& marker : day.markers) {
-        const auto point = calendarStripPoint(marker.startFraction, layout);
+    // A busy day stacks many events on one spot: each spot and calendar is
+    // drawn once, where its last event was (so what lies on top stays on
+    // top), rather than the same dot thousands of times a redraw.
+    std::vector<std::pair<QPointF, const std::string*>> dots;
+    std::set<std::tuple<double, double, std::string_view>> drawn;
+    for (auto marker = day.markers.rbegin(); marker != day.markers.rend(); ++marker) {
+        const auto point = calendarStripPoint(marker->startFraction, layout);
         if (!point) continue;
-        painter.setPen(QPen(primary(0.25), 0.5));
-        painter.setBrush(eventColor(marker.event.calendarID));
-        painter.drawEllipse(qpoint(*point), 2.25, 2.25);
+        const QPointF at = qpoint(*point);
+        if (drawn.emplace(at.x(), at.y(), marker->event.calendarID).second)
+            dots.emplace_back(at, &marker->event.calendarID);
+    }
+    painter.setPen(QPen(primary(0.25), 0.5));
+    for (auto dot = dots.rbegin(); dot != dots.rend(); ++dot) {
+        painter.setBrush(eventColor(*dot->second));
+        painter.drawEllipse(dot->first, 2.25, 2.25);
     }
     if (selected && dotFraction_) {
         if (const auto point = calendarStripPoint(*dotFraction_, layout)) {
