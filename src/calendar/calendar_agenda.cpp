@@ -16,57 +16,32 @@ bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
     return std::tie(first.start, first.end, first.id) < std::tie(second.start, second.end, second.id);
 }
 
-namespace {
-
-// The events of a list being rebuilt, handed out again where the new list
-// holds an equal event: a large window mostly keeps its events, and copying
-// each one's texts is most of what a rebuild costs. Both lists are in the
-// same order, so one pass finds them; an event out of place is copied.
-class AgendaEventReuse {
-public:
-    explicit AgendaEventReuse(std::vector<CalendarEvent> previous) : previous_(std::move(previous)) {}
-
-    template <typename Before>
-    CalendarEvent take(const CalendarEvent& wanted, Before&& before) {
-        while (next_ < previous_.size() && before(previous_[next_], wanted)) ++next_;
-        if (next_ < previous_.size() && previous_[next_] == wanted) return std::move(previous_[next_++]);
-        return wanted;
-    }
-
-private:
-    std::vector<CalendarEvent> previous_;
-    std::size_t next_ = 0;
-};
-
-}  // namespace
-
 void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
                             const UserCalendar& calendar) {
     const DateInterval range = interval(settings, now, calendar);
-    // Ordered by pointer so that each event is copied once per list.
-    std::vector<const CalendarEvent*> kept;
+    // Ordered as shared events, so that the lists share the snapshot's.
+    using Shared = CalendarEventList::Shared;
+    std::vector<const Shared*> kept;
     kept.reserve(snapshot.events.size());
     std::unordered_set<std::string_view> seen;
-    for (const CalendarEvent& event : snapshot.events) {
+    for (auto at = snapshot.events.begin(); at != snapshot.events.end(); ++at) {
+        const CalendarEvent& event = *at;
         if (!settings.calendarIDs.contains(event.calendarID)) continue;
         if (event.isCancelled || event.isDeclined) continue;
         if (event.end < event.start || !touches(event, range)) continue;
         if (!seen.insert(event.id).second) continue;
-        kept.push_back(&event);
+        kept.push_back(&at.shared());
     }
-    std::sort(kept.begin(), kept.end(),
-              [](const CalendarEvent* a, const CalendarEvent* b) { return isInTimeOrder(*a, *b); });
+    std::sort(kept.begin(), kept.end(), [](const Shared* a, const Shared* b) { return isInTimeOrder(**a, **b); });
 
-    AgendaEventReuse previousTimed(std::move(events));
-    AgendaEventReuse previousAllDay(std::move(allDay));
     events.clear();
     allDay.clear();
     events.reserve(kept.size());
-    for (const CalendarEvent* event : kept) {
-        if (!event->isAllDay) {
-            events.push_back(previousTimed.take(*event, isInTimeOrder));
+    for (const Shared* event : kept) {
+        if (!(*event)->isAllDay) {
+            events.push_back(*event);
         } else if (settings.showAllDay) {
-            allDay.push_back(previousAllDay.take(*event, isInTimeOrder));
+            allDay.push_back(*event);
         }
     }
 
@@ -75,7 +50,7 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     struct Keyed {
         Date day;
         bool timed;
-        const CalendarEvent* event;
+        const Shared* event;
     };
     // Every kept event's day lies within the range: find it among the
     // range's day starts rather than asking the calendar once per event.
@@ -88,25 +63,17 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     std::vector<Keyed> keyed;
     keyed.reserve(events.size() + allDay.size());
     for (const auto* list : {&events, &allDay}) {
-        for (const CalendarEvent& event : *list) {
-            keyed.push_back({dayOf(std::max(event.start, range.start)), !event.isAllDay, &event});
+        for (auto at = list->begin(); at != list->end(); ++at) {
+            keyed.push_back({dayOf(std::max(at->start, range.start)), !at->isAllDay, &at.shared()});
         }
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.day, a.timed, a.event->start, a.event->id) <
-               std::tie(b.day, b.timed, b.event->start, b.event->id);
+        return std::tie(a.day, a.timed, (*a.event)->start, (*a.event)->id) <
+               std::tie(b.day, b.timed, (*b.event)->start, (*b.event)->id);
     });
-    const auto inBrowseOrder = [&](const CalendarEvent& a, const CalendarEvent& b) {
-        const Date aDay = dayOf(std::max(a.start, range.start));
-        const Date bDay = dayOf(std::max(b.start, range.start));
-        const bool aTimed = !a.isAllDay;
-        const bool bTimed = !b.isAllDay;
-        return std::tie(aDay, aTimed, a.start, a.id) < std::tie(bDay, bTimed, b.start, b.id);
-    };
-    AgendaEventReuse previousBrowsable(std::move(browsableEvents));
     browsableEvents.clear();
     browsableEvents.reserve(keyed.size());
-    for (const Keyed& entry : keyed) browsableEvents.push_back(previousBrowsable.take(*entry.event, inBrowseOrder));
+    for (const Keyed& entry : keyed) browsableEvents.push_back(*entry.event);
     followClock(now);
 }
 
@@ -118,7 +85,7 @@ void CalendarAgenda::followClock(Date now) {
 void CalendarAgenda::showNow(Date now) {
     isBrowsing = false;
     selectedID.reset();
-    const auto pick = [&](const std::vector<CalendarEvent>& list, auto&& accepts) {
+    const auto pick = [&](const CalendarEventList& list, auto&& accepts) {
         const auto found = std::find_if(list.begin(), list.end(), accepts);
         if (found == list.end()) return false;
         selectedID = found->id;

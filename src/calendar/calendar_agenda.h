@@ -17,9 +17,10 @@ namespace perchlight {
 // to start (not the one running); browsing, the user's choice survives
 // rebuilds for as long as its event exists.
 struct CalendarAgenda {
-    std::vector<CalendarEvent> events;           // timed, in time order
-    std::vector<CalendarEvent> allDay;           // in time order; empty when hidden
-    std::vector<CalendarEvent> browsableEvents;  // both, in browse order
+    // Sharing the snapshot's events: a rebuild copies no event.
+    CalendarEventList events;           // timed, in time order
+    CalendarEventList allDay;           // in time order; empty when hidden
+    CalendarEventList browsableEvents;  // both, in browse order
     std::optional<std::string> selectedID;
     bool isBrowsing = false;
 

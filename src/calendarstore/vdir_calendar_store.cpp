@@ -86,9 +86,11 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         const VdirEventCache::Parse parse = [&reading, &cancellation](const std::string&, const VdirItemFile& file) {
             EventReading own = reading;
             own.fallbackUID = withoutIcs(file.name);
-            return readEventOccurrences(file.text, own, cancellation);
+            auto occurrences = readEventOccurrences(file.text, own, cancellation);
+            if (!occurrences) return std::optional<CalendarEventList>();
+            return std::optional<CalendarEventList>(std::move(*occurrences));
         };
-        std::vector<CalendarEvent> events;
+        CalendarEventList events;
         bool holdsEvents = false;
         bool holdsTodos = false;
         // Of a calendar not chosen only the kind of collection matters.
@@ -99,7 +101,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
                 holdsTodos = holdsTodos || file->contents.todo;
             } else if (file->parsed) {
                 holdsEvents = true;
-                events.insert(events.end(), file->parsed->begin(), file->parsed->end());
+                events.append(*file->parsed);
             } else {
                 holdsTodos = holdsTodos || file->contents.todo;
             }
@@ -108,7 +110,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
         // A calendar holds events or nothing; a folder of to-dos alone is a list.
         if (holdsTodos && !holdsEvents) continue;
         snapshot.calendars.push_back(sourceOf(collection));
-        for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
+        snapshot.events.append(events);
     }
     // Code-point order of the canonically composed names, so that an "é"
     // typed as "e" and an accent sorts where the one character does.

@@ -20,7 +20,7 @@ CalendarSettings workSettings(bool showAllDay = true) {
     return settings;
 }
 
-std::vector<std::string> ids(const std::vector<CalendarEvent>& events) {
+std::vector<std::string> ids(const CalendarEventList& events) {
     std::vector<std::string> result;
     for (const auto& event : events) result.push_back(event.id);
     return result;
