@@ -19,29 +19,40 @@ bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
 void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSettings& settings, Date now,
                             const UserCalendar& calendar) {
     const DateInterval range = interval(settings, now, calendar);
-    // Ordered as shared events, so that the lists share the snapshot's.
+    // Ordered as shared events, so that the lists share the snapshot's; the
+    // times sort beside each event, so that only a tie reads the event.
     using Shared = CalendarEventList::Shared;
-    std::vector<const Shared*> kept;
+    struct Timed {
+        Date start;
+        Date end;
+        const Shared* event;
+    };
+    std::vector<Timed> kept;
     kept.reserve(snapshot.events.size());
     std::unordered_set<std::string_view> seen;
+    seen.reserve(snapshot.events.size());
     for (auto at = snapshot.events.begin(); at != snapshot.events.end(); ++at) {
         const CalendarEvent& event = *at;
         if (!settings.calendarIDs.contains(event.calendarID)) continue;
         if (event.isCancelled || event.isDeclined) continue;
         if (event.end < event.start || !touches(event, range)) continue;
         if (!seen.insert(event.id).second) continue;
-        kept.push_back(&at.shared());
+        kept.push_back({event.start, event.end, &at.shared()});
     }
-    std::sort(kept.begin(), kept.end(), [](const Shared* a, const Shared* b) { return isInTimeOrder(**a, **b); });
+    std::sort(kept.begin(), kept.end(), [](const Timed& a, const Timed& b) {
+        if (a.start != b.start) return a.start < b.start;
+        if (a.end != b.end) return a.end < b.end;
+        return (*a.event)->id < (*b.event)->id;
+    });
 
     events.clear();
     allDay.clear();
     events.reserve(kept.size());
-    for (const Shared* event : kept) {
-        if (!(*event)->isAllDay) {
-            events.push_back(*event);
+    for (const Timed& entry : kept) {
+        if (!(*entry.event)->isAllDay) {
+            events.push_back(*entry.event);
         } else if (settings.showAllDay) {
-            allDay.push_back(*event);
+            allDay.push_back(*entry.event);
         }
     }
 
@@ -50,6 +61,7 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     struct Keyed {
         Date day;
         bool timed;
+        Date start;
         const Shared* event;
     };
     // Every kept event's day lies within the range: find it among the
@@ -64,12 +76,13 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     keyed.reserve(events.size() + allDay.size());
     for (const auto* list : {&events, &allDay}) {
         for (auto at = list->begin(); at != list->end(); ++at) {
-            keyed.push_back({dayOf(std::max(at->start, range.start)), !at->isAllDay, &at.shared()});
+            keyed.push_back({dayOf(std::max(at->start, range.start)), !at->isAllDay, at->start, &at.shared()});
         }
     }
     std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        return std::tie(a.day, a.timed, (*a.event)->start, (*a.event)->id) <
-               std::tie(b.day, b.timed, (*b.event)->start, (*b.event)->id);
+        if (std::tie(a.day, a.timed, a.start) != std::tie(b.day, b.timed, b.start))
+            return std::tie(a.day, a.timed, a.start) < std::tie(b.day, b.timed, b.start);
+        return (*a.event)->id < (*b.event)->id;
     });
     browsableEvents.clear();
     browsableEvents.reserve(keyed.size());
@@ -143,6 +156,9 @@ std::vector<CalendarOverlap> CalendarAgenda::overlaps() const {
     for (const CalendarEvent& event : events) {
         // In time order: nothing from the selected event's end on shares time with it.
         if (event.start >= chosen->end) break;
+        // Most of a busy day ended before the selected event began: a
+        // comparison of times passes them without reading their texts.
+        if (event.end <= chosen->start) continue;
         if (const auto shared = chosen->overlap(event)) result.push_back({event, *shared});
     }
     return result;
