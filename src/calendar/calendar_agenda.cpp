@@ -153,13 +153,14 @@ std::vector<CalendarOverlap> CalendarAgenda::overlaps() const {
     std::vector<CalendarOverlap> result;
     const CalendarEvent* chosen = selected();
     if (!chosen) return result;
-    for (const CalendarEvent& event : events) {
+    for (auto at = events.begin(); at != events.end(); ++at) {
+        const CalendarEvent& event = *at;
         // In time order: nothing from the selected event's end on shares time with it.
         if (event.start >= chosen->end) break;
         // Most of a busy day ended before the selected event began: a
         // comparison of times passes them without reading their texts.
         if (event.end <= chosen->start) continue;
-        if (const auto shared = chosen->overlap(event)) result.push_back({event, *shared});
+        if (const auto shared = chosen->overlap(event)) result.emplace_back(at.shared(), *shared);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,12 +45,22 @@ enum class CalendarReadError { accessDenied, unavailable, changed };
 std::string_view calendarReadErrorText(CalendarReadError error);
 
 // An event that overlaps the selected one and the time they share.
+// Shares the agenda's event: a busy slot has hundreds, asked for on every
+// redraw.
 struct CalendarOverlap {
-    CalendarEvent event;
+    CalendarOverlap(CalendarEvent event, DateInterval interval)
+        : shared(std::make_shared<const CalendarEvent>(std::move(event))), interval(interval) {}
+    CalendarOverlap(CalendarEventList::Shared event, DateInterval interval)
+        : shared(std::move(event)), interval(interval) {}
+
+    CalendarEventList::Shared shared;  // never null
     DateInterval interval;
 
-    const std::string& id() const { return event.id; }
-    friend bool operator==(const CalendarOverlap&, const CalendarOverlap&) = default;
+    const CalendarEvent& event() const { return *shared; }
+    const std::string& id() const { return shared->id; }
+    friend bool operator==(const CalendarOverlap& a, const CalendarOverlap& b) {
+        return a.interval == b.interval && (a.shared == b.shared || *a.shared == *b.shared);
+    }
 };
 
 }  // namespace perchlight
