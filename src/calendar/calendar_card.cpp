@@ -623,22 +623,14 @@ void CalendarCard::paintStrip(QPainter& painter) {
         painter.strokePath(edge.path(square, e(selected->startFraction), e(selected->endFraction)),
                            QPen(span, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     }
-    // A busy day stacks many events on one spot: each spot and calendar is
-    // drawn once, where its last event was (so what lies on top stays on
-    // top), rather than the same dot thousands of times a redraw.
-    std::vector<std::pair<QPointF, const std::string*>> dots;
-    std::set<std::tuple<double, double, std::string_view>> drawn;
-    for (auto marker = day.markers.rbegin(); marker != day.markers.rend(); ++marker) {
-        const auto point = calendarStripPoint(marker->startFraction, layout);
-        if (!point) continue;
-        const QPointF at = qpoint(*point);
-        if (drawn.emplace(at.x(), at.y(), marker->event.calendarID).second)
-            dots.emplace_back(at, &marker->event.calendarID);
-    }
+    // Only the dots inside the part painted now: the card is painted in
+    // several parts, and a dot outside the clip draws nothing.
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     painter.setPen(QPen(primary(0.25), 0.5));
-    for (auto dot = dots.rbegin(); dot != dots.rend(); ++dot) {
-        painter.setBrush(eventColor(*dot->second));
-        painter.drawEllipse(dot->first, 2.25, 2.25);
+    for (const StripDot& dot : stripDots(day, layout)) {
+        if (!clip.isNull() && !clip.intersects(QRectF(dot.at.x() - 4, dot.at.y() - 4, 8, 8))) continue;
+        painter.setBrush(eventColor(dot.calendarID));
+        painter.drawEllipse(dot.at, 2.25, 2.25);
     }
     if (selected && dotFraction_) {
         if (const auto point = calendarStripPoint(*dotFraction_, layout)) {
@@ -650,6 +642,28 @@ void CalendarCard::paintStrip(QPainter& painter) {
             painter.drawEllipse(qpoint(*point), 4, 4);
         }
     }
+}
+
+const std::vector<CalendarCard::StripDot>& CalendarCard::stripDots(const CalendarDayTimeline& day,
+                                                                   CornerLayout layout) {
+    const std::uint64_t agenda = calendar_.agendaVersion();
+    if (stripDots_ && stripDots_->agenda == agenda && stripDots_->day == day.interval && stripDots_->layout == layout)
+        return stripDots_->dots;
+    // A busy day stacks many events on one spot: each spot and calendar is
+    // drawn once, where its last event was (so what lies on top stays on
+    // top), rather than the same dot thousands of times.
+    std::vector<StripDot> dots;
+    std::set<std::tuple<double, double, std::string_view>> drawn;
+    for (auto marker = day.markers.rbegin(); marker != day.markers.rend(); ++marker) {
+        const auto point = calendarStripPoint(marker->startFraction, layout);
+        if (!point) continue;
+        const QPointF at = qpoint(*point);
+        if (drawn.emplace(at.x(), at.y(), marker->event.calendarID).second)
+            dots.push_back({at, marker->event.calendarID});
+    }
+    std::reverse(dots.begin(), dots.end());
+    stripDots_ = StripDots{agenda, day.interval, layout, std::move(dots)};
+    return stripDots_->dots;
 }
 
 void CalendarCard::paintContent(QPainter& painter) {

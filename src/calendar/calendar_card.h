@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
 class QVariantAnimation;
 
 #include "calendar/calendar_card_texts.h"
+#include "calendar/calendar_day_timeline.h"
 #include "calendar/calendar_popover.h"
+#include "cards/card_geometry.h"
 #include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 
@@ -128,6 +133,22 @@ private:
     // Places the drawn texts' elements and gives them what is drawn now.
     void describeDrawnTexts();
     QColor eventColor(const std::string& calendarID) const;
+
+    // The strip's event dots, each spot and calendar once, in drawing order;
+    // kept while the agenda, the day and the corner stay, as the card is
+    // painted in several parts and a busy day has thousands of events.
+    struct StripDot {
+        QPointF at;
+        std::string calendarID;
+    };
+    struct StripDots {
+        std::uint64_t agenda = 0;
+        DateInterval day;
+        CornerLayout layout;
+        std::vector<StripDot> dots;
+    };
+    const std::vector<StripDot>& stripDots(const CalendarDayTimeline& day, CornerLayout layout);
+    std::optional<StripDots> stripDots_;
 
     CalendarController& calendar_;
     CardButton* now_;
