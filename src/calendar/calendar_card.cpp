@@ -565,7 +565,16 @@ void CalendarCard::relayout() {
     join_->setVisible(event != nullptr);
     shownTimed_ = timedParts();
     describeDrawnTexts();
-    update();
+    // The controller announces much the card does not draw (a read starting,
+    // a link being resolved); the buttons redraw themselves. Each repaint of
+    // a busy day's strip is costly, so only a change of what is drawn here
+    // repaints it. A new look or size repaints the card in any case.
+    const DrawnState drawn{shownTimed_, calendar_.agendaVersion(), agenda.selectedID, dotFraction_, stripShown,
+                           event != nullptr};
+    if (drawn_ != drawn) {
+        drawn_ = drawn;
+        update();
+    }
 }
 
 void CalendarCard::describeDrawnTexts() {

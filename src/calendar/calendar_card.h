@@ -122,6 +122,17 @@ private:
         bool operator==(const TimedParts&) const = default;
     };
     TimedParts timedParts() const;
+    // What the card itself draws from the controller, as last drawn.
+    struct DrawnState {
+        TimedParts timed;
+        std::uint64_t agenda = 0;
+        std::optional<std::string> selectedID;
+        std::optional<double> dot;
+        bool stripShown = false;
+        bool showsEvent = false;
+        bool operator==(const DrawnState&) const = default;
+    };
+    std::optional<DrawnState> drawn_;
 
 public:
     // One step of the 15-second timeline (the timer's, and tests').
