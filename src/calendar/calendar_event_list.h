@@ -90,6 +90,11 @@ public:
     void push_back(Shared event) {
         if (event) events_.push_back(std::move(event));
     }
+    // Puts `event` (never null) at `index`, moving the rest on.
+    void insert(std::size_t index, Shared event) {
+        events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(index), std::move(event));
+    }
+    void erase(std::size_t index) { events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index)); }
     // Shares every event of `other`, after these.
     void append(const CalendarEventList& other) { events_.insert(events_.end(), other.events_.begin(), other.events_.end()); }
     // Removes the events `remove` accepts; the rest keep their order.
