@@ -17,9 +17,10 @@ namespace perchlight {
 // to start (not the one running); browsing, the user's choice survives
 // rebuilds for as long as its event exists.
 struct CalendarAgenda {
-    std::vector<CalendarEvent> events;           // timed, in time order
-    std::vector<CalendarEvent> allDay;           // in time order; empty when hidden
-    std::vector<CalendarEvent> browsableEvents;  // both, in browse order
+    // Sharing the snapshot's events: a rebuild copies no event.
+    CalendarEventList events;           // timed, in time order
+    CalendarEventList allDay;           // in time order; empty when hidden
+    CalendarEventList browsableEvents;  // both, in browse order
     std::optional<std::string> selectedID;
     bool isBrowsing = false;
 
@@ -52,6 +53,21 @@ private:
         friend bool operator==(const FoundAt&, const FoundAt&) { return true; }
     };
     mutable FoundAt foundAt_;
+
+    // What the lists were last built from: a snapshot that replaced a few
+    // events in place (a file read again) changes only those events' places
+    // instead of sorting the whole window again. Not part of the value.
+    struct BuiltFrom {
+        bool valid = false;
+        CalendarEventList events;
+        CalendarSettings settings;
+        DateInterval range;
+        std::size_t sizes[3] = {0, 0, 0};  // of the three lists, as built
+        friend bool operator==(const BuiltFrom&, const BuiltFrom&) { return true; }
+    };
+    BuiltFrom builtFrom_;
+    bool updateInPlace(const CalendarSnapshot& snapshot, const CalendarSettings& settings, const DateInterval& range,
+                       const std::vector<Date>& dayStarts);
 };
 
 // Whether an event of positive or zero length reaches into `range`.

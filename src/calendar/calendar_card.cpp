@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <QFontMetricsF>
 #include <QMenu>
@@ -560,7 +565,16 @@ void CalendarCard::relayout() {
     join_->setVisible(event != nullptr);
     shownTimed_ = timedParts();
     describeDrawnTexts();
-    update();
+    // The controller announces much the card does not draw (a read starting,
+    // a link being resolved); the buttons redraw themselves. Each repaint of
+    // a busy day's strip is costly, so only a change of what is drawn here
+    // repaints it. A new look or size repaints the card in any case.
+    const DrawnState drawn{shownTimed_, calendar_.agendaVersion(), agenda.selectedID, dotFraction_, stripShown,
+                           event != nullptr};
+    if (drawn_ != drawn) {
+        drawn_ = drawn;
+        update();
+    }
 }
 
 void CalendarCard::describeDrawnTexts() {
@@ -618,12 +632,14 @@ void CalendarCard::paintStrip(QPainter& painter) {
         painter.strokePath(edge.path(square, e(selected->startFraction), e(selected->endFraction)),
                            QPen(span, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin));
     }
-    for (const CalendarTimelineMarker& marker : day.markers) {
-        const auto point = calendarStripPoint(marker.startFraction, layout);
-        if (!point) continue;
-        painter.setPen(QPen(primary(0.25), 0.5));
-        painter.setBrush(eventColor(marker.event.calendarID));
-        painter.drawEllipse(qpoint(*point), 2.25, 2.25);
+    // Only the dots inside the part painted now: the card is painted in
+    // several parts, and a dot outside the clip draws nothing.
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    painter.setPen(QPen(primary(0.25), 0.5));
+    for (const StripDot& dot : stripDots(day, layout)) {
+        if (!clip.isNull() && !clip.intersects(QRectF(dot.at.x() - 4, dot.at.y() - 4, 8, 8))) continue;
+        painter.setBrush(eventColor(dot.calendarID));
+        painter.drawEllipse(dot.at, 2.25, 2.25);
     }
     if (selected && dotFraction_) {
         if (const auto point = calendarStripPoint(*dotFraction_, layout)) {
@@ -635,6 +651,28 @@ void CalendarCard::paintStrip(QPainter& painter) {
             painter.drawEllipse(qpoint(*point), 4, 4);
         }
     }
+}
+
+const std::vector<CalendarCard::StripDot>& CalendarCard::stripDots(const CalendarDayTimeline& day,
+                                                                   CornerLayout layout) {
+    const std::uint64_t agenda = calendar_.agendaVersion();
+    if (stripDots_ && stripDots_->agenda == agenda && stripDots_->day == day.interval && stripDots_->layout == layout)
+        return stripDots_->dots;
+    // A busy day stacks many events on one spot: each spot and calendar is
+    // drawn once, where its last event was (so what lies on top stays on
+    // top), rather than the same dot thousands of times.
+    std::vector<StripDot> dots;
+    std::set<std::tuple<double, double, std::string_view>> drawn;
+    for (auto marker = day.markers.rbegin(); marker != day.markers.rend(); ++marker) {
+        const auto point = calendarStripPoint(marker->startFraction, layout);
+        if (!point) continue;
+        const QPointF at = qpoint(*point);
+        if (drawn.emplace(at.x(), at.y(), marker->event.calendarID).second)
+            dots.push_back({at, marker->event.calendarID});
+    }
+    std::reverse(dots.begin(), dots.end());
+    stripDots_ = StripDots{agenda, day.interval, layout, std::move(dots)};
+    return stripDots_->dots;
 }
 
 void CalendarCard::paintContent(QPainter& painter) {

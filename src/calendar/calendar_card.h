@@ -1,16 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
 class QVariantAnimation;
 
 #include "calendar/calendar_card_texts.h"
+#include "calendar/calendar_day_timeline.h"
 #include "calendar/calendar_popover.h"
+#include "cards/card_geometry.h"
 #include "cards/card_update_sequence.h"
 #include "cards/corner_card_widget.h"
 
@@ -117,6 +122,17 @@ private:
         bool operator==(const TimedParts&) const = default;
     };
     TimedParts timedParts() const;
+    // What the card itself draws from the controller, as last drawn.
+    struct DrawnState {
+        TimedParts timed;
+        std::uint64_t agenda = 0;
+        std::optional<std::string> selectedID;
+        std::optional<double> dot;
+        bool stripShown = false;
+        bool showsEvent = false;
+        bool operator==(const DrawnState&) const = default;
+    };
+    std::optional<DrawnState> drawn_;
 
 public:
     // One step of the 15-second timeline (the timer's, and tests').
@@ -128,6 +144,22 @@ private:
     // Places the drawn texts' elements and gives them what is drawn now.
     void describeDrawnTexts();
     QColor eventColor(const std::string& calendarID) const;
+
+    // The strip's event dots, each spot and calendar once, in drawing order;
+    // kept while the agenda, the day and the corner stay, as the card is
+    // painted in several parts and a busy day has thousands of events.
+    struct StripDot {
+        QPointF at;
+        std::string calendarID;
+    };
+    struct StripDots {
+        std::uint64_t agenda = 0;
+        DateInterval day;
+        CornerLayout layout;
+        std::vector<StripDot> dots;
+    };
+    const std::vector<StripDot>& stripDots(const CalendarDayTimeline& day, CornerLayout layout);
+    std::optional<StripDots> stripDots_;
 
     CalendarController& calendar_;
     CardButton* now_;

@@ -198,12 +198,8 @@ void CalendarController::configure(const CalendarSettings& settings) {
     cache_.clear();
     rebuildAgenda(settings_);
     // Events of deselected calendars go at once; the calendars stay listed.
-    auto& events = snapshot_.events;
-    events.erase(std::remove_if(events.begin(), events.end(),
-                                [&](const CalendarEvent& event) {
-                                    return !settings_.calendarIDs.contains(event.calendarID);
-                                }),
-                 events.end());
+    snapshot_.events.removeIf(
+        [&](const CalendarEvent& event) { return !settings_.calendarIDs.contains(event.calendarID); });
     snapshotReplaced();
     emit snapshotChanged();
     selectionTail();

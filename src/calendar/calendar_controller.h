@@ -108,6 +108,9 @@ public:
     // How many times the agenda's lists were built from the snapshot (not the
     // selection); for tests of what an unchanged read costs.
     std::uint64_t agendaBuilds() const { return agendaBuilds_; }
+    // Changes whenever the agenda's lists (and so the day strips) may have
+    // changed; what is drawn from them can be kept while it stays.
+    std::uint64_t agendaVersion() const { return agendaVersion_; }
 
     void beginFocusPreview(const std::string& eventID);
     void endFocusPreview(bool adopting);

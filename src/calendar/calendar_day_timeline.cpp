@@ -12,7 +12,7 @@ bool byStartThenID(const CalendarEvent& a, const CalendarEvent& b) {
     return std::tie(a.start, a.id) < std::tie(b.start, b.id);
 }
 
-std::vector<CalendarEvent> dayEvents(const std::vector<CalendarEvent>& candidates, bool allDay,
+std::vector<CalendarEvent> dayEvents(const CalendarEventList& candidates, bool allDay,
                                      const DateInterval& day) {
     std::vector<CalendarEvent> kept;
     for (const CalendarEvent& event : candidates) {
@@ -26,8 +26,8 @@ std::vector<CalendarEvent> dayEvents(const std::vector<CalendarEvent>& candidate
 
 }  // namespace
 
-CalendarDayTimeline CalendarDayTimeline::make(Date date, const std::vector<CalendarEvent>& events,
-                                              const std::vector<CalendarEvent>& allDay, Date now,
+CalendarDayTimeline CalendarDayTimeline::make(Date date, const CalendarEventList& events,
+                                              const CalendarEventList& allDay, Date now,
                                               const UserCalendar& calendar) {
     CalendarDayTimeline timeline;
     timeline.interval = calendar.day(date);

@@ -27,8 +27,8 @@ struct CalendarDayTimeline {
     std::optional<double> nowFraction;
 
     // Candidates of other days or of the other kind are left out.
-    static CalendarDayTimeline make(Date date, const std::vector<CalendarEvent>& events,
-                                    const std::vector<CalendarEvent>& allDay, Date now,
+    static CalendarDayTimeline make(Date date, const CalendarEventList& events,
+                                    const CalendarEventList& allDay, Date now,
                                     const UserCalendar& calendar);
 
     // The day's events as one list: all-day events first, as the card's

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -7,6 +8,8 @@
 
 #include <QUrl>
 
+#include "calendar/calendar_event.h"
+#include "calendar/calendar_event_list.h"
 #include "core/date.h"
 
 namespace perchlight {
@@ -23,72 +26,11 @@ struct CalendarSource {
     friend bool operator==(const CalendarSource&, const CalendarSource&) = default;
 };
 
-// One occurrence of an event; a repeating event gives one per occurrence.
-// Build it with `makeCalendarEvent` so that the title and the occurrence
-// start get their stand-ins.
-struct CalendarEvent {
-    static constexpr std::string_view untitledTitle = "Untitled event";
-
-    std::string id;
-    std::string calendarID;
-    std::optional<std::string> externalID;
-    std::string title;
-    Date start;
-    Date end;
-    Date occurrenceStart;
-    bool isAllDay = false;
-    bool isFree = false;
-    bool isDeclined = false;
-    bool isCancelled = false;
-    std::string location;
-    std::string notes;
-    std::optional<QUrl> url;
-    std::string organizer;
-    std::vector<std::string> attendees;
-    std::optional<std::string> timeZoneID;
-
-    // Timed, busy, accepted, not cancelled and of positive length.
-    bool canConflict() const;
-    // The time shared with `other`; none for the same occurrence, for events
-    // that cannot conflict, for one meeting seen in two calendars, and for
-    // events that merely touch.
-    std::optional<DateInterval> overlap(const CalendarEvent& other) const;
-    // How far a running timed event has run, 0 up to (not including) 1.
-    std::optional<double> progress(Date at) const;
-
-    friend bool operator==(const CalendarEvent&, const CalendarEvent&) = default;
-};
-
-// The parts of an event a caller must give; the rest default.
-struct CalendarEventFields {
-    std::string id;
-    std::string calendarID;
-    std::string title;
-    Date start;
-    Date end;
-    std::optional<std::string> externalID;
-    std::optional<Date> occurrenceStart;  // none: the start
-    bool isAllDay = false;
-    bool isFree = false;
-    bool isDeclined = false;
-    bool isCancelled = false;
-    std::string location;
-    std::string notes;
-    std::optional<QUrl> url;
-    std::string organizer;
-    std::vector<std::string> attendees;
-    std::optional<std::string> timeZoneID;
-};
-
-// An empty title reads "Untitled event" (a title of spaces stays); nothing
-// else is checked, so an end before the start is kept as it is.
-CalendarEvent makeCalendarEvent(CalendarEventFields fields);
-
 // One read of the store: the calendars offered for selection and the
 // occurrences of the selected ones, both in the store's order.
 struct CalendarSnapshot {
     std::vector<CalendarSource> calendars;
-    std::vector<CalendarEvent> events;
+    CalendarEventList events;
 
     friend bool operator==(const CalendarSnapshot&, const CalendarSnapshot&) = default;
 };
@@ -103,12 +45,22 @@ enum class CalendarReadError { accessDenied, unavailable, changed };
 std::string_view calendarReadErrorText(CalendarReadError error);
 
 // An event that overlaps the selected one and the time they share.
+// Shares the agenda's event: a busy slot has hundreds, asked for on every
+// redraw.
 struct CalendarOverlap {
-    CalendarEvent event;
+    CalendarOverlap(CalendarEvent event, DateInterval interval)
+        : shared(std::make_shared<const CalendarEvent>(std::move(event))), interval(interval) {}
+    CalendarOverlap(CalendarEventList::Shared event, DateInterval interval)
+        : shared(std::move(event)), interval(interval) {}
+
+    CalendarEventList::Shared shared;  // never null
     DateInterval interval;
 
-    const std::string& id() const { return event.id; }
-    friend bool operator==(const CalendarOverlap&, const CalendarOverlap&) = default;
+    const CalendarEvent& event() const { return *shared; }
+    const std::string& id() const { return shared->id; }
+    friend bool operator==(const CalendarOverlap& a, const CalendarOverlap& b) {
+        return a.interval == b.interval && (a.shared == b.shared || *a.shared == *b.shared);
+    }
 };
 
 }  // namespace perchlight

@@ -91,7 +91,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     }
     for (std::size_t i = 0; i < collections.size(); ++i)
         if (!chosenAt[i]) order.push_back(i);
-    std::vector<std::optional<std::vector<CalendarEvent>>> shown(collections.size());  // none: not a calendar
+    std::vector<std::optional<CalendarEventList>> shown(collections.size());  // none: not a calendar
     for (const std::size_t at : order) {
         const auto& [collection, items] = collections[at];
         if (cancellation.isCancelled()) return CalendarReadError::unavailable;
@@ -103,12 +103,14 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
             // A file whose every event is certainly elsewhere reads as a parse would: events, none shown.
             if (contents.eventBounds &&
                 icalEventsCertainlyOutside(*contents.eventBounds, reading.interval.start, reading.interval.end))
-                return std::optional<std::vector<CalendarEvent>>(std::in_place);
+                return std::optional<CalendarEventList>(std::in_place);
             EventReading own = reading;
             own.fallbackUID = withoutIcs(file.name);
-            return readEventOccurrences(file.text, own, cancellation);
+            auto occurrences = readEventOccurrences(file.text, own, cancellation);
+            if (!occurrences) return std::optional<CalendarEventList>();
+            return std::optional<CalendarEventList>(std::move(*occurrences));
         };
-        std::vector<CalendarEvent> events;
+        CalendarEventList events;
         bool holdsEvents = false;
         bool holdsTodos = false;
         // Of a calendar not chosen only the kind of collection matters.
@@ -119,7 +121,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
                 holdsTodos = holdsTodos || file->contents.todo;
             } else if (file->parsed) {
                 holdsEvents = true;
-                events.insert(events.end(), file->parsed->begin(), file->parsed->end());
+                events.append(*file->parsed);
             } else {
                 holdsTodos = holdsTodos || file->contents.todo;
             }
@@ -132,7 +134,7 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     for (std::size_t i = 0; i < collections.size(); ++i) {
         if (!shown[i]) continue;
         snapshot.calendars.push_back(sourceOf(collections[i].collection));
-        for (CalendarEvent& event : *shown[i]) snapshot.events.push_back(std::move(event));
+        snapshot.events.append(*shown[i]);
     }
     // Code-point order of the canonically composed names, so that an "é"
     // typed as "e" and an accent sorts where the one character does.

@@ -21,8 +21,10 @@ namespace perchlight {
 
 class VdirFolderMonitor;
 
-// The occurrences each event file gave in the last read's range.
-using VdirEventCache = VdirParseCache<std::vector<CalendarEvent>>;
+// The occurrences each event file gave in the last read's range, shared
+// with the snapshots handed out: a file read again makes new events, the
+// others' stay the very same.
+using VdirEventCache = VdirParseCache<CalendarEventList>;
 
 // Calendar ids asked for in their earlier form, each with the id now used.
 using VdirRenewedIDs = std::map<std::string, std::string>;

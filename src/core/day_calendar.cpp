@@ -261,16 +261,22 @@ std::string canonicalZoneId(std::string_view id) {
 
 bool isSameZone(std::string_view a, std::string_view b) { return a == b || canonicalZoneId(a) == canonicalZoneId(b); }
 
-bool refreshZoneInForce() {
+std::string refreshedZoneIdInForce(bool* changed) {
     ::tzset();
-    const std::string id = zoneIdInForce();
+    std::string id = zoneIdInForce();
     auto zone = zoneNamed(id);
     icu::TimeZone::adoptDefault(zone->rules->clone());
     ZoneInForce& shared = zoneInForce();
     std::lock_guard lock(shared.mutex);
-    const bool changed = shared.zone != nullptr && shared.id != id;
+    if (changed) *changed = shared.zone != nullptr && shared.id != id;
     shared.id = id;
     shared.zone = std::move(zone);
+    return id;
+}
+
+bool refreshZoneInForce() {
+    bool changed = false;
+    refreshedZoneIdInForce(&changed);
     return changed;
 }
 

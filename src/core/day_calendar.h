@@ -100,5 +100,8 @@ bool isSameZone(std::string_view a, std::string_view b);
 // Re-reads the zone in force into the C library (`tzset`), ICU's default
 // zone and `DayCalendar::system()`; true when the zone changed.
 bool refreshZoneInForce();
+// The same, giving the id it read (and whether it changed), so that a caller
+// wanting both detects the zone once.
+std::string refreshedZoneIdInForce(bool* changed = nullptr);
 
 }  // namespace perchlight

@@ -16,8 +16,7 @@ UserCalendar::UserCalendar(const std::string& zoneID) : days_(knownZone(zoneID))
 
 UserCalendar UserCalendar::current() {
     // The zone may have changed since it was last read.
-    refreshZoneInForce();
-    return UserCalendar(zoneIdInForce());
+    return UserCalendar(refreshedZoneIdInForce());
 }
 
 Date UserCalendar::startOfDay(Date date) const { return days_.startOfDay(date); }

@@ -75,15 +75,19 @@ void deriveCountdownEvents(SmartFocusSchedule& schedule, const SmartFocusCountdo
     }
 }
 
-void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<CalendarEvent> events,
+void deriveCalendarEvents(SmartFocusSchedule& schedule, const CalendarEventList& calendarEvents,
                           const std::set<std::string>& calendarIDs, Date wall, double now,
                           const SmartFocusReceipts& receipts) {
     // One meeting in two chosen calendars yields one pair of events, from the
     // copy with the smaller id.
+    std::vector<const CalendarEvent*> events;
+    events.reserve(calendarEvents.size());
+    for (const CalendarEvent& event : calendarEvents) events.push_back(&event);
     std::stable_sort(events.begin(), events.end(),
-                     [](const CalendarEvent& lhs, const CalendarEvent& rhs) { return lhs.id < rhs.id; });
+                     [](const CalendarEvent* lhs, const CalendarEvent* rhs) { return lhs->id < rhs->id; });
     std::set<std::string> seenKeys;
-    for (const auto& event : events) {
+    for (const CalendarEvent* each : events) {
+        const CalendarEvent& event = *each;
         if (event.isAllDay || event.isFree || event.isDeclined || event.isCancelled) continue;
         if (!(event.end > event.start)) continue;
         if (!calendarIDs.contains(event.calendarID)) continue;

@@ -60,7 +60,7 @@ std::string calendarNowID(const CalendarEvent& event);
 
 void deriveCountdownEvents(SmartFocusSchedule& schedule, const SmartFocusCountdown& countdown, Date wall, double now,
                            const SmartFocusReceipts& receipts);
-void deriveCalendarEvents(SmartFocusSchedule& schedule, std::vector<CalendarEvent> events,
+void deriveCalendarEvents(SmartFocusSchedule& schedule, const CalendarEventList& events,
                           const std::set<std::string>& calendarIDs, Date wall, double now,
                           const SmartFocusReceipts& receipts);
 void deriveReminderEvents(SmartFocusSchedule& schedule, const std::vector<SmartFocusReminder>& reminders, Date wall,
@@ -70,7 +70,7 @@ void deriveReminderEvents(SmartFocusSchedule& schedule, const std::vector<SmartF
 struct SmartFocusScheduledSources {
     SmartFocusCountdown countdown;
     bool calendarAuthorized = false;
-    std::vector<CalendarEvent> calendarEvents;
+    CalendarEventList calendarEvents;
     std::set<std::string> calendarIDs;  // the calendars the user chose
     bool remindersAuthorized = false;
     std::vector<SmartFocusReminder> reminders;

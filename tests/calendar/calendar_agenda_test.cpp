@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <stdexcept>
+
 #include "calendar/calendar_agenda.h"
 #include "calendar_fixtures.h"
 
@@ -20,7 +24,7 @@ CalendarSettings workSettings(bool showAllDay = true) {
     return settings;
 }
 
-std::vector<std::string> ids(const std::vector<CalendarEvent>& events) {
+std::vector<std::string> ids(const CalendarEventList& events) {
     std::vector<std::string> result;
     for (const auto& event : events) result.push_back(event.id);
     return result;
@@ -186,4 +190,136 @@ TEST(CalendarAgendaTest, OverlapsOfTheSelectedEvent) {
     EXPECT_EQ(overlaps[1].id(), "c");
     agenda.select("d");
     EXPECT_TRUE(agenda.overlaps().empty());
+}
+
+namespace {
+
+// A snapshot sharing every event of `base` but those replaced.
+CalendarSnapshot withReplaced(const CalendarSnapshot& base, const std::map<std::size_t, CalendarEvent>& replaced) {
+    CalendarSnapshot next{base.calendars, {}};
+    for (std::size_t i = 0; i < base.events.size(); ++i) {
+        const auto found = replaced.find(i);
+        if (found == replaced.end()) next.events.push_back(base.events.shared(i));
+        else next.events.push_back(found->second);
+    }
+    return next;
+}
+
+CalendarEvent edited(const CalendarEvent& event, const std::function<void(CalendarEvent&)>& edit) {
+    CalendarEvent copy = event;
+    edit(copy);
+    return copy;
+}
+
+}  // namespace
+
+// A read that replaced a few events in place (a file read again) moves only
+// those; whatever path the agenda takes, the lists are those of a fresh build,
+// and every event kept is the snapshot's own, not a copy.
+TEST(CalendarAgendaTest, ReplacedEventsGiveTheListsOfAFreshBuild) {
+    CalendarEvent holiday = allDayEvent("holiday", today(0), today(24));
+    CalendarEvent duplicate = timedEvent("b", today(15), today(16));  // hidden by the first "b"
+    const CalendarSnapshot base{{},
+                                {timedEvent("a", today(9), today(10)), timedEvent("b", today(10), today(11)),
+                                 timedEvent("c", today(10), today(11)), holiday, duplicate,
+                                 timedEvent("d", today(20), today(21)), timedEvent("e", today(33), today(34))}};
+    const auto retitled = [](CalendarEvent& e) { e.title = "Renamed"; };
+    const auto moved = [](CalendarEvent& e) {
+        e.start = e.start.adding(4 * 3600);
+        e.end = e.end.adding(4 * 3600);
+    };
+    const auto toNextDay = [](CalendarEvent& e) {
+        e.start = e.start.adding(24 * 3600);
+        e.end = e.end.adding(24 * 3600);
+    };
+    const auto timed = [](CalendarEvent& e) {
+        e.isAllDay = false;
+        e.end = e.start.adding(3600);
+    };
+    const auto cancelled = [](CalendarEvent& e) { e.isCancelled = true; };
+    const auto renamedID = [](CalendarEvent& e) { e.id = "z"; };
+    const struct {
+        const char* name;
+        std::map<std::size_t, std::function<void(CalendarEvent&)>> edits;
+        bool showAllDay;
+    } cases[] = {
+        {"a title", {{1, retitled}}, true},
+        {"a time, to another place", {{0, moved}}, true},
+        {"to another day", {{5, toNextDay}}, true},
+        {"several", {{0, moved}, {2, retitled}, {6, moved}}, true},
+        {"an all-day event made timed", {{3, timed}}, true},
+        {"an all-day event made timed, all-day hidden", {{3, timed}}, false},
+        {"the hidden duplicate", {{4, moved}}, true},
+        {"the listed one of a shared id, cancelled", {{1, cancelled}}, true},
+        {"an id", {{2, renamedID}}, true},
+    };
+    for (const auto& c : cases) {
+        CalendarSettings settings = workSettings(c.showAllDay);
+        CalendarAgenda agenda;
+        agenda.update(base, settings, today(8), berlin);
+        std::map<std::size_t, CalendarEvent> replaced;
+        for (const auto& [index, edit] : c.edits) replaced[index] = edited(base.events[index], edit);
+        const CalendarSnapshot next = withReplaced(base, replaced);
+        agenda.update(next, settings, today(8), berlin);
+        CalendarAgenda fresh;
+        fresh.update(next, settings, today(8), berlin);
+        EXPECT_EQ(ids(agenda.events), ids(fresh.events)) << c.name;
+        EXPECT_EQ(ids(agenda.allDay), ids(fresh.allDay)) << c.name;
+        EXPECT_EQ(ids(agenda.browsableEvents), ids(fresh.browsableEvents)) << c.name;
+        EXPECT_TRUE(agenda == fresh) << c.name;
+        for (const CalendarEventList* list : {&agenda.events, &agenda.allDay, &agenda.browsableEvents}) {
+            for (auto at = list->begin(); at != list->end(); ++at) {
+                const auto own = std::find_if(next.events.begin(), next.events.end(),
+                                              [&](const CalendarEvent& e) { return &e == &*at; });
+                EXPECT_NE(own, next.events.end()) << c.name << ": " << at->id << " is a copy";
+            }
+        }
+    }
+}
+
+TEST(CalendarAgendaTest, EventsGoneOrAddedAndOtherSettingsBuildTheListsAnew) {
+    const CalendarSnapshot base{{},
+                                {timedEvent("a", today(9), today(10)), timedEvent("b", today(10), today(11)),
+                                 timedEvent("c", today(12), today(13))}};
+    CalendarAgenda agenda;
+    agenda.update(base, workSettings(), today(8), berlin);
+    CalendarSnapshot fewer{{}, {}};
+    fewer.events.push_back(base.events.shared(0));
+    fewer.events.push_back(base.events.shared(2));
+    agenda.update(fewer, workSettings(), today(8), berlin);
+    EXPECT_EQ(ids(agenda.events), (Ids{"a", "c"}));
+    EXPECT_EQ(ids(agenda.browsableEvents), (Ids{"a", "c"}));
+    CalendarSnapshot more = fewer;
+    more.events.push_back(timedEvent("early", today(8.5), today(9)));
+    agenda.update(more, workSettings(), today(8), berlin);
+    EXPECT_EQ(ids(agenda.events), (Ids{"early", "a", "c"}));
+    // Same events, another day: a new range.
+    agenda.update(more, workSettings(), today(8).adding(86400), berlin);
+    CalendarAgenda fresh;
+    fresh.update(more, workSettings(), today(8).adding(86400), berlin);
+    EXPECT_EQ(ids(agenda.events), ids(fresh.events));
+    EXPECT_EQ(ids(agenda.browsableEvents), ids(fresh.browsableEvents));
+}
+
+TEST(CalendarEventListTest, CopiesShareEventsAndCompareByValue) {
+    const CalendarEventList list{timedEvent("a", today(9), today(10)), timedEvent("b", today(10), today(11))};
+    const CalendarEventList copy = list;
+    EXPECT_EQ(&copy[0], &list[0]);  // shared, not copied
+    EXPECT_TRUE(copy == list);
+    // Equal values in other events are equal lists; a changed field is not.
+    const CalendarEventList values = list.copies();
+    EXPECT_NE(&values[0], &list[0]);
+    EXPECT_TRUE(values == list);
+    std::vector<CalendarEvent> changed = list.copies();
+    changed[1].notes = "moved";
+    EXPECT_FALSE(CalendarEventList(changed) == list);
+    EXPECT_FALSE(CalendarEventList{list[0]} == list);
+
+    CalendarEventList kept = list;
+    EXPECT_EQ(kept.removeIf([](const CalendarEvent& e) { return e.id == "a"; }), 1u);
+    EXPECT_EQ(ids(kept), (Ids{"b"}));
+    EXPECT_EQ(ids(list), (Ids{"a", "b"}));  // the copy's removal leaves the list
+    kept.push_back(CalendarEventList::Shared());  // no event: not added
+    EXPECT_EQ(kept.size(), 1u);
+    EXPECT_THROW(kept.at(1), std::out_of_range);
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 #include <QMenu>
 #include <QPaintEvent>
 #include <QTest>
@@ -235,4 +240,51 @@ TEST_F(CardFixture, AssistiveTechnologyReadsTheDayAndTimesAndBrowsesSideways) {
     build(CalendarAuthorization::denied);
     EXPECT_FALSE(card->dayElement()->isVisibleTo(card.get()));
     EXPECT_EQ(read(card->statusElement(), QAccessible::Name), "Calendar. Calendar access is off");
+}
+
+// A busy day stacks many events on one spot of the strip; the card is painted
+// in parts, and each part draws only the dots inside it: the parts together
+// are the card drawn whole, dots cut by a part's edge included.
+TEST_F(CardFixture, ABusyStripDrawnInPartsEqualsItDrawnWhole) {
+    std::vector<CalendarEvent> busy;
+    for (int i = 0; i < 40; ++i) busy.push_back(event("stacked-" + std::to_string(i), 9, 9.5));
+    for (int hour = 0; hour < 24; ++hour) busy.push_back(event("hour-" + std::to_string(hour), hour, hour + 0.25));
+    load(busy);
+    const QImage whole = renderedWhole(*card);
+    QImage parts(card->size(), QImage::Format_ARGB32_Premultiplied);
+    parts.fill(Qt::transparent);
+    std::vector<QRegion> stripes;
+    for (int y = 0; y < card->height(); y += 7) stripes.emplace_back(0, y, card->width(), 7);
+    repaintAreas(parts, *card, stripes);
+    // Blending the card's translucency stripe by stripe rounds a level or
+    // two apart; a dot missing from a part would be a hundred levels.
+    int worst = 0;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            const QRgb a = parts.pixel(x, y);
+            const QRgb b = whole.pixel(x, y);
+            worst = std::max({worst, std::abs(qAlpha(a) - qAlpha(b)), std::abs(qRed(a) - qRed(b)),
+                              std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    EXPECT_LE(worst, 2);
+}
+
+TEST_F(CardFixture, AReadThatChangesNothingDrawnRepaintsNothing) {
+    PaintedAreas paints;
+    load({event("standup", 9, 9.5), event("review", 14, 15)});
+    card->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(card.get()));
+    settlePaints();
+    card->installEventFilter(&paints);
+    controller->refresh();
+    rig.settle();
+    settlePaints();
+    // At most a button that was given its look again; not the card and its strip.
+    const QRect painted = paints.all().boundingRect();
+    EXPECT_LT(painted.width() * painted.height(), card->width() * card->height() / 4);
+    paints.clear();
+    load({event("standup", 10, 10.5), event("review", 14, 15)});
+    settlePaints();
+    EXPECT_TRUE(paints.all().contains(card->rect()));
 }

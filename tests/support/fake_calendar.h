@@ -22,9 +22,15 @@ public:
         FetchCompletion completion;
     };
 
+    // What a resolved fetch answers unless told otherwise, as plain values
+    // that a test edits in place; each answer holds events of its own.
+    struct Contents {
+        std::vector<CalendarSource> calendars;
+        std::vector<CalendarEvent> events;
+    };
+
     CalendarAuthorization access = CalendarAuthorization::authorized;
-    // What a resolved fetch answers unless told otherwise.
-    CalendarSnapshot contents;
+    Contents contents;
     std::deque<Fetch> fetches;
     std::deque<AccessCompletion> accessRequests;
     int fetchCount = 0;
