@@ -510,8 +510,9 @@ std::optional<VdirFolderListing> VdirFolder::listing(const CancellationToken& ca
         if (!previous) return nullptr;
         const auto& before = previous->collections;
         if (at < before.size() && before[at].collection.id == id) return before[at++].items;
-        const auto found = std::find_if(before.begin(), before.end(),
-                                        [&id](const VdirFolderListing::Collection& c) { return c.collection.id == id; });
+        const auto found = std::find_if(before.begin(), before.end(), [&id](const VdirFolderListing::Collection& c) {
+            return c.collection.id == id;
+        });
         if (found == before.end()) return nullptr;
         at = static_cast<std::size_t>(found - before.begin()) + 1;
         return found->items;

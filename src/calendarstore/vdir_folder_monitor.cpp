@@ -157,7 +157,8 @@ void VdirFolderMonitor::watch(const std::vector<std::string>& folders) {
     }
     watch_->watch(all);
     VdirListingShare::Watcher covered;
-    for (FolderWatch::Watched& watched : watch_->watched()) covered.folders.emplace_back(std::move(watched.folder), watched.since);
+    for (FolderWatch::Watched& watched : watch_->watched())
+        covered.folders.emplace_back(std::move(watched.folder), watched.since);
     covered.isBehind = [watch = watch_] { return watch->isBehind(); };
     listings_->noteWatcher(this, std::move(covered));
 }

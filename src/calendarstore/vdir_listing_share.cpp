@@ -121,8 +121,9 @@ std::shared_ptr<const VdirFolderListing> VdirListingShare::listing(const VdirFol
         else if (taken) listing = std::make_shared<const VdirFolderListing>(std::move(*taken));
         if (listing) {
             whole->folders = folder.foldersOf(*listing);
-            whole->hearsEveryChange = std::all_of(whole->folders.begin(), whole->folders.end(),
-                                                  [this](const std::string& path) { return options_.hearsEveryChange(path); });
+            whole->hearsEveryChange =
+                std::all_of(whole->folders.begin(), whole->folders.end(),
+                            [this](const std::string& path) { return options_.hearsEveryChange(path); });
         }
         std::lock_guard lock(mutex_);
         ++wholeListings_;

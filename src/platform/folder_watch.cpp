@@ -164,8 +164,9 @@ void FolderWatch::drain() {
                 any = true;
                 continue;
             }
-            const auto watched = std::find_if(watches_.begin(), watches_.end(),
-                                              [event](const auto& entry) { return entry.second.descriptor == event->wd; });
+            const auto watched = std::find_if(watches_.begin(), watches_.end(), [event](const auto& entry) {
+                return entry.second.descriptor == event->wd;
+            });
             if (event->mask & IN_IGNORED) {
                 // The folder went (or was unwatched): a later watch() adds it again.
                 if (watched != watches_.end()) watches_.erase(watched);

@@ -235,7 +235,9 @@ struct TrustedShare {
         share->listing(f.folder, VdirListingShare::Clock::now());
     }
     ~TrustedShare() { share->forgetWatcher(this); }
-    std::shared_ptr<const VdirFolderListing> refresh() { return share->listing(f.folder, VdirListingShare::Clock::now()); }
+    std::shared_ptr<const VdirFolderListing> refresh() {
+        return share->listing(f.folder, VdirListingShare::Clock::now());
+    }
 };
 
 }  // namespace
