@@ -9,9 +9,11 @@
 // kept in the process, both stores reading side by side as the app's two
 // queues do; the time is the wall time, the CPU that of every thread) of
 // the folder at 700, 7,000 and 70,000 items (and at PERCHLIGHT_SCALE_ITEMS),
-// a refresh after no change, one after one file changed (the minute's
-// refresh, which lists the folder), and the read a change notice for one
-// file starts (the watch names the file). The files stay in the page cache,
+// a refresh after no change (the folder listed whole, as on a network
+// mount), the same with the notices trusted (a local disk with the watch in
+// place: the listing they keep is handed on), one after one file changed
+// (the minute's refresh, which lists the folder), and the read a change
+// notice for one file starts (the watch names the file). The files stay in the page cache,
 // as they do between refreshes.
 
 #include <fcntl.h>
@@ -213,7 +215,7 @@ struct Kept {
     VdirEventCache events;
     VdirTodoCache todos;
     VdirListingShare listings;
-    Kept() {
+    explicit Kept(VdirListingShare::Options options = {}) : listings(std::move(options)) {
         if (const char* threads = std::getenv("PERCHLIGHT_READ_THREADS"); threads && std::atoi(threads) > 0) {
             events.setReadThreads(static_cast<std::size_t>(std::atoi(threads)));
             todos.setReadThreads(static_cast<std::size_t>(std::atoi(threads)));
@@ -283,6 +285,28 @@ void warmRefreshNothingChanged(benchmark::State& state) {
     state.counters["opened"] = static_cast<double>(kept.opened() - opened);
 }
 BENCHMARK(warmRefreshNothingChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The minute's refresh on a local disk with the app's watch in place: every
+// folder of the listing watched since before a whole listing, so the
+// listing the notices keep is handed on and no file is looked up.
+void refreshWithNoticesTrusted(benchmark::State& state) {
+    const VdirFolder files(folder().root.string());
+    VdirListingShare::Options options;
+    options.hearsEveryChange = [](const std::string&) { return true; };
+    Kept kept(std::move(options));
+    readBoth(files, kept);
+    VdirListingShare::Watcher watcher;
+    for (const std::string& path : kept.listings.foldersOfListing(files.root()).all)
+        watcher.folders.emplace_back(path, VdirListingShare::Clock::now());
+    watcher.isBehind = [] { return false; };
+    kept.listings.noteWatcher(&kept, std::move(watcher));
+    readBoth(files, kept);
+    std::size_t found = 0;
+    for (auto _ : state) found = readBoth(files, kept);
+    state.counters["found"] = static_cast<double>(found);
+    state.counters["whole listings"] = static_cast<double>(kept.listings.wholeListingsTaken());
+}
+BENCHMARK(refreshWithNoticesTrusted)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A refresh after one recurring event's file was written again (its new
 // text written outside the timing): the minute's refresh, which lists the

@@ -54,46 +54,73 @@ void reportSkipped(const std::string& path, const QString& cause) {
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
-enum class Wanted { folders, items };
+// A name's id is the name itself unless it holds "%" or bytes past ASCII.
+bool isOwnID(std::string_view name) {
+    return std::none_of(name.begin(), name.end(),
+                        [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; });
+}
 
-struct ListedEntry {
-    std::string name;
-    ino_t inode;
-    unsigned char type;
+}  // namespace
+
+// What one pass over a folder's entries found: the plain, not hidden names
+// that may be folders, and the `.ics` names with their inodes. The item
+// names sit in one buffer, so a folder of thousands of items costs no
+// allocation per name.
+struct VdirFolder::Scan {
+    struct Folder {
+        std::string name;
+        bool isKnown;  // the listing said it is a folder; else `lstat` tells
+    };
+    struct Item {
+        ino_t inode;
+        std::size_t offset;  // into `names`
+        std::size_t length;
+    };
+    std::vector<Folder> folders;
+    std::string names;  // each item's name followed by a NUL
+    std::vector<Item> items;
+    int error = 0;  // why the folder could not be listed to its end; 0 when it was
+
+    const char* nameOf(const Item& item) const { return names.data() + item.offset; }
+    std::string_view viewOf(const Item& item) const { return {names.data() + item.offset, item.length}; }
+
+    // Lists the folder open as `folder`; false when it cannot be listed to
+    // its end.
+    bool read(int folder) {
+        const int copy = ::dup(folder);
+        DIR* dir = copy < 0 ? nullptr : ::fdopendir(copy);
+        if (!dir) {
+            error = errno;
+            if (copy >= 0) ::close(copy);
+            return false;
+        }
+        // The copy shares the folder's position, which an earlier listing left at its end.
+        ::rewinddir(dir);
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                error = errno;
+                break;
+            }
+            const char* name = entry->d_name;
+            if (name[0] == '.' || name[0] == '\0') continue;
+            const std::string_view view(name);
+            const unsigned char type = entry->d_type;
+            // A file system that does not tell kinds gives both lists the entry.
+            if (isItemName(view) && (type == DT_REG || type == DT_UNKNOWN)) {
+                items.push_back({entry->d_ino, names.size(), view.size()});
+                names.append(view);
+                names.push_back('\0');
+            }
+            if (type == DT_DIR || type == DT_UNKNOWN) folders.push_back({std::string(view), type == DT_DIR});
+        }
+        ::closedir(dir);
+        return error == 0;
+    }
 };
 
-// The names in a folder that are plain and not hidden and may be of the kind
-// wanted (folders, or `.ics` files), with what the listing tells of them;
-// false when the folder cannot be listed.
-bool listedNames(int folder, Wanted wanted, std::vector<ListedEntry>& found) {
-    const int copy = ::dup(folder);
-    if (copy < 0) return false;
-    DIR* dir = ::fdopendir(copy);
-    if (!dir) {
-        ::close(copy);
-        return false;
-    }
-    // The copy shares the folder's position, which an earlier listing left at its end.
-    ::rewinddir(dir);
-    const unsigned char kind = wanted == Wanted::folders ? DT_DIR : DT_REG;
-    bool complete = true;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            complete = errno == 0;
-            break;
-        }
-        const char* name = entry->d_name;
-        if (name[0] == '.' || name[0] == '\0') continue;
-        const std::string_view view(name);
-        if (wanted == Wanted::items && !isItemName(view)) continue;
-        if (entry->d_type != DT_UNKNOWN && entry->d_type != kind) continue;
-        found.push_back({std::string(view), entry->d_ino, entry->d_type});
-    }
-    ::closedir(dir);
-    return complete;
-}
+namespace {
 
 // A small metadata file (`displayname`, `color`): its first line, trimmed.
 std::optional<std::string> readMetadata(const VdirFileCalls& calls, int folder, const char* name) {
@@ -253,6 +280,28 @@ std::optional<std::string> VdirFolder::collectionPath(const std::string& collect
     return path;
 }
 
+std::vector<std::string> VdirFolder::foldersOf(const VdirFolderListing& listing) const {
+    std::vector<std::string> folders{root_};
+    for (const VdirFolderListing::Collection& entry : listing.collections) {
+        const auto names = namesOfCollection(entry.collection.id);
+        if (!names) continue;
+        std::string path = root_;
+        for (const std::string& name : *names) {
+            path += "/" + name;
+            folders.push_back(path);
+        }
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    return folders;
+}
+
+std::optional<std::pair<dev_t, ino_t>> VdirFolder::identity() const {
+    struct stat info {};
+    if (root_.empty() || calls_->statAt(AT_FDCWD, root_.c_str(), &info, 0) != 0) return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
 std::optional<std::string> VdirFolder::earlierFormOfID(const std::string& collectionID) {
     const auto names = namesOfCollection(collectionID);
     if (!names) return std::nullopt;
@@ -289,33 +338,36 @@ VdirCollection VdirFolder::describe(int folder, std::string id, const std::strin
     return c;
 }
 
-bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const {
+bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollection, Scan&)>& each) const {
     FileDescriptor root(openRoot());
     if (!root.valid()) return false;
-    // The folders of a folder, as lstat sees them; a folder the listing
+    // The folders a scan found, as lstat sees them; a folder the listing
     // names as one is taken at its word.
-    const auto folderNames = [this](int folder) {
-        std::vector<ListedEntry> listed;
-        listedNames(folder, Wanted::folders, listed);
+    const auto folderNames = [this](int folder, const Scan& scan) {
         std::vector<std::string> names;
-        for (ListedEntry& entry : listed) {
+        for (const Scan::Folder& entry : scan.folders) {
             struct stat info {};
-            if (entry.type == DT_DIR ||
+            if (entry.isKnown ||
                 (calls_->statAt(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)))
-                names.push_back(std::move(entry.name));
+                names.push_back(entry.name);
         }
         return names;
     };
-    for (const std::string& name : folderNames(root.get())) {
+    Scan rootScan;
+    rootScan.read(root.get());
+    for (const std::string& name : folderNames(root.get(), rootScan)) {
         FileDescriptor folder(openInside(root.get(), name));
         if (!folder.valid()) {
             reportSkipped(root_ + "/" + name, "the folder cannot be opened: " + errnoText(errno));
             continue;
         }
         // A folder of folders is an account; anything else is a collection.
-        const std::vector<std::string> children = folderNames(folder.get());
+        // One pass over its entries tells which, and lists its items.
+        Scan scan;
+        scan.read(folder.get());
+        const std::vector<std::string> children = folderNames(folder.get(), scan);
         if (children.empty()) {
-            if (!each(folder.get(), describe(folder.get(), idOfName(name), name, std::nullopt))) return true;
+            if (!each(folder.get(), describe(folder.get(), idOfName(name), name, std::nullopt), scan)) return true;
             continue;
         }
         const std::string account = unicode::isValidUtf8(name) ? name : unicode::encode(unicode::decode(name));
@@ -325,46 +377,71 @@ bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollect
                 reportSkipped(root_ + "/" + name + "/" + child, "the folder cannot be opened: " + errnoText(errno));
                 continue;
             }
-            if (!each(inner.get(), describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account)))
+            Scan innerScan;
+            innerScan.read(inner.get());
+            if (!each(inner.get(), describe(inner.get(), idOfName(name) + "/" + idOfName(child), child, account),
+                      innerScan))
                 return true;
         }
     }
     return true;
 }
 
-std::optional<std::vector<VdirItemEntry>> VdirFolder::itemEntriesAt(int folder, const std::string& collectionID) const {
-    std::vector<ListedEntry> listed;
-    if (!listedNames(folder, Wanted::items, listed)) {
+VdirFolderListing::Items VdirFolder::itemEntriesAt(int folder, const std::string& collectionID, Scan& scan,
+                                                   const VdirFolderListing::Items& previous) const {
+    if (scan.error != 0) {
         reportSkipped(collectionPath(collectionID).value_or(collectionID),
-                      "the folder cannot be listed: " + errnoText(errno));
-        return std::nullopt;
+                      "the folder cannot be listed: " + errnoText(scan.error));
+        return nullptr;
     }
     // Looked up in the order of their inodes, which is the order of the
     // inode table on disk: in the listing's own (hashed) order each look-up
     // lands elsewhere in it, and a large folder costs more than its size.
-    std::sort(listed.begin(), listed.end(), [](const ListedEntry& a, const ListedEntry& b) { return a.inode < b.inode; });
+    std::sort(scan.items.begin(), scan.items.end(),
+              [](const Scan::Item& a, const Scan::Item& b) { return a.inode < b.inode; });
+    // Compared with the earlier listing in place, in the same order: while
+    // every item is as it was, nothing is copied or built, and a collection
+    // unchanged is handed back as the very same items.
+    const std::vector<VdirItemEntry>* before = previous.get();
+    std::size_t same = 0;
     std::vector<VdirItemEntry> found;
-    found.reserve(listed.size());
-    for (const ListedEntry& entry : listed) {
+    bool differs = before == nullptr;
+    if (differs) found.reserve(scan.items.size());
+    for (const Scan::Item& item : scan.items) {
+        const char* name = scan.nameOf(item);
         struct stat info {};
-        if (calls_->statAt(folder, entry.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (calls_->statAt(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
             // A folder whose entries cannot be looked up cannot be read at all.
             if (errno == EACCES) {
                 reportSkipped(collectionPath(collectionID).value_or(collectionID),
                               "its files cannot be looked up: " + errnoText(errno));
-                return std::nullopt;
+                return nullptr;
             }
             continue;  // gone since the listing
         }
         if (!S_ISREG(info.st_mode)) continue;
         if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) {
-            reportSkipped(collectionPath(collectionID).value_or(collectionID) + "/" + entry.name,
+            reportSkipped(collectionPath(collectionID).value_or(collectionID) + "/" + name,
                           QStringLiteral("larger than %1 bytes (%2 bytes)").arg(itemSizeLimit).arg(info.st_size));
             continue;
         }
-        found.push_back({idOfName(entry.name), stampOf(info)});
+        const std::string_view view = scan.viewOf(item);
+        if (!differs) {
+            if (same < before->size()) {
+                const VdirItemEntry& was = (*before)[same];
+                if (was.stamp == stampOf(info) && (isOwnID(view) ? was.name == view : was.name == idOfName(view))) {
+                    ++same;
+                    continue;
+                }
+            }
+            differs = true;
+            found.reserve(scan.items.size());
+            found.assign(before->begin(), before->begin() + static_cast<std::ptrdiff_t>(same));
+        }
+        found.push_back({idOfName(view), stampOf(info)});
     }
-    return found;
+    if (!differs && same == before->size()) return previous;
+    return std::make_shared<const std::vector<VdirItemEntry>>(std::move(found));
 }
 
 std::optional<VdirItemFile> VdirFolder::readItemAt(int folder, const std::string& name) const {
@@ -393,7 +470,7 @@ std::optional<VdirItemFile> VdirFolder::readItemAt(int folder, const std::string
 
 std::vector<VdirCollection> VdirFolder::collections() const {
     std::vector<VdirCollection> found;
-    eachCollection([&](int, VdirCollection collection) {
+    eachCollection([&](int, VdirCollection collection, Scan&) {
         found.push_back(std::move(collection));
         return true;
     });
@@ -419,19 +496,33 @@ std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, co
 std::vector<VdirItemEntry> VdirFolder::itemEntries(const std::string& collectionID) const {
     FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return {};
-    return itemEntriesAt(folder.get(), collectionID).value_or(std::vector<VdirItemEntry>{});
+    Scan scan;
+    scan.read(folder.get());
+    const VdirFolderListing::Items items = itemEntriesAt(folder.get(), collectionID, scan, nullptr);
+    return items ? *items : std::vector<VdirItemEntry>{};
 }
 
-std::optional<VdirFolderListing> VdirFolder::listing(const CancellationToken& cancellation) const {
+std::optional<VdirFolderListing> VdirFolder::listing(const CancellationToken& cancellation,
+                                                     const VdirFolderListing* previous) const {
     VdirFolderListing listing;
-    const bool opened = eachCollection([&](int folder, VdirCollection collection) {
+    std::size_t at = 0;  // where the collection was in the earlier listing, which lists in the same order
+    const auto itemsBefore = [&](const std::string& id) -> VdirFolderListing::Items {
+        if (!previous) return nullptr;
+        const auto& before = previous->collections;
+        if (at < before.size() && before[at].collection.id == id) return before[at++].items;
+        const auto found = std::find_if(before.begin(), before.end(), [&id](const VdirFolderListing::Collection& c) {
+            return c.collection.id == id;
+        });
+        if (found == before.end()) return nullptr;
+        at = static_cast<std::size_t>(found - before.begin()) + 1;
+        return found->items;
+    };
+    const bool opened = eachCollection([&](int folder, VdirCollection collection, Scan& scan) {
         if (cancellation.isCancelled()) return false;
         // A collection that cannot be read leaves the listing: its calendar
         // or list counts as unavailable rather than as empty.
-        auto items = itemEntriesAt(folder, collection.id);
-        if (items)
-            listing.collections.push_back(
-                {std::move(collection), std::make_shared<const std::vector<VdirItemEntry>>(std::move(*items))});
+        auto items = itemEntriesAt(folder, collection.id, scan, itemsBefore(collection.id));
+        if (items) listing.collections.push_back({std::move(collection), std::move(items)});
         return true;
     });
     if (!opened || cancellation.isCancelled()) return std::nullopt;

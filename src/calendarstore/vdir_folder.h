@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -26,6 +27,7 @@ struct VdirCollection {
     std::optional<std::string> displayName;
     std::optional<std::string> color;
     bool isWritable = false;
+    friend bool operator==(const VdirCollection&, const VdirCollection&) = default;
 };
 
 // What each store over the calendar folder is given: where the folder is,
@@ -134,10 +136,14 @@ public:
     // The collection's regular `*.ics` files up to the size limit, as
     // `lstat` sees them: none is opened.
     std::vector<VdirItemEntry> itemEntries(const std::string& collectionID) const;
-    // The collections with their items, each folder opened once; none when
-    // the folder cannot be read, or the look was cancelled midway. A
-    // collection that cannot be read is left out (and logged).
-    std::optional<VdirFolderListing> listing(const CancellationToken& cancellation = {}) const;
+    // The collections with their items, each folder opened and listed once;
+    // none when the folder cannot be read, or the look was cancelled midway.
+    // A collection that cannot be read is left out (and logged). Given an
+    // earlier listing of the folder, a collection whose items are all as
+    // they were keeps that listing's items (the very same vector), so what a
+    // read made of them is reused without a look at each.
+    std::optional<VdirFolderListing> listing(const CancellationToken& cancellation = {},
+                                             const VdirFolderListing* previous = nullptr) const;
     // Brings a listing up to date with the named changes, looking up only
     // those entries (a collection's items are copied only when one of them
     // changed). False when a change needs a new listing: a collection come
@@ -150,6 +156,12 @@ public:
     // The collection's folder as a path, for a watch; none for an id that is
     // not a path of one or two plain names.
     std::optional<std::string> collectionPath(const std::string& collectionID) const;
+    // The folders a listing of this folder depends on, as paths: the root,
+    // each account folder, each collection.
+    std::vector<std::string> foldersOf(const VdirFolderListing& listing) const;
+    // The device and inode the root's path leads to now (through a link);
+    // none when it leads nowhere.
+    std::optional<std::pair<dev_t, ino_t>> identity() const;
     // The id the same folder had when ids were the names themselves
     // ("work%20cal" for the folder of that name, now "work%2520cal"); none
     // when it has no other.
@@ -172,18 +184,24 @@ public:
     WriteResult createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
 
 private:
+    struct Scan;
+
     // The collection's folder, or an invalid descriptor for an id that is
     // not a path of one or two plain names.
     FileDescriptor openCollection(const std::string& collectionID) const;
     // The one or two folder names an id stands for.
     static std::optional<std::vector<std::string>> namesOfCollection(const std::string& collectionID);
-    // Each collection, described, with its open folder; `each` answers
-    // whether to go on. False when the folder cannot be opened.
-    bool eachCollection(const std::function<bool(int folder, VdirCollection)>& each) const;
+    // Each collection, described, with its open folder and what one pass
+    // over its entries found; `each` answers whether to go on. False when
+    // the folder cannot be opened.
+    bool eachCollection(const std::function<bool(int folder, VdirCollection, Scan&)>& each) const;
     VdirCollection describe(int folder, std::string id, const std::string& name,
                             std::optional<std::string> account) const;
-    // The collection's `.ics` files, or none (logged) when it cannot be read.
-    std::optional<std::vector<VdirItemEntry>> itemEntriesAt(int folder, const std::string& collectionID) const;
+    // The collection's `.ics` files as its scan found them, each looked up
+    // by name in its open folder; `previous` itself when they are all as it
+    // holds them. None (logged) when the collection cannot be read.
+    VdirFolderListing::Items itemEntriesAt(int folder, const std::string& collectionID, Scan& scan,
+                                           const VdirFolderListing::Items& previous) const;
     std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) const;
     int openRoot() const;
     int openInside(int folder, const std::string& name) const;

@@ -1,5 +1,7 @@
 #include "calendarstore/vdir_folder_monitor.h"
 
+#include <algorithm>
+
 #include "calendarstore/calendarstore_log.h"
 #include "platform/executor.h"
 #include "platform/folder_watch.h"
@@ -31,11 +33,14 @@ VdirFolderMonitor* VdirFolderMonitor::sharingListings(Executor& queue, Look look
     if (!look)
         look = [calls = std::move(calls)](const std::string& folder) { return VdirFolder(folder, calls).state(); };
     auto* monitor = new VdirFolderMonitor(queue, std::move(look), parent);
-    monitor->setChangeSink([listings = std::move(listings)](const auto& changes) { listings->noteChanges(changes); });
+    monitor->listings_ = std::move(listings);
     return monitor;
 }
 
-VdirFolderMonitor::~VdirFolderMonitor() = default;
+VdirFolderMonitor::~VdirFolderMonitor() {
+    // Before the watch goes with the children: the listings ask it.
+    if (listings_) listings_->forgetWatcher(this);
+}
 
 void VdirFolderMonitor::heard(const FolderChanges& changes) {
     std::string folder;
@@ -44,16 +49,24 @@ void VdirFolderMonitor::heard(const FolderChanges& changes) {
         folder = folder_;
     }
     bool aboutTheFolder = !changes.isComplete;
+    bool isOwn = !changes.isComplete;
     std::vector<VdirNamedChange> named;
     named.reserve(changes.entries.size());
-    for (const FolderChange& change : changes.entries) {
-        named.push_back({change.folder, change.name});
-        if (change.name.empty() && change.folder == folder) aboutTheFolder = true;
+    {
+        std::lock_guard guard(mutex_);
+        for (const FolderChange& change : changes.entries) {
+            named.push_back({change.folder, change.name});
+            if (change.name.empty() && change.folder == folder) aboutTheFolder = true;
+            if (!othersOnly_.count(change.folder)) isOwn = true;
+        }
     }
-    if (sink_) sink_(changes.isComplete ? std::optional(std::move(named)) : std::nullopt);
+    if (listings_) {
+        if (changes.isComplete) listings_->noteChanges(named);
+        else listings_->noteLostEvents();
+    }
     // Only a change of the folder itself may change whether it can be read.
     if (aboutTheFolder && !folder.empty()) startLook(folder);
-    emit changed();
+    if (isOwn) emit changed();
 }
 
 std::optional<VdirFolderState> VdirFolderMonitor::known(const std::string& folder) {
@@ -80,7 +93,8 @@ void VdirFolderMonitor::startLook(const std::string& folder) {
         const VdirFolderState before = known(folder).value_or(VdirFolderState::readable);
         if (lookNow(folder) != before) {
             postToMain(this, [this] {
-                if (sink_) sink_(std::nullopt);  // what a folder that came or went holds needs a new listing
+                // What a folder that came or went holds needs a new listing.
+                if (listings_) listings_->forgetListings();
                 emit changed();
             });
         }
@@ -121,6 +135,32 @@ void VdirFolderMonitor::awaitReturn(const std::string& folder, VdirFolderState s
     if (const auto ancestor = VdirFolder(folder).nearestExistingAncestor()) ancestorWatch_->watch({*ancestor});
 }
 
-void VdirFolderMonitor::watch(const std::vector<std::string>& folders) { watch_->watch(folders); }
+void VdirFolderMonitor::watch(const std::vector<std::string>& folders) {
+    if (!listings_ || folders.empty()) return watch_->watch(folders);
+    std::string root;
+    {
+        std::lock_guard guard(mutex_);
+        root = folder_;
+    }
+    const VdirListingShare::ListingFolders shared = listings_->foldersOfListing(root);
+    std::vector<std::string> all = folders;
+    std::set<std::string> othersOnly;
+    for (const std::string& path : shared.all) {
+        if (std::find(folders.begin(), folders.end(), path) != folders.end()) continue;
+        all.push_back(path);
+        if (std::find(shared.collections.begin(), shared.collections.end(), path) != shared.collections.end())
+            othersOnly.insert(path);
+    }
+    {
+        std::lock_guard guard(mutex_);
+        othersOnly_ = std::move(othersOnly);
+    }
+    watch_->watch(all);
+    VdirListingShare::Watcher covered;
+    for (FolderWatch::Watched& watched : watch_->watched())
+        covered.folders.emplace_back(std::move(watched.folder), watched.since);
+    covered.isBehind = [watch = watch_] { return watch->isBehind(); };
+    listings_->noteWatcher(this, std::move(covered));
+}
 
 }  // namespace perchlight

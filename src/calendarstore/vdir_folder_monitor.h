@@ -2,7 +2,9 @@
 
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,11 @@ public:
 
     // The monitor of a store whose reads share `listings`: `look` where a
     // test gives one, else the folder opened through `calls`; the entries its
-    // watch names reach `listings` before `changed()`.
+    // watch names reach `listings` before `changed()`. Besides the folders
+    // the store asks for, it watches every folder of the shared listing, so
+    // the listing can be kept up to date by notices alone; a change in a
+    // collection only watched for that is noted in `listings` without a
+    // `changed()` (it is the other store's).
     static VdirFolderMonitor* sharingListings(Executor& queue, Look look, std::shared_ptr<const VdirFileCalls> calls,
                                               std::shared_ptr<VdirListingShare> listings, QObject* parent);
 
@@ -54,14 +60,10 @@ public:
     VdirFolderState lookNow(const std::string& folder);
     // On the store's queue: keeps what a read found out.
     void learn(const std::string& folder, VdirFolderState state);
-    // On the store's queue: watches exactly these folders (none: no change).
+    // On the store's queue: watches exactly these folders (none: no
+    // change), with the shared listing's, and tells the listings what the
+    // watch covers.
     void watch(const std::vector<std::string>& folders);
-
-    // Main thread: hears, before `changed()`, the entries the watch named,
-    // so a read can look at just those; none when something changed that
-    // only a new listing shows (the folder came or went, events were lost).
-    using ChangeSink = std::function<void(const std::optional<std::vector<VdirNamedChange>>& changes)>;
-    void setChangeSink(ChangeSink sink) { sink_ = std::move(sink); }
 
 signals:
     // Items in a watched folder changed, or the folder became readable,
@@ -83,7 +85,10 @@ private:
     std::string folder_;                    // the folder last looked at
     std::optional<VdirFolderState> state_;  // and what was found
     std::string looking_;                   // a look on its way
-    ChangeSink sink_;  // main thread only
+    std::set<std::string> othersOnly_;      // collections watched for the shared listing alone
+    // Hears, before `changed()`, the entries the watch named, so a read can
+    // look at just those. Set once, before any job.
+    std::shared_ptr<VdirListingShare> listings_;
 };
 
 }  // namespace perchlight

@@ -4,10 +4,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calendarstore/vdir_folder.h"
@@ -27,19 +30,40 @@ namespace perchlight {
 // was noticed in the folder, nor once it is older than `reuseWindow`.
 // A change the watch named is looked up alone: the next read takes the last
 // listing with just those entries looked at again, instead of a new
-// listing of the whole folder; a read with no change noticed (the regular
-// refresh, which also sees what a network mount changed without telling)
-// lists the folder anew. Used from the stores' queues and, for the notices,
-// the main thread (any thread).
+// listing of the whole folder.
+// A read with no change noticed (the regular refresh) lists the folder
+// anew, as files on a network mount change without a notice — unless the
+// notices can be trusted to tell every change: every folder of the last
+// whole listing on a file system that tells each change (`hearsEveryChange`),
+// watched since before that listing began, the watches' queues drained and
+// never overflowed since, the root's path leading to the same folder, and
+// that listing younger than `wholeListingPeriod`. Then the listing the
+// notices kept up to date is handed on as it is, and the folder is listed
+// whole only once a period, for what no notice tells (writes through a
+// memory map). A collection whose items are all as the last listing holds
+// them keeps that listing's items, and a folder all as it was is handed on
+// as the very same listing, so a read sees at a glance what did not change.
+// Used from the stores' queues and, for the notices, the main thread (any
+// thread).
 class VdirListingShare {
 public:
     using Clock = std::chrono::steady_clock;
+    // Whether a folder's file system tells the watch of every change in it.
+    using NoticeCheck = std::function<bool(const std::string& folder)>;
 
-    explicit VdirListingShare(Clock::duration reuseWindow = std::chrono::seconds(1)) : reuseWindow_(reuseWindow) {}
+    struct Options {
+        Clock::duration reuseWindow = std::chrono::seconds(1);
+        Clock::duration wholeListingPeriod = std::chrono::minutes(10);
+        NoticeCheck hearsEveryChange;  // none: the file system's type decides (`FolderWatch`)
+    };
+
+    explicit VdirListingShare(Clock::duration reuseWindow = std::chrono::seconds(1));
+    explicit VdirListingShare(Options options);
 
     // The listing for a read of `folder` asked for at `askedAt`: one begun
-    // since (waited for while it is under way), else a new one. None when
-    // the folder cannot be read or the read was cancelled.
+    // since (waited for while it is under way), the one the notices keep
+    // where they can be trusted, else a new one. None when the folder
+    // cannot be read or the read was cancelled.
     std::shared_ptr<const VdirFolderListing> listing(const VdirFolder& folder, Clock::time_point askedAt,
                                                      const CancellationToken& cancellation = {});
 
@@ -49,13 +73,45 @@ public:
     // The watch named these entries as changed; none: something changed that
     // only a new listing shows. The next read looks at them.
     void noteChanges(const std::optional<std::vector<VdirNamedChange>>& changes);
+    // A watch lost events (its queue overflowed): the next read lists the
+    // folder whole, and so does every read for a period after.
+    void noteLostEvents();
+
+    // What one watch over the folder covers: each folder watched with a
+    // moment at or after its watch was added, and whether it still holds
+    // changes not yet noted here (asked under the share's lock: it must
+    // not block).
+    struct Watcher {
+        std::vector<std::pair<std::string, Clock::time_point>> folders;
+        std::function<bool()> isBehind;
+    };
+    // `key` names the watch; a later call replaces what it covered.
+    void noteWatcher(const void* key, Watcher watcher);
+    void forgetWatcher(const void* key);
+    // The folders the last listing of `root` depends on, for the watches
+    // to cover; none before one.
+    struct ListingFolders {
+        std::vector<std::string> all;          // the root, account folders, collections
+        std::vector<std::string> collections;  // of these
+    };
+    ListingFolders foldersOfListing(const std::string& root) const;
 
     // Listings taken over the share's life, whole or brought up to date.
     std::size_t listingsTaken() const;
     // Of these, the ones that listed the whole folder.
     std::size_t wholeListingsTaken() const;
+    // Reads handed the listing the notices kept, without a look at the folder.
+    std::size_t keptListingsHanded() const;
 
 private:
+    // The last listing of `root` taken or brought up to date; none for another folder.
+    std::shared_ptr<const VdirFolderListing> previousListing(const std::string& root) const;
+    // The listing the notices kept, where it stands in for a new one.
+    std::shared_ptr<const VdirFolderListing> keptListing(const VdirFolder& folder);
+    // Under the lock: whether the notices have told every change since the
+    // last whole listing of `root`.
+    bool noticesTellAll(const std::string& root, Clock::time_point now) const;
+
     struct Latest {
         std::string root;
         Clock::time_point began;
@@ -63,8 +119,16 @@ private:
         bool isDone = false;
         std::shared_ptr<const VdirFolderListing> listing;
     };
+    // The last whole listing, which the listing kept descends from.
+    struct Whole {
+        std::string root;
+        Clock::time_point began;
+        std::optional<std::pair<dev_t, ino_t>> identity;
+        std::vector<std::string> folders;
+        bool hearsEveryChange = false;
+    };
 
-    const Clock::duration reuseWindow_;
+    const Options options_;
     mutable std::mutex mutex_;
     std::condition_variable finished_;
     std::optional<Latest> latest_;
@@ -77,6 +141,10 @@ private:
     std::uint64_t lastTicket_ = 0;
     std::uint64_t tickets_ = 0;
     std::size_t wholeListings_ = 0;
+    std::size_t keptHanded_ = 0;
+    std::optional<Whole> whole_;
+    Clock::time_point distrustedUntil_{};  // after lost events
+    std::map<const void*, Watcher> watchers_;
 };
 
 // Hands a store's read to its queue. With a share, the read goes to the

@@ -5,7 +5,9 @@
 #include <cstring>
 #include <tuple>
 
+#include <poll.h>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
@@ -19,7 +21,45 @@ namespace {
 constexpr std::uint32_t folderEvents = IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                        IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
+// A folder awaited among every entry of, say, the home folder is not told
+// each write to the files beside it.
+std::uint32_t eventsOf(FolderWatch::Entries entries) {
+    return entries == FolderWatch::Entries::items ? folderEvents | IN_MODIFY : folderEvents;
+}
+
 }  // namespace
+
+bool FolderWatch::hearsEveryChangeOn(unsigned long fileSystemType) {
+    // Only kinds known to be local: one not listed (a network or FUSE file
+    // system, or one added since) is looked at in full every time.
+    switch (fileSystemType) {
+    case 0xEF53:      // ext2, ext3, ext4
+    case 0x58465342:  // xfs
+    case 0x9123683E:  // btrfs
+    case 0x01021994:  // tmpfs
+    case 0xF2F52010:  // f2fs
+    case 0x2FC12FC1:  // zfs
+    case 0xCA451A4E:  // bcachefs
+    case 0x3153464A:  // jfs
+    case 0x52654973:  // reiserfs
+    case 0x3434:      // nilfs2
+    case 0x4D44:      // vfat, msdos
+    case 0x2011BAB0:  // exfat
+    case 0x5346544E:  // ntfs
+    case 0x7366746E:  // ntfs3
+    case 0x482B:      // hfsplus
+    case 0x858458F6:  // ramfs
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool FolderWatch::hearsEveryChange(const std::string& folder) {
+    struct statfs info {};
+    if (::statfs(folder.c_str(), &info) != 0) return false;
+    return hearsEveryChangeOn(static_cast<unsigned long>(info.f_type));
+}
 
 bool FolderWatch::isUnnamedFileName(const char* name) {
     if (name[0] != '#' || name[1] == '\0') return false;
@@ -55,7 +95,7 @@ void FolderWatch::watch(const std::vector<std::string>& folders) {
     std::lock_guard guard(mutex_);
     for (auto it = watches_.begin(); it != watches_.end();) {
         if (std::find(folders.begin(), folders.end(), it->first) == folders.end()) {
-            ::inotify_rm_watch(fd_, it->second);
+            ::inotify_rm_watch(fd_, it->second.descriptor);
             it = watches_.erase(it);
         } else {
             ++it;
@@ -63,8 +103,8 @@ void FolderWatch::watch(const std::vector<std::string>& folders) {
     }
     for (const std::string& folder : folders) {
         if (watches_.count(folder)) continue;
-        const int wd = ::inotify_add_watch(fd_, folder.c_str(), folderEvents);
-        if (wd >= 0) watches_[folder] = wd;
+        const int wd = ::inotify_add_watch(fd_, folder.c_str(), eventsOf(entries_));
+        if (wd >= 0) watches_[folder] = {wd, Clock::now()};
         else qCDebug(platformLog()) << "Cannot watch" << folder.c_str() << ":" << std::strerror(errno);
     }
 }
@@ -72,18 +112,41 @@ void FolderWatch::watch(const std::vector<std::string>& folders) {
 void FolderWatch::clear() {
     if (fd_ < 0) return;
     std::lock_guard guard(mutex_);
-    for (const auto& [folder, wd] : watches_) ::inotify_rm_watch(fd_, wd);
+    for (const auto& [folder, watch] : watches_) ::inotify_rm_watch(fd_, watch.descriptor);
     watches_.clear();
 }
 
 std::vector<std::string> FolderWatch::folders() const {
     std::lock_guard guard(mutex_);
     std::vector<std::string> found;
-    for (const auto& [folder, wd] : watches_) found.push_back(folder);
+    for (const auto& [folder, watch] : watches_) found.push_back(folder);
     return found;
 }
 
+std::vector<FolderWatch::Watched> FolderWatch::watched() const {
+    std::lock_guard guard(mutex_);
+    std::vector<Watched> found;
+    for (const auto& [folder, watch] : watches_) found.push_back({folder, watch.since});
+    return found;
+}
+
+bool FolderWatch::isBehind() const {
+    if (fd_ < 0) return false;
+    // The kernel queues a change's event before the call that made it
+    // returns; the queue is looked at before the count of those being told,
+    // so an event read in between is still counted.
+    pollfd waiting{fd_, POLLIN, 0};
+    if (::poll(&waiting, 1, 0) > 0) return true;
+    return draining_.load() > 0;
+}
+
 void FolderWatch::drain() {
+    ++draining_;
+    // Told, or found to be nobody's, by the time this returns.
+    struct Drained {
+        std::atomic<int>& count;
+        ~Drained() { --count; }
+    } drained{draining_};
     alignas(inotify_event) char buffer[8192];
     FolderChanges changes;
     bool any = false;
@@ -101,8 +164,9 @@ void FolderWatch::drain() {
                 any = true;
                 continue;
             }
-            const auto watched = std::find_if(watches_.begin(), watches_.end(),
-                                              [event](const auto& entry) { return entry.second == event->wd; });
+            const auto watched = std::find_if(watches_.begin(), watches_.end(), [event](const auto& entry) {
+                return entry.second.descriptor == event->wd;
+            });
             if (event->mask & IN_IGNORED) {
                 // The folder went (or was unwatched): a later watch() adds it again.
                 if (watched != watches_.end()) watches_.erase(watched);

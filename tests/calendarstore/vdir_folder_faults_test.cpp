@@ -20,6 +20,7 @@
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
 #include "counting_file_calls.h"
+#include "platform/folder_watch.h"
 #include "event_loop.h"
 #include "temporary_folder.h"
 #include "text_files.h"
@@ -359,9 +360,16 @@ TEST(VdirFolderFaults, AChangeNoticeLooksOnlyAtTheNamedEntries) {
     EXPECT_EQ(LiveFolder::item(read, "home/new.ics").title, "New one");
     EXPECT_LE(f.calls->stats, 5);
 
-    // With no notice (the minute's refresh), the folder is listed anew, as a
-    // network mount changes without telling.
+    // With no notice (the minute's refresh), the folder is listed anew: the
+    // only whole listing so far began before the watch was set.
     f.calls->resetCounts();
     ASSERT_TRUE(f.readReminders().ok());
     EXPECT_GE(f.calls->stats, 202);
+    // Now the watch was in place through a whole listing: on a local disk
+    // the notices tell every change, and the next refresh looks at nothing;
+    // elsewhere (a network mount) it lists the folder again.
+    f.calls->resetCounts();
+    ASSERT_TRUE(f.readReminders().ok());
+    if (FolderWatch::hearsEveryChange(f.root.string())) EXPECT_LE(f.calls->stats, 2);
+    else EXPECT_GE(f.calls->stats, 202);
 }
