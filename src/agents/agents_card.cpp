@@ -335,7 +335,7 @@ void AgentsCard::paintContent(QPainter& painter) {
         moving ? std::optional<int>(static_cast<int>(std::lround(edgePhase_ * AgentsCardTexts::edgeLightSteps)) %
                                     AgentsCardTexts::edgeLightSteps)
                : std::nullopt;
-    const bool copied = edgeLight_.paint(painter, paintArea(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
+    const bool copied = edgeLight_.paint(painter, paintRegion(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
     if (!copied) {
         QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         track.setMiterLimit(10);
@@ -370,8 +370,11 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     const Qt::Alignment near = nearSide(corner());
     // A tick of the light repaints small areas along the edge: a label none
     // of them reaches is not laid out again (text is the costliest to draw).
-    const QRectF area = QRectF(paintArea()).translated(-offset, 0);
-    const auto reaches = [&area](const QRectF& box) { return area.intersects(box.adjusted(-4, -4, 4, 4)); };
+    const QRegion& region = paintRegion();
+    const auto reaches = [&region, offset](const QRectF& box) {
+        const QRectF grown = box.adjusted(-4, -4, 4, 4).translated(offset, 0);
+        return std::any_of(region.begin(), region.end(), [&grown](const QRect& rect) { return grown.intersects(rect); });
+    };
     if (!page.agent) {
         const QRectF box = emptyStateBox();
         if (!reaches(box)) return;
