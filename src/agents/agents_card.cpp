@@ -232,19 +232,26 @@ void AgentsCard::moveEdgeLight() {
     const Date now = service_.now();
     const double phase = AgentsCardTexts::edgeLightStepPhase(AgentsCardTexts::edgeLightStep(now));
     scheduleEdgeLight();
-    const auto before = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
-    const auto after = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
-    edgePhase_ = phase;
-    const double side = cornerPanelSize(shapeStyle()).width;
-    const CornerProgressEdge edge{corner(), shapeStyle(), 0};
     const double largest = cardTimedAreaSide / std::max(1.0, devicePixelRatioF());
-    std::vector<QRect> areas;
-    for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
-        for (const QRect& area :
-             progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest))
-            areas.push_back(area);
+    const EdgeTick tick{corner(), shapeStyle(), largest, reducesMotion() ? -1.0 : edgePhase_, phase};
+    edgePhase_ = phase;
+    auto known = edgeTickAreas_.find(tick);
+    if (known == edgeTickAreas_.end()) {
+        // A few runs' worth at most (a new edge or scale starts afresh).
+        if (edgeTickAreas_.size() >= 4 * AgentsCardTexts::edgeLightSteps) edgeTickAreas_.clear();
+        const auto before = AgentsCardTexts::edgeLightPart(tick.before, reducesMotion());
+        const auto after = AgentsCardTexts::edgeLightPart(tick.after, reducesMotion());
+        const double side = cornerPanelSize(shapeStyle()).width;
+        const CornerProgressEdge edge{corner(), shapeStyle(), 0};
+        std::vector<QRect> areas;
+        for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
+            for (const QRect& area :
+                 progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest))
+                areas.push_back(area);
+        }
+        known = edgeTickAreas_.emplace(tick, std::move(areas)).first;
     }
-    if (!areas.empty()) updateCardAreas(*this, areas);
+    if (!known->second.empty()) updateCardAreas(*this, known->second);
 }
 
 void AgentsCard::showEvent(QShowEvent* event) {

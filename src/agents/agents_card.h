@@ -1,7 +1,11 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <tuple>
+#include <vector>
 
+#include <QRect>
 #include <QString>
 
 #include "agents/agents_card_texts.h"
@@ -116,6 +120,21 @@ private:
     QVariantAnimation* pageTransition_;
     double edgePhase_ = 0;
     AgentsEdgeLight edgeLight_;
+    // The areas a tick repaints, by the edge and the light's places before
+    // and after: the light keeps to the same few places, and finding the
+    // swept stretches' areas means measuring paths along the edge.
+    struct EdgeTick {
+        PlayerCorner corner;
+        CornerShapeStyle shape;
+        double largest;
+        double before;
+        double after;
+        bool operator<(const EdgeTick& other) const {
+            return std::tie(corner, shape, largest, before, after) <
+                   std::tie(other.corner, other.shape, other.largest, other.before, other.after);
+        }
+    };
+    std::map<EdgeTick, std::vector<QRect>> edgeTickAreas_;
     Page shownPage_;
     Page outgoing_;
     double slideDistance_ = 0;
