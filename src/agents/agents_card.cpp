@@ -195,6 +195,9 @@ void AgentsCard::serviceChanged() {
     emptyTextsAside.emptySubtitle = shownPage_.emptySubtitle;
     const bool onlyEmptyTexts = !page.agent && emptyTextsAside == shownPage_ && !pageTransitionRunning();
     shownPage_ = std::move(page);
+    // Nor are the buttons placed and labelled again: their texts are the
+    // page's and the machine's.
+    if (unchanged && machineText() == laidOutMachine_) return updateEdgeLight();
     relayout();
     if (unchanged) return;
     if (onlyEmptyTexts) {
@@ -272,6 +275,7 @@ QRectF AgentsCard::labelBox(double width, double y, double height) const {
 }
 
 void AgentsCard::relayout() {
+    laidOutMachine_ = machineText();
     const bool agent = showsAgent();
     peekButton_->setVisible(agent);
     machineButton_->setVisible(agent);

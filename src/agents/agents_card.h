@@ -136,6 +136,7 @@ private:
     };
     std::map<EdgeTick, std::vector<QRect>> edgeTickAreas_;
     Page shownPage_;
+    QString laidOutMachine_;  // the machine's name when the buttons were last placed
     Page outgoing_;
     double slideDistance_ = 0;
     QWidget* conversationWindow_ = nullptr;
