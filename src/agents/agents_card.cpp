@@ -400,39 +400,76 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
         return;
     }
 
+    // A label is drawn when the area reaches its text, not only its box: the
+    // text keeps to the near side, while the light's areas come from the
+    // far one. Only its width is measured, once for each text.
+    const bool leftToRight = painter.layoutDirection() != Qt::RightToLeft;
+    const auto textReaches = [&](const QRectF& box, const QString& text, const QFont& font, int maxLines) {
+        if (!leftToRight) return reaches(box);  // the alignment may be mirrored
+        const auto [width, height] = measuredText(text, font, box.width(), maxLines);
+        const QRectF ink(near == Qt::AlignLeft ? box.left() : box.right() - width, box.center().y() - height / 2,
+                         width, height);
+        return reaches(ink | QRectF(ink.left(), box.top(), width, box.height()));
+    };
+
     // The index in a faint capsule, on the near side.
     const double indexY = cornerLabelWidth(page.index.toStdString(), cornerLayout());
     const QRectF frame(8, indexY - 7, side - 16, 14);
+    const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
     if (reaches(frame)) {
-        const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-        const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
+        const double indexWidth = measuredText(page.index, indexFont, 0, 0).first + 10;
         const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(),
                              indexWidth, 14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(primary(0.06));
-        painter.drawRoundedRect(capsule, 7, 7);
-        painter.setPen(primary());
-        drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+        if (reaches(capsule)) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(primary(0.06));
+            painter.drawRoundedRect(capsule, 7, 7);
+            painter.setPen(primary());
+            drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+        }
     }
 
-    if (!page.space.isEmpty() && reaches(labelBox(70, 100, 12))) {
+    const QFont spaceFont = cardFont(9, QFont::Medium);
+    if (const QRectF spaceBox = labelBox(70, 100, 12); !page.space.isEmpty() && textReaches(spaceBox, page.space, spaceFont, 1)) {
         painter.setPen(secondary());
-        drawTextLine(painter, labelBox(70, 100, 12), page.space, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+        drawTextLine(painter, spaceBox, page.space, spaceFont, near | Qt::AlignVCenter);
     }
     painter.setPen(primary());
-    const QRectF nameBox = labelBox(94, 126, 17);
-    if (reaches(nameBox)) {
-        const QFont nameFont = cardFont(13, QFont::DemiBold);
+    const QFont nameFont = cardFont(13, QFont::DemiBold);
+    if (const QRectF nameBox = labelBox(94, 126, 17); textReaches(nameBox, page.name, nameFont, 1)) {
         const QString name = QFontMetricsF(nameFont).elidedText(page.name, Qt::ElideMiddle, nameBox.width());
         drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
     }
-    if (const QRectF stateBox = labelBox(120, 151, 12); reaches(stateBox))
-        drawTextLine(painter, stateBox, page.state, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
-    if (const QRectF peekBox = labelBox(132, 175, 34); reaches(peekBox)) {
+    const QFont stateFont = cardFont(9, QFont::Medium);
+    if (const QRectF stateBox = labelBox(120, 151, 12); textReaches(stateBox, page.state, stateFont, 1))
+        drawTextLine(painter, stateBox, page.state, stateFont, near | Qt::AlignVCenter);
+    const QFont peekFont = cardFont(9, QFont::Normal, CardFontDesign::monospaced);
+    if (const QRectF peekBox = labelBox(132, 175, 34); textReaches(peekBox, page.peek, peekFont, 3)) {
         painter.setPen(secondary());
-        drawTextBlock(painter, peekBox, page.peek, cardFont(9, QFont::Normal, CardFontDesign::monospaced),
-                      near | Qt::AlignTop, 3);
+        drawTextBlock(painter, peekBox, page.peek, peekFont, near | Qt::AlignTop, 3);
     }
+}
+
+// A text's width (at most `width` when that is set) and height as drawn on
+// at most `maxLines` lines; the last few are kept, as a page shows the same
+// texts until the next poll changes one.
+std::pair<double, double> AgentsCard::measuredText(const QString& text, const QFont& font, double width,
+                                                  int maxLines) const {
+    for (const MeasuredText& known : measured_)
+        if (known.text == text && known.width == width && known.maxLines == maxLines && known.font == font)
+            return known.size;
+    const QFontMetricsF metrics(font);
+    std::pair<double, double> size{metrics.horizontalAdvance(text), metrics.height()};
+    if (maxLines > 1) {
+        // As drawTextBlock lays it out: wrapped, each line cut to the width.
+        const QStringList lines = wrapTextLines(text, font, width, maxLines);
+        size = {0, metrics.lineSpacing() * static_cast<double>(lines.size())};
+        for (const QString& line : lines) size.first = std::max(size.first, metrics.horizontalAdvance(line));
+    }
+    if (width > 0) size.first = std::min(size.first, width);
+    if (measured_.size() >= 16) measured_.clear();
+    measured_.push_back({text, font, width, maxLines, size});
+    return size;
 }
 
 void AgentsCard::presentConversation() {

@@ -3,8 +3,10 @@
 #include <functional>
 #include <map>
 #include <tuple>
+#include <utility>
 #include <vector>
 
+#include <QFont>
 #include <QRect>
 #include <QString>
 
@@ -98,6 +100,7 @@ private:
     Page currentPage() const;
     // `offset`: how far the page is moved sideways (while it slides).
     void paintPage(QPainter& painter, const Page& page, double offset) const;
+    std::pair<double, double> measuredText(const QString& text, const QFont& font, double width, int maxLines) const;
 
     const KestrixAgent* shownAgent() const;
     void serviceChanged();
@@ -136,6 +139,14 @@ private:
     };
     std::map<EdgeTick, std::vector<QRect>> edgeTickAreas_;
     Page shownPage_;
+    struct MeasuredText {
+        QString text;
+        QFont font;
+        double width;
+        int maxLines;
+        std::pair<double, double> size;
+    };
+    mutable std::vector<MeasuredText> measured_;
     QString laidOutMachine_;  // the machine's name when the buttons were last placed
     Page outgoing_;
     double slideDistance_ = 0;
