@@ -362,7 +362,9 @@ void AgentsCard::paintContent(QPainter& painter) {
         strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea());
     }
 
-    const Page page = currentPage();
+    // The page as the service last announced it: building it anew on each
+    // tick of the light would clean and convert every text again.
+    const Page& page = shownPage_;
     if (!pageTransitionRunning()) return paintPage(painter, page, 0);
     const AgentsCardTexts::PageSlide slide = pageSlideNow();
     const auto layer = [&](const Page& shown, double offset, double opacity) {
