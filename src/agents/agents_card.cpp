@@ -195,6 +195,9 @@ void AgentsCard::serviceChanged() {
     emptyTextsAside.emptySubtitle = shownPage_.emptySubtitle;
     const bool onlyEmptyTexts = !page.agent && emptyTextsAside == shownPage_ && !pageTransitionRunning();
     shownPage_ = std::move(page);
+    // Nor are the buttons placed and labelled again: their texts are the
+    // page's and the machine's.
+    if (unchanged && machineText() == laidOutMachine_) return updateEdgeLight();
     relayout();
     if (unchanged) return;
     if (onlyEmptyTexts) {
@@ -232,19 +235,26 @@ void AgentsCard::moveEdgeLight() {
     const Date now = service_.now();
     const double phase = AgentsCardTexts::edgeLightStepPhase(AgentsCardTexts::edgeLightStep(now));
     scheduleEdgeLight();
-    const auto before = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
-    const auto after = AgentsCardTexts::edgeLightPart(phase, reducesMotion());
-    edgePhase_ = phase;
-    const double side = cornerPanelSize(shapeStyle()).width;
-    const CornerProgressEdge edge{corner(), shapeStyle(), 0};
     const double largest = cardTimedAreaSide / std::max(1.0, devicePixelRatioF());
-    std::vector<QRect> areas;
-    for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
-        for (const QRect& area :
-             progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest))
-            areas.push_back(area);
+    const EdgeTick tick{corner(), shapeStyle(), largest, reducesMotion() ? -1.0 : edgePhase_, phase};
+    edgePhase_ = phase;
+    auto known = edgeTickAreas_.find(tick);
+    if (known == edgeTickAreas_.end()) {
+        // A few runs' worth at most (a new edge or scale starts afresh).
+        if (edgeTickAreas_.size() >= 4 * AgentsCardTexts::edgeLightSteps) edgeTickAreas_.clear();
+        const auto before = AgentsCardTexts::edgeLightPart(tick.before, reducesMotion());
+        const auto after = AgentsCardTexts::edgeLightPart(tick.after, reducesMotion());
+        const double side = cornerPanelSize(shapeStyle()).width;
+        const CornerProgressEdge edge{corner(), shapeStyle(), 0};
+        std::vector<QRect> areas;
+        for (const auto& [from, through] : AgentsCardTexts::edgeLightChanges(before, after)) {
+            for (const QRect& area :
+                 progressStretchAreas(edge, QRectF(0, 0, side, side), from, through, edgeLightReach, largest))
+                areas.push_back(area);
+        }
+        known = edgeTickAreas_.emplace(tick, std::move(areas)).first;
     }
-    if (!areas.empty()) updateCardAreas(*this, areas);
+    if (!known->second.empty()) updateCardAreas(*this, known->second);
 }
 
 void AgentsCard::showEvent(QShowEvent* event) {
@@ -265,6 +275,7 @@ QRectF AgentsCard::labelBox(double width, double y, double height) const {
 }
 
 void AgentsCard::relayout() {
+    laidOutMachine_ = machineText();
     const bool agent = showsAgent();
     peekButton_->setVisible(agent);
     machineButton_->setVisible(agent);
@@ -335,7 +346,7 @@ void AgentsCard::paintContent(QPainter& painter) {
         moving ? std::optional<int>(static_cast<int>(std::lround(edgePhase_ * AgentsCardTexts::edgeLightSteps)) %
                                     AgentsCardTexts::edgeLightSteps)
                : std::nullopt;
-    const bool copied = edgeLight_.paint(painter, paintArea(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
+    const bool copied = edgeLight_.paint(painter, paintRegion(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
     if (!copied) {
         QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         track.setMiterLimit(10);
@@ -351,7 +362,9 @@ void AgentsCard::paintContent(QPainter& painter) {
         strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea());
     }
 
-    const Page page = currentPage();
+    // The page as the service last announced it: building it anew on each
+    // tick of the light would clean and convert every text again.
+    const Page& page = shownPage_;
     if (!pageTransitionRunning()) return paintPage(painter, page, 0);
     const AgentsCardTexts::PageSlide slide = pageSlideNow();
     const auto layer = [&](const Page& shown, double offset, double opacity) {
@@ -370,8 +383,11 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     const Qt::Alignment near = nearSide(corner());
     // A tick of the light repaints small areas along the edge: a label none
     // of them reaches is not laid out again (text is the costliest to draw).
-    const QRectF area = QRectF(paintArea()).translated(-offset, 0);
-    const auto reaches = [&area](const QRectF& box) { return area.intersects(box.adjusted(-4, -4, 4, 4)); };
+    const QRegion& region = paintRegion();
+    const auto reaches = [&region, offset](const QRectF& box) {
+        const QRectF grown = box.adjusted(-4, -4, 4, 4).translated(offset, 0);
+        return std::any_of(region.begin(), region.end(), [&grown](const QRect& rect) { return grown.intersects(rect); });
+    };
     if (!page.agent) {
         const QRectF box = emptyStateBox();
         if (!reaches(box)) return;
@@ -386,39 +402,76 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
         return;
     }
 
+    // A label is drawn when the area reaches its text, not only its box: the
+    // text keeps to the near side, while the light's areas come from the
+    // far one. Only its width is measured, once for each text.
+    const bool leftToRight = painter.layoutDirection() != Qt::RightToLeft;
+    const auto textReaches = [&](const QRectF& box, const QString& text, const QFont& font, int maxLines) {
+        if (!leftToRight) return reaches(box);  // the alignment may be mirrored
+        const auto [width, height] = measuredText(text, font, box.width(), maxLines);
+        const QRectF ink(near == Qt::AlignLeft ? box.left() : box.right() - width, box.center().y() - height / 2,
+                         width, height);
+        return reaches(ink | QRectF(ink.left(), box.top(), width, box.height()));
+    };
+
     // The index in a faint capsule, on the near side.
     const double indexY = cornerLabelWidth(page.index.toStdString(), cornerLayout());
     const QRectF frame(8, indexY - 7, side - 16, 14);
+    const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
     if (reaches(frame)) {
-        const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
-        const double indexWidth = QFontMetricsF(indexFont).horizontalAdvance(page.index) + 10;
+        const double indexWidth = measuredText(page.index, indexFont, 0, 0).first + 10;
         const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(),
                              indexWidth, 14);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(primary(0.06));
-        painter.drawRoundedRect(capsule, 7, 7);
-        painter.setPen(primary());
-        drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+        if (reaches(capsule)) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(primary(0.06));
+            painter.drawRoundedRect(capsule, 7, 7);
+            painter.setPen(primary());
+            drawTextLine(painter, capsule, page.index, indexFont, Qt::AlignCenter);
+        }
     }
 
-    if (!page.space.isEmpty() && reaches(labelBox(70, 100, 12))) {
+    const QFont spaceFont = cardFont(9, QFont::Medium);
+    if (const QRectF spaceBox = labelBox(70, 100, 12); !page.space.isEmpty() && textReaches(spaceBox, page.space, spaceFont, 1)) {
         painter.setPen(secondary());
-        drawTextLine(painter, labelBox(70, 100, 12), page.space, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
+        drawTextLine(painter, spaceBox, page.space, spaceFont, near | Qt::AlignVCenter);
     }
     painter.setPen(primary());
-    const QRectF nameBox = labelBox(94, 126, 17);
-    if (reaches(nameBox)) {
-        const QFont nameFont = cardFont(13, QFont::DemiBold);
+    const QFont nameFont = cardFont(13, QFont::DemiBold);
+    if (const QRectF nameBox = labelBox(94, 126, 17); textReaches(nameBox, page.name, nameFont, 1)) {
         const QString name = QFontMetricsF(nameFont).elidedText(page.name, Qt::ElideMiddle, nameBox.width());
         drawTextLine(painter, nameBox, name, nameFont, near | Qt::AlignVCenter);
     }
-    if (const QRectF stateBox = labelBox(120, 151, 12); reaches(stateBox))
-        drawTextLine(painter, stateBox, page.state, cardFont(9, QFont::Medium), near | Qt::AlignVCenter);
-    if (const QRectF peekBox = labelBox(132, 175, 34); reaches(peekBox)) {
+    const QFont stateFont = cardFont(9, QFont::Medium);
+    if (const QRectF stateBox = labelBox(120, 151, 12); textReaches(stateBox, page.state, stateFont, 1))
+        drawTextLine(painter, stateBox, page.state, stateFont, near | Qt::AlignVCenter);
+    const QFont peekFont = cardFont(9, QFont::Normal, CardFontDesign::monospaced);
+    if (const QRectF peekBox = labelBox(132, 175, 34); textReaches(peekBox, page.peek, peekFont, 3)) {
         painter.setPen(secondary());
-        drawTextBlock(painter, peekBox, page.peek, cardFont(9, QFont::Normal, CardFontDesign::monospaced),
-                      near | Qt::AlignTop, 3);
+        drawTextBlock(painter, peekBox, page.peek, peekFont, near | Qt::AlignTop, 3);
     }
+}
+
+// A text's width (at most `width` when that is set) and height as drawn on
+// at most `maxLines` lines; the last few are kept, as a page shows the same
+// texts until the next poll changes one.
+std::pair<double, double> AgentsCard::measuredText(const QString& text, const QFont& font, double width,
+                                                  int maxLines) const {
+    for (const MeasuredText& known : measured_)
+        if (known.text == text && known.width == width && known.maxLines == maxLines && known.font == font)
+            return known.size;
+    const QFontMetricsF metrics(font);
+    std::pair<double, double> size{metrics.horizontalAdvance(text), metrics.height()};
+    if (maxLines > 1) {
+        // As drawTextBlock lays it out: wrapped, each line cut to the width.
+        const QStringList lines = wrapTextLines(text, font, width, maxLines);
+        size = {0, metrics.lineSpacing() * static_cast<double>(lines.size())};
+        for (const QString& line : lines) size.first = std::max(size.first, metrics.horizontalAdvance(line));
+    }
+    if (width > 0) size.first = std::min(size.first, width);
+    if (measured_.size() >= 16) measured_.clear();
+    measured_.push_back({text, font, width, maxLines, size});
+    return size;
 }
 
 void AgentsCard::presentConversation() {

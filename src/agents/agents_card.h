@@ -1,7 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
 
+#include <QFont>
+#include <QRect>
 #include <QString>
 
 #include "agents/agents_card_texts.h"
@@ -94,6 +100,7 @@ private:
     Page currentPage() const;
     // `offset`: how far the page is moved sideways (while it slides).
     void paintPage(QPainter& painter, const Page& page, double offset) const;
+    std::pair<double, double> measuredText(const QString& text, const QFont& font, double width, int maxLines) const;
 
     const KestrixAgent* shownAgent() const;
     void serviceChanged();
@@ -116,7 +123,31 @@ private:
     QVariantAnimation* pageTransition_;
     double edgePhase_ = 0;
     AgentsEdgeLight edgeLight_;
+    // The areas a tick repaints, by the edge and the light's places before
+    // and after: the light keeps to the same few places, and finding the
+    // swept stretches' areas means measuring paths along the edge.
+    struct EdgeTick {
+        PlayerCorner corner;
+        CornerShapeStyle shape;
+        double largest;
+        double before;
+        double after;
+        bool operator<(const EdgeTick& other) const {
+            return std::tie(corner, shape, largest, before, after) <
+                   std::tie(other.corner, other.shape, other.largest, other.before, other.after);
+        }
+    };
+    std::map<EdgeTick, std::vector<QRect>> edgeTickAreas_;
     Page shownPage_;
+    struct MeasuredText {
+        QString text;
+        QFont font;
+        double width;
+        int maxLines;
+        std::pair<double, double> size;
+    };
+    mutable std::vector<MeasuredText> measured_;
+    QString laidOutMachine_;  // the machine's name when the buttons were last placed
     Page outgoing_;
     double slideDistance_ = 0;
     QWidget* conversationWindow_ = nullptr;

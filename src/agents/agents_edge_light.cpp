@@ -46,24 +46,38 @@ AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const Q
     return picture;
 }
 
-void AgentsEdgeLight::copy(QPainter& painter, const QRect& area, const Picture& picture, int scale) {
+void AgentsEdgeLight::copy(QPainter& painter, const QRegion& region, const Picture& picture, int scale) {
     const QRect bounds(picture.origin, picture.image.size() / scale);
-    const QRect covered = bounds & area;
-    if (covered.isEmpty()) return;
     const int tile = picture.tile;
-    const int firstColumn = (covered.left() - bounds.left()) / tile;
-    const int lastColumn = (covered.right() - bounds.left()) / tile;
-    const int firstRow = (covered.top() - bounds.top()) / tile;
-    const int lastRow = (covered.bottom() - bounds.top()) / tile;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            if (!picture.drawn[static_cast<std::size_t>(row * picture.columns + column)]) continue;
-            const QRect piece =
-                QRect(bounds.left() + column * tile, bounds.top() + row * tile, tile, tile) & covered;
-            if (piece.isEmpty()) continue;
-            const QRect source((piece.topLeft() - picture.origin) * scale, piece.size() * scale);
-            painter.drawImage(QRectF(piece), picture.image, QRectF(source));
+    // Each tile the region touches, with the part of it the region covers:
+    // a tile reached by two of the region's rectangles is copied once (a
+    // translucent copy drawn twice comes out darker).
+    std::vector<std::pair<int, QRect>> pieces;
+    for (const QRect& rect : region) {
+        const QRect covered = bounds & rect;
+        if (covered.isEmpty()) continue;
+        const int firstColumn = (covered.left() - bounds.left()) / tile;
+        const int lastColumn = (covered.right() - bounds.left()) / tile;
+        const int firstRow = (covered.top() - bounds.top()) / tile;
+        const int lastRow = (covered.bottom() - bounds.top()) / tile;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            for (int column = firstColumn; column <= lastColumn; ++column) {
+                const int index = row * picture.columns + column;
+                if (!picture.drawn[static_cast<std::size_t>(index)]) continue;
+                const QRect piece =
+                    QRect(bounds.left() + column * tile, bounds.top() + row * tile, tile, tile) & covered;
+                const auto known = std::find_if(pieces.begin(), pieces.end(),
+                                                [index](const auto& entry) { return entry.first == index; });
+                if (known != pieces.end())
+                    known->second |= piece;
+                else
+                    pieces.emplace_back(index, piece);
+            }
         }
+    }
+    for (const auto& [index, piece] : pieces) {
+        const QRect source((piece.topLeft() - picture.origin) * scale, piece.size() * scale);
+        painter.drawImage(QRectF(piece), picture.image, QRectF(source));
     }
 }
 
@@ -80,7 +94,7 @@ AgentsEdgeLight::Pictures& AgentsEdgeLight::picturesFor(const Look& look, int sc
     return kept_.back();
 }
 
-bool AgentsEdgeLight::paint(QPainter& painter, const QRect& area, const Look& look, std::optional<int> step) {
+bool AgentsEdgeLight::paint(QPainter& painter, const QRegion& region, const Look& look, std::optional<int> step) {
     const int scale = wholeDeviceScale(painter);
     if (!scale) return false;
     Pictures& pictures = picturesFor(look, scale);
@@ -94,7 +108,7 @@ bool AgentsEdgeLight::paint(QPainter& painter, const QRect& area, const Look& lo
         pen.setMiterLimit(10);
         track = draw(edge.path(square), pen, scale);
     }
-    copy(painter, area, *track, scale);
+    copy(painter, region, *track, scale);
     if (!step) return true;
     auto found = steps.find(*step);
     if (found == steps.end()) {
@@ -106,7 +120,7 @@ bool AgentsEdgeLight::paint(QPainter& painter, const QRect& area, const Look& lo
                                            QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), scale))
                     .first;
     }
-    copy(painter, area, found->second, scale);
+    copy(painter, region, found->second, scale);
     return true;
 }
 

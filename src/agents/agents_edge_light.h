@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
 #include "core/corner_geometry.h"
 
@@ -32,10 +33,11 @@ public:
     };
 
     // Draws the track and, when `step` is set, the light at that step (of
-    // AgentsCardTexts::edgeLightSteps) within `area`. False, drawing nothing,
-    // when the painter's device pixels are not whole multiples of the card's
-    // points (the caller then strokes the edge itself).
-    bool paint(QPainter& painter, const QRect& area, const Look& look, std::optional<int> step);
+    // AgentsCardTexts::edgeLightSteps) within `region`: only the tiles it
+    // touches are copied, each once. False, drawing nothing, when the
+    // painter's device pixels are not whole multiples of the card's points
+    // (the caller then strokes the edge itself).
+    bool paint(QPainter& painter, const QRegion& region, const Look& look, std::optional<int> step);
 
     // Pictures drawn over the light's life, for tests.
     int picturesDrawn() const { return picturesDrawn_; }
@@ -49,7 +51,7 @@ private:
         std::vector<bool> drawn;  // per tile, row by row: whether it holds any pixel
     };
     Picture draw(const QPainterPath& path, const QPen& pen, int scale);
-    static void copy(QPainter& painter, const QRect& area, const Picture& picture, int scale);
+    static void copy(QPainter& painter, const QRegion& region, const Picture& picture, int scale);
 
     // The pictures of one look at one device scale. A card may be drawn at
     // two scales in turn (on the screen and into a picture of it), so the

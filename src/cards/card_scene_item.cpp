@@ -29,10 +29,20 @@ void CardSceneItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
     if (!card || !card->isVisible() || exposed.isEmpty() || !toDevice.isInvertible())
         return QGraphicsProxyWidget::paint(painter, option, widget);
     const QRect shown = (option->exposedRect & rect()).toAlignedRect();
+    if (shown.isEmpty()) return;
+    const QRegion exposedOfCard = exposed & toDevice.mapRect(QRectF(shown)).toAlignedRect();
     const std::vector<DevicePaintArea> areas =
-        devicePaintAreas(exposed & toDevice.mapRect(QRectF(shown)).toAlignedRect(), toDevice, cardTimedAreaSide,
-                         cardTimedAreaSide + viewMargin);
-    if (areas.empty()) return QGraphicsProxyWidget::paint(painter, option, widget);
+        devicePaintAreas(exposedOfCard, toDevice, cardTimedAreaSide, cardTimedAreaSide + viewMargin);
+    if (areas.empty()) {
+        // At once, but only what is exposed: the scene hands over the
+        // bounding box of a timed update's few small stretches, and what
+        // lies between them (a card's labels) need not be drawn.
+        const QTransform fromDevice = toDevice.inverted();
+        QRegion region;
+        for (const QRect& rect : exposedOfCard) region += fromDevice.mapRect(QRectF(rect)).toAlignedRect() & shown;
+        if (!region.isEmpty()) card->render(painter, region.boundingRect().topLeft(), region);
+        return;
+    }
     for (const DevicePaintArea& area : areas) {
         // Each area's pixels exactly, however the corner scales the card:
         // the areas meet without overlapping, and a pixel drawn twice with

@@ -147,16 +147,21 @@ void CornerCardWidget::paintEvent(QPaintEvent* event) {
     const std::vector<DevicePaintArea> areas =
         devicePaintAreas(deviceRegionOf(event->region(), toDevice), toDevice, cardTimedAreaSide, cardTimedAreaSide + 8);
     if (areas.empty()) {
-        paintWithin(painter, event->rect(), nullptr);
+        paintWithin(painter, event->rect(), event->region(), nullptr);
         return;
     }
-    for (const DevicePaintArea& area : areas) paintWithin(painter, area.bounds & event->rect(), &area.clip);
+    for (const DevicePaintArea& area : areas) {
+        const QRect bounds = area.bounds & event->rect();
+        paintWithin(painter, bounds, event->region() & bounds, &area.clip);
+    }
 }
 
-void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QPainterPath* clip) {
+void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QRegion& region,
+                                   const QPainterPath* clip) {
     const double side = CornerGeometry::side(layout_.shape);
     const QRectF square(0, 0, side, side);
     paintArea_ = area;
+    paintRegion_ = region;
     painter.save();
     if (clip) painter.setClipPath(*clip, Qt::IntersectClip);
 

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QColor>
+#include <QRegion>
 #include <QWidget>
 
 #include "cards/card_backdrop.h"
@@ -67,6 +68,10 @@ protected:
     // The area being painted, in the card's coordinates: a paint of a few
     // small areas draws each on its own.
     QRect paintArea() const { return paintArea_; }
+    // The parts of paintArea() that are painted: often far less than the
+    // box (a timed update's two small stretches at either end of it), so
+    // what lies in the box between them need not be laid out or drawn.
+    const QRegion& paintRegion() const { return paintRegion_; }
 
     // An options button whose press opens the menu below it.
     CardButton* makeMenuButton(const QString& help);
@@ -82,7 +87,7 @@ private:
     void showMenu(QRect anchor);
     void applyGeometry();
     // The backdrop and the card's content within `area` (only within `clip` when given).
-    void paintWithin(QPainter& painter, const QRect& area, const QPainterPath* clip);
+    void paintWithin(QPainter& painter, const QRect& area, const QRegion& region, const QPainterPath* clip);
 
     QColor tint_;
     bool washesWithTint_;
@@ -92,6 +97,7 @@ private:
     MenuFiller menuFiller_;
     CardBackdrop backdrop_;
     QRect paintArea_;
+    QRegion paintRegion_;
 };
 
 }  // namespace perchlight

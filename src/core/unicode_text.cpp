@@ -1,6 +1,8 @@
 #include "core/unicode_text.h"
+
 #include "core/icu_strings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -126,6 +128,14 @@ std::vector<std::u32string> graphemes(std::u32string_view text) {
 }
 
 std::size_t graphemeCount(std::string_view text) {
+    // ASCII text (labels counted on every redraw) breaks between any two
+    // characters but CR LF, with no need to walk the rules.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::size_t count = text.size();
+        for (std::size_t i = 1; i < text.size(); ++i)
+            if (text[i - 1] == '\r' && text[i] == '\n') --count;
+        return count;
+    }
     std::size_t count = 0;
     visitGraphemeEnds(text, [&](int64_t) {
         ++count;

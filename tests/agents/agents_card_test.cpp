@@ -277,6 +277,57 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
     }
 }
 
+TEST(AgentsCardTest, SmallRepaintsAnywhereShowTheLabelsAsAWholePaintDoes) {
+    // A small repaint draws a label only where the area reaches its text,
+    // which keeps to the near side of its box: a small square swept over
+    // the card, with short texts and with texts that fill their boxes,
+    // must show what a whole paint shows.
+    const struct {
+        std::string name;
+        FakePane pane;
+    } cases[] = {
+        {"short texts", FakePane{"p1", "codex", "blocked", "ok"}},
+        {"long texts",
+         FakePane{"p1", "codex", "blocked",
+                  "Running the whole integration suite against the staging database now\n"
+                  "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\nlast line of the peek, long enough to be cut",
+                  900, 800, 4, std::string("A very long agent name that the card has to elide")}},
+    };
+    for (const auto& c : cases) {
+        for (const PlayerCorner corner : allPlayerCorners) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", corner " << int(corner));
+            AgentsHarness h;
+            h.local->panes = {c.pane};
+            AgentsService& service = h.make(false);
+            service.setEnabled(true);
+            h.settle();
+            AgentsCard card(service);
+            card.setCorner(corner);
+            card.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+            ASSERT_TRUE(card.showsAgent());
+            settlePaints();
+            const QImage whole = renderedWhole(card);
+            int worst = 0;
+            QRect worstArea;
+            for (int y = 0; y < card.height(); y += 7) {
+                for (int x = 0; x < card.width(); x += 7) {
+                    QImage shown = whole;
+                    repaintAreas(shown, card, {QRegion(x, y, 10, 10) & card.rect()});
+                    if (const int difference = largestDifference(whole, shown); difference > worst) {
+                        worst = difference;
+                        worstArea = differingArea(whole, shown);
+                    }
+                }
+            }
+            // The blocked edge's stroke, cut into tiles, comes out a level
+            // apart here and there; a missing letter is dozens of levels off.
+            EXPECT_LE(worst, 1) << "pixels at " << worstArea.x() << "," << worstArea.y() << ", " << worstArea.width()
+                                << " x " << worstArea.height();
+        }
+    }
+}
+
 TEST(AgentsCardTest, TheLightIsDrawnOnceForEachPlaceOfItsRunAndThenCopied) {
     AgentsHarness h;
     h.local->panes = {{"p1", "codex", "working"}};

@@ -23,11 +23,13 @@ class AreaRecordingCard : public CornerCardWidget {
 public:
     AreaRecordingCard() : CornerCardWidget(QColor(40, 120, 200), true, nullptr) {}
     std::vector<QRect> drawn;
+    std::vector<QRegion> drawnRegions;
 
 protected:
     void relayout() override {}
     void paintContent(QPainter& painter) override {
         drawn.push_back(paintArea());
+        drawnRegions.push_back(paintRegion());
         painter.fillRect(rect(), QColor(255, 255, 255, 60));
     }
 };
@@ -76,6 +78,35 @@ TEST(CardSceneItemTest, AFewSmallAreasAskedForAtOnceAreOnePaintDrawnAreaByArea) 
     settlePaints();
     ASSERT_EQ(cards.regions.size(), 1U);
     EXPECT_EQ(cards.regions[0].boundingRect(), card.rect());
+}
+
+// Two stretches close enough to be drawn in one go: the card learns which
+// parts of their box are painted, so that what lies between them (a label)
+// is not laid out for nothing.
+TEST(CardSceneItemTest, AFewSmallAreasDrawnAtOnceTellTheCardWhatLiesBetweenThemIsNotPainted) {
+    ensureWidgetsApplication();
+    AreaRecordingCard card;
+    CardStage stage(card);
+    stage.view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
+    settlePaints();
+    PaintedAreas views;
+    stage.view.viewport()->installEventFilter(&views);
+    card.drawn.clear();
+    card.drawnRegions.clear();
+
+    const QRect low(60, 150, 15, 15);
+    const QRect high(105, 105, 15, 15);
+    updateCardAreas(card, {low, high});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !views.regions.empty(); }, 2000));
+    settlePaints();
+    EXPECT_EQ(views.regions.size(), 1U);
+    ASSERT_EQ(card.drawnRegions.size(), 1U) << "drawn at once";
+    const QRegion& painted = card.drawnRegions[0];
+    EXPECT_TRUE(painted.contains(low));
+    EXPECT_TRUE(painted.contains(high));
+    EXPECT_FALSE(painted.contains(QPoint(90, 135))) << "the box between the two is not painted";
+    EXPECT_TRUE(card.drawn[0].contains(painted.boundingRect()));
 }
 
 TEST(CardSceneItemTest, ACardOfItsOwnDrawsAFewSmallAreasOfOnePaintOneByOne) {

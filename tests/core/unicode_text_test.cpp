@@ -46,6 +46,11 @@ TEST(UnicodeTextTest, GraphemesCountAndCutWithoutSplittingACharacter) {
             EXPECT_EQ(c.text.compare(0, shorter.size(), shorter), 0) << c.name;
         }
     }
+    // Plain ASCII, counted without the rules, counts as the rules have it.
+    std::string ascii;
+    for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+    for (const std::string& text : {ascii, std::string("\r\r\n\n\r\n\r"), std::string("a\r\nb \t\n")})
+        EXPECT_EQ(unicode::graphemeCount(text), unicode::graphemes(unicode::decode(text)).size());
     EXPECT_EQ(unicode::prefixGraphemes("ae\u0301z", 2), "ae\u0301");
     const auto pieces = unicode::graphemes(U"e\u0301\U0001F1E9\U0001F1EA!");
     ASSERT_EQ(pieces.size(), 3u);
