@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <mutex>
 #include <optional>
@@ -130,7 +131,15 @@ struct ZoneInForce {
     std::mutex mutex;
     std::string id;
     std::shared_ptr<const DayCalendar::Zone> zone;
+    // When `id` was last read, and what TZ said then (none: unset).
+    std::chrono::steady_clock::time_point readAt;
+    std::optional<std::string> readWithTZ;
 };
+
+std::optional<std::string> currentTZ() {
+    const char* value = std::getenv("TZ");
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
 
 ZoneInForce& zoneInForce() {
     static ZoneInForce shared;
@@ -271,7 +280,20 @@ std::string refreshedZoneIdInForce(bool* changed) {
     if (changed) *changed = shared.zone != nullptr && shared.id != id;
     shared.id = id;
     shared.zone = std::move(zone);
+    shared.readAt = std::chrono::steady_clock::now();
+    shared.readWithTZ = currentTZ();
     return id;
+}
+
+std::string recentZoneIdInForce() {
+    {
+        ZoneInForce& shared = zoneInForce();
+        std::lock_guard lock(shared.mutex);
+        if (shared.zone != nullptr && shared.readWithTZ == currentTZ() &&
+            std::chrono::steady_clock::now() - shared.readAt < std::chrono::seconds(1))
+            return shared.id;
+    }
+    return refreshedZoneIdInForce();
 }
 
 bool refreshZoneInForce() {

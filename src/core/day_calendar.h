@@ -103,5 +103,11 @@ bool refreshZoneInForce();
 // The same, giving the id it read (and whether it changed), so that a caller
 // wanting both detects the zone once.
 std::string refreshedZoneIdInForce(bool* changed = nullptr);
+// The zone in force as `refreshedZoneIdInForce` reads it, reusing a reading
+// under a second old while `TZ` is unchanged: a screenful of texts asks for
+// the zone dozens of times, and each reading costs several file system calls.
+// A change of the host's zone shows within a second (at once through
+// `refreshZoneInForce`).
+std::string recentZoneIdInForce();
 
 }  // namespace perchlight

@@ -16,7 +16,7 @@ UserCalendar::UserCalendar(const std::string& zoneID) : days_(knownZone(zoneID))
 
 UserCalendar UserCalendar::current() {
     // The zone may have changed since it was last read.
-    return UserCalendar(refreshedZoneIdInForce());
+    return UserCalendar(recentZoneIdInForce());
 }
 
 Date UserCalendar::startOfDay(Date date) const { return days_.startOfDay(date); }

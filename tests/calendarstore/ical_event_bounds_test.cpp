@@ -226,12 +226,16 @@ TEST(IcalEventBounds, AFolderReadsTheSameWithFilesSparedAsWithEveryFileParsed) {
         const auto fromParsed = readCalendarSnapshot(parsedFolder, week, {"cal"}, "Europe/Berlin", {}, CancellationToken(), &parsedCache);
         ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(fromSpared));
         ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(fromParsed));
-        auto a = std::get<CalendarSnapshot>(fromSpared);
-        auto b = std::get<CalendarSnapshot>(fromParsed);
-        const auto byID = [](const CalendarEvent& x, const CalendarEvent& y) { return x.id < y.id; };
-        std::sort(a.events.begin(), a.events.end(), byID);
-        std::sort(b.events.begin(), b.events.end(), byID);
-        EXPECT_EQ(a, b) << "week from " << week.start.unixSeconds();
+        const auto& a = std::get<CalendarSnapshot>(fromSpared);
+        const auto& b = std::get<CalendarSnapshot>(fromParsed);
+        const auto byID = [](const CalendarSnapshot& snapshot) {
+            std::vector<CalendarEvent> events(snapshot.events.begin(), snapshot.events.end());
+            std::sort(events.begin(), events.end(),
+                      [](const CalendarEvent& x, const CalendarEvent& y) { return x.id < y.id; });
+            return events;
+        };
+        EXPECT_EQ(a.calendars, b.calendars);
+        EXPECT_EQ(byID(a), byID(b)) << "week from " << week.start.unixSeconds();
         found += a.events.size();
     }
     EXPECT_GT(found, 0u);

@@ -169,6 +169,18 @@ TEST(DayCalendarTest, ZoneInForceFollowsTz) {
     EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 9 * 3600);
 }
 
+// The reading reused for a second still follows TZ at once, and takes the
+// zone with it.
+TEST(DayCalendarTest, ARecentReadingOfTheZoneFollowsTZAtOnce) {
+    ZoneEnvironment environment("Europe/Berlin");
+    EXPECT_EQ(recentZoneIdInForce(), "Europe/Berlin");
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    EXPECT_EQ(recentZoneIdInForce(), "Asia/Tokyo");
+    EXPECT_EQ(DayCalendar::system().zoneId(), "Asia/Tokyo");
+    ::unsetenv("TZ");
+    EXPECT_EQ(recentZoneIdInForce(), zoneIdInForce());
+}
+
 TEST(DayCalendarTest, WallClockTimesAndInstants) {
     const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
     struct Case {
