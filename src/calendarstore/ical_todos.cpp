@@ -18,7 +18,7 @@ namespace {
 using Component = IcalComponent;
 
 // A file's zone blocks are read once per process (see IcalZones).
-Component parse(const std::string& text) { return parseIcalSharingZones(text); }
+Component parse(const std::string& text) { return parseIcalSharingZones(text, IcalReader::todos); }
 icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) { return firstIcalOf(root, kind); }
 
 Date dateOfUtc(const icaltimetype& time) {
