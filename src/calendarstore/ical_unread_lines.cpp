@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstring>
-#include <vector>
 
 namespace perchlight {
 
@@ -15,10 +14,11 @@ constexpr std::size_t unreadScanDepth = 16;
 
 char unreadUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+// Whether two names are the same without case (`upper` may be either).
 bool unreadNameIs(std::string_view name, std::string_view upper) {
     if (name.size() != upper.size()) return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (unreadUpper(name[i]) != upper[i]) return false;
+        if (unreadUpper(name[i]) != unreadUpper(upper[i])) return false;
     return true;
 }
 
@@ -64,7 +64,9 @@ std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalRea
     // The parser reads a file up to its first NUL byte.
     if (std::memchr(text.data(), '\0', text.size()) || hasLoneCarriageReturn(text)) return std::nullopt;
     const std::string_view own = reader == IcalReader::events ? "VEVENT" : "VTODO";
-    std::vector<std::string> open;  // the blocks begun and not ended, innermost last
+    // The kinds of the blocks begun and not ended, innermost last, as written.
+    std::string_view open[unreadScanDepth];
+    std::size_t depth = 0;
     std::string kept;
     std::size_t copied = 0;
     for (std::size_t position = 0; position < text.size();) {
@@ -80,26 +82,28 @@ std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalRea
         }
         if (lineEnd > position && text[lineEnd - 1] == '\r') --lineEnd;
         const std::string_view first = text.substr(position, lineEnd - position);
-        const std::size_t nameEnd = first.find_first_of(";:");
+        std::size_t nameEnd = 0;
+        while (nameEnd < first.size() && first[nameEnd] != ';' && first[nameEnd] != ':') ++nameEnd;
+        if (nameEnd == first.size()) nameEnd = std::string_view::npos;
         const std::string_view name = first.substr(0, nameEnd);
         const bool begins = unreadNameIs(name, "BEGIN");
         if (begins || unreadNameIs(name, "END")) {
             // Whatever the parser may read otherwise, the rest stays as written.
             if (nameEnd == std::string_view::npos || first[nameEnd] != ':' || folded) break;
-            std::string kind(first.substr(nameEnd + 1));
+            const std::string_view kind = first.substr(nameEnd + 1);
             if (kind.empty() || kind.front() == ' ' || kind.front() == '\t' || kind.back() == ' ' ||
                 kind.back() == '\t')
                 break;
-            for (char& c : kind) c = unreadUpper(c);
             if (begins) {
-                if (open.size() >= unreadScanDepth) break;
-                open.push_back(std::move(kind));
+                if (depth == unreadScanDepth) break;
+                open[depth++] = kind;
             } else {
-                if (open.empty() || open.back() != kind) break;
-                open.pop_back();
+                if (depth == 0 || !unreadNameIs(open[depth - 1], kind)) break;
+                --depth;
             }
-        } else if (nameEnd != std::string_view::npos && !open.empty() &&
-                   (open.back() == "VCALENDAR" || open.back() == own) && isUnreadName(name, reader)) {
+        } else if (nameEnd != std::string_view::npos && depth > 0 &&
+                   (unreadNameIs(open[depth - 1], "VCALENDAR") || unreadNameIs(open[depth - 1], own)) &&
+                   isUnreadName(name, reader)) {
             if (kept.empty()) kept.reserve(text.size());
             kept.append(text, copied, position - copied);
             copied = end;
