@@ -7,7 +7,7 @@ namespace perchlight {
 
 namespace {
 
-std::atomic<bool> cutsUnreadLines = true;
+std::atomic<bool> takesShortcuts = true;
 
 // A nesting deeper than real files have is left as written.
 constexpr std::size_t unreadScanDepth = 16;
@@ -34,7 +34,9 @@ constexpr std::string_view unreadByEvents[] = {"DTSTAMP", "CREATED", "LAST-MODIF
 constexpr std::string_view unreadByTodos[] = {"DESCRIPTION", "LOCATION",         "URL",
                                               "ORGANIZER",   "ATTENDEE",         "PERCENT-COMPLETE"};
 
-bool isUnreadName(std::string_view name, IcalReader reader) {
+}  // namespace
+
+bool icalIsUnreadBy(std::string_view name, IcalReader reader) {
     if (name.size() > 2 && unreadUpper(name[0]) == 'X' && name[1] == '-') return true;
     for (const std::string_view unread : unreadByBoth)
         if (unreadNameIs(name, unread)) return true;
@@ -48,6 +50,8 @@ bool isUnreadName(std::string_view name, IcalReader reader) {
     return false;
 }
 
+namespace {
+
 // Whether a carriage return stands anywhere but before a line feed.
 bool hasLoneCarriageReturn(std::string_view text) {
     for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
@@ -57,8 +61,8 @@ bool hasLoneCarriageReturn(std::string_view text) {
 
 }  // namespace
 
-void setUnreadLinesCut(bool cut) { cutsUnreadLines = cut; }
-bool unreadLinesCut() { return cutsUnreadLines; }
+void setIcalShortcuts(bool taken) { takesShortcuts = taken; }
+bool icalShortcuts() { return takesShortcuts; }
 
 std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalReader reader) {
     // The parser reads a file up to its first NUL byte.
@@ -103,7 +107,7 @@ std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalRea
             }
         } else if (nameEnd != std::string_view::npos && depth > 0 &&
                    (unreadNameIs(open[depth - 1], "VCALENDAR") || unreadNameIs(open[depth - 1], own)) &&
-                   isUnreadName(name, reader)) {
+                   icalIsUnreadBy(name, reader)) {
             if (kept.empty()) kept.reserve(text.size());
             kept.append(text, copied, position - copied);
             copied = end;

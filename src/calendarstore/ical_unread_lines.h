@@ -21,9 +21,14 @@ enum class IcalReader { events, todos };
 // folded, blanks around a kind): then the file is parsed as written.
 std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalReader reader);
 
-// Whether files are parsed without their unread lines (on by default): off,
-// every line is parsed, which a test compares with.
-void setUnreadLinesCut(bool cut);
-bool unreadLinesCut();
+// Whether a property of this name (any case; an X- name too) is one the
+// reader never reads.
+bool icalIsUnreadBy(std::string_view name, IcalReader reader);
+
+// Whether files are read the short ways (on by default): without their
+// unread lines, and the plainest to-dos without libical (ical_plain_todo.h).
+// Off, every file is parsed whole, which tests compare with.
+void setIcalShortcuts(bool taken);
+bool icalShortcuts();
 
 }  // namespace perchlight

@@ -241,7 +241,7 @@ namespace {
 
 // The file as parsed: without the lines its reader never reads, when that is sure.
 IcalComponent parseIcalFor(const std::string& text, std::optional<IcalReader> reader) {
-    if (reader && unreadLinesCut())
+    if (reader && icalShortcuts())
         if (const auto cut = icalWithoutUnreadLines(text, *reader)) return parseIcal(*cut);
     return parseIcal(text);
 }

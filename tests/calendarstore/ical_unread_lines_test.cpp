@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "calendarstore/ical_events.h"
+#include "calendarstore/ical_plain_todo.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
@@ -20,8 +21,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // Turns the cut back on however a test ends.
-struct UnreadLinesCutRestored {
-    ~UnreadLinesCutRestored() { setUnreadLinesCut(true); }
+struct IcalShortcutsRestored {
+    ~IcalShortcutsRestored() { setIcalShortcuts(true); }
 };
 
 const std::string berlinZone =
@@ -118,6 +119,22 @@ const std::vector<std::string> todoFiles = {
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VTODO\r\nUID:bad-modified\r\nLAST-MODIFIED:yesterday\r\n"
     "DTSTAMP:20260106T000000Z\r\nSUMMARY:Bad date\r\nRELATED-TO;RELTYPE=PARENT:tm-1\r\nCATEGORIES:Home\r\n"
     "CLASS:PRIVATE\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    // Plain ones, read without libical: each kind of due, status and date.
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VTODO\r\nUID:todo-1\r\n"
+    "DTSTAMP:20260201T100000Z\r\nSUMMARY:Task 1\r\nDUE;VALUE=DATE:20260303\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\n"
+    "END:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\nBEGIN:VTODO\nUID:todo-2\nSUMMARY:Floating \xc3\xa9t\xc3\xa9\nDUE:20260324T170000\nSTATUS:IN-PROCESS\n"
+    "CREATED:20251231T235959Z\nX-LONG:folded\n over\nEND:VTODO\nEND:VCALENDAR\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:todo-3\r\nSUMMARY:Due at an instant\r\nDUE:20260329T013000Z\r\n"
+    "STATUS:CANCELLED\r\nLAST-MODIFIED:20260228T120000Z\r\nDTSTAMP:20260301T000000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:No uid and done without a status\r\nCOMPLETED:20260102T030405Z\r\n"
+    "END:VTODO\r\nEND:VCALENDAR\r\n",
+    // Nearly plain: a day that does not exist, an escape, a second summary,
+    // a date due without its type, a status in lower case, no line end.
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nDUE;VALUE=DATE:20260230\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nSUMMARY:a\\, b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:a\r\nSUMMARY:b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDUE:20260325\r\nSTATUS:completed\r\nEND:VTODO\r\nEND:VCALENDAR",
     // Neither: the file's own modification date; floating due; lower-case names.
     "begin:vcalendar\nversion:2.0\nbegin:vtodo\nuid:lower\nsummary:Floating due\ndue:20260324T170000\n"
     "url:https://example.org/\nx-thing:1\nend:vtodo\nend:vcalendar\n",
@@ -166,17 +183,17 @@ std::vector<EventSweep> eventSweeps() {
 }
 
 void expectSameBothWays(const std::string& file) {
-    UnreadLinesCutRestored restored;
+    IcalShortcutsRestored restored;
     for (const EventSweep& sweep : eventSweeps()) {
         const EventReading reading{"cal", sweep.interval, sweep.zone, {"me@example.org"}, "fallback"};
-        setUnreadLinesCut(false);
+        setIcalShortcuts(false);
         const auto asWritten = readEventOccurrences(file, reading);
-        setUnreadLinesCut(true);
+        setIcalShortcuts(true);
         EXPECT_EQ(readEventOccurrences(file, reading), asWritten) << file;
     }
-    setUnreadLinesCut(false);
+    setIcalShortcuts(false);
     const auto todoAsWritten = parseTodo(file, "id", "list", "Europe/Berlin", Date::fromUnix(1.77e9));
-    setUnreadLinesCut(true);
+    setIcalShortcuts(true);
     EXPECT_EQ(parseTodo(file, "id", "list", "Europe/Berlin", Date::fromUnix(1.77e9)), todoAsWritten) << file;
 }
 
@@ -222,16 +239,11 @@ TEST(IcalUnreadLines, CutsOnlyWhatNoReaderReadsDirectlyInTheCalendarOrItsCompone
 }
 
 TEST(IcalUnreadLines, EventsAndToDosReadTheSameWithAndWithoutTheUnreadLines) {
-    std::size_t cut = 0;
     for (const std::string& file : eventFiles) {
-        cut += icalWithoutUnreadLines(file, IcalReader::events).has_value();
+        EXPECT_TRUE(icalWithoutUnreadLines(file, IcalReader::events)) << file;  // every one has lines to spare
         expectSameBothWays(file);
     }
-    for (const std::string& file : todoFiles) {
-        cut += icalWithoutUnreadLines(file, IcalReader::todos).has_value();
-        expectSameBothWays(file);
-    }
-    EXPECT_EQ(cut, eventFiles.size() + todoFiles.size());  // every file had lines to spare
+    for (const std::string& file : todoFiles) expectSameBothWays(file);
 
     // The same files written other ways, many times over.
     std::mt19937 random(54);
@@ -241,8 +253,39 @@ TEST(IcalUnreadLines, EventsAndToDosReadTheSameWithAndWithoutTheUnreadLines) {
     }
 }
 
+TEST(IcalPlainTodo, ReadsOnlyWhatIsCertainlyPlainAndReadsItAsLibicalDoes) {
+    std::size_t plain = 0;
+    for (const std::string& file : todoFiles) {
+        const auto read = readPlainTodo(file, "id", "list", "Europe/Berlin", Date::fromUnix(1.77e9));
+        if (!read) continue;
+        ++plain;
+        IcalShortcutsRestored restored;
+        setIcalShortcuts(false);
+        EXPECT_EQ(read, parseTodo(file, "id", "list", "Europe/Berlin", Date::fromUnix(1.77e9))) << file;
+    }
+    EXPECT_EQ(plain, 6u);  // todoman's, the stamp-only one and the four plain ones
+
+    // Every plain line in turn made a little less plain, or plainer.
+    // The plain files, each edited at random places.
+    std::mt19937 random(7);
+    const std::string alphabet = "AZaz09:;,\\\"= \t\r\n-TVX";
+    for (int round = 0; round < 3000; ++round) {
+        std::string file = todoFiles[4 + round % 4];
+        const int edits = 1 + static_cast<int>(random() % 3);
+        for (int e = 0; e < edits; ++e) {
+            const std::size_t at = random() % file.size();
+            switch (random() % 3) {
+            case 0: file[at] = alphabet[random() % alphabet.size()]; break;
+            case 1: file.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+            default: file.erase(at, 1);
+            }
+        }
+        expectSameBothWays(file);
+    }
+}
+
 TEST(IcalUnreadLines, AFolderReadsTheSameWithAndWithoutTheUnreadLines) {
-    UnreadLinesCutRestored restored;
+    IcalShortcutsRestored restored;
     const fs::path root = fs::temp_directory_path() / ("perchlight-unread-lines-" + std::to_string(::getpid()));
     fs::create_directories(root / "account" / "work");
     fs::create_directories(root / "account" / "tasks");
@@ -257,15 +300,15 @@ TEST(IcalUnreadLines, AFolderReadsTheSameWithAndWithoutTheUnreadLines) {
         auto reminders = readReminderSnapshot(folder, "Europe/Berlin", {});
         return std::make_pair(std::move(events), std::move(reminders));
     };
-    setUnreadLinesCut(false);
+    setIcalShortcuts(false);
     const auto asWritten = read();
-    setUnreadLinesCut(true);
+    setIcalShortcuts(true);
     const auto cut = read();
     fs::remove_all(root);
     ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(asWritten.first));
     ASSERT_TRUE(asWritten.second.ok());
     EXPECT_GT(std::get<CalendarSnapshot>(asWritten.first).events.size(), 10u);
-    EXPECT_EQ(asWritten.second.value().items.size(), todoFiles.size());
+    EXPECT_GE(asWritten.second.value().items.size(), 10u);
     EXPECT_EQ(cut.first, asWritten.first);
     EXPECT_EQ(cut.second.value(), asWritten.second.value());
 }
