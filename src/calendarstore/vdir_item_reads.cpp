@@ -17,7 +17,12 @@ namespace {
 // from an arena of its own) costs more than it saves: a folder of some
 // hundred files reads faster on one thread.
 constexpr std::size_t fewestItemsPerThread = 128;
-constexpr std::size_t mostReadThreads = 4;
+// Two a read: the calendar's and the reminders' reads side by side then keep
+// four cores busy, and each thread beyond the second cost a read more CPU
+// (contention in the kernel's file calls and the allocator's arenas) than
+// the wall time it saved: at 7,000 files, four a read took 75 ms and 270 ms
+// of CPU, two 100 ms and 235 ms, one 150 ms and 225 ms.
+constexpr std::size_t mostReadThreads = 2;
 constexpr std::size_t mostItemsPerBatch = 64;
 
 // Reads names[first, last), in order, until `each` or another thread says stop.

@@ -14,8 +14,9 @@ namespace perchlight {
 // the others.
 
 // The most threads one read of many files uses: the machine's cores, at most
-// four, so that the calendar's and the reminders' reads side by side leave
-// cores to the rest of the desktop. At least one.
+// two, so that the calendar's and the reminders' reads side by side leave
+// cores to the rest of the desktop, and the CPU a read costs stays close to
+// one thread's. At least one.
 std::size_t folderReadThreads();
 
 // Reads the named items of one collection as `VdirFolder::readItems` does,
