@@ -270,7 +270,7 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
                                                                const CancellationToken& cancellation) {
     // One file's libical objects stay on this thread; what files share
     // (their zones) guards itself, so stores read side by side.
-    IcalComponent root = parseIcalSharingZones(text);
+    IcalComponent root = parseIcalSharingZones(text, IcalReader::events);
     if (!firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT)) return std::nullopt;
     IcalZones zones(root.get(), text);
     const TimeReader times{DayCalendar::inZone(reading.localZone), &zones};

@@ -8,6 +8,8 @@
 
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_lines.h"
+#include "calendarstore/ical_plain_todo.h"
+#include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zones.h"
 #include "core/day_calendar.h"
 
@@ -18,7 +20,7 @@ namespace {
 using Component = IcalComponent;
 
 // A file's zone blocks are read once per process (see IcalZones).
-Component parse(const std::string& text) { return parseIcalSharingZones(text); }
+Component parse(const std::string& text) { return parseIcalSharingZones(text, IcalReader::todos); }
 icalcomponent* firstOf(icalcomponent* root, icalcomponent_kind kind) { return firstIcalOf(root, kind); }
 
 Date dateOfUtc(const icaltimetype& time) {
@@ -79,6 +81,9 @@ std::mutex& libicalLock() {
 
 std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified) {
+    // Most to-do files need no parse at all.
+    if (icalShortcuts())
+        if (auto plain = readPlainTodo(fileText, id, listID, localZone, fileModified)) return plain;
     // As for events: nothing of one file's parse is shared with another thread.
     Component root = parse(fileText);
     icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);

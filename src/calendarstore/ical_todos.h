@@ -22,6 +22,7 @@ struct ParsedTodo {
     std::string uid;
     ReminderItem item;
     bool isCancelled = false;
+    friend bool operator==(const ParsedTodo&, const ParsedTodo&) = default;
 };
 
 // The first VTODO of a file; none for a file that does not parse or holds

@@ -79,12 +79,13 @@ int ZoneRules::yearOf(double seconds) { return static_cast<int>(civilFromDays(fl
 ZoneRules::ZoneRules(std::vector<Observance> observances) : observances_(std::move(observances)) {}
 
 std::size_t ZoneRules::expandedYears() const {
-    std::lock_guard guard(mutex_);
+    std::shared_lock guard(mutex_);
     return years_.size();
 }
 
-const std::vector<ZoneRules::Change>& ZoneRules::yearLocked(int year) const {
-    if (const auto found = years_.find(year); found != years_.end()) return found->second;
+const std::vector<ZoneRules::Change>* ZoneRules::yearLocked(int year, bool mayWork) const {
+    if (const auto found = years_.find(year); found != years_.end()) return &found->second;
+    if (!mayWork) return nullptr;
     std::vector<Change> changes;
     for (const Observance& o : observances_) {
         std::vector<long long> onsets;
@@ -101,22 +102,24 @@ const std::vector<ZoneRules::Change>& ZoneRules::yearLocked(int year) const {
                               [](const Change& a, const Change& b) { return a.at == b.at; }),
                   changes.end());
     if (changes.size() > changesPerYearLimit) changes.resize(changesPerYearLimit);
-    return years_.emplace(year, std::move(changes)).first->second;
+    return &years_.emplace(year, std::move(changes)).first->second;
 }
 
-long long ZoneRules::offsetLocked(double unixSeconds) const {
+std::optional<long long> ZoneRules::offsetLocked(double unixSeconds, bool mayWork) const {
     const int year = yearOf(unixSeconds);
     // A change in the next local year may fall on this UTC year's last day.
     for (int y = year + 1; y >= year - 1; --y) {
-        const std::vector<Change>& changes = yearLocked(y);
-        for (auto it = changes.rbegin(); it != changes.rend(); ++it)
+        const std::vector<Change>* changes = yearLocked(y, mayWork);
+        if (!changes) return std::nullopt;
+        for (auto it = changes->rbegin(); it != changes->rend(); ++it)
             if (it->at <= unixSeconds) return it->to;
     }
-    return offsetBeforeLocked(year - 1);
+    return offsetBeforeLocked(year - 1, mayWork);
 }
 
-long long ZoneRules::offsetBeforeLocked(int year) const {
+std::optional<long long> ZoneRules::offsetBeforeLocked(int year, bool mayWork) const {
     if (const auto found = before_.find(year); found != before_.end()) return found->second;
+    if (!mayWork) return std::nullopt;
     // The last onset of any observance before the year: its own date for a
     // fixed one, else the last year its rule still ran (its UNTIL's year at
     // the latest), so a block from 1970 is never worked through year by year.
@@ -164,23 +167,41 @@ long long ZoneRules::offsetBeforeLocked(int year) const {
 }
 
 long long ZoneRules::offsetAt(double unixSeconds) const {
-    std::lock_guard guard(mutex_);
-    return offsetLocked(unixSeconds);
+    // Most calls find their years worked out: they share the lock, and only
+    // a year not yet worked out takes it alone.
+    {
+        std::shared_lock reading(mutex_);
+        if (const auto offset = offsetLocked(unixSeconds, false)) return *offset;
+    }
+    std::unique_lock working(mutex_);
+    return *offsetLocked(unixSeconds, true);
 }
 
-double ZoneRules::instantOf(double wall) const {
-    std::lock_guard guard(mutex_);
+std::optional<double> ZoneRules::instantLocked(double wall, bool mayWork) const {
     // The offsets a day either side; a wall time reads right with one, both
     // (clocks went back: the first is taken) or neither (skipped: it moves on).
-    const long long before = offsetLocked(wall - secondsPerDay);
-    const long long after = offsetLocked(wall + secondsPerDay);
-    const double early = wall - static_cast<double>(before);
-    const double late = wall - static_cast<double>(after);
-    const bool earlyFits = offsetLocked(early) == before;
-    const bool lateFits = offsetLocked(late) == after;
+    const auto before = offsetLocked(wall - secondsPerDay, mayWork);
+    const auto after = offsetLocked(wall + secondsPerDay, mayWork);
+    if (!before || !after) return std::nullopt;
+    const double early = wall - static_cast<double>(*before);
+    const double late = wall - static_cast<double>(*after);
+    const auto earlyOffset = offsetLocked(early, mayWork);
+    const auto lateOffset = offsetLocked(late, mayWork);
+    if (!earlyOffset || !lateOffset) return std::nullopt;
+    const bool earlyFits = *earlyOffset == *before;
+    const bool lateFits = *lateOffset == *after;
     if (earlyFits && lateFits) return std::min(early, late);
     if (lateFits) return late;
     return early;
+}
+
+double ZoneRules::instantOf(double wall) const {
+    {
+        std::shared_lock reading(mutex_);
+        if (const auto instant = instantLocked(wall, false)) return *instant;
+    }
+    std::unique_lock working(mutex_);
+    return *instantLocked(wall, true);
 }
 
 }  // namespace perchlight

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <map>
-#include <mutex>
+#include <optional>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,8 @@ namespace perchlight {
 // are asked for, never from the block's first onset on (often 1970 or 1601).
 // Wall times are seconds since 1970-01-01 00:00 read on the zone's own
 // clock. Safe to share between threads: the years are worked out under the
-// rules' own lock, each with a recurrence iterator of its own.
+// rules' own lock, each with a recurrence iterator of its own; reads of years
+// already worked out share it.
 class ZoneRules {
 public:
     struct Observance {
@@ -46,13 +48,16 @@ private:
         int from;
         int to;
     };
-    const std::vector<Change>& yearLocked(int year) const;
-    long long offsetLocked(double unixSeconds) const;
+    // Each none when a year it needs is not worked out and `mayWork` is
+    // false (the lock is only shared); with `mayWork` (held alone), never none.
+    const std::vector<Change>* yearLocked(int year, bool mayWork) const;
+    std::optional<long long> offsetLocked(double unixSeconds, bool mayWork) const;
     // The offset in force when the local year begins.
-    long long offsetBeforeLocked(int year) const;
+    std::optional<long long> offsetBeforeLocked(int year, bool mayWork) const;
+    std::optional<double> instantLocked(double wall, bool mayWork) const;
 
     std::vector<Observance> observances_;
-    mutable std::mutex mutex_;
+    mutable std::shared_mutex mutex_;
     mutable std::map<int, std::vector<Change>> years_;
     mutable std::map<int, long long> before_;
 };

@@ -9,6 +9,7 @@
 
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
 
@@ -236,9 +237,20 @@ std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const 
 
 }  // namespace
 
-IcalComponent parseIcalSharingZones(const std::string& text) {
+namespace {
+
+// The file as parsed: without the lines its reader never reads, when that is sure.
+IcalComponent parseIcalFor(const std::string& text, std::optional<IcalReader> reader) {
+    if (reader && icalShortcuts())
+        if (const auto cut = icalWithoutUnreadLines(text, *reader)) return parseIcal(*cut);
+    return parseIcal(text);
+}
+
+}  // namespace
+
+IcalComponent parseIcalSharingZones(const std::string& text, std::optional<IcalReader> reader) {
     const std::vector<std::string_view> blocks = rawBlocks(text);
-    if (blocks.empty()) return parseIcal(text);
+    if (blocks.empty()) return parseIcalFor(text, reader);
     std::string cut;
     cut.reserve(text.size());
     std::size_t copied = 0;
@@ -250,9 +262,9 @@ IcalComponent parseIcalSharingZones(const std::string& text) {
         cut.append(*stub);
         copied = begin + block.size();
     }
-    if (copied == 0) return parseIcal(text);
+    if (copied == 0) return parseIcalFor(text, reader);
     cut.append(text, copied, std::string::npos);
-    IcalComponent root = parseIcal(cut);
+    IcalComponent root = parseIcalFor(cut, reader);
     // Blocks the parser saw differently from the scan cannot be told apart
     // by their text: the file is read as written.
     if (vtimezoneCount(root.get()) != blocks.size()) return parseIcal(text);

@@ -11,6 +11,7 @@
 #include <libical/ical.h>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_unread_lines.h"
 #include "core/date.h"
 
 namespace perchlight {
@@ -52,7 +53,8 @@ private:
 // carries it, while IcalZones reads a block's rules from the text as written,
 // once per distinct block. A file whose blocks the parser sees differently
 // from the scan is parsed as written. `text` is what IcalZones is given.
-IcalComponent parseIcalSharingZones(const std::string& text);
+// With a `reader`, the lines it never reads are cut too (ical_unread_lines.h).
+IcalComponent parseIcalSharingZones(const std::string& text, std::optional<IcalReader> reader = std::nullopt);
 
 // How many distinct zone blocks the process has resolved; and forgetting
 // them, so that a measurement can start cold.

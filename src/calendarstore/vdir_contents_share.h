@@ -48,7 +48,9 @@ private:
         ICalendarContents contents;
         Clock::time_point at;
     };
-    struct Shard {
+    // Each on cache lines of its own: threads telling and asking about
+    // different shards do not contend for one line.
+    struct alignas(64) Shard {
         mutable std::mutex mutex;
         std::unordered_map<std::string, Entry> entries;
         std::deque<std::pair<Clock::time_point, std::string>> added;  // oldest first

@@ -20,8 +20,9 @@ std::size_t folderReadThreads();
 
 // Reads the named items of one collection as `VdirFolder::readItems` does,
 // on up to `threads` threads (this one among them) when there are enough
-// names for it to pay; fewer when the system refuses more. `each` hears
-// every item read with its place in `names`, on the thread that read it,
+// names for it to pay (more than two only for thousands of names); fewer
+// when the system refuses more. `each` hears every item read with its
+// place in `names`, on the thread that read it,
 // at most once a place, and answers whether to go on: false stops every
 // thread before its next file. `each` must allow calls from several threads
 // at once. Returns once every thread is done; an exception `each` threw is

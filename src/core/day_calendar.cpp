@@ -8,6 +8,7 @@
 #include <chrono>
 #include <ctime>
 #include <mutex>
+#include <shared_mutex>
 #include <optional>
 #include <unordered_map>
 
@@ -76,7 +77,8 @@ std::shared_ptr<const DayCalendar::Zone> builtZone(std::string_view id) {
 constexpr std::size_t zonesKept = 512;
 
 struct ZonesByID {
-    std::mutex mutex;
+    // Shared by lookups: every file a read's threads parse asks for a zone.
+    std::shared_mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const DayCalendar::Zone>> zones;
 };
 
@@ -89,7 +91,7 @@ std::shared_ptr<const DayCalendar::Zone> zoneNamed(std::string_view id) {
     ZonesByID& kept = zonesByID();
     const std::string key(id);
     {
-        std::lock_guard lock(kept.mutex);
+        std::shared_lock lock(kept.mutex);
         if (const auto found = kept.zones.find(key); found != kept.zones.end()) return found->second;
     }
     // Built outside the lock: a zone nobody else asked for waits for no one.

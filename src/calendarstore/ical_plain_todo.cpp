@@ -1,0 +1,183 @@
+#include "calendarstore/ical_plain_todo.h"
+
+#include <cstring>
+
+#include <libical/ical.h>
+
+#include "calendarstore/ical_component.h"
+#include "calendarstore/ical_unread_lines.h"
+#include "calendarstore/ical_zone_rules.h"
+
+namespace perchlight {
+
+namespace {
+
+bool plainTodoDigits(std::string_view text, std::size_t at, std::size_t count, int& value) {
+    value = 0;
+    for (std::size_t i = at; i < at + count; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        value = value * 10 + (text[i] - '0');
+    }
+    return true;
+}
+
+// "20260325", "20260325T170000" or "20260325T170000Z" as libical reads it,
+// for days that exist and times of the clock; none for anything else.
+std::optional<icaltimetype> plainTodoTime(std::string_view value, bool isDate, bool isUtc) {
+    const std::size_t size = isDate ? 8 : isUtc ? 16 : 15;
+    if (value.size() != size) return std::nullopt;
+    icaltimetype t = icaltime_null_time();
+    if (!plainTodoDigits(value, 0, 4, t.year) || !plainTodoDigits(value, 4, 2, t.month) ||
+        !plainTodoDigits(value, 6, 2, t.day))
+        return std::nullopt;
+    if (t.year < 1900 || t.year > 2999 || t.month < 1 || t.month > 12 || t.day < 1 ||
+        t.day > icaltime_days_in_month(t.month, t.year))
+        return std::nullopt;
+    if (isDate) {
+        t.is_date = 1;
+        return t;
+    }
+    if (value[8] != 'T' || !plainTodoDigits(value, 9, 2, t.hour) || !plainTodoDigits(value, 11, 2, t.minute) ||
+        !plainTodoDigits(value, 13, 2, t.second) || t.hour > 23 || t.minute > 59 || t.second > 59)
+        return std::nullopt;
+    if (isUtc) {
+        if (value[15] != 'Z') return std::nullopt;
+        t.zone = icaltimezone_get_utc_timezone();
+    }
+    return t;
+}
+
+// A text libical would keep as written: no escapes, nothing a parser could
+// split or trim.
+bool isPlainTodoText(std::string_view value) {
+    if (value.empty() || value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t')
+        return false;
+    return value.find_first_of("\\,;\"") == std::string_view::npos;
+}
+
+Date plainTodoInstant(const icaltimetype& utc) { return Date::fromUnix(static_cast<double>(icalWallSeconds(utc))); }
+
+struct PlainTodoLines {
+    std::optional<std::string_view> uid, summary, status, completed, lastModified, stamp, created, due;
+    bool dueIsDate = false;
+};
+
+}  // namespace
+
+std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string& id, const std::string& listID,
+                                        const std::string& localZone, std::optional<Date> fileModified) {
+    if (std::memchr(text.data(), '\0', text.size())) return std::nullopt;
+    enum class Place { before, calendar, todo, afterTodo, closed } place = Place::before;
+    PlainTodoLines lines;
+    bool skipping = false;  // in an unread line, whose folds go with it
+    for (std::size_t position = 0; position < text.size();) {
+        const std::size_t newline = text.find('\n', position);
+        if (newline == std::string_view::npos && place != Place::closed) return std::nullopt;
+        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
+        std::string_view line = text.substr(position, (newline == std::string_view::npos ? text.size() : newline) - position);
+        position = end;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find('\r') != std::string_view::npos || line.empty()) return std::nullopt;
+        if (line.front() == ' ' || line.front() == '\t') {
+            if (!skipping) return std::nullopt;
+            continue;
+        }
+        skipping = false;
+        if (place == Place::closed) return std::nullopt;
+        if (line == "BEGIN:VCALENDAR" || line == "BEGIN:VTODO" || line == "END:VTODO" || line == "END:VCALENDAR") {
+            if (line == "BEGIN:VCALENDAR" && place == Place::before) place = Place::calendar;
+            else if (line == "BEGIN:VTODO" && place == Place::calendar) place = Place::todo;
+            else if (line == "END:VTODO" && place == Place::todo) place = Place::afterTodo;
+            else if (line == "END:VCALENDAR" && place == Place::afterTodo) place = Place::closed;
+            else return std::nullopt;
+            continue;
+        }
+        if (place != Place::calendar && place != Place::todo && place != Place::afterTodo) return std::nullopt;
+        std::size_t nameEnd = 0;
+        while (nameEnd < line.size() && line[nameEnd] != ';' && line[nameEnd] != ':') ++nameEnd;
+        if (nameEnd == line.size()) return std::nullopt;
+        const std::string_view name = line.substr(0, nameEnd);
+        if (icalIsUnreadBy(name, IcalReader::todos)) {
+            skipping = true;
+            continue;
+        }
+        if (place != Place::todo) return std::nullopt;
+        std::optional<std::string_view>* slot = nullptr;
+        if (name == "UID") slot = &lines.uid;
+        else if (name == "SUMMARY") slot = &lines.summary;
+        else if (name == "STATUS") slot = &lines.status;
+        else if (name == "COMPLETED") slot = &lines.completed;
+        else if (name == "LAST-MODIFIED") slot = &lines.lastModified;
+        else if (name == "DTSTAMP") slot = &lines.stamp;
+        else if (name == "CREATED") slot = &lines.created;
+        else if (name == "DUE") slot = &lines.due;
+        if (!slot || *slot) return std::nullopt;
+        std::string_view rest = line.substr(nameEnd);
+        if (slot == &lines.due && rest.substr(0, 12) == ";VALUE=DATE:") {
+            lines.dueIsDate = true;
+            rest.remove_prefix(11);
+        }
+        if (rest.front() != ':') return std::nullopt;
+        *slot = rest.substr(1);
+    }
+    if (place != Place::closed) return std::nullopt;
+
+    for (const auto* field : {&lines.uid, &lines.summary})
+        if (*field && !isPlainTodoText(**field)) return std::nullopt;
+    icalproperty_status status = ICAL_STATUS_NONE;
+    if (lines.status) {
+        if (*lines.status == "NEEDS-ACTION") status = ICAL_STATUS_NEEDSACTION;
+        else if (*lines.status == "COMPLETED") status = ICAL_STATUS_COMPLETED;
+        else if (*lines.status == "IN-PROCESS") status = ICAL_STATUS_INPROCESS;
+        else if (*lines.status == "CANCELLED") status = ICAL_STATUS_CANCELLED;
+        else return std::nullopt;
+    }
+    const auto utcTime = [](const std::optional<std::string_view>& value, bool& plain) -> std::optional<Date> {
+        if (!value) return std::nullopt;
+        const auto t = plainTodoTime(*value, false, true);
+        if (!t) {
+            plain = false;
+            return std::nullopt;
+        }
+        return plainTodoInstant(*t);
+    };
+    bool plain = true;
+    const auto completedAt = utcTime(lines.completed, plain);
+    const auto lastModified = utcTime(lines.lastModified, plain);
+    const auto stamp = utcTime(lines.stamp, plain);
+    const auto created = utcTime(lines.created, plain);
+    if (!plain) return std::nullopt;
+    std::optional<ReminderDue> due;
+    if (lines.due) {
+        const bool isUtc = !lines.dueIsDate && !lines.due->empty() && lines.due->back() == 'Z';
+        const auto t = plainTodoTime(*lines.due, lines.dueIsDate, isUtc);
+        if (!t) return std::nullopt;
+        ReminderDateComponents components;
+        components.year = t->year;
+        components.month = t->month;
+        components.day = t->day;
+        if (t->is_date) {
+            due = ReminderDue::fromComponents(components, localZone);
+        } else if (!isUtc) {
+            // Floating: the wall-clock time wherever the user is.
+            components.hour = t->hour;
+            components.minute = t->minute;
+            components.second = t->second;
+            due = ReminderDue::fromComponents(components, localZone);
+        } else {
+            const Date instant = plainTodoInstant(*t);
+            due = ReminderDue{instant, false, instant};
+        }
+    }
+
+    ParsedTodo parsed;
+    parsed.uid = lines.uid ? icalText(std::string(*lines.uid).c_str()) : std::string();
+    parsed.isCancelled = status == ICAL_STATUS_CANCELLED;
+    const bool completed = status == ICAL_STATUS_COMPLETED || completedAt.has_value();
+    std::optional<Date> modified = lastModified ? lastModified : stamp ? stamp : fileModified;
+    parsed.item = ReminderItem::make(id, listID, lines.summary ? icalText(std::string(*lines.summary).c_str()) : "",
+                                     due, completed, modified, created);
+    return parsed;
+}
+
+}  // namespace perchlight

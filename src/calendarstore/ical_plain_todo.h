@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "calendarstore/ical_todos.h"
+
+namespace perchlight {
+
+// The plainest to-do files read without libical, the same as `parseTodo`
+// reads them through it: libical's parse is most of a folder's first read,
+// and most to-do files are a VCALENDAR holding one VTODO of a few lines.
+// Plain is: BEGIN:VCALENDAR, lines no reader reads (ical_unread_lines.h),
+// BEGIN:VTODO, each of UID, SUMMARY, STATUS, COMPLETED, LAST-MODIFIED,
+// DTSTAMP, CREATED and DUE at most once, unfolded and without parameters
+// (DUE;VALUE=DATE aside), with plain values (texts without escapes, commas,
+// semicolons, quotes or blanks at either end; a known status; UTC times, a
+// floating or UTC due, a due date), the unread lines, END:VTODO, END:VCALENDAR,
+// in upper case, with nothing before or after. Anything else, including a
+// zone block, an alarm, a fold in a line read, a NUL byte or a lone carriage
+// return, is left to libical. Pure; any thread.
+std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string& id, const std::string& listID,
+                                        const std::string& localZone, std::optional<Date> fileModified);
+
+}  // namespace perchlight
