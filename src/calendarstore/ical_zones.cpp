@@ -96,6 +96,22 @@ std::vector<ZoneRules::Observance> observancesOf(icalcomponent* vtimezone) {
     return found;
 }
 
+// Whether an observance of the block repeats more often than once a year.
+// No zone changes its clock more often; libical would work out every change
+// of such a block from its first onset on (a minutely rule from 1970 takes
+// minutes and gigabytes), so it never gets one.
+bool repeatsMoreOftenThanYearly(icalcomponent* vtimezone) {
+    for (icalcomponent* c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT))
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype_frequency frequency = icalproperty_get_rrule(p).freq;
+            if (frequency != ICAL_YEARLY_RECURRENCE && frequency != ICAL_NO_RECURRENCE) return true;
+        }
+    icalerror_clear_errno();
+    return false;
+}
+
 // Whether the block says what the built-in zone says over the years around
 // `year`: the same offset at noon UTC of every day, and either side of each
 // of the block's own changes.
@@ -128,6 +144,13 @@ int currentYear() {
 }
 
 std::shared_ptr<const SharedZone> blockZone(icalcomponent* vtimezone, const char* tzid) {
+    if (repeatsMoreOftenThanYearly(vtimezone)) {
+        // Not a zone any clock keeps: its TZID's built-in zone where there is one, else UTC.
+        auto standIn = std::make_shared<SharedZone>();
+        DayCalendar named = DayCalendar::inZone(tzid ? tzid : "");
+        standIn->builtin = named.isKnownZone() ? std::move(named) : DayCalendar::utc();
+        return standIn;
+    }
     auto rules = std::make_shared<const ZoneRules>(observancesOf(vtimezone));
     if (rules->isEmpty()) return nullptr;
     auto zone = std::make_shared<SharedZone>();

@@ -1,5 +1,6 @@
 #include "calendarstore/ical_zones.h"
 
+#include <chrono>
 #include <mutex>
 
 #include <gtest/gtest.h>
@@ -143,4 +144,68 @@ TEST(ZoneRules, WorksOutOnlyTheYearsAroundWhatIsAsked) {
     EXPECT_LE(india.expandedYears(), 3u);
     // Before its first onset a block reads as the offset that onset changes from.
     EXPECT_EQ(india.offsetAt(static_cast<double>(at(1960, 7, 1, 12))), 19800);
+}
+
+// A block repeating its change more often than yearly is no zone a clock
+// keeps: it reads at once, as its TZID's built-in zone or as UTC, where
+// libical would work out a change a minute since 1970 (minutes, gigabytes).
+TEST(IcalZones, ABlockChangingEveryMinuteReadsAtOnce) {
+    const auto block = [](const std::string& tzid, const std::string& from) {
+        return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n" + from +
+               "TZOFFSETTO:+0300\r\nRRULE:FREQ=MINUTELY\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    };
+    struct Case {
+        const char* name;
+        std::string block;
+        std::string tzid;
+        Date expected;
+    };
+    const CivilDay day{2026, 3, 10};
+    const Case cases[] = {
+        {"unreadable observance, unknown name", block("Office", ""), "Office", wall("UTC", day, 12, 0)},
+        {"readable observance, unknown name", block("Office", "TZOFFSETFROM:+0300\r\n"), "Office", wall("UTC", day, 12, 0)},
+        {"unreadable observance, known name", block("Europe/Berlin", ""), "Europe/Berlin", wall("Europe/Berlin", day, 12, 0)},
+    };
+    for (const Case& c : cases) {
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(startOf(c.block, c.tzid, day, 12, 0), c.expected) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << c.name;
+    }
+}
+
+// The same block as a fuzzer wrote it: a scan and the parser that disagree
+// about its lines, so that libical was handed the block as written.
+TEST(IcalZones, AGarbledBlockChangingEveryMinuteReadsAtOnce) {
+    const std::string text = "CGNEI:BVALENDAR\r\n"
+        "BEGIN:VTIMEZONE\ra\r\n"
+        "DTSTARZER\xff""\xff""\xff""/z\n"
+        "TZID:Office\r\n"
+        "BEGIN:STANDARD\r\n"
+        "DTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM>+0300\r\n"
+        "TZOFFSETTO:+0300\rNSP:TRANVEM:+0300\r\n"
+        "TZOFFSETTO:+0300\rNSP:TRANVENT\r\n"
+        "DTSTARffice:20260310T120005\r\n"
+        "RRULE:FREQ=MINUTELY\r\n"
+        "END:VEVENT\r\n"
+        "END:VCAL\n"
+        "EVENT\r\n"
+        "UID:a\r\n"
+        "DTSTART;VALUE=DATE:20260328\r\n"
+        "DTEND;VALUE=DATE:20260331\r\n"
+        "RRULE:FREQ=DAILY;INTERVAL=2;BYDAY=MO,TU\r\n"
+        "TRANSP:TRANSPARENT\r\n"
+        "STATUS:CANCELLED\r\n"
+        "END:VEVENT\r\n"
+        "BEGIN:VEVENT\r\n"
+        "DTSTART;TZID=Office:20814412T120000\r\n"
+        "RRULE:FREQ=MINUTELY\r\n"
+        "END:VEVENT\r\n"
+        "END:VCALENDAR\r\n"
+        "";
+    const DayCalendar utc = DayCalendar::utc();
+    const DateInterval year{utc.startOfDay(CivilDay{2026, 1, 1}), utc.startOfDay(CivilDay{2027, 1, 1})};
+    const auto started = std::chrono::steady_clock::now();
+    readEventOccurrences(text, EventReading{"cal", year, "UTC", {}, "e"});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
