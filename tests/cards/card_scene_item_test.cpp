@@ -38,6 +38,25 @@ protected:
 const QRect nearEnd(12, 150, 40, 40);
 const QRect farEnd(160, 14, 40, 40);
 
+// The card in the corner's scene, shown and settled; what it draws and the
+// view's paints (each one flush to the display) are counted from then on.
+struct StagedCard {
+    // The application comes before any widget.
+    bool applicationMade = (ensureWidgetsApplication(), true);
+    AreaRecordingCard card;
+    CardStage stage{card};
+    PaintedAreas views;
+
+    void show() {
+        stage.view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
+        settlePaints();
+        stage.view.viewport()->installEventFilter(&views);
+        card.drawn.clear();
+        card.drawnRegions.clear();
+    }
+};
+
 void expectSeparateSmallAreas(const std::vector<QRect>& drawn) {
     QRegion covered;
     for (const QRect& area : drawn) {
@@ -49,17 +68,12 @@ void expectSeparateSmallAreas(const std::vector<QRect>& drawn) {
 }
 
 TEST(CardSceneItemTest, AFewSmallAreasAskedForAtOnceAreOnePaintDrawnAreaByArea) {
-    ensureWidgetsApplication();
-    AreaRecordingCard card;
-    CardStage stage(card);
-    stage.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
-    settlePaints();
-    PaintedAreas views;  // each is one flush to the display
+    StagedCard staged;
+    ASSERT_NO_FATAL_FAILURE(staged.show());
+    AreaRecordingCard& card = staged.card;
+    PaintedAreas& views = staged.views;
     PaintedAreas cards;
-    stage.view.viewport()->installEventFilter(&views);
     card.installEventFilter(&cards);
-    card.drawn.clear();
 
     updateCardAreas(card, {nearEnd, farEnd});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !views.regions.empty(); }, 2000));
@@ -84,16 +98,10 @@ TEST(CardSceneItemTest, AFewSmallAreasAskedForAtOnceAreOnePaintDrawnAreaByArea) 
 // parts of their box are painted, so that what lies between them (a label)
 // is not laid out for nothing.
 TEST(CardSceneItemTest, AFewSmallAreasDrawnAtOnceTellTheCardWhatLiesBetweenThemIsNotPainted) {
-    ensureWidgetsApplication();
-    AreaRecordingCard card;
-    CardStage stage(card);
-    stage.view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage.view));
-    settlePaints();
-    PaintedAreas views;
-    stage.view.viewport()->installEventFilter(&views);
-    card.drawn.clear();
-    card.drawnRegions.clear();
+    StagedCard staged;
+    ASSERT_NO_FATAL_FAILURE(staged.show());
+    AreaRecordingCard& card = staged.card;
+    PaintedAreas& views = staged.views;
 
     const QRect low(60, 150, 15, 15);
     const QRect high(105, 105, 15, 15);
