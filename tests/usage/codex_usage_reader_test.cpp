@@ -32,10 +32,11 @@ struct CodexFixture : ::testing::Test {
     ToolEnvironment base{{"PATH", "/usr/bin:/bin"}, {"OPENAI_API_KEY", "sk-secret"}, {"CODEX_HOME", "/wrong"}};
 
     double timeLimit = CodexUsageReader::timeoutSeconds;
+    bool ignoresTermFromStart = false;
 
     AIUsageSnapshot read(const json& rpc, UsageCancellation token = {}, const FakeTools* in = nullptr) {
         const FakeTools& where = in ? *in : tools;
-        where.install("codex", {{"rpc", rpc}});
+        where.install("codex", {{"rpc", rpc}, {"ignoreTerm", ignoresTermFromStart}});
         return CodexUsageReader::read(account, token, std::nullopt, where.lookup(), base, timeLimit);
     }
     AIUsageError::Kind failure(const json& rpc, UsageCancellation token = {}, const FakeTools* in = nullptr) {
@@ -150,8 +151,9 @@ TEST_F(CodexFixture, SilentToolTimesOutAtTheTimeLimitAfterItsStart) {
     EXPECT_EQ(CodexUsageReader::timeoutSeconds, 25);
     timeLimit = 0.4;
     json rpc = happyRpc();
-    rpc["initialize"] = json::array({{{"ignoreTerm", true}}, {{"sleep", 2}}, {{"write", R"({"id":1,"result":{})" "\n"}}});
+    rpc["initialize"] = json::array({{{"sleep", 2}}, {{"write", R"({"id":1,"result":{})" "\n"}}});
     rpc.erase("account/rateLimits/read");
+    ignoresTermFromStart = true;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(failure(rpc), AIUsageError::Kind::timedOut);
     // The limit, then the stop grace for a tool that ignores SIGTERM; the

@@ -5,7 +5,8 @@
 //    "rpc": {"initialize": [actions], "account/read": [actions], ...}}
 // "app-server ..." speaks JSON-RPC lines: for each request read, the actions of
 // its method run with "$ID" in written text replaced by the request's id; a
-// method without actions gets no answer. Actions:
+// method without actions gets no answer. A top-level "ignoreTerm": true
+// ignores SIGTERM from the start. Actions:
 //   {"write": text} {"writeHex": "fffe"} {"sleep": seconds} {"exit": status} {"flood": bytes}
 //   {"hang": true} {"ignoreTerm": true} {"grandchild": seconds} {"closeOutput": true}
 #include <csignal>
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
     std::ifstream file(scenarioPath);
     if (file) scenario = json::parse(file, nullptr, false);
     if (!scenario.is_object()) scenario = json::object();
+    // Before anything else: a tool that ignores SIGTERM from its first
+    // moment, so a test of the stop grace does not depend on how soon a
+    // loaded machine lets it reach a request.
+    if (scenario.value("ignoreTerm", false)) std::signal(SIGTERM, SIG_IGN);
 
     json arguments = json::array();
     std::string joined;
