@@ -6,6 +6,7 @@
 
 #include <libical/ical.h>
 
+#include "calendarstore/recurrence_guard.h"
 #include "core/day_calendar.h"
 
 namespace perchlight {
@@ -55,6 +56,8 @@ void ruleOnsets(const std::string& text, const ZoneRules::Observance& observance
         rule.until = icalWallTime(icalWallSeconds(rule.until) + observance.offsetFrom);
     }
     const icaltimetype start = icalWallTime(observance.start);
+    // libical's iterator searches long for a rule no year satisfies.
+    if (!icalRuleCanMatch(rule, start)) return;
     icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
     if (!iterator) {
         icalerror_clear_errno();

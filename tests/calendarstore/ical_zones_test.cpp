@@ -146,6 +146,23 @@ TEST(ZoneRules, WorksOutOnlyTheYearsAroundWhatIsAsked) {
     EXPECT_EQ(india.offsetAt(static_cast<double>(at(1960, 7, 1, 12))), 19800);
 }
 
+// A rule no year can satisfy (the 21st Sunday of October) adds no change:
+// libical's iterator would search for over a second a block, and a folder
+// of distinct such blocks would hold the read for minutes.
+TEST(ZoneRules, ARuleThatNeverMatchesAddsNoChangeAndReadsAtOnce) {
+    std::lock_guard guard(libicalLock());
+    const auto at = [](long long year, int month, int day, int hour) {
+        return static_cast<long long>(daysBetween(CivilDay{1970, 1, 1}, CivilDay{year, month, day})) * 86400 +
+               hour * 3600LL;
+    };
+    const auto started = std::chrono::steady_clock::now();
+    const ZoneRules rules({{at(1970, 10, 25, 3), 7200, 3600, {"FREQ=YEARLY;BYMONTH=10;BYDAY=21SU"}, {}},
+                           {at(1970, 3, 29, 2), 3600, 7200, {"FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU"}, {}}});
+    EXPECT_EQ(rules.offsetAt(static_cast<double>(at(2026, 12, 1, 12))), 7200);
+    EXPECT_EQ(rules.offsetAt(static_cast<double>(at(2026, 3, 1, 12))), 7200);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(100));
+}
+
 // A block repeating its change more often than yearly is no zone a clock
 // keeps: it reads at once, as its TZID's built-in zone or as UTC, where
 // libical would work out a change a minute since 1970 (minutes, gigabytes).
