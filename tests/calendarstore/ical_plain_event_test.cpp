@@ -159,6 +159,29 @@ const std::vector<PlainEventCase> plainEventCases = {
                        "ATTENDEE;PARTSTAT=DECLINED;CN=Me again:mailto:me@example.org\r\n"
                        "ATTENDEE;PARTSTAT=DECLINED:mailto:other@example.org\r\nATTENDEE;CN=:mailto:x@example.org\r\n"),
      true},
+    {"the user among many, declined past the names listed",
+     plainCalendar("", [] {
+         std::string people = "UID:crowd\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\n";
+         for (int i = 0; i < 149; ++i)
+             people += "ATTENDEE;CN=P" + std::to_string(i) + ":mailto:p" + std::to_string(i) + "@example.org\r\n";
+         return people + "ATTENDEE;CN=Me;PARTSTAT=DECLINED:mailto:me@example.org\r\n";
+     }()),
+     true},
+    {"quoted parameters holding separators, an alternative text, odd unread lines",
+     plainCalendar("", "UID:quotes\r\nDTSTART:20260324T100000Z\r\nDESCRIPTION;ALTREP=\"cid:part1@example.org\":Notes\r\n"
+                       "ATTENDEE;CN=\"Ann: the boss; really\";X-P=\"a,b\":mailto:ann@example.org\r\n"
+                       "DTSTAMP;X-ODD=\"unclosed:20260101T000000Z\r\nX-EMPTY:\r\nCREATED\r\n"),
+     true},
+    {"a zone block named UTC",
+     plainCalendar("BEGIN:VTIMEZONE\r\nTZID:UTC\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                   "TZOFFSETFROM:+0000\r\nTZOFFSETTO:+0000\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+                   "UID:utc-block\r\nDTSTART;TZID=UTC:20260324T100000\r\nDTEND;TZID=UTC:20260324T110000\r\n"),
+     true},
+    {"a zone block whose rules step monthly",
+     plainCalendar("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                   "RRULE:FREQ=MONTHLY\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+                   "UID:monthly\r\nDTSTART;TZID=Europe/Berlin:20260324T100000\r\n"),
+     true},
     {"a time the change to summer skips, and one the change back repeats",
      plainCalendar(plainBerlin, "UID:gap\r\nDTSTART;TZID=Europe/Berlin:20260329T023000\r\n"
                                 "DTEND;TZID=Europe/Berlin:20261025T023000\r\n"),
@@ -188,6 +211,9 @@ const std::vector<PlainEventCase> plainEventCases = {
     {"a to-do beside it",
      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nBEGIN:VTODO\r\nUID:b\r\n"
      "END:VTODO\r\nEND:VCALENDAR\r\n",
+     false},
+    {"a zone block without rules",
+     plainCalendar("BEGIN:VTIMEZONE\r\nTZID:Empty\r\nEND:VTIMEZONE\r\n", "UID:z\r\nDTSTART;TZID=Empty:20260324T100000\r\n"),
      false},
     {"a zone the file does not carry",
      plainCalendar("", "UID:z\r\nDTSTART;TZID=Europe/Paris:20260324T100000\r\n"), false},
@@ -373,6 +399,7 @@ TEST(IcalPlainEvent, FilesEditedAtRandomReadAsLibicalReadsThem) {
     std::vector<std::string> plainFiles;
     for (const PlainEventCase& c : plainEventCases)
         if (c.plain && c.text.size() < 4000) plainFiles.push_back(c.text);
+    std::size_t answered = 0;
     for (int round = 0; round < 4000; ++round) {
         std::string file = round % 2 ? plainFiles[random() % plainFiles.size()] : generatedPlainEvent(random);
         const int edits = 1 + static_cast<int>(random() % 3);
@@ -384,8 +411,9 @@ TEST(IcalPlainEvent, FilesEditedAtRandomReadAsLibicalReadsThem) {
             default: file.erase(at, 1);
             }
         }
-        expectPlainEventAgrees(file);
+        if (expectPlainEventAgrees(file)) ++answered;
     }
+    EXPECT_GT(answered, 400u);  // many an edit leaves the file plain, or plain another way
 }
 
 TEST(IcalPlainEvent, AFolderReadsTheSameEitherWay) {
