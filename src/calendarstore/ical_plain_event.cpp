@@ -41,6 +41,13 @@ std::string plainEventLower(std::string text) {
     return text;
 }
 
+// libical trims the blanks around a value: a text or parameter with them
+// is left to it.
+bool plainEventHasBlankEnds(std::string_view value) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    return !value.empty() && (blank(value.front()) || blank(value.back()));
+}
+
 // One content line read by the event reader: its name in upper case, its
 // parameters (names in upper case, values without their quotes) and its value.
 struct PlainEventProperty {
@@ -80,12 +87,13 @@ std::optional<PlainEventProperty> plainEventPropertyOf(std::string_view line, st
             value = line.substr(valueStart, at - valueStart);
             if (value.find_first_of("\",") != std::string_view::npos) return std::nullopt;
         }
-        if (value.find('^') != std::string_view::npos) return std::nullopt;
+        if (value.find('^') != std::string_view::npos || plainEventHasBlankEnds(value)) return std::nullopt;
         if (property.parameter(name)) return std::nullopt;
         property.parameters.emplace_back(std::move(name), value);
     }
     if (at >= line.size() || line[at] != ':') return std::nullopt;
     property.value = line.substr(at + 1);
+    if (plainEventHasBlankEnds(property.value)) return std::nullopt;
     return property;
 }
 
@@ -122,11 +130,8 @@ bool plainEventParametersKnown(const PlainEventProperty& property, std::string_v
 }
 
 // A text value as libical unescapes it; none for an escape it reads some
-// other way, and for blanks at either end.
+// other way.
 std::optional<std::string> plainEventText(std::string_view value) {
-    if (value.empty()) return std::string();
-    if (value.front() == ' ' || value.front() == '\t' || value.back() == ' ' || value.back() == '\t')
-        return std::nullopt;
     std::string text;
     text.reserve(value.size());
     for (std::size_t i = 0; i < value.size(); ++i) {
@@ -324,8 +329,8 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
             if (expectZoneID) {
                 if (folded || line.compare(0, 5, "TZID:") != 0) return std::nullopt;
                 zoneID = line.substr(5);
-                if (zoneID.empty() || !unicode::isValidUtf8(zoneID) || zoneID.find_first_of("\\;,:\"") != std::string::npos || zoneID.front() == ' ' ||
-                    zoneID.back() == ' ' || zoneID.front() == '\t' || zoneID.back() == '\t')
+                if (zoneID.empty() || !unicode::isValidUtf8(zoneID) || plainEventHasBlankEnds(zoneID) ||
+                    zoneID.find_first_of("\\;,:\"") != std::string::npos)
                     return std::nullopt;
                 expectZoneID = false;
             } else if (name == "TZID") {

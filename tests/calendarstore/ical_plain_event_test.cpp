@@ -128,6 +128,18 @@ const std::vector<PlainEventCase> plainEventCases = {
     {"a title of a space, a link that is no URL",
      plainCalendar("", "UID:badurl\r\nDTSTART:20260324T100000Z\r\nSUMMARY:\\n\r\nURL:http://exa mple.org/a b\r\n"),
      true},
+    {"a text folded after a blank, and one before it",
+     plainCalendar("", "UID:fold\r\nDTSTART:20260324T100000Z\r\nSUMMARY:two \r\n words\r\nLOCATION:a\r\n  b\r\n"), true},
+    {"the link with a tab after it and the stray lines of a mangled file",
+     "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+3778\r\n"
+     "TZOFFSETTO:+0200\r\nDTSTART\xff\xff00329T020000\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;"
+     "BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20260325T093000\r\n"
+     "URL:https://example.org/x?y=1\t\nBEGIN:VALARM\r\n1025T030000\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+     false},
+    {"blanks around a link", plainCalendar("", "UID:b\r\nDTSTART:20260324T100000Z\r\nURL: https://example.org/\r\n"),
+     false},
+    {"blanks around a name", plainCalendar("", "UID:b\r\nDTSTART:20260324T100000Z\r\nATTENDEE;CN=Ann :mailto:a@x.org\r\n"),
+     false},
     {"a link of another scheme with a query",
      plainCalendar("", "UID:tel\r\nDTSTART:20260324T100000Z\r\nURL:tel:+49-30-123?x=1#y\r\n"), true},
     {"escapes and bare separators in texts",
@@ -291,7 +303,7 @@ std::string plainEventVariant(const std::string& file, std::mt19937& random) {
         lines.push_back(file.substr(at, end - at));
         at = end;
     }
-    const int kind = static_cast<int>(random() % 4);
+    const int kind = static_cast<int>(random() % 5);
     std::string made;
     for (std::string line : lines) {
         const bool continuation = !line.empty() && (line[0] == ' ' || line[0] == '\t');
@@ -306,6 +318,10 @@ std::string plainEventVariant(const std::string& file, std::mt19937& random) {
             if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
         } else if (kind == 3 && !continuation && random() % 3 == 0) {
             made += random() % 2 ? "X-ADDED;X-P=\"q:r\":v\r\n" : "DTSTAMP:20260101T000000Z\r\n";
+        } else if (kind == 4 && !blockLine && line.find(':') != std::string::npos && random() % 3 == 0) {
+            // Blanks around a value or a parameter's.
+            const std::size_t at = random() % 2 ? line.find(':') + 1 : line.find_last_not_of("\r\n") + 1;
+            line.insert(at, random() % 2 ? " " : "\t");
         }
         made += line;
     }
