@@ -50,13 +50,19 @@ bool plainEventHasBlankEnds(std::string_view value) {
 
 // One content line read by the event reader: its name in upper case, its
 // parameters (names in upper case, values without their quotes) and its value.
+struct PlainEventParameter {
+    std::string name;
+    std::string_view value;
+    bool quoted = false;
+};
+
 struct PlainEventProperty {
-    std::vector<std::pair<std::string, std::string_view>> parameters;
+    std::vector<PlainEventParameter> parameters;
     std::string_view value;
 
     std::optional<std::string_view> parameter(std::string_view name) const {
-        for (const auto& [key, value] : parameters)
-            if (key == name) return value;
+        for (const PlainEventParameter& p : parameters)
+            if (p.name == name) return p.value;
         return std::nullopt;
     }
 };
@@ -75,7 +81,8 @@ std::optional<PlainEventProperty> plainEventPropertyOf(std::string_view line, st
         std::string name = plainEventUpperText(line.substr(nameStart, at - nameStart));
         ++at;
         std::string_view value;
-        if (at < line.size() && line[at] == '"') {
+        const bool quoted = at < line.size() && line[at] == '"';
+        if (quoted) {
             const std::size_t close = line.find('"', at + 1);
             if (close == std::string_view::npos) return std::nullopt;
             value = line.substr(at + 1, close - at - 1);
@@ -89,7 +96,7 @@ std::optional<PlainEventProperty> plainEventPropertyOf(std::string_view line, st
         }
         if (value.find('^') != std::string_view::npos || plainEventHasBlankEnds(value)) return std::nullopt;
         if (property.parameter(name)) return std::nullopt;
-        property.parameters.emplace_back(std::move(name), value);
+        property.parameters.push_back({std::move(name), value, quoted});
     }
     if (at >= line.size() || line[at] != ':') return std::nullopt;
     property.value = line.substr(at + 1);
@@ -106,8 +113,10 @@ bool plainEventOneOf(std::string_view value, std::initializer_list<std::string_v
 // Whether each parameter is one the property's reading knows, with a value
 // libical reads as written; X- parameters are kept aside by every reader.
 bool plainEventParametersKnown(const PlainEventProperty& property, std::string_view name) {
-    for (const auto& [key, value] : property.parameters) {
+    for (const auto& [key, value, quoted] : property.parameters) {
         if (key.size() > 2 && key[0] == 'X' && key[1] == '-') continue;
+        // A keyword in quotes is read as text, if at all.
+        if (quoted && plainEventOneOf(key, {"VALUE", "CUTYPE", "ROLE", "RSVP", "PARTSTAT"})) return false;
         bool known = false;
         if (name == "DTSTART" || name == "DTEND") {
             known = key == "TZID" || (key == "VALUE" && plainEventOneOf(value, {"DATE", "DATE-TIME"}));
