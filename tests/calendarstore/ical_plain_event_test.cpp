@@ -453,7 +453,9 @@ TEST(IcalPlainEvent, AFolderReadsTheSameEitherWay) {
         const auto shortWay = read();
         ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(asWritten));
         EXPECT_EQ(shortWay, asWritten);
-        if (sweep.zone == "America/New_York") EXPECT_GT(std::get<CalendarSnapshot>(asWritten).events.size(), 20u);
+        if (sweep.zone == "America/New_York") {
+            EXPECT_GT(std::get<CalendarSnapshot>(asWritten).events.size(), 20u);
+        }
     }
     fs::remove_all(root);
 }
