@@ -132,7 +132,7 @@ const std::vector<PlainEventCase> plainEventCases = {
      plainCalendar("", "UID:fold\r\nDTSTART:20260324T100000Z\r\nSUMMARY:two \r\n words\r\nLOCATION:a\r\n  b\r\n"), true},
     {"the link with a tab after it and the stray lines of a mangled file",
      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+3778\r\n"
-     "TZOFFSETTO:+0200\r\nDTSTART\xff\xff00329T020000\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;"
+     "TZOFFSETTO:+0200\r\nDTSTART\xff\xff" "00329T020000\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;"
      "BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20260325T093000\r\n"
      "URL:https://example.org/x?y=1\t\nBEGIN:VALARM\r\n1025T030000\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
      false},
