@@ -248,7 +248,8 @@ struct PlainEventLines {
     }
 };
 
-// A line read as a property of its name: the name's length in `upper`.
+// A line of the event read as the property `name` (in upper case, as long
+// as the name the line begins with), with the parameters that property knows.
 std::optional<PlainEventProperty> plainEventRead(const std::string& line, std::string_view name) {
     auto property = plainEventPropertyOf(line, name.size());
     if (!property || !plainEventParametersKnown(*property, name)) return std::nullopt;
