@@ -10,7 +10,9 @@
 #include "calendarstore/calendar_folder_settings.h"
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_plain_event.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/recurrence_guard.h"
@@ -106,12 +108,7 @@ Occurrence occurrenceAt(const icaltimetype& start, const Span& span, const TimeR
     return {begin, begin.adding(span.seconds)};
 }
 
-bool overlaps(const Occurrence& o, const DateInterval& interval) {
-    if (!(o.start.sinceReference < interval.end.sinceReference)) return false;
-    if (o.end.sinceReference > interval.start.sinceReference) return true;
-    // An instant event counts where it happens.
-    return o.end.sinceReference == o.start.sinceReference && o.start.sinceReference >= interval.start.sinceReference;
-}
+bool overlaps(const Occurrence& o, const DateInterval& interval) { return eventOccurrenceMeets(o.start, o.end, interval); }
 
 // The start times of a master event's instances, in no particular order:
 // DTSTART, its RRULEs (stepped within the guard's budget, to the interval
@@ -266,8 +263,17 @@ struct EventGroup {
 
 }  // namespace
 
+bool eventOccurrenceMeets(Date start, Date end, const DateInterval& interval) {
+    if (!(start.sinceReference < interval.end.sinceReference)) return false;
+    if (end.sinceReference > interval.start.sinceReference) return true;
+    // An instant event counts where it happens.
+    return end.sinceReference == start.sinceReference && start.sinceReference >= interval.start.sinceReference;
+}
+
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation) {
+    if (icalShortcuts())
+        if (auto plain = readPlainEvent(text, reading)) return plain;
     // One file's libical objects stay on this thread; what files share
     // (their zones) guards itself, so stores read side by side.
     IcalComponent root = parseIcalSharingZones(text, IcalReader::events);

@@ -36,6 +36,11 @@ inline constexpr std::size_t maxOccurrencesPerEvent = 1000;
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation = {});
 
+// Whether an occurrence from `start` to `end` shows in the interval: it
+// starts before the interval ends and ends after it starts; one that lasts
+// no time shows where it happens.
+bool eventOccurrenceMeets(Date start, Date end, const DateInterval& interval);
+
 // The fields every occurrence of an event component shares (title, texts,
 // people, status), read as above, for a reader whose occurrences come from
 // elsewhere; the caller sets the id and the times. Callers hold `libicalLock()`.

@@ -21,9 +21,9 @@ bool plainTodoDigits(std::string_view text, std::size_t at, std::size_t count, i
     return true;
 }
 
-// "20260325", "20260325T170000" or "20260325T170000Z" as libical reads it,
-// for days that exist and times of the clock; none for anything else.
-std::optional<icaltimetype> plainTodoTime(std::string_view value, bool isDate, bool isUtc) {
+}  // namespace
+
+std::optional<icaltimetype> icalPlainTime(std::string_view value, bool isDate, bool isUtc) {
     const std::size_t size = isDate ? 8 : isUtc ? 16 : 15;
     if (value.size() != size) return std::nullopt;
     icaltimetype t = icaltime_null_time();
@@ -46,6 +46,8 @@ std::optional<icaltimetype> plainTodoTime(std::string_view value, bool isDate, b
     }
     return t;
 }
+
+namespace {
 
 // A text libical would keep as written: no escapes, nothing a parser could
 // split or trim.
@@ -134,7 +136,7 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
     }
     const auto utcTime = [](const std::optional<std::string_view>& value, bool& plain) -> std::optional<Date> {
         if (!value) return std::nullopt;
-        const auto t = plainTodoTime(*value, false, true);
+        const auto t = icalPlainTime(*value, false, true);
         if (!t) {
             plain = false;
             return std::nullopt;
@@ -150,7 +152,7 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
     std::optional<ReminderDue> due;
     if (lines.due) {
         const bool isUtc = !lines.dueIsDate && !lines.due->empty() && lines.due->back() == 'Z';
-        const auto t = plainTodoTime(*lines.due, lines.dueIsDate, isUtc);
+        const auto t = icalPlainTime(*lines.due, lines.dueIsDate, isUtc);
         if (!t) return std::nullopt;
         ReminderDateComponents components;
         components.year = t->year;

@@ -4,9 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include <libical/ical.h>
+
 #include "calendarstore/ical_todos.h"
 
 namespace perchlight {
+
+// "20260325", "20260325T170000" or "20260325T170000Z" as libical reads it,
+// for days that exist and times of the clock; none for anything else.
+std::optional<icaltimetype> icalPlainTime(std::string_view value, bool isDate, bool isUtc);
 
 // The plainest to-do files read without libical, the same as `parseTodo`
 // reads them through it: libical's parse is most of a folder's first read,

@@ -258,6 +258,24 @@ std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const 
     return blockZone(vtimezone, tzid);
 }
 
+// The shared zone of a block keyed by its TZID and its text as written,
+// worked out from that text the first time; none when the block has no rules
+// it can be read by. Past the registry's limit it serves its caller alone.
+std::shared_ptr<const SharedZone> sharedZoneOfBlockText(const std::string& tzid, std::string_view block) {
+    std::string key = tzid + '\n';
+    key.append(block);
+    Registry& shelf = registry();
+    {
+        std::lock_guard guard(shelf.mutex);
+        if (const auto found = shelf.zones.find(key); found != shelf.zones.end()) return found->second;
+    }
+    std::shared_ptr<const SharedZone> shared = zoneOfBlockText(block, tzid.c_str());
+    if (!shared) return nullptr;
+    std::lock_guard guard(shelf.mutex);
+    if (shelf.zones.size() < sharedLimit) shared = shelf.zones.emplace(std::move(key), shared).first->second;
+    return shared;
+}
+
 }  // namespace
 
 namespace {
@@ -327,15 +345,20 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
     };
     if (!builtin && !vtimezone) return own();
 
-    std::string key;
     const std::string_view block = builtin ? std::string_view() : blockOf(vtimezone);
+    if (!block.empty()) {
+        // The file's own copy may be cut down to its TZID: the block is
+        // read from the text as written, once for the whole process.
+        auto shared = sharedZoneOfBlockText(tzid ? tzid : "", block);
+        if (!shared) return own();
+        return *resolved_.emplace(zone, std::move(shared)).first->second;
+    }
+    std::string key;
     if (builtin) {
         key = std::string("\nbuilt-in\n") + (location ? location : tzid);
     } else {
         key = std::string(tzid ? tzid : "") + '\n';
-        if (!block.empty()) {
-            key.append(block);
-        } else if (char* text = icalcomponent_as_ical_string_r(vtimezone)) {
+        if (char* text = icalcomponent_as_ical_string_r(vtimezone)) {
             key.append(text);
             std::free(text);
         }
@@ -354,9 +377,7 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
             else made->libical = zone;  // libical keeps its built-in zones for the whole process
             shared = std::move(made);
         } else {
-            // The file's own copy may be cut down to its TZID: the block is
-            // read from the text as written, once for the whole process.
-            shared = block.empty() ? blockZone(vtimezone, tzid) : zoneOfBlockText(block, tzid);
+            shared = blockZone(vtimezone, tzid);
             if (!shared) return own();
         }
         std::lock_guard guard(shelf.mutex);
@@ -375,6 +396,14 @@ icaltimetype IcalZones::wallTime(Date instant, icaltimezone* zone) {
     const double at = instant.unixSeconds();
     if (!zone || zone == icaltimezone_get_utc_timezone()) return wallTimeOf(at);
     return wallTimeOf(at + static_cast<double>(offsetAt(zoneOf(zone), at)));
+}
+
+std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std::string_view block) {
+    return sharedZoneOfBlockText(tzid, block);
+}
+
+Date instantInSharedZone(const SharedZone& zone, long long wallSeconds) {
+    return Date::fromUnix(instantOf(zone, static_cast<double>(wallSeconds)));
 }
 
 std::size_t sharedZoneCount() {

@@ -56,6 +56,14 @@ private:
 // With a `reader`, the lines it never reads are cut too (ical_unread_lines.h).
 IcalComponent parseIcalSharingZones(const std::string& text, std::optional<IcalReader> reader = std::nullopt);
 
+// The zone IcalZones gives the times of a file that carries this VTIMEZONE
+// block (its TZID's value, the block's lines as written from BEGIN to the
+// line ending of END): the same shared zone, for a reader that does not
+// parse the file. None when IcalZones would leave the block to libical.
+std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std::string_view block);
+// The instant the zone's clock reads the wall time (seconds since 1970 on it).
+Date instantInSharedZone(const SharedZone& zone, long long wallSeconds);
+
 // How many distinct zone blocks the process has resolved; and forgetting
 // them, so that a measurement can start cold.
 std::size_t sharedZoneCount();
