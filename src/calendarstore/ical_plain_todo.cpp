@@ -1,5 +1,6 @@
 #include "calendarstore/ical_plain_todo.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <libical/ical.h>
@@ -7,6 +8,8 @@
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/ical_zones.h"
+#include "core/unicode_text.h"
 
 namespace perchlight {
 
@@ -59,9 +62,73 @@ bool isPlainTodoText(std::string_view value) {
 
 Date plainTodoInstant(const icaltimetype& utc) { return Date::fromUnix(static_cast<double>(icalWallSeconds(utc))); }
 
+// One VTIMEZONE block as the zone reader finds it in the text: from its
+// BEGIN line to the line end of its END line, its TZID the line right after
+// BEGIN, unfolded and without parameters, and no other TZID; inside it only
+// lines the zone reader reads and STANDARD and DAYLIGHT observances.
+struct PlainTodoZone {
+    std::string tzid;
+    std::string_view block;
+};
+
+std::string_view plainTodoLineAt(std::string_view text, std::size_t at, std::size_t& next) {
+    const std::size_t newline = text.find('\n', at);
+    next = newline == std::string_view::npos ? text.size() : newline + 1;
+    std::string_view line = text.substr(at, (newline == std::string_view::npos ? text.size() : newline) - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool plainTodoNameIs(std::string_view line, std::string_view upper) {
+    std::size_t end = 0;
+    while (end < line.size() && line[end] != ';' && line[end] != ':') ++end;
+    if (end != upper.size()) return false;
+    for (std::size_t i = 0; i < end; ++i)
+        if (std::toupper(static_cast<unsigned char>(line[i])) != upper[i]) return false;
+    return true;
+}
+
+// The block whose BEGIN line starts at `begin`; `end` is where the text after it starts.
+std::optional<PlainTodoZone> plainTodoZoneAt(std::string_view text, std::size_t begin, std::size_t& end) {
+    std::size_t at = begin;
+    std::size_t next = 0;
+    if (plainTodoLineAt(text, at, next) != "BEGIN:VTIMEZONE") return std::nullopt;
+    at = next;
+    const std::string_view tzidLine = plainTodoLineAt(text, at, next);
+    if (tzidLine.substr(0, 5) != "TZID:" || tzidLine.size() == 5 || next >= text.size() ||
+        text[next] == ' ' || text[next] == '\t')
+        return std::nullopt;
+    PlainTodoZone zone{std::string(tzidLine.substr(5)), {}};
+    if (!isPlainTodoText(zone.tzid) || zone.tzid.find(':') != std::string::npos || !unicode::isValidUtf8(zone.tzid))
+        return std::nullopt;
+    std::string_view observance;  // the one open, if any
+    while ((at = next) < text.size()) {
+        const std::string_view line = plainTodoLineAt(text, at, next);
+        if (line.empty() || line.find('\r') != std::string_view::npos) return std::nullopt;
+        const bool foldFollows = next < text.size() && (text[next] == ' ' || text[next] == '\t');
+        if (line.front() == ' ' || line.front() == '\t') continue;  // folded into an observance's line
+        if (plainTodoNameIs(line, "TZID")) return std::nullopt;
+        if (!plainTodoNameIs(line, "BEGIN") && !plainTodoNameIs(line, "END")) continue;
+        if (foldFollows) return std::nullopt;
+        if (observance.empty() && (line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT")) {
+            observance = line.substr(6);
+        } else if (!observance.empty() && line.substr(0, 4) == "END:" && line.substr(4) == observance) {
+            observance = {};
+        } else if (observance.empty() && line == "END:VTIMEZONE") {
+            end = next;
+            zone.block = text.substr(begin, next - begin);
+            return zone;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 struct PlainTodoLines {
     std::optional<std::string_view> uid, summary, status, completed, lastModified, stamp, created, due;
     bool dueIsDate = false;
+    bool dueIsZoned = false;  // in the file's zone block
 };
 
 }  // namespace
@@ -72,7 +139,9 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
     enum class Place { before, calendar, todo, afterTodo, closed } place = Place::before;
     PlainTodoLines lines;
     bool skipping = false;  // in an unread line, whose folds go with it
+    std::optional<PlainTodoZone> zone;
     for (std::size_t position = 0; position < text.size();) {
+        const std::size_t lineStart = position;
         const std::size_t newline = text.find('\n', position);
         if (newline == std::string_view::npos && place != Place::closed) return std::nullopt;
         const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
@@ -86,6 +155,12 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
         }
         skipping = false;
         if (place == Place::closed) return std::nullopt;
+        if (line == "BEGIN:VTIMEZONE") {
+            if (place != Place::calendar || zone) return std::nullopt;
+            zone = plainTodoZoneAt(text, lineStart, position);
+            if (!zone) return std::nullopt;
+            continue;
+        }
         if (line == "BEGIN:VCALENDAR" || line == "BEGIN:VTODO" || line == "END:VTODO" || line == "END:VCALENDAR") {
             if (line == "BEGIN:VCALENDAR" && place == Place::before) place = Place::calendar;
             else if (line == "BEGIN:VTODO" && place == Place::calendar) place = Place::todo;
@@ -118,6 +193,10 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
         if (slot == &lines.due && rest.substr(0, 12) == ";VALUE=DATE:") {
             lines.dueIsDate = true;
             rest.remove_prefix(11);
+        } else if (slot == &lines.due && zone && rest.substr(0, 6) == ";TZID=" &&
+                   rest.substr(6, zone->tzid.size()) == zone->tzid && rest.substr(6 + zone->tzid.size(), 1) == ":") {
+            lines.dueIsZoned = true;
+            rest.remove_prefix(6 + zone->tzid.size());
         }
         if (rest.front() != ':') return std::nullopt;
         *slot = rest.substr(1);
@@ -152,6 +231,7 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
     std::optional<ReminderDue> due;
     if (lines.due) {
         const bool isUtc = !lines.dueIsDate && !lines.due->empty() && lines.due->back() == 'Z';
+        if (isUtc && lines.dueIsZoned) return std::nullopt;
         const auto t = icalPlainTime(*lines.due, lines.dueIsDate, isUtc);
         if (!t) return std::nullopt;
         ReminderDateComponents components;
@@ -160,6 +240,11 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
         components.day = t->day;
         if (t->is_date) {
             due = ReminderDue::fromComponents(components, localZone);
+        } else if (lines.dueIsZoned) {
+            const auto shared = sharedZoneOfBlock(zone->tzid, zone->block);
+            if (!shared) return std::nullopt;
+            const Date instant = instantInSharedZone(*shared, icalWallSeconds(*t));
+            due = ReminderDue{instant, false, instant};
         } else if (!isUtc) {
             // Floating: the wall-clock time wherever the user is.
             components.hour = t->hour;

@@ -22,10 +22,13 @@ std::optional<icaltimetype> icalPlainTime(std::string_view value, bool isDate, b
 // DTSTAMP, CREATED and DUE at most once, unfolded and without parameters
 // (DUE;VALUE=DATE aside), with plain values (texts without escapes, commas,
 // semicolons, quotes or blanks at either end; a known status; UTC times, a
-// floating or UTC due, a due date), the unread lines, END:VTODO, END:VCALENDAR,
-// in upper case, with nothing before or after. Anything else, including a
-// zone block, an alarm, a fold in a line read, a NUL byte or a lone carriage
-// return, is left to libical. Pure; any thread.
+// floating or UTC due, a due date, or a due with the TZID of the file's
+// zone block), the unread lines, END:VTODO, END:VCALENDAR, in upper case,
+// with nothing before or after. One VTIMEZONE block may come before the
+// VTODO: its TZID the line after its BEGIN, unfolded, and its zone read as
+// every file sharing the block reads it (ical_zones.h). Anything else,
+// including an alarm, a fold in a line read, a NUL byte or a lone carriage
+// return, is left to libical. Pure but for the shared zones; any thread.
 std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string& id, const std::string& listID,
                                         const std::string& localZone, std::optional<Date> fileModified);
 

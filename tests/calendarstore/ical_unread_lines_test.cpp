@@ -129,12 +129,37 @@ const std::vector<std::string> todoFiles = {
     "STATUS:CANCELLED\r\nLAST-MODIFIED:20260228T120000Z\r\nDTSTAMP:20260301T000000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:No uid and done without a status\r\nCOMPLETED:20260102T030405Z\r\n"
     "END:VTODO\r\nEND:VCALENDAR\r\n",
+    // Plain with the file's zone block: Google's, one with the TZID folded
+    // inside its block's first observance, and India's without changes.
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" + berlinZone +
+        "BEGIN:VTODO\r\nUID:todo-4\r\nDTSTAMP:20260201T100000Z\r\nSUMMARY:Task 4\r\n"
+        "DUE;TZID=Europe/Berlin:20260329T023000\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\n" + outlookZone + "BEGIN:VTODO\r\nUID:todo-5\r\nSUMMARY:Outlook's\r\n"
+        "DUE;TZID=W. Europe Standard Time:20261025T023000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\n" + officeZone + "BEGIN:VTODO\nUID:todo-6\nSUMMARY:Office\nDUE;TZID=Office:20260324T170000\n"
+        "X-LONG:folded\n over\nEND:VTODO\nEND:VCALENDAR\n",
     // Nearly plain: a day that does not exist, an escape, a second summary,
     // a date due without its type, a status in lower case, no line end.
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nDUE;VALUE=DATE:20260230\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nSUMMARY:a\\, b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:a\r\nSUMMARY:b\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDUE:20260325\r\nSTATUS:completed\r\nEND:VTODO\r\nEND:VCALENDAR",
+    // ...a due in a zone the file does not define, or in UTC as well, a
+    // second block, a block after the to-do, a TZID folded or repeated.
+    "BEGIN:VCALENDAR\r\n" + berlinZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Paris:20260324T170000\r\n"
+        "END:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\n" + berlinZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Berlin:20260324T170000Z\r\n"
+        "END:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\n" + berlinZone + officeZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Office:20260324T170000\r\n"
+        "END:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\n" + officeZone +
+        "END:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Off\r\n ice\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
+        "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nTZID:Other\r\nDTSTART:19700101T000000\r\n"
+        "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
+        "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     // Neither: the file's own modification date; floating due; lower-case names.
     "begin:vcalendar\nversion:2.0\nbegin:vtodo\nuid:lower\nsummary:Floating due\ndue:20260324T170000\n"
     "url:https://example.org/\nx-thing:1\nend:vtodo\nend:vcalendar\n",
@@ -263,14 +288,14 @@ TEST(IcalPlainTodo, ReadsOnlyWhatIsCertainlyPlainAndReadsItAsLibicalDoes) {
         setIcalShortcuts(false);
         EXPECT_EQ(read, parseTodo(file, "id", "list", "Europe/Berlin", Date::fromUnix(1.77e9))) << file;
     }
-    EXPECT_EQ(plain, 6u);  // todoman's, the stamp-only one and the four plain ones
+    EXPECT_EQ(plain, 9u);  // todoman's, the stamp-only one, the four plain ones and the three zoned ones
 
     // Every plain line in turn made a little less plain, or plainer.
     // The plain files, each edited at random places.
     std::mt19937 random(7);
     const std::string alphabet = "AZaz09:;,\\\"= \t\r\n-TVX";
     for (int round = 0; round < 3000; ++round) {
-        std::string file = todoFiles[4 + round % 4];
+        std::string file = todoFiles[4 + round % 7];
         const int edits = 1 + static_cast<int>(random() % 3);
         for (int e = 0; e < edits; ++e) {
             const std::size_t at = random() % file.size();
