@@ -452,19 +452,32 @@ std::optional<VdirItemFile> VdirFolder::readItemAt(int folder, const std::string
     if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return std::nullopt;
     VdirItemFile file{name, {}, stampOf(info)};
-    file.text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    // Read straight into the text, one byte more than the file holds: a
+    // read that stops short at the size `fstat` gave is the end of the file,
+    // with no second read to hear it. A file that grew meanwhile, or a
+    // mount that answers in pieces, is read on to its end.
+    const std::size_t expected = static_cast<std::size_t>(info.st_size);
+    std::string& text = file.text;
+    text.resize(expected + 1);
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = calls_->read(fd.get(), buffer, sizeof buffer);
+        if (have == text.size()) {
+            if (have > itemSizeLimit) return std::nullopt;
+            text.resize(std::min(std::max<std::size_t>(have * 2, 4096), itemSizeLimit + 1));
+        }
+        const std::size_t asked = text.size() - have;
+        const ssize_t n = calls_->read(fd.get(), text.data() + have, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             qCDebug(calendarStoreLog()) << "Cannot read" << shownPath(name) << ":" << errnoText(errno);
             return std::nullopt;
         }
         if (n == 0) break;
-        if (file.text.size() + static_cast<std::size_t>(n) > itemSizeLimit) return std::nullopt;
-        file.text.append(buffer, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
+        if (have > itemSizeLimit) return std::nullopt;
+        if (have == expected && static_cast<std::size_t>(n) < asked) break;
     }
+    text.resize(have);
     return file;
 }
 
