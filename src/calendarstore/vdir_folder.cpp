@@ -611,7 +611,7 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
 }
 
 void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                           const std::function<bool(const VdirItemFile&)>& each) const {
+                           const std::function<bool(VdirItemFile&)>& each) const {
     FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return;
     for (const std::string& name : names) {

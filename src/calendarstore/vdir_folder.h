@@ -150,9 +150,10 @@ public:
     // or gone, a folder of the listing itself changed, or a name outside it.
     bool update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const;
     // Reads the named items of one collection in turn, opening its folder
-    // once; `each` hears every item read and answers whether to go on.
+    // once; `each` hears every item read (it may move the text away) and
+    // answers whether to go on.
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                   const std::function<bool(const VdirItemFile&)>& each) const;
+                   const std::function<bool(VdirItemFile&)>& each) const;
     // The collection's folder as a path, for a watch; none for an id that is
     // not a path of one or two plain names.
     std::optional<std::string> collectionPath(const std::string& collectionID) const;

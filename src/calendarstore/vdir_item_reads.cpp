@@ -30,7 +30,7 @@ constexpr std::size_t mostItemsPerBatch = 64;
 // Reads names[first, last), in order, until `each` or another thread says stop.
 void readItemBatch(const VdirFolder& folder, const std::string& collectionID, const std::vector<std::string>& names,
                    std::size_t first, std::size_t last,
-                   const std::function<bool(std::size_t, const VdirItemFile&)>& each,
+                   const std::function<bool(std::size_t, VdirItemFile&)>& each,
                    const std::function<bool(std::size_t)>& settled, std::atomic<bool>& stopped) {
     std::vector<std::string> batch;
     batch.reserve(last - first);
@@ -38,7 +38,7 @@ void readItemBatch(const VdirFolder& folder, const std::string& collectionID, co
         if (!settled || !settled(i)) batch.push_back(names[i]);
     if (batch.empty()) return;
     std::size_t next = first;  // the items come in the order asked for, some left out
-    folder.readItems(collectionID, batch, [&](const VdirItemFile& item) {
+    folder.readItems(collectionID, batch, [&](VdirItemFile& item) {
         if (stopped.load(std::memory_order_relaxed)) return false;
         while (next < last && names[next] != item.name) ++next;
         if (next == last) return false;
@@ -59,7 +59,7 @@ std::size_t folderReadThreads() {
 
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
-                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
+                        const std::function<bool(std::size_t place, VdirItemFile& item)>& each,
                         const std::function<bool(std::size_t place)>& settled, bool fromTheEnd) {
     std::atomic<bool> stopped = false;
     // The batch `offset` places from the start, or from the end.
