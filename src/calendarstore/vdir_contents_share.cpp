@@ -31,13 +31,15 @@ void VdirContentsShare::dropExpiredLocked(Shard& shard, Clock::time_point now) {
     }
 }
 
-std::optional<ICalendarContents> VdirContentsShare::find(const std::string& path, const VdirFileStamp& stamp) {
+std::optional<ICalendarContents> VdirContentsShare::find(const std::string& path, const VdirFileStamp& stamp,
+                                                         Kind parses) {
     Shard& shard = shardOf(path);
     const Clock::time_point now = Clock::now();
     std::lock_guard guard(shard.mutex);
     dropExpiredLocked(shard, now);
     const auto found = shard.entries.find(path);
     if (found == shard.entries.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    if (parses && found->second.text && !parses(found->second.contents)) dropTextLocked(found->second);
     return found->second.contents;
 }
 

@@ -51,8 +51,12 @@ public:
     // The one share of the process (both stores' reads meet there).
     static VdirContentsShare& shared();
 
+    using Kind = bool (*)(const ICalendarContents&);
+
     // The kinds of the file at `path` as this version was found, if known.
-    std::optional<ICalendarContents> find(const std::string& path, const VdirFileStamp& stamp);
+    // `parses`, when given, is what the asker parses: a text held for a file
+    // it does not parse is dropped, as it was kept for the asker alone.
+    std::optional<ICalendarContents> find(const std::string& path, const VdirFileStamp& stamp, Kind parses = nullptr);
     // Tells the kinds of a version. `offered`, when given, is that version's
     // text for whoever reads the file next: it is moved from only when it is
     // kept (this version was not told before, and it fits the budget).

@@ -115,7 +115,7 @@ public:
                 file->second.seenIn = read_;
                 found[i] = &file->second;
                 ++met;
-            } else if (const auto known = sharedContents(collectionPath + entries[i].name, entries[i].stamp);
+            } else if (const auto known = sharedContents(collectionPath + entries[i].name, entries[i].stamp, parse, isOfKind);
                        known && (!parse || !isOfKind(*known))) {
                 // The other store read this version: its kind is all this read needs.
                 File told;
@@ -180,7 +180,7 @@ public:
                 // read began, or handed over the text it read.
                 const VdirItemEntry& entry = entries[staleSlots[place]];
                 const std::string path = collectionPath + entry.name;
-                const auto known = sharedContents(path, entry.stamp);
+                const auto known = sharedContents(path, entry.stamp, parse, isOfKind);
                 if (!known) return false;
                 if (!parse || !isOfKind(*known)) {
                     File told;
@@ -269,9 +269,14 @@ private:
         bool anyRacy = false;  // then its files are looked at again
     };
 
-    std::optional<ICalendarContents> sharedContents(const std::string& path, const VdirFileStamp& stamp) const {
-        return contents_ ? contents_->find(path, stamp) : std::nullopt;
+    // The kinds the other store's read told; a text it handed over that
+    // this read will not parse is let go.
+    std::optional<ICalendarContents> sharedContents(const std::string& path, const VdirFileStamp& stamp,
+                                                    const Parse* parse, IsOfKind isOfKind) const {
+        if (!contents_) return std::nullopt;
+        return contents_->find(path, stamp, parse ? isOfKind : &parsesNoKind);
     }
+    static bool parsesNoKind(const ICalendarContents&) { return false; }
 
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();
