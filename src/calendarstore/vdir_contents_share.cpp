@@ -31,16 +31,34 @@ void VdirContentsShare::dropExpiredLocked(Shard& shard, Clock::time_point now) {
     }
 }
 
-std::optional<ICalendarContents> VdirContentsShare::find(const std::string& path, const VdirFileStamp& stamp,
-                                                         Kind parses) {
+std::optional<ICalendarContents> VdirContentsShare::find(const std::string& path, const VdirFileStamp& stamp) {
     Shard& shard = shardOf(path);
     const Clock::time_point now = Clock::now();
     std::lock_guard guard(shard.mutex);
     dropExpiredLocked(shard, now);
     const auto found = shard.entries.find(path);
     if (found == shard.entries.end() || !(found->second.stamp == stamp)) return std::nullopt;
-    if (parses && found->second.text && !parses(found->second.contents)) dropTextLocked(found->second);
     return found->second.contents;
+}
+
+std::optional<ICalendarContents> VdirContentsShare::find(const std::string& path, const VdirFileStamp& stamp,
+                                                         Kind parses, std::optional<std::string>& text) {
+    text.reset();
+    Shard& shard = shardOf(path);
+    const Clock::time_point now = Clock::now();
+    std::lock_guard guard(shard.mutex);
+    dropExpiredLocked(shard, now);
+    const auto found = shard.entries.find(path);
+    if (found == shard.entries.end() || !(found->second.stamp == stamp)) return std::nullopt;
+    Entry& entry = found->second;
+    if (entry.text && parses && parses(entry.contents)) {
+        textBytes_.fetch_sub(entry.text->size(), std::memory_order_relaxed);
+        text = std::move(*entry.text);
+        entry.text.reset();
+    } else {
+        dropTextLocked(entry);
+    }
+    return entry.contents;
 }
 
 void VdirContentsShare::remember(const std::string& path, const VdirFileStamp& stamp, ICalendarContents contents,
@@ -51,9 +69,13 @@ void VdirContentsShare::remember(const std::string& path, const VdirFileStamp& s
     dropExpiredLocked(shard, now);
     // A folder larger than the limit is read file by file by each store.
     auto found = shard.entries.find(path);
-    const bool toldBefore = found != shard.entries.end() && found->second.stamp == stamp;
+    if (found != shard.entries.end() && found->second.stamp == stamp) {
+        // Told again: the read a text was kept for read the file itself. The
+        // entry keeps its time (and its place among those to expire).
+        dropTextLocked(found->second);
+        return;
+    }
     if (found != shard.entries.end()) {
-        // Told again, the version was read by the read a text was kept for.
         dropTextLocked(found->second);
         found->second = Entry{stamp, contents, now, nullptr};
     } else {
@@ -61,7 +83,7 @@ void VdirContentsShare::remember(const std::string& path, const VdirFileStamp& s
         found = shard.entries.emplace(path, Entry{stamp, contents, now, nullptr}).first;
     }
     shard.added.emplace_back(now, path);
-    if (!offered || toldBefore) return;
+    if (!offered) return;
     // Reserved before it is kept, so that shards keeping texts at once never
     // hold more than the budget between them.
     const std::size_t bytes = offered->size();
@@ -70,19 +92,6 @@ void VdirContentsShare::remember(const std::string& path, const VdirFileStamp& s
         if (bytes > textBudget_ || held > textBudget_ - bytes) return;
     } while (!textBytes_.compare_exchange_weak(held, held + bytes, std::memory_order_relaxed));
     found->second.text = std::make_unique<std::string>(std::move(*offered));
-}
-
-std::optional<std::string> VdirContentsShare::take(const std::string& path, const VdirFileStamp& stamp) {
-    Shard& shard = shardOf(path);
-    const Clock::time_point now = Clock::now();
-    std::lock_guard guard(shard.mutex);
-    dropExpiredLocked(shard, now);
-    const auto found = shard.entries.find(path);
-    if (found == shard.entries.end() || !found->second.text || !(found->second.stamp == stamp)) return std::nullopt;
-    textBytes_.fetch_sub(found->second.text->size(), std::memory_order_relaxed);
-    std::string text = std::move(*found->second.text);
-    found->second.text.reset();
-    return text;
 }
 
 void VdirContentsShare::dropExpired() {

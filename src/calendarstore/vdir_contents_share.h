@@ -54,17 +54,18 @@ public:
     using Kind = bool (*)(const ICalendarContents&);
 
     // The kinds of the file at `path` as this version was found, if known.
-    // `parses`, when given, is what the asker parses: a text held for a file
-    // it does not parse is dropped, as it was kept for the asker alone.
-    std::optional<ICalendarContents> find(const std::string& path, const VdirFileStamp& stamp, Kind parses = nullptr);
+    std::optional<ICalendarContents> find(const std::string& path, const VdirFileStamp& stamp);
+    // The same, asked by a read that parses the files `parses` accepts (none:
+    // it parses none): the text handed over for such a file is taken into
+    // `text`, left empty when there is none; a text held for a file it does
+    // not parse is dropped, as it was kept for this read alone.
+    std::optional<ICalendarContents> find(const std::string& path, const VdirFileStamp& stamp, Kind parses,
+                                          std::optional<std::string>& text);
     // Tells the kinds of a version. `offered`, when given, is that version's
     // text for whoever reads the file next: it is moved from only when it is
     // kept (this version was not told before, and it fits the budget).
     void remember(const std::string& path, const VdirFileStamp& stamp, ICalendarContents contents,
                   std::string* offered = nullptr);
-    // The text handed over for this very version, taken: none when there is
-    // none, it was taken, or the file changed since.
-    std::optional<std::string> take(const std::string& path, const VdirFileStamp& stamp);
     // Drops what outlived its time in every shard, texts with it (a share
     // otherwise drops a shard's only when the shard is next used).
     void dropExpired();

@@ -115,17 +115,9 @@ public:
                 file->second.seenIn = read_;
                 found[i] = &file->second;
                 ++met;
-            } else if (const auto known = sharedContents(collectionPath + entries[i].name, entries[i].stamp, parse, isOfKind);
-                       known && (!parse || !isOfKind(*known))) {
-                // The other store read this version: its kind is all this read needs.
-                File told;
-                told.stamp = entries[i].stamp;
-                told.contents = *known;
-                told.isParsed = parse != nullptr;
-                told.seenIn = read_;
-                found[i] = &kept.files.insert_or_assign(entries[i].name, std::move(told)).first->second;
-                ++met;
             } else {
+                // What the other store's read found of it is asked just
+                // before the file would be opened, when it knows the most.
                 stale.push_back(entries[i].name);
                 staleSlots.push_back(i);
             }
@@ -176,13 +168,16 @@ public:
                 }
                 return makeFile(place, item, contents);
             }, [&](std::size_t place) {
-                // The other store's read may have told its kind since this
-                // read began, or handed over the text it read.
+                // The other store's read may have told its kind, or handed
+                // over the text it read.
+                if (!contents_) return false;
                 const VdirItemEntry& entry = entries[staleSlots[place]];
-                const std::string path = collectionPath + entry.name;
-                const auto known = sharedContents(path, entry.stamp, parse, isOfKind);
+                std::optional<std::string> text;
+                const auto known = contents_->find(collectionPath + entry.name, entry.stamp,
+                                                   parse ? isOfKind : nullptr, text);
                 if (!known) return false;
                 if (!parse || !isOfKind(*known)) {
+                    // Its kind is all this read needs.
                     File told;
                     told.stamp = entry.stamp;
                     told.contents = *known;
@@ -191,7 +186,6 @@ public:
                     made[place] = std::move(told);
                     return true;
                 }
-                auto text = contents_->take(path, entry.stamp);
                 if (!text) return false;
                 ++taken;
                 // Cancelled meanwhile, the place stays empty as an unread file's does.
@@ -269,14 +263,6 @@ private:
         bool anyRacy = false;  // then its files are looked at again
     };
 
-    // The kinds the other store's read told; a text it handed over that
-    // this read will not parse is let go.
-    std::optional<ICalendarContents> sharedContents(const std::string& path, const VdirFileStamp& stamp,
-                                                    const Parse* parse, IsOfKind isOfKind) const {
-        if (!contents_) return std::nullopt;
-        return contents_->find(path, stamp, parse ? isOfKind : &parsesNoKind);
-    }
-    static bool parsesNoKind(const ICalendarContents&) { return false; }
 
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();

@@ -15,6 +15,16 @@ VdirFileStamp shareStamp(ino_t inode, off_t size, long seconds) { return {1, ino
 
 const ICalendarContents shareEvents{false, true, std::nullopt};
 
+bool shareParsesEvents(const ICalendarContents& contents) { return contents.event; }
+bool shareParsesTodos(const ICalendarContents& contents) { return contents.todo; }
+
+// The text handed over for the version, asked by a read that parses events.
+std::optional<std::string> takenText(VdirContentsShare& share, const std::string& path, const VdirFileStamp& stamp) {
+    std::optional<std::string> text;
+    share.find(path, stamp, shareParsesEvents, text);
+    return text;
+}
+
 }  // namespace
 
 // A text handed over goes to one taker, for the very version it was read
@@ -27,10 +37,10 @@ TEST(VdirContentsShare, AHandedOverTextIsTakenOnceAndOnlyForItsVersion) {
     EXPECT_EQ(share.textBytes(), 5u);
     for (const VdirFileStamp& other : {shareStamp(8, 5, 1700000000), shareStamp(7, 6, 1700000000),
                                        shareStamp(7, 5, 1700000001)})
-        EXPECT_FALSE(share.take("/c/work/a.ics", other).has_value());
-    EXPECT_FALSE(share.take("/c/home/a.ics", read).has_value());
-    EXPECT_EQ(share.take("/c/work/a.ics", read), std::optional<std::string>("event"));
-    EXPECT_FALSE(share.take("/c/work/a.ics", read).has_value()) << "taken once";
+        EXPECT_FALSE(takenText(share, "/c/work/a.ics", other).has_value());
+    EXPECT_FALSE(takenText(share, "/c/home/a.ics", read).has_value());
+    EXPECT_EQ(takenText(share, "/c/work/a.ics", read), std::optional<std::string>("event"));
+    EXPECT_FALSE(takenText(share, "/c/work/a.ics", read).has_value()) << "taken once";
     EXPECT_EQ(share.textBytes(), 0u);
     EXPECT_EQ(share.find("/c/work/a.ics", read)->event, true) << "the kinds stay";
 
@@ -47,25 +57,28 @@ TEST(VdirContentsShare, AHandedOverTextIsTakenOnceAndOnlyForItsVersion) {
     share.remember("/c/work/b.ics", read, shareEvents, &b);
     share.remember("/c/work/b.ics", read, shareEvents);
     EXPECT_EQ(share.textBytes(), 0u);
-    EXPECT_FALSE(share.take("/c/work/b.ics", read).has_value());
+    EXPECT_FALSE(takenText(share, "/c/work/b.ics", read).has_value());
     std::string c = "cccc";
     share.remember("/c/work/c.ics", read, shareEvents, &c);
     const VdirFileStamp newer = shareStamp(7, 5, 1700000100);
     share.remember("/c/work/c.ics", newer, shareEvents);
     EXPECT_EQ(share.textBytes(), 0u);
-    EXPECT_FALSE(share.take("/c/work/c.ics", read).has_value());
-    EXPECT_FALSE(share.take("/c/work/c.ics", newer).has_value());
+    EXPECT_FALSE(takenText(share, "/c/work/c.ics", read).has_value());
+    EXPECT_FALSE(takenText(share, "/c/work/c.ics", newer).has_value());
 
-    // Asked by a read that parses events, the text stays for it to take;
-    // by one that parses only to-dos (it wants the kinds alone), it goes.
-    std::string d = "dddd";
-    share.remember("/c/work/d.ics", read, shareEvents, &d);
-    const auto parsesEvents = [](const ICalendarContents& contents) { return contents.event; };
-    const auto parsesTodos = [](const ICalendarContents& contents) { return contents.todo; };
-    EXPECT_TRUE(share.find("/c/work/d.ics", read, parsesEvents).has_value());
-    EXPECT_EQ(share.textBytes(), 4u);
-    EXPECT_TRUE(share.find("/c/work/d.ics", read, parsesTodos).has_value());
-    EXPECT_EQ(share.textBytes(), 0u);
+    // Asked by a read that parses only to-dos, or nothing (it wants the
+    // kinds alone), the text goes; asked without a read's kind, it stays.
+    for (const VdirContentsShare::Kind parses : {&shareParsesTodos, VdirContentsShare::Kind{}}) {
+        std::string d = "dddd";
+        share.remember("/c/work/d.ics", shareStamp(9, 4, 1700000000), shareEvents, &d);
+        EXPECT_TRUE(share.find("/c/work/d.ics", shareStamp(9, 4, 1700000000)).has_value());
+        EXPECT_EQ(share.textBytes(), 4u);
+        std::optional<std::string> text;
+        EXPECT_TRUE(share.find("/c/work/d.ics", shareStamp(9, 4, 1700000000), parses, text)->event);
+        EXPECT_FALSE(text.has_value());
+        EXPECT_EQ(share.textBytes(), 0u);
+        share.forget();
+    }
 }
 
 // Texts held at once stay within the budget; taking one makes room. Left
@@ -83,8 +96,8 @@ TEST(VdirContentsShare, TextsStayWithinTheBudgetAndTheLifetime) {
     EXPECT_EQ(second, "sixsix") << "not kept, not moved from";
     EXPECT_EQ(tooBig.size(), 11u);
     EXPECT_TRUE(share.find("/c/b.ics", stamp).has_value()) << "its kinds are told all the same";
-    EXPECT_FALSE(share.take("/c/b.ics", stamp).has_value());
-    ASSERT_TRUE(share.take("/c/a.ics", stamp).has_value());
+    EXPECT_FALSE(takenText(share, "/c/b.ics", stamp).has_value());
+    ASSERT_TRUE(takenText(share, "/c/a.ics", stamp).has_value());
     std::string third = "sixsix";
     share.remember("/c/c.ics", stamp, shareEvents, &third);
     EXPECT_EQ(share.textBytes(), 6u);
@@ -98,5 +111,5 @@ TEST(VdirContentsShare, TextsStayWithinTheBudgetAndTheLifetime) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     brief.dropExpired();
     EXPECT_EQ(brief.textBytes(), 0u);
-    EXPECT_FALSE(brief.take("/c/a.ics", stamp).has_value());
+    EXPECT_FALSE(takenText(brief, "/c/a.ics", stamp).has_value());
 }
