@@ -203,7 +203,9 @@ private:
     // holds them. None (logged) when the collection cannot be read.
     VdirFolderListing::Items itemEntriesAt(int folder, const std::string& collectionID, Scan& scan,
                                            const VdirFolderListing::Items& previous) const;
-    std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) const;
+    // Reads the item named `name` into `file` (its stamp and text, reusing
+    // the text's room); false when it cannot be read whole.
+    bool readItemAt(int folder, const std::string& name, VdirItemFile& file) const;
     int openRoot() const;
     int openInside(int folder, const std::string& name) const;
 
