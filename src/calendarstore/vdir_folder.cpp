@@ -614,12 +614,16 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
 void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
                            const std::function<bool(VdirItemFile&)>& each) const {
     FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return;
+    if (folder.valid()) readItemsIn(folder.get(), names, each);
+}
+
+void VdirFolder::readItemsIn(int collectionFolder, const std::vector<std::string>& names,
+                             const std::function<bool(VdirItemFile&)>& each) const {
     // One file's text after another in the same buffer, unless `each` took it.
     VdirItemFile file;
     for (const std::string& name : names) {
         const auto fileName = nameOfID(name);
-        if (!fileName || !readItemAt(folder.get(), *fileName, file)) continue;
+        if (!fileName || !readItemAt(collectionFolder, *fileName, file)) continue;
         file.name = name;
         if (!each(file)) return;
     }

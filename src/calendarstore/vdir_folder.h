@@ -154,6 +154,13 @@ public:
     // answers whether to go on.
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
                    const std::function<bool(VdirItemFile&)>& each) const;
+    // The same in a collection's folder opened once for many such reads
+    // (`openCollection`), which may run on several threads at once.
+    void readItemsIn(int collectionFolder, const std::vector<std::string>& names,
+                     const std::function<bool(VdirItemFile&)>& each) const;
+    // The collection's folder, or an invalid descriptor for an id that is
+    // not a path of one or two plain names.
+    FileDescriptor openCollection(const std::string& collectionID) const;
     // The collection's folder as a path, for a watch; none for an id that is
     // not a path of one or two plain names.
     std::optional<std::string> collectionPath(const std::string& collectionID) const;
@@ -187,9 +194,6 @@ public:
 private:
     struct Scan;
 
-    // The collection's folder, or an invalid descriptor for an id that is
-    // not a path of one or two plain names.
-    FileDescriptor openCollection(const std::string& collectionID) const;
     // The one or two folder names an id stands for.
     static std::optional<std::vector<std::string>> namesOfCollection(const std::string& collectionID);
     // Each collection, described, with its open folder and what one pass
