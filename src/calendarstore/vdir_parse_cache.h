@@ -263,7 +263,6 @@ private:
         bool anyRacy = false;  // then its files are looked at again
     };
 
-
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();
     bool readsFromTheEnd_ = false;
