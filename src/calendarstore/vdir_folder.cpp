@@ -444,28 +444,41 @@ VdirFolderListing::Items VdirFolder::itemEntriesAt(int folder, const std::string
     return std::make_shared<const std::vector<VdirItemEntry>>(std::move(found));
 }
 
-std::optional<VdirItemFile> VdirFolder::readItemAt(int folder, const std::string& name) const {
-    if (!isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return std::nullopt;
+bool VdirFolder::readItemAt(int folder, const std::string& name, VdirItemFile& file) const {
+    if (!isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return false;
     FileDescriptor fd(calls_->openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
+    if (!fd.valid()) return false;
     struct stat info {};
-    if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return std::nullopt;
-    VdirItemFile file{name, {}, stampOf(info)};
-    file.text.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
+    if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return false;
+    file.stamp = stampOf(info);
+    // Read straight into the text, one byte more than the file holds: a
+    // read that stops short at the size `fstat` gave is the end of the file,
+    // with no second read to hear it. A file that grew meanwhile, or a
+    // mount that answers in pieces, is read on to its end.
+    const std::size_t expected = static_cast<std::size_t>(info.st_size);
+    std::string& text = file.text;
+    text.resize(expected + 1);
+    std::size_t have = 0;
     for (;;) {
-        const ssize_t n = calls_->read(fd.get(), buffer, sizeof buffer);
+        if (have == text.size()) {
+            if (have > itemSizeLimit) return false;
+            text.resize(std::min(std::max<std::size_t>(have * 2, 4096), itemSizeLimit + 1));
+        }
+        const std::size_t asked = text.size() - have;
+        const ssize_t n = calls_->read(fd.get(), text.data() + have, asked);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             qCDebug(calendarStoreLog()) << "Cannot read" << shownPath(name) << ":" << errnoText(errno);
-            return std::nullopt;
+            return false;
         }
         if (n == 0) break;
-        if (file.text.size() + static_cast<std::size_t>(n) > itemSizeLimit) return std::nullopt;
-        file.text.append(buffer, static_cast<std::size_t>(n));
+        have += static_cast<std::size_t>(n);
+        if (have > itemSizeLimit) return false;
+        if (have == expected && static_cast<std::size_t>(n) < asked) break;
     }
-    return file;
+    text.resize(have);
+    return true;
 }
 
 std::vector<VdirCollection> VdirFolder::collections() const {
@@ -488,8 +501,9 @@ std::optional<VdirItemFile> VdirFolder::item(const std::string& collectionID, co
     if (!fileName) return std::nullopt;
     FileDescriptor folder = openCollection(collectionID);
     if (!folder.valid()) return std::nullopt;
-    auto file = readItemAt(folder.get(), *fileName);
-    if (file) file->name = name;
+    VdirItemFile file;
+    if (!readItemAt(folder.get(), *fileName, file)) return std::nullopt;
+    file.name = name;
     return file;
 }
 
@@ -598,15 +612,20 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
 }
 
 void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                           const std::function<bool(const VdirItemFile&)>& each) const {
+                           const std::function<bool(VdirItemFile&)>& each) const {
     FileDescriptor folder = openCollection(collectionID);
-    if (!folder.valid()) return;
+    if (folder.valid()) readItemsIn(folder.get(), names, each);
+}
+
+void VdirFolder::readItemsIn(int collectionFolder, const std::vector<std::string>& names,
+                             const std::function<bool(VdirItemFile&)>& each) const {
+    // One file's text after another in the same buffer, unless `each` took it.
+    VdirItemFile file;
     for (const std::string& name : names) {
         const auto fileName = nameOfID(name);
-        auto file = fileName ? readItemAt(folder.get(), *fileName) : std::nullopt;
-        if (!file) continue;
-        file->name = name;
-        if (!each(*file)) return;
+        if (!fileName || !readItemAt(collectionFolder, *fileName, file)) continue;
+        file.name = name;
+        if (!each(file)) return;
     }
 }
 

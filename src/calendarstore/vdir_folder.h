@@ -150,9 +150,17 @@ public:
     // or gone, a folder of the listing itself changed, or a name outside it.
     bool update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const;
     // Reads the named items of one collection in turn, opening its folder
-    // once; `each` hears every item read and answers whether to go on.
+    // once; `each` hears every item read (it may move the text away) and
+    // answers whether to go on.
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                   const std::function<bool(const VdirItemFile&)>& each) const;
+                   const std::function<bool(VdirItemFile&)>& each) const;
+    // The same in a collection's folder opened once for many such reads
+    // (`openCollection`), which may run on several threads at once.
+    void readItemsIn(int collectionFolder, const std::vector<std::string>& names,
+                     const std::function<bool(VdirItemFile&)>& each) const;
+    // The collection's folder, or an invalid descriptor for an id that is
+    // not a path of one or two plain names.
+    FileDescriptor openCollection(const std::string& collectionID) const;
     // The collection's folder as a path, for a watch; none for an id that is
     // not a path of one or two plain names.
     std::optional<std::string> collectionPath(const std::string& collectionID) const;
@@ -186,9 +194,6 @@ public:
 private:
     struct Scan;
 
-    // The collection's folder, or an invalid descriptor for an id that is
-    // not a path of one or two plain names.
-    FileDescriptor openCollection(const std::string& collectionID) const;
     // The one or two folder names an id stands for.
     static std::optional<std::vector<std::string>> namesOfCollection(const std::string& collectionID);
     // Each collection, described, with its open folder and what one pass
@@ -202,7 +207,9 @@ private:
     // holds them. None (logged) when the collection cannot be read.
     VdirFolderListing::Items itemEntriesAt(int folder, const std::string& collectionID, Scan& scan,
                                            const VdirFolderListing::Items& previous) const;
-    std::optional<VdirItemFile> readItemAt(int folder, const std::string& name) const;
+    // Reads the item named `name` into `file` (its stamp and text, reusing
+    // the text's room); false when it cannot be read whole.
+    bool readItemAt(int folder, const std::string& name, VdirItemFile& file) const;
     int openRoot() const;
     int openInside(int folder, const std::string& name) const;
 

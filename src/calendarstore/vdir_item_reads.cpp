@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "calendarstore/calendarstore_log.h"
+#include "platform/file_descriptor.h"
 
 namespace perchlight {
 
@@ -27,18 +28,39 @@ constexpr std::size_t mostReadThreads = 4;
 constexpr std::size_t fewestItemsForMoreThanTwoThreads = 4096;
 constexpr std::size_t mostItemsPerBatch = 64;
 
+// The collection's folder, opened when a batch first needs it and then
+// shared by every batch and thread of one read.
+class ItemReadsFolder {
+public:
+    ItemReadsFolder(const VdirFolder& folder, const std::string& collectionID)
+        : folder_(folder), collectionID_(collectionID) {}
+    // The open folder; -1 when it cannot be opened.
+    int get() {
+        std::call_once(opened_, [this] { descriptor_ = folder_.openCollection(collectionID_); });
+        return descriptor_.valid() ? descriptor_.get() : -1;
+    }
+
+private:
+    const VdirFolder& folder_;
+    const std::string& collectionID_;
+    std::once_flag opened_;
+    FileDescriptor descriptor_;
+};
+
 // Reads names[first, last), in order, until `each` or another thread says stop.
-void readItemBatch(const VdirFolder& folder, const std::string& collectionID, const std::vector<std::string>& names,
+void readItemBatch(const VdirFolder& folder, ItemReadsFolder& opened, const std::vector<std::string>& names,
                    std::size_t first, std::size_t last,
-                   const std::function<bool(std::size_t, const VdirItemFile&)>& each,
+                   const std::function<bool(std::size_t, VdirItemFile&)>& each,
                    const std::function<bool(std::size_t)>& settled, std::atomic<bool>& stopped) {
     std::vector<std::string> batch;
     batch.reserve(last - first);
     for (std::size_t i = first; i < last; ++i)
         if (!settled || !settled(i)) batch.push_back(names[i]);
     if (batch.empty()) return;
+    const int collectionFolder = opened.get();
+    if (collectionFolder < 0) return;
     std::size_t next = first;  // the items come in the order asked for, some left out
-    folder.readItems(collectionID, batch, [&](const VdirItemFile& item) {
+    folder.readItemsIn(collectionFolder, batch, [&](VdirItemFile& item) {
         if (stopped.load(std::memory_order_relaxed)) return false;
         while (next < last && names[next] != item.name) ++next;
         if (next == last) return false;
@@ -59,14 +81,15 @@ std::size_t folderReadThreads() {
 
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
-                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
+                        const std::function<bool(std::size_t place, VdirItemFile& item)>& each,
                         const std::function<bool(std::size_t place)>& settled, bool fromTheEnd) {
     std::atomic<bool> stopped = false;
+    ItemReadsFolder opened(folder, collectionID);
     // The batch `offset` places from the start, or from the end.
     const auto readBatchAt = [&](std::size_t offset, std::size_t batch) {
         const std::size_t last = fromTheEnd ? names.size() - offset : std::min(offset + batch, names.size());
         const std::size_t first = fromTheEnd ? (last > batch ? last - batch : 0) : offset;
-        readItemBatch(folder, collectionID, names, first, last, each, settled, stopped);
+        readItemBatch(folder, opened, names, first, last, each, settled, stopped);
     };
     const std::size_t useful =
         std::min({threads, names.size() / fewestItemsPerThread,

@@ -22,7 +22,7 @@ std::size_t folderReadThreads();
 // on up to `threads` threads (this one among them) when there are enough
 // names for it to pay (more than two only for thousands of names); fewer
 // when the system refuses more. `each` hears every item read with its
-// place in `names`, on the thread that read it,
+// place in `names`, on the thread that read it (it may move the text away),
 // at most once a place, and answers whether to go on: false stops every
 // thread before its next file. `each` must allow calls from several threads
 // at once. Returns once every thread is done; an exception `each` threw is
@@ -34,7 +34,7 @@ std::size_t folderReadThreads();
 // the same names meets this one midway.
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
-                        const std::function<bool(std::size_t place, const VdirItemFile& item)>& each,
+                        const std::function<bool(std::size_t place, VdirItemFile& item)>& each,
                         const std::function<bool(std::size_t place)>& settled = {}, bool fromTheEnd = false);
 
 }  // namespace perchlight

@@ -52,6 +52,8 @@ public:
     // parse counts.
     void beginRead(std::string settings) {
         ++read_;
+        // Texts handed over at the last refresh that nobody took go now.
+        if (contents_) contents_->dropExpired();
         if (settings == settings_) return;
         for (auto& [id, kept] : collections_) {
             kept.lastItems.reset();
@@ -113,41 +115,34 @@ public:
                 file->second.seenIn = read_;
                 found[i] = &file->second;
                 ++met;
-            } else if (const auto known = sharedContents(collectionPath + entries[i].name, entries[i].stamp);
-                       known && (!parse || !isOfKind(*known))) {
-                // The other store read this version: its kind is all this read needs.
-                File told;
-                told.stamp = entries[i].stamp;
-                told.contents = *known;
-                told.isParsed = parse != nullptr;
-                told.seenIn = read_;
-                found[i] = &kept.files.insert_or_assign(entries[i].name, std::move(told)).first->second;
-                ++met;
             } else {
+                // What the other store's read found of it is asked just
+                // before the file would be opened, when it knows the most.
                 stale.push_back(entries[i].name);
                 staleSlots.push_back(i);
             }
         }
         if (!stale.empty()) {
             const std::timespec racyFrom = racyTimesFrom();
+            const auto isRacy = [&racyFrom](const VdirFileStamp& stamp) {
+                return !(stamp.modified.tv_sec < racyFrom.tv_sec ||
+                         (stamp.modified.tv_sec == racyFrom.tv_sec && stamp.modified.tv_nsec < racyFrom.tv_nsec));
+            };
             // Made on the threads that read the files; kept here, in the
             // folder's order, whatever order they were read in.
             std::vector<std::optional<File>> made(stale.size());
             std::atomic<std::size_t> opened = 0;
             std::atomic<std::size_t> parsed = 0;
-            readItemsOnThreads(folder, collectionID, stale, readThreads_, [&](std::size_t place,
-                                                                              const VdirItemFile& item) {
-                if (cancellation.isCancelled()) return false;
-                ++opened;
+            std::atomic<std::size_t> taken = 0;
+            // What a file's text (read here, or handed over) makes; false
+            // when the read was cancelled meanwhile.
+            const auto makeFile = [&](std::size_t place, const VdirItemFile& item, const ICalendarContents& contents) {
                 File file;
                 // The stamp of the version read, which may be newer than the
                 // listing's: the next read then finds it unchanged.
                 file.stamp = item.stamp;
-                file.isRacy = !(item.stamp.modified.tv_sec < racyFrom.tv_sec ||
-                                (item.stamp.modified.tv_sec == racyFrom.tv_sec &&
-                                 item.stamp.modified.tv_nsec < racyFrom.tv_nsec));
-                file.contents = icalendarContents(item.text);
-                if (contents_ && !file.isRacy) contents_->remember(collectionPath + item.name, item.stamp, file.contents);
+                file.isRacy = isRacy(item.stamp);
+                file.contents = contents;
                 file.seenIn = read_;
                 if (parse) {
                     file.isParsed = true;
@@ -159,19 +154,45 @@ public:
                 }
                 made[place] = std::move(file);
                 return true;
+            };
+            readItemsOnThreads(folder, collectionID, stale, readThreads_, [&](std::size_t place, VdirItemFile& item) {
+                if (cancellation.isCancelled()) return false;
+                ++opened;
+                const ICalendarContents contents = icalendarContents(item.text);
+                if (contents_ && !isRacy(item.stamp)) {
+                    // A file of the other store's kind is handed over to it:
+                    // its text is not parsed here.
+                    const bool forOthers = !isOfKind(contents) && (contents.event || contents.todo);
+                    contents_->remember(collectionPath + item.name, item.stamp, contents,
+                                        forOthers ? &item.text : nullptr);
+                }
+                return makeFile(place, item, contents);
             }, [&](std::size_t place) {
-                // The other store's read may have told its kind since this read began.
+                // The other store's read may have told its kind, or handed
+                // over the text it read.
+                if (!contents_) return false;
                 const VdirItemEntry& entry = entries[staleSlots[place]];
-                const auto known = sharedContents(collectionPath + entry.name, entry.stamp);
-                if (!known || (parse && isOfKind(*known))) return false;
-                File told;
-                told.stamp = entry.stamp;
-                told.contents = *known;
-                told.isParsed = parse != nullptr;
-                told.seenIn = read_;
-                made[place] = std::move(told);
+                std::optional<std::string> text;
+                const auto known = contents_->find(collectionPath + entry.name, entry.stamp,
+                                                   parse ? isOfKind : nullptr, text);
+                if (!known) return false;
+                if (!parse || !isOfKind(*known)) {
+                    // Its kind is all this read needs.
+                    File told;
+                    told.stamp = entry.stamp;
+                    told.contents = *known;
+                    told.isParsed = parse != nullptr;
+                    told.seenIn = read_;
+                    made[place] = std::move(told);
+                    return true;
+                }
+                if (!text) return false;
+                ++taken;
+                // Cancelled meanwhile, the place stays empty as an unread file's does.
+                makeFile(place, VdirItemFile{entry.name, std::move(*text), entry.stamp}, *known);
                 return true;
             }, readsFromTheEnd_);
+            textsTaken_ += taken;
             filesRead_ += opened;
             filesParsed_ += parsed;
             for (std::size_t i = 0; i < stale.size(); ++i) {
@@ -209,9 +230,11 @@ public:
     // to keep to this cache's own reads.
     void useContentsShare(VdirContentsShare* share) { contents_ = share; }
 
-    // Files opened and files parsed over the cache's life.
+    // Files opened, files parsed, and texts another read handed over
+    // (parsed, not opened) over the cache's life.
     std::size_t filesRead() const { return filesRead_; }
     std::size_t filesParsed() const { return filesParsed_; }
+    std::size_t textsTaken() const { return textsTaken_; }
     std::size_t size() const {
         std::size_t files = 0;
         for (const auto& [id, kept] : collections_) files += kept.files.size();
@@ -240,10 +263,6 @@ private:
         bool anyRacy = false;  // then its files are looked at again
     };
 
-    std::optional<ICalendarContents> sharedContents(const std::string& path, const VdirFileStamp& stamp) const {
-        return contents_ ? contents_->find(path, stamp) : std::nullopt;
-    }
-
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();
     bool readsFromTheEnd_ = false;
@@ -252,6 +271,7 @@ private:
     std::unordered_map<std::string, Collection> collections_;
     std::size_t filesRead_ = 0;
     std::size_t filesParsed_ = 0;
+    std::size_t textsTaken_ = 0;
 };
 
 }  // namespace perchlight

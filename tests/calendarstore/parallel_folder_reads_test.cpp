@@ -10,6 +10,7 @@
 #include <future>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <string>
 #include <thread>
 #include <variant>
@@ -28,6 +29,7 @@
 #include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
+#include "counting_file_calls.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
@@ -319,4 +321,153 @@ TEST(ParallelFolderReads, EachPlaceIsHeardOnceFromEitherEndAndSettledFilesStaySh
                 EXPECT_EQ(heard[i].load(), i % 3 == 0 ? 0 : 1) << i << (fromTheEnd ? " from the end, " : ", ") << threads;
         }
     }
+}
+
+namespace {
+
+// Both stores' reads over one folder meeting in a share of the test's own
+// (none: each reads alone), the calendar's through file calls that name
+// the item files it opens.
+struct ParallelHandover {
+    VdirContentsShare share;
+    VdirEventCache events;
+    VdirTodoCache todos;
+    std::shared_ptr<CountingFileCalls> calendarCalls = std::make_shared<CountingFileCalls>();
+    std::mutex mutex;
+    std::multiset<std::string> calendarOpened;
+    CalendarReading::FetchResult eventsFound = CalendarReadError::unavailable;
+    std::optional<ReminderSnapshot> remindersFound;
+
+    explicit ParallelHandover(bool shares = true, std::size_t textBudget = VdirContentsShare::defaultTextBudget)
+        : share(std::chrono::seconds(30), 250000, textBudget) {
+        events.useContentsShare(shares ? &share : nullptr);
+        todos.useContentsShare(shares ? &share : nullptr);
+        calendarCalls->onOpen = [this](const char* name) {
+            if (!std::string_view(name).ends_with(".ics")) return;
+            std::lock_guard guard(mutex);
+            calendarOpened.insert(name);
+        };
+    }
+    void readReminders(const fs::path& root) {
+        const auto read = readReminderSnapshot(VdirFolder(root.string()), "Europe/Berlin", {}, &todos);
+        if (read.ok()) remindersFound = read.value();
+    }
+    void readCalendar(const fs::path& root, const std::set<std::string>& ids) {
+        eventsFound = readCalendarSnapshot(VdirFolder(root.string(), calendarCalls), parallelLateMarch, ids,
+                                           "Europe/Berlin", {"me@example.org"}, {}, &events);
+    }
+    void readSideBySide(const fs::path& root, const std::set<std::string>& ids) {
+        std::thread other([&] { readReminders(root); });
+        readCalendar(root, ids);
+        other.join();
+    }
+    // Event files ("e….ics") the calendar's read opened, each as often as it did.
+    std::size_t eventFilesOpened() {
+        std::lock_guard guard(mutex);
+        return static_cast<std::size_t>(
+            std::count_if(calendarOpened.begin(), calendarOpened.end(), [](const std::string& n) { return n[0] == 'e'; }));
+    }
+    bool openedAnyTwice() {
+        std::lock_guard guard(mutex);
+        return std::set<std::string>(calendarOpened.begin(), calendarOpened.end()).size() != calendarOpened.size();
+    }
+};
+
+}  // namespace
+
+// The text of a file one store's read opened for the other is handed over:
+// what each finds is what it finds reading alone, one after the other the
+// calendar's read opens no file at all, side by side each event file is
+// opened or handed over, never both, and no text is left behind.
+TEST(ParallelFolderReads, TextsHandedOverBetweenTheStoresGiveWhatEachFindsAlone) {
+    ParallelBigFolder big;
+    const std::set<std::string> ids{"home", "work", "club"};
+    ParallelHandover alone(false);
+    alone.readReminders(big.root);
+    alone.readCalendar(big.root, ids);
+    ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(alone.eventsFound));
+    ASSERT_TRUE(alone.remindersFound.has_value());
+    ASSERT_EQ(alone.remindersFound->items.size(), 600u);
+    ASSERT_EQ(alone.eventFilesOpened(), 900u);
+
+    ParallelHandover after;
+    after.readReminders(big.root);
+    after.readCalendar(big.root, ids);
+    EXPECT_TRUE(after.eventsFound == alone.eventsFound);
+    EXPECT_TRUE(after.remindersFound == alone.remindersFound);
+    EXPECT_EQ(after.events.textsTaken(), 900u);
+    EXPECT_EQ(after.events.filesRead(), 0u);
+    EXPECT_TRUE(after.calendarOpened.empty());
+    EXPECT_EQ(after.share.textBytes(), 0u);
+
+    for (int round = 0; round < 4; ++round) {
+        ParallelHandover together;
+        together.readSideBySide(big.root, ids);
+        EXPECT_TRUE(together.eventsFound == alone.eventsFound) << "round " << round;
+        EXPECT_TRUE(together.remindersFound == alone.remindersFound) << "round " << round;
+        EXPECT_EQ(together.eventFilesOpened() + together.events.textsTaken(), 900u) << "round " << round;
+        EXPECT_FALSE(together.openedAnyTwice()) << "round " << round;
+        EXPECT_EQ(together.share.textBytes(), 0u) << "round " << round;
+    }
+}
+
+// A file changed after its text was handed over (another time, size, or
+// file renamed over it, as a sync client writes) is read again: the text
+// of the version before never stands in for it.
+TEST(ParallelFolderReads, AChangedFileIsNeverReadFromATextHandedOver) {
+    struct Change {
+        const char* what;
+        std::string summary;  // the changed file's new summary
+        long modified;        // its new time
+        bool renamedOver;
+    };
+    const Change changes[] = {
+        {"its time", "Evenx 1", 1700000100, false},
+        {"its size", "Event 1 moved", 1700000000, false},
+        {"another file renamed over it", "Evenx 1", 1700000000, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        ParallelSyncedFolder synced;
+        ParallelHandover handover;
+        handover.readReminders(synced.root);
+        ASSERT_GT(handover.share.textBytes(), 0u);
+        const fs::path file = synced.root / "work" / "e1.ics";
+        std::string text = parallelEventFile(1);
+        text.replace(text.find("SUMMARY:Event 1\r\n") + 8, 7, change.summary);
+        const fs::path written = change.renamedOver ? synced.root / "work" / ".e1.ics.new" : file;
+        writeText(written.string(), text);
+        const timespec times[2] = {{change.modified, 0}, {change.modified, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, written.c_str(), times, 0), 0);
+        if (change.renamedOver) fs::rename(written, file);
+
+        handover.readCalendar(synced.root, {"home", "work"});
+        ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(handover.eventsFound));
+        std::set<std::string> titles;
+        for (const CalendarEvent& event : std::get<CalendarSnapshot>(handover.eventsFound).events)
+            if (event.externalID == "e1") titles.insert(event.title);
+        EXPECT_EQ(titles, std::set<std::string>{change.summary});
+        EXPECT_EQ(handover.calendarOpened, std::multiset<std::string>{"e1.ics"});
+        EXPECT_EQ(handover.events.textsTaken(), 119u);
+    }
+}
+
+// However many texts there are, those held at once stay within the budget;
+// a file whose text did not fit is opened by the read that needs it.
+TEST(ParallelFolderReads, TextsHandedOverStayWithinTheBudget) {
+    ParallelSyncedFolder synced;
+    ParallelHandover alone(false);
+    alone.readReminders(synced.root);
+    alone.readCalendar(synced.root, {"home", "work"});
+    const std::size_t budget = 5 * parallelEventFile(0).size();
+    ParallelHandover handover(true, budget);
+    handover.readReminders(synced.root);
+    EXPECT_GT(handover.share.textBytes(), 0u);
+    EXPECT_LE(handover.share.textBytes(), budget);
+    handover.readCalendar(synced.root, {"home", "work"});
+    EXPECT_TRUE(handover.eventsFound == alone.eventsFound);
+    EXPECT_GE(handover.events.textsTaken(), 3u);
+    EXPECT_LE(handover.events.textsTaken(), 6u);
+    EXPECT_EQ(handover.eventFilesOpened() + handover.events.textsTaken(), 120u);
+    EXPECT_EQ(handover.share.textBytes(), 0u);
 }

@@ -214,9 +214,10 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     EXPECT_EQ(events.filesParsed(), 2u) << "the list is not parsed for events";
     readBoth(2, 2);
     EXPECT_EQ(todos.filesRead(), 4u);
-    // The reminders' read found what the list's files hold: the calendar's
-    // read needs no more, and opens only its own files.
-    EXPECT_EQ(events.filesRead(), 2u);
+    // The reminders' read found what the list's files hold, and handed over
+    // the text of the calendar's files: the calendar's read opens none.
+    EXPECT_EQ(events.filesRead(), 0u);
+    EXPECT_EQ(events.textsTaken(), 2u);
     EXPECT_EQ(todos.filesParsed(), 2u);
     EXPECT_EQ(events.filesParsed(), 2u);
 
@@ -225,5 +226,7 @@ TEST(VdirParseCache, BothStoresReadOnlyWhatChanged) {
     readBoth(3, 1);
     EXPECT_EQ(todos.filesParsed(), 3u);
     EXPECT_EQ(events.filesParsed(), 2u);
-    EXPECT_EQ(events.filesRead(), 3u) << "only the new file is opened";
+    // A file of this very second is shared with nobody (another write in
+    // the same tick would keep its stamp): each read opens it.
+    EXPECT_EQ(events.filesRead(), 1u) << "only the new file is opened";
 }
