@@ -444,19 +444,29 @@ VdirFolderListing::Items VdirFolder::itemEntriesAt(int folder, const std::string
     return std::make_shared<const std::vector<VdirItemEntry>>(std::move(found));
 }
 
-bool VdirFolder::readItemAt(int folder, const std::string& name, VdirItemFile& file) const {
+bool VdirFolder::readItemAt(int folder, const std::string& name, VdirItemFile& file,
+                            const VdirFileStamp* listed) const {
     if (!isPlainName(name) || name[0] == '.' || !endsWith(name, ".ics")) return false;
     FileDescriptor fd(calls_->openAt(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.valid()) return false;
-    struct stat info {};
-    if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return false;
-    file.stamp = stampOf(info);
+    if (listed) {
+        // The listing's stamp stands for the version read: what is read is
+        // that version or a later one, and a later one has another stamp,
+        // which the next listing shows and has read again. Whatever else
+        // took the name since reads as nothing or fails.
+        if (listed->size < 0 || static_cast<std::size_t>(listed->size) > itemSizeLimit) return false;
+        file.stamp = *listed;
+    } else {
+        struct stat info {};
+        if (calls_->stat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+        if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > itemSizeLimit) return false;
+        file.stamp = stampOf(info);
+    }
     // Read straight into the text, one byte more than the file holds: a
-    // read that stops short at the size `fstat` gave is the end of the file,
-    // with no second read to hear it. A file that grew meanwhile, or a
-    // mount that answers in pieces, is read on to its end.
-    const std::size_t expected = static_cast<std::size_t>(info.st_size);
+    // read that stops short at the size the stamp gives is the end of the
+    // file, with no second read to hear it. A file that grew or shrank
+    // meanwhile, or a mount that answers in pieces, is read on to its end.
+    const std::size_t expected = static_cast<std::size_t>(file.stamp.size);
     std::string& text = file.text;
     text.resize(expected + 1);
     std::size_t have = 0;
@@ -618,12 +628,14 @@ void VdirFolder::readItems(const std::string& collectionID, const std::vector<st
 }
 
 void VdirFolder::readItemsIn(int collectionFolder, const std::vector<std::string>& names,
-                             const std::function<bool(VdirItemFile&)>& each) const {
+                             const std::function<bool(VdirItemFile&)>& each,
+                             const std::vector<VdirFileStamp>* listed) const {
     // One file's text after another in the same buffer, unless `each` took it.
     VdirItemFile file;
-    for (const std::string& name : names) {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
         const auto fileName = nameOfID(name);
-        if (!fileName || !readItemAt(collectionFolder, *fileName, file)) continue;
+        if (!fileName || !readItemAt(collectionFolder, *fileName, file, listed ? &(*listed)[i] : nullptr)) continue;
         file.name = name;
         if (!each(file)) return;
     }

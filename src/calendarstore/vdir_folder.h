@@ -155,9 +155,12 @@ public:
     void readItems(const std::string& collectionID, const std::vector<std::string>& names,
                    const std::function<bool(VdirItemFile&)>& each) const;
     // The same in a collection's folder opened once for many such reads
-    // (`openCollection`), which may run on several threads at once.
+    // (`openCollection`), which may run on several threads at once. With
+    // `listed` (a stamp for each name, as a listing found it), a file is
+    // not asked for its stamp again: the item carries the listed one.
     void readItemsIn(int collectionFolder, const std::vector<std::string>& names,
-                     const std::function<bool(VdirItemFile&)>& each) const;
+                     const std::function<bool(VdirItemFile&)>& each,
+                     const std::vector<VdirFileStamp>* listed = nullptr) const;
     // The collection's folder, or an invalid descriptor for an id that is
     // not a path of one or two plain names.
     FileDescriptor openCollection(const std::string& collectionID) const;
@@ -209,7 +212,8 @@ private:
                                            const VdirFolderListing::Items& previous) const;
     // Reads the item named `name` into `file` (its stamp and text, reusing
     // the text's room); false when it cannot be read whole.
-    bool readItemAt(int folder, const std::string& name, VdirItemFile& file) const;
+    bool readItemAt(int folder, const std::string& name, VdirItemFile& file,
+                    const VdirFileStamp* listed = nullptr) const;
     int openRoot() const;
     int openInside(int folder, const std::string& name) const;
 

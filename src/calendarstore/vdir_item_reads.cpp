@@ -49,13 +49,17 @@ private:
 
 // Reads names[first, last), in order, until `each` or another thread says stop.
 void readItemBatch(const VdirFolder& folder, ItemReadsFolder& opened, const std::vector<std::string>& names,
-                   std::size_t first, std::size_t last,
+                   const std::vector<VdirFileStamp>* listed, std::size_t first, std::size_t last,
                    const std::function<bool(std::size_t, VdirItemFile&)>& each,
                    const std::function<bool(std::size_t)>& settled, std::atomic<bool>& stopped) {
     std::vector<std::string> batch;
+    std::vector<VdirFileStamp> batchListed;
     batch.reserve(last - first);
-    for (std::size_t i = first; i < last; ++i)
-        if (!settled || !settled(i)) batch.push_back(names[i]);
+    for (std::size_t i = first; i < last; ++i) {
+        if (settled && settled(i)) continue;
+        batch.push_back(names[i]);
+        if (listed) batchListed.push_back((*listed)[i]);
+    }
     if (batch.empty()) return;
     const int collectionFolder = opened.get();
     if (collectionFolder < 0) return;
@@ -69,7 +73,7 @@ void readItemBatch(const VdirFolder& folder, ItemReadsFolder& opened, const std:
             return false;
         }
         return true;
-    });
+    }, listed ? &batchListed : nullptr);
 }
 
 }  // namespace
@@ -82,14 +86,15 @@ std::size_t folderReadThreads() {
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
                         const std::function<bool(std::size_t place, VdirItemFile& item)>& each,
-                        const std::function<bool(std::size_t place)>& settled, bool fromTheEnd) {
+                        const std::function<bool(std::size_t place)>& settled, bool fromTheEnd,
+                        const std::vector<VdirFileStamp>* listed) {
     std::atomic<bool> stopped = false;
     ItemReadsFolder opened(folder, collectionID);
     // The batch `offset` places from the start, or from the end.
     const auto readBatchAt = [&](std::size_t offset, std::size_t batch) {
         const std::size_t last = fromTheEnd ? names.size() - offset : std::min(offset + batch, names.size());
         const std::size_t first = fromTheEnd ? (last > batch ? last - batch : 0) : offset;
-        readItemBatch(folder, opened, names, first, last, each, settled, stopped);
+        readItemBatch(folder, opened, names, listed, first, last, each, settled, stopped);
     };
     const std::size_t useful =
         std::min({threads, names.size() / fewestItemsPerThread,

@@ -31,10 +31,12 @@ std::size_t folderReadThreads();
 // thread that would open it: true leaves the file unread (what it needs
 // came meanwhile from elsewhere). `fromTheEnd` takes the last names first
 // (each batch still in order), so that a read that goes the other way over
-// the same names meets this one midway.
+// the same names meets this one midway. `listed`, when given, holds a
+// listing's stamp for each name (see `VdirFolder::readItemsIn`).
 void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionID,
                         const std::vector<std::string>& names, std::size_t threads,
                         const std::function<bool(std::size_t place, VdirItemFile& item)>& each,
-                        const std::function<bool(std::size_t place)>& settled = {}, bool fromTheEnd = false);
+                        const std::function<bool(std::size_t place)>& settled = {}, bool fromTheEnd = false,
+                        const std::vector<VdirFileStamp>* listed = nullptr);
 
 }  // namespace perchlight

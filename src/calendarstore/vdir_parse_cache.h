@@ -106,6 +106,7 @@ public:
         std::vector<const File*> found(entries.size(), nullptr);
         std::vector<std::string> stale;
         std::vector<std::size_t> staleSlots;
+        std::vector<VdirFileStamp> staleStamps;  // as listed: a file read is not asked for its own
         std::size_t met = 0;
         const std::string collectionPath = folder.root() + "/" + collectionID + "/";
         for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -120,6 +121,7 @@ public:
                 // before the file would be opened, when it knows the most.
                 stale.push_back(entries[i].name);
                 staleSlots.push_back(i);
+                staleStamps.push_back(entries[i].stamp);
             }
         }
         if (!stale.empty()) {
@@ -138,8 +140,8 @@ public:
             // when the read was cancelled meanwhile.
             const auto makeFile = [&](std::size_t place, const VdirItemFile& item, const ICalendarContents& contents) {
                 File file;
-                // The stamp of the version read, which may be newer than the
-                // listing's: the next read then finds it unchanged.
+                // The listing's stamp: the text read is of that version or a
+                // later one, whose own stamp the next listing shows and reads.
                 file.stamp = item.stamp;
                 file.isRacy = isRacy(item.stamp);
                 file.contents = contents;
@@ -191,7 +193,7 @@ public:
                 // Cancelled meanwhile, the place stays empty as an unread file's does.
                 makeFile(place, VdirItemFile{entry.name, std::move(*text), entry.stamp}, *known);
                 return true;
-            }, readsFromTheEnd_);
+            }, readsFromTheEnd_, &staleStamps);
             textsTaken_ += taken;
             filesRead_ += opened;
             filesParsed_ += parsed;

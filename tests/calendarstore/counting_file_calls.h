@@ -21,6 +21,7 @@ namespace perchlight {
 class CountingFileCalls final : public VdirFileCalls {
 public:
     mutable std::atomic<int> stats = 0;  // lookups by name (`fstatat`)
+    mutable std::atomic<int> openStats = 0;  // of files already open (`fstat`)
     mutable std::atomic<int> opens = 0;
     mutable std::atomic<int> reads = 0;
     mutable std::atomic<int> writes = 0;
@@ -45,6 +46,10 @@ public:
         ++stats;
         return VdirFileCalls::statAt(folder, name, info, flags);
     }
+    int stat(int fd, struct stat* info) const override {
+        ++openStats;
+        return VdirFileCalls::stat(fd, info);
+    }
     ssize_t read(int fd, void* buffer, std::size_t size) const override {
         const int call = ++reads;
         if (beforeRead) beforeRead(call);
@@ -68,7 +73,7 @@ public:
         return VdirFileCalls::sync(fd);
     }
 
-    void resetCounts() { stats = opens = reads = writes = 0; }
+    void resetCounts() { stats = openStats = opens = reads = writes = 0; }
 };
 
 }  // namespace perchlight

@@ -87,3 +87,44 @@ TEST(VdirItemRead, AFileThatGrowsPastTheLimitWhileReadIsLeftOut) {
     EXPECT_FALSE(folder.item("home", "milk.ics").has_value());
     EXPECT_EQ(calls->reads.load(), 0);
 }
+
+// A read of many items with the stamps a listing found asks no file for its
+// stamp again, and still reads whatever the file holds by then.
+TEST(VdirItemRead, ItemsReadWithTheirListedStampsAreNotAskedForThemAgain) {
+    struct Case {
+        const char* what;
+        std::string rewritten;  // the file's text after the listing; empty: as listed
+        int mostReads;
+    };
+    const Case cases[] = {
+        {"as listed, in one read", "", 1},
+        {"grown since", readItemText + "X-MORE:1\r\n", 0},
+        {"shrunk since", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TemporaryFolder temporary;
+        const fs::path file = fs::path(temporary.path()) / "home" / "milk.ics";
+        writeText(file.string(), readItemText);
+        auto calls = std::make_shared<CountingFileCalls>();
+        const VdirFolder folder(temporary.path(), calls);
+        const std::vector<VdirItemEntry> listed = folder.itemEntries("home");
+        ASSERT_EQ(listed.size(), 1u);
+        if (!c.rewritten.empty()) writeText(file.string(), c.rewritten);
+        calls->resetCounts();
+        const FileDescriptor collection = folder.openCollection("home");
+        const std::vector<VdirFileStamp> stamps{listed[0].stamp};
+        std::vector<VdirItemFile> read;
+        folder.readItemsIn(collection.get(), {listed[0].name}, [&read](VdirItemFile& item) {
+            read.push_back(item);
+            return true;
+        }, &stamps);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].text, c.rewritten.empty() ? readItemText : c.rewritten);
+        EXPECT_TRUE(read[0].stamp == listed[0].stamp);
+        EXPECT_EQ(calls->openStats.load(), 0);
+        if (c.mostReads > 0) {
+            EXPECT_EQ(calls->reads.load(), c.mostReads);
+        }
+    }
+}
