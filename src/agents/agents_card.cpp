@@ -62,7 +62,7 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     edges.trailing = [this] { service_.browse(1); };
     setCardScrollActions(this, edges);
     // The peek is drawn with its page (it slides with it); the button takes its clicks.
-    peekButton_->setPainter([](QPainter&, const CardButton&) {});
+    peekButton_->makeHitArea();
     mainButton_->setPainter([this](QPainter& painter, const CardButton& button) {
         painter.setPen(primary());
         drawTextLine(painter, QRectF(button.rect()), qt(AgentsCardTexts::mainButtonText(shownAgent())),
@@ -74,12 +74,12 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
                      Qt::AlignLeft | Qt::AlignVCenter);
     });
     // The space, name and state are drawn with the page; this button only takes their clicks.
-    detailsButton_->setPainter([](QPainter&, const CardButton&) {});
+    detailsButton_->makeHitArea();
     detailsButton_->setHelp(QString::fromUtf8(agentDetailsHelp));
     detailsButton_->setAccessibleDescription(QString::fromUtf8(agentDetailsHint));
     connect(detailsButton_, &QAbstractButton::clicked, this, [this] { presentDetails(detailsButton_); });
     // The space label names its space when hovered and read out.
-    spaceButton_->setPainter([](QPainter&, const CardButton&) {});
+    spaceButton_->makeHitArea();
     spaceButton_->setAccessibleDescription(QString::fromUtf8(agentDetailsHint));
     connect(spaceButton_, &QAbstractButton::clicked, this, [this] { presentDetails(spaceButton_); });
     connect(machineButton_, &QAbstractButton::clicked, this, [this] { presentDetails(machineButton_); });
@@ -277,6 +277,8 @@ QRectF AgentsCard::labelBox(double width, double y, double height) const {
 void AgentsCard::relayout() {
     laidOutMachine_ = machineText();
     const bool agent = showsAgent();
+    // The boxes the page draws its labels in (the index's capsule as drawn).
+    std::vector<QRectF> labelBoxes{emptyStateBox()};
     peekButton_->setVisible(agent);
     machineButton_->setVisible(agent);
     detailsButton_->setVisible(agent);
@@ -301,6 +303,10 @@ void AgentsCard::relayout() {
         const double indexX = corner() == PlayerCorner::right ? side - 8 - indexWidth : 8;
         indexElement_->setGeometry(QRectF(indexX, indexY - 7, indexWidth, 14).toAlignedRect());
         indexElement_->setLabel(indexText());
+        labelBoxes.push_back(QRectF(indexX, indexY - 7, indexWidth, 14));
+        for (const QRectF& box : {labelBox(70, 100, 12), labelBox(94, 126, 17), labelBox(120, 151, 12),
+                                  labelBox(132, 175, 34)})
+            labelBoxes.push_back(box);
     }
     indexElement_->setVisible(agent);
     emptyElement_->setVisible(!agent);
@@ -326,6 +332,11 @@ void AgentsCard::relayout() {
     machineButton_->setGeometry(machineBox.toAlignedRect());
     menuButton_->setGeometry(menuBox.toAlignedRect());
     for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, spaceButton_, menuButton_}) button->setDark(isDark());
+    // Whether the labels need the outline's clip (they are placed well inside it).
+    const double square = cornerPanelSize(shapeStyle()).width;
+    const QPainterPath outline = CornerShape{corner(), shapeStyle()}.path(QRectF(0, 0, square, square));
+    labelsWithinOutline_ = std::all_of(labelBoxes.begin(), labelBoxes.end(),
+                                       [&outline](const QRectF& box) { return outline.contains(box); });
     updateEdgeLight();
 }
 
@@ -346,7 +357,12 @@ void AgentsCard::paintContent(QPainter& painter) {
         moving ? std::optional<int>(static_cast<int>(std::lround(edgePhase_ * AgentsCardTexts::edgeLightSteps)) %
                                     AgentsCardTexts::edgeLightSteps)
                : std::nullopt;
+    // The pictures are cut by the outline already; a stroke is cut here.
     const bool copied = edgeLight_.paint(painter, paintRegion(), {corner(), shapeStyle(), primary(0.12).rgba()}, step);
+    painter.save();
+    const bool strokes = !copied || (agent && agent->state == KestrixState::working && !(moving && copied)) ||
+                         (agent && agent->state == KestrixState::blocked);
+    if (strokes) clipToOutline(painter);
     if (!copied) {
         QPen track(primary(0.12), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         track.setMiterLimit(10);
@@ -361,10 +377,13 @@ void AgentsCard::paintContent(QPainter& painter) {
     } else if (agent && agent->state == KestrixState::blocked) {
         strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea());
     }
+    painter.restore();
 
     // The page as the service last announced it: building it anew on each
     // tick of the light would clean and convert every text again.
     const Page& page = shownPage_;
+    // The labels' boxes keep within the outline, unless a page slides.
+    if (!labelsWithinOutline_ || pageTransitionRunning()) clipToOutline(painter);
     if (!pageTransitionRunning()) return paintPage(painter, page, 0);
     const AgentsCardTexts::PageSlide slide = pageSlideNow();
     const auto layer = [&](const Page& shown, double offset, double opacity) {

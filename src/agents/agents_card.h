@@ -87,6 +87,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void reduceMotionChanged() override;
+    // A tick of the light changes only what the card draws itself.
+    bool paintsAreasAlone() const override { return true; }
+    bool keepsToOutline() const override { return true; }
 
 private:
     // What one agent page draws: the index, space, name, state and peek, or
@@ -148,6 +151,7 @@ private:
     };
     mutable std::vector<MeasuredText> measured_;
     QString laidOutMachine_;  // the machine's name when the buttons were last placed
+    bool labelsWithinOutline_ = false;
     Page outgoing_;
     double slideDistance_ = 0;
     QWidget* conversationWindow_ = nullptr;

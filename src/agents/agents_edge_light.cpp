@@ -13,7 +13,8 @@
 
 namespace perchlight {
 
-AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const QPen& pen, int scale) {
+AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const QPen& pen, const QPainterPath& outline,
+                                                int scale) {
     ++picturesDrawn_;
     // Half the pen, its caps and joins, and antialiasing.
     const double reach = pen.widthF() / 2 + 2;
@@ -26,6 +27,9 @@ AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const Q
     painter.setRenderHint(QPainter::Antialiasing);
     painter.scale(scale, scale);
     painter.translate(-bounds.topLeft());
+    // Cut by the card's outline here, once, so that a copy needs no clip
+    // of the outline (which costs a small area far more than the copy).
+    painter.setClipPath(outline);
     painter.strokePath(path, pen);
     painter.end();
 
@@ -103,10 +107,11 @@ bool AgentsEdgeLight::paint(QPainter& painter, const QRegion& region, const Look
     const double side = cornerPanelSize(look.shape).width;
     const QRectF square(0, 0, side, side);
     const CornerProgressEdge edge{look.corner, look.shape, 0};
+    const QPainterPath outline = CornerShape{look.corner, look.shape}.path(square);
     if (!track) {
         QPen pen(QColor::fromRgba(look.track), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setMiterLimit(10);
-        track = draw(edge.path(square), pen, scale);
+        track = draw(edge.path(square), pen, outline, scale);
     }
     copy(painter, region, *track, scale);
     if (!step) return true;
@@ -117,7 +122,7 @@ bool AgentsEdgeLight::paint(QPainter& painter, const QRegion& region, const Look
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
         found = steps.emplace(*step, draw(edge.path(square, from, std::min(through, 1.0)),
-                                           QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), scale))
+                                           QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), outline, scale))
                     .first;
     }
     copy(painter, region, found->second, scale);

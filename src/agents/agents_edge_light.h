@@ -18,10 +18,10 @@ namespace perchlight {
 
 // The Agents card's edge light, drawn once and then copied: the track and,
 // for each step of the light's run, the lit stretch, each into an image of
-// the device pixels it covers. A tick repaints a few small areas, and each
-// area then copies a piece of two images instead of stroking the edge again;
-// the pixels are those a stroke onto the card gives, as the images follow
-// the card's device pixels. Main thread only.
+// the device pixels it covers, cut by the card's outline. A tick repaints a
+// few small areas, and each area then copies a piece of two images instead
+// of stroking the edge again; the pixels are those a stroke onto the card
+// gives, as the images follow the card's device pixels. Main thread only.
 class AgentsEdgeLight {
 public:
     // What the pictures depend on besides the step.
@@ -50,7 +50,7 @@ private:
         int columns = 0;
         std::vector<bool> drawn;  // per tile, row by row: whether it holds any pixel
     };
-    Picture draw(const QPainterPath& path, const QPen& pen, int scale);
+    Picture draw(const QPainterPath& path, const QPen& pen, const QPainterPath& outline, int scale);
     static void copy(QPainter& painter, const QRegion& region, const Picture& picture, int scale);
 
     // The pictures of one look at one device scale. A card may be drawn at

@@ -34,6 +34,7 @@ void CardButton::setLook(const Look& look) {
 
 void CardButton::setPainter(Painter painter) {
     painter_ = std::move(painter);
+    hitArea_ = false;
     update();
 }
 
@@ -99,6 +100,17 @@ void CardButton::leaveEvent(QEvent* event) {
     hovered_ = false;
     if (!painter_) update();
     QAbstractButton::leaveEvent(event);
+}
+
+void CardButton::makeHitArea() {
+    setPainter([](QPainter&, const CardButton&) {});
+    hitArea_ = true;
+}
+
+bool CardButton::drawsNothing() const {
+    if (hitArea_) return true;
+    return !painter_ && !look_.symbol && !look_.trailingSymbol && text().isEmpty() &&
+           look_.background == Background::none;
 }
 
 void CardButton::paintEvent(QPaintEvent*) {

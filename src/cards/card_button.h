@@ -58,6 +58,13 @@ public:
     // The help text, shown as the tooltip and read as the accessible name; a
     // card that names the button apart sets the accessible name after it.
     void setHelp(const QString& help);
+    // Makes it a hit area over what the card draws itself: it draws
+    // nothing, hovered or not.
+    void makeHitArea();
+    // Whether painting it leaves its area as it was (a hit area, or no look
+    // to draw and no painter of its own).
+    bool drawsNothing() const;
+
     // The width the look's content needs with its padding.
     double naturalWidth() const;
 
@@ -77,6 +84,7 @@ private:
     HitShape hitShape_ = HitShape::rectangle;
     bool dark_ = false;
     bool hovered_ = false;
+    bool hitArea_ = false;
 };
 
 }  // namespace perchlight

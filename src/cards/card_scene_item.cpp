@@ -8,6 +8,7 @@
 #include <QStyleOptionGraphicsItem>
 
 #include "cards/card_paint_areas.h"
+#include "cards/corner_card_widget.h"
 
 namespace perchlight {
 
@@ -40,7 +41,8 @@ void CardSceneItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         const QTransform fromDevice = toDevice.inverted();
         QRegion region;
         for (const QRect& rect : exposedOfCard) region += fromDevice.mapRect(QRectF(rect)).toAlignedRect() & shown;
-        if (!region.isEmpty()) card->render(painter, region.boundingRect().topLeft(), region);
+        if (!region.isEmpty() && !paintAlone(*painter, *card, region))
+            card->render(painter, region.boundingRect().topLeft(), region);
         return;
     }
     for (const DevicePaintArea& area : areas) {
@@ -51,9 +53,33 @@ void CardSceneItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opt
         if (part.isEmpty()) continue;
         painter->save();
         painter->setClipPath(area.clip, Qt::IntersectClip);
-        card->render(painter, part.topLeft(), part);
+        if (!paintAlone(*painter, *card, QRegion(part))) card->render(painter, part.topLeft(), part);
         painter->restore();
     }
+}
+
+bool CardSceneItem::paintAlone(QPainter& painter, QWidget& card, const QRegion& region) {
+    auto* corner = qobject_cast<CornerCardWidget*>(&card);
+    // At full opacity a render draws straight onto the view, not through a
+    // picture; that is left to it.
+    if (!corner || painter.opacity() >= 1.0) return false;
+    const QRect bounds = region.boundingRect();
+    // A render's picture: the region's box at the device's pixel ratio.
+    const qreal ratio = painter.device()->devicePixelRatio();
+    const QSize size = bounds.size() * ratio;
+    // Only the small areas of a timed update; a larger one is rendered.
+    if (size.isEmpty() || size.width() > 2 * cardTimedAreaSide || size.height() > 2 * cardTimedAreaSide) return false;
+    const std::size_t bytes = static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4;
+    if (pixels_.size() < bytes) pixels_.resize(bytes);
+    QImage picture(pixels_.data(), size.width(), size.height(), size.width() * 4, QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    if (!corner->paintAreaAlone(picture, region)) return false;
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(bounds.topLeft(), picture);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    return true;
 }
 
 void updateCardAreas(QWidget& card, const std::vector<QRect>& areas) {

@@ -137,6 +137,10 @@ bool CornerCardWidget::event(QEvent* event) {
 
 void CornerCardWidget::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    paintRegionOn(painter, event->rect(), event->region());
+}
+
+void CornerCardWidget::paintRegionOn(QPainter& painter, const QRect& bounds, const QRegion& region) {
     // A few small areas asked for at once (a timed update's stretches) are
     // drawn one by one: their bounding box would be most of the card. They
     // are cut on the pixels of the device the card is drawn to (scaled by
@@ -145,15 +149,41 @@ void CornerCardWidget::paintEvent(QPaintEvent* event) {
     // its way into the card's units and back, and is still drawn at once.
     const QTransform toDevice = painter.deviceTransform();
     const std::vector<DevicePaintArea> areas =
-        devicePaintAreas(deviceRegionOf(event->region(), toDevice), toDevice, cardTimedAreaSide, cardTimedAreaSide + 8);
+        devicePaintAreas(deviceRegionOf(region, toDevice), toDevice, cardTimedAreaSide, cardTimedAreaSide + 8);
     if (areas.empty()) {
-        paintWithin(painter, event->rect(), event->region(), nullptr);
+        paintWithin(painter, bounds, region, nullptr);
         return;
     }
     for (const DevicePaintArea& area : areas) {
-        const QRect bounds = area.bounds & event->rect();
-        paintWithin(painter, bounds, event->region() & bounds, &area.clip);
+        const QRect part = area.bounds & bounds;
+        paintWithin(painter, part, region & part, &area.clip);
     }
+}
+
+void CornerCardWidget::clipToOutline(QPainter& painter) const {
+    const double side = CornerGeometry::side(layout_.shape);
+    painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(QRectF(0, 0, side, side)), Qt::IntersectClip);
+}
+
+bool CornerCardWidget::paintAreaAlone(QImage& image, const QRegion& region) {
+    if (!paintsAreasAlone() || region.isEmpty() || image.isNull()) return false;
+    const QRect area = region.boundingRect();
+    for (const QObject* object : children()) {
+        const auto* child = qobject_cast<const QWidget*>(object);
+        // An accessible element, or a button with nothing to draw, stands
+        // over what the card draws itself.
+        if (!child || !child->isVisible() || qobject_cast<const CardAccessibleElement*>(child)) continue;
+        if (const auto* button = qobject_cast<const CardButton*>(child); button && button->drawsNothing()) continue;
+        if (region.intersects(child->geometry())) return false;
+    }
+    // As a paint event's painter starts: the card's font, text colour and direction.
+    QPainter painter(&image);
+    painter.setFont(font());
+    painter.setPen(QPen(palette().brush(foregroundRole()), 1));
+    painter.setLayoutDirection(layoutDirection());
+    painter.translate(-area.topLeft());
+    paintRegionOn(painter, area, region);
+    return true;
 }
 
 void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const QRegion& region,
@@ -178,7 +208,8 @@ void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const Q
     backdrop_.paint(painter, clip ? QRect(0, 0, whole, whole) : area, background, devicePixelRatioF());
     painter.setRenderHint(QPainter::Antialiasing);
 
-    painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+    if (!keepsToOutline())
+        painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square), clip ? Qt::IntersectClip : Qt::ReplaceClip);
     paintContent(painter);
     painter.restore();
 }

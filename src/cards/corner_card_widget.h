@@ -51,6 +51,16 @@ public:
 
     QSize sizeHint() const override;
 
+    // Paints `region` of the card (its own coordinates) into `image` as a
+    // render of the card into a picture does: the backdrop and the card's
+    // own layers at full opacity, the region's bounding box at the image's
+    // top left, `image` sized for the box at its device pixel ratio. Skips the widget machinery a render goes through (a
+    // paint event, a painter redirected onto the picture), which costs a
+    // timed update's small areas more than their drawing. False, leaving
+    // `image` alone, when the card does not offer it or a child widget
+    // that draws reaches the region: a render then draws the children too.
+    bool paintAreaAlone(QImage& image, const QRegion& region);
+
 protected:
     // `tint` washes the backdrop only when `washesWithTint`.
     CornerCardWidget(QColor tint, bool washesWithTint, QWidget* parent);
@@ -73,6 +83,17 @@ protected:
     // what lies in the box between them need not be laid out or drawn.
     const QRegion& paintRegion() const { return paintRegion_; }
 
+    // Whether paintContent keeps to the outline by itself (clipping with
+    // clipToOutline whatever may cross it): the outline's clip, set for every
+    // area a paint draws, is then left out. Clipping to a curved outline
+    // costs a small area far more than drawing it.
+    virtual bool keepsToOutline() const { return false; }
+    void clipToOutline(QPainter& painter) const;
+
+    // Whether paintAreaAlone may draw a timed update's areas: a card whose
+    // timed updates change only what it draws itself says so.
+    virtual bool paintsAreasAlone() const { return false; }
+
     // An options button whose press opens the menu below it.
     CardButton* makeMenuButton(const QString& help);
     QColor primary(double opacity = 1.0) const;
@@ -86,6 +107,8 @@ protected:
 private:
     void showMenu(QRect anchor);
     void applyGeometry();
+    // A paint event's region on a painter of the card.
+    void paintRegionOn(QPainter& painter, const QRect& bounds, const QRegion& region);
     // The backdrop and the card's content within `area` (only within `clip` when given).
     void paintWithin(QPainter& painter, const QRect& area, const QRegion& region, const QPainterPath* clip);
 

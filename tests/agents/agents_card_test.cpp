@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 
 #include <QMenu>
@@ -213,12 +214,17 @@ TEST(AgentsCardTest, PollsThatChangeNothingDrawNothingAndConnectingDrawsOnlyTheE
     EXPECT_TRUE(paints.regions.empty());
 }
 
+// What the view last put on the (offscreen) screen: its backing store, not
+// a render of it anew.
+QImage shownOnScreen(QWidget& view) { return view.screen()->grabWindow(view.winId()).toImage(); }
+
 TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
     // Each tick of the light while an agent works, shown as the corner shows
     // it (an item of a scene, at less than full opacity): one paint of the
     // view, so one flush to the display; the card drawn in it area by area,
     // none large enough for the raster engine to hand its fill to the thread
-    // pool; and the screen afterwards what a whole paint shows, through the
+    // pool, mostly straight into the view's paint (no paint event of its
+    // own); and the screen afterwards what a whole paint shows, through the
     // jump back to the start.
     AgentsHarness h;
     h.local->panes = {{"p1", "codex", "working"}};
@@ -241,7 +247,7 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
             PaintedAreas paints;
             stage.view.viewport()->installEventFilter(&views);
             card.installEventFilter(&paints);
-            QImage shown = card.grab().toImage();
+            int drawnStraight = 0;
             for (int tick = 0; tick < 6; ++tick) {
                 paints.clear();
                 views.clear();
@@ -251,9 +257,9 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !views.regions.empty(); }, 3000)) << "tick " << tick;
                 settlePaints();
                 EXPECT_EQ(views.regions.size(), 1U) << "tick " << tick << ": the view painted more than once";
-                ASSERT_FALSE(paints.regions.empty()) << "tick " << tick;
-                // The card draws a paint's region at once, or part by part
-                // when it is larger (both ends of the light in one paint).
+                if (paints.regions.empty()) ++drawnStraight;
+                // What the card drew through its own paint event it draws
+                // at once, or part by part when it is larger.
                 for (const QRegion& region : paints.regions) {
                     std::vector<QRect> drawn;
                     for (const QRegion& part : separatelyPaintedAreas(region, 64, 64)) drawn.push_back(part.boundingRect());
@@ -262,9 +268,9 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                         EXPECT_LE(std::max(box.width(), box.height()), 64)
                             << "tick " << tick << ": drawn at once, " << box.width() << " x " << box.height();
                 }
-                const std::vector<QRegion> ticked = paints.regions;  // rendering below records paints too
-                repaintAreas(shown, card, ticked);
-                const QImage whole = card.grab().toImage();
+                const QImage shown = shownOnScreen(stage.view);
+                stage.view.viewport()->repaint();
+                const QImage whole = shownOnScreen(stage.view);
                 const QRect differing = differingArea(whole, shown);
                 // Both ends move, so the light's middle is rasterised a few
                 // levels apart (more on the rounded edge's short segments);
@@ -273,6 +279,7 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                     << "tick " << tick << ", stale pixels at " << differing.x() << "," << differing.y() << ", "
                     << differing.width() << " x " << differing.height();
             }
+            EXPECT_GT(drawnStraight, 0) << "the light's areas went through the card's paint events";
         }
     }
 }
