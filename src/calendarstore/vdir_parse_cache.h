@@ -157,7 +157,8 @@ public:
                 made[place] = std::move(file);
                 return true;
             };
-            readItemsOnThreads(folder, collectionID, stale, readThreads_, [&](std::size_t place, VdirItemFile& item) {
+            const std::size_t threads = stale.size() >= fewestFilesForASecondThread_ ? readThreads_ : 1;
+            readItemsOnThreads(folder, collectionID, stale, threads, [&](std::size_t place, VdirItemFile& item) {
                 if (cancellation.isCancelled()) return false;
                 ++opened;
                 const ICalendarContents contents = icalendarContents(item.text);
@@ -220,7 +221,18 @@ public:
 
     // How many threads a read's files are read on at most (by default
     // `folderReadThreads()`); what a read finds does not depend on it.
-    void setReadThreads(std::size_t threads) { readThreads_ = std::max<std::size_t>(threads, 1); }
+    // Below `fewestFilesForASecondThread` files to read, a collection is read
+    // on this thread alone: a second thread's share of the kernel's file
+    // calls on one folder, and of the allocator, cost a read of some thousand
+    // files a fifth more CPU for a sixth less wall time (7,000 files over
+    // eight collections, each store on its own queue: one thread a store
+    // 100 ms and 162 ms of CPU, two 85 ms and 200 ms).
+    static constexpr std::size_t usualFewestFilesForASecondThread = 2048;
+    void setReadThreads(std::size_t threads,
+                        std::size_t fewestFilesForASecondThread = usualFewestFilesForASecondThread) {
+        readThreads_ = std::max<std::size_t>(threads, 1);
+        fewestFilesForASecondThread_ = fewestFilesForASecondThread;
+    }
     std::size_t readThreads() const { return readThreads_; }
 
     // Whether a collection's unread files are opened from its last one: the
@@ -267,6 +279,7 @@ private:
 
     VdirContentsShare* contents_ = &VdirContentsShare::shared();
     std::size_t readThreads_ = folderReadThreads();
+    std::size_t fewestFilesForASecondThread_ = usualFewestFilesForASecondThread;
     bool readsFromTheEnd_ = false;
     std::string settings_;
     std::uint64_t read_ = 0;

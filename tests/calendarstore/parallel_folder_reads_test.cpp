@@ -211,8 +211,9 @@ ParallelOrderedReads parallelReadOnThreads(const VdirFolder& folder, std::size_t
     ParallelOrderedReads found;
     VdirEventCache events;
     VdirTodoCache todos;
-    events.setReadThreads(threads);
-    todos.setReadThreads(threads);
+    // However few the files, so that the threads are what is tested.
+    events.setReadThreads(threads, 0);
+    todos.setReadThreads(threads, 0);
     std::thread other([&] {
         const auto read = readReminderSnapshot(folder, "Europe/Berlin", {}, &todos);
         if (read.ok()) found.reminders = read.value();
@@ -261,7 +262,7 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
     for (const auto& entry : fs::directory_iterator(list)) ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, 0);
     const VdirFolder folder(temporary.path());
     VdirParseCache<std::string> cache;
-    cache.setReadThreads(4);
+    cache.setReadThreads(4, 0);
     const auto mayHoldTodo = [](const ICalendarContents& contents) { return contents.todo; };
     CancellationToken cancellation;
     std::atomic<int> parses = 0;
