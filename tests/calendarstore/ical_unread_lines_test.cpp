@@ -14,29 +14,16 @@
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
+#include "client_zone_blocks.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Turns the cut back on however a test ends.
-struct IcalShortcutsRestored {
-    ~IcalShortcutsRestored() { setIcalShortcuts(true); }
-};
-
-const std::string berlinZone =
-    "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\n"
-    "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
-    "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\n"
-    "TZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
-    "END:STANDARD\r\nEND:VTIMEZONE\r\n";
-
-const std::string outlookZone =
-    "BEGIN:VTIMEZONE\r\nTZID:W. Europe Standard Time\r\nBEGIN:STANDARD\r\nDTSTART:16010101T030000\r\n"
-    "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\n"
-    "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
-    "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+using test::IcalShortcutsRestored;
+const std::string& berlinZone = test::googleBerlinZone;
+const std::string& outlookZone = test::outlookWestEuropeZone;
 
 // A zone only this file knows, with an X- line the zone's reader may use.
 const std::string officeZone =
