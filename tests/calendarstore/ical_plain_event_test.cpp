@@ -13,7 +13,7 @@
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "core/day_calendar.h"
-#include "client_zone_blocks.h"
+#include "ical_test_texts.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;
@@ -287,13 +287,7 @@ bool expectPlainEventAgrees(const std::string& file, const std::string& what = {
 // The same file written another way: names in lower case, lines folded at
 // random places, line feeds alone, unread lines put in.
 std::string plainEventVariant(const std::string& file, std::mt19937& random) {
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < file.size();) {
-        std::size_t end = file.find('\n', at);
-        end = end == std::string::npos ? file.size() : end + 1;
-        lines.push_back(file.substr(at, end - at));
-        at = end;
-    }
+    const std::vector<std::string> lines = test::icalPhysicalLines(file);
     const int kind = static_cast<int>(random() % 5);
     std::string made;
     for (std::string line : lines) {

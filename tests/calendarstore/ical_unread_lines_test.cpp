@@ -14,7 +14,7 @@
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
-#include "client_zone_blocks.h"
+#include "ical_test_texts.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;
@@ -155,14 +155,7 @@ const std::vector<std::string> todoFiles = {
 // A file made another way: names in lower case, lines folded at random
 // places (names and keywords too), line feeds alone, X- lines put anywhere.
 std::string variantOf(const std::string& file, std::mt19937& random) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < file.size()) {
-        std::size_t end = file.find('\n', at);
-        end = end == std::string::npos ? file.size() : end + 1;
-        lines.push_back(file.substr(at, end - at));
-        at = end;
-    }
+    const std::vector<std::string> lines = test::icalPhysicalLines(file);
     const int kind = static_cast<int>(random() % 4);
     std::string made;
     for (std::string line : lines) {

@@ -1,11 +1,12 @@
 #pragma once
 
-// Zone blocks as calendar clients write them into every file that uses the
-// zone, for the tests that read files both with and without the short ways
-// around libical; and a guard that turns those ways back on however a test
-// ends.
+// What the tests that read files both with and without the short ways
+// around libical share: zone blocks as calendar clients write them into
+// every file that uses the zone, a file's physical lines for writing it
+// another way, and a guard that turns those ways back on however a test ends.
 
 #include <string>
+#include <vector>
 
 #include "calendarstore/ical_unread_lines.h"
 
@@ -29,5 +30,17 @@ inline const std::string outlookWestEuropeZone =
     "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nRRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\n"
     "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
     "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+// The file's lines as written, each with its line ending.
+inline std::vector<std::string> icalPhysicalLines(const std::string& file) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < file.size();) {
+        std::size_t end = file.find('\n', at);
+        end = end == std::string::npos ? file.size() : end + 1;
+        lines.push_back(file.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
 
 }  // namespace perchlight::test
