@@ -54,11 +54,12 @@ public:
     // Paints `region` of the card (its own coordinates) into `image` as a
     // render of the card into a picture does: the backdrop and the card's
     // own layers at full opacity, the region's bounding box at the image's
-    // top left, `image` sized for the box at its device pixel ratio. Skips the widget machinery a render goes through (a
-    // paint event, a painter redirected onto the picture), which costs a
-    // timed update's small areas more than their drawing. False, leaving
-    // `image` alone, when the card does not offer it or a child widget
-    // that draws reaches the region: a render then draws the children too.
+    // top left, `image` sized for the box at its device pixel ratio. Skips
+    // the widget machinery a render goes through (a paint event, a painter
+    // redirected onto the picture), which costs a timed update's small areas
+    // more than their drawing. False, leaving `image` alone, when the card
+    // does not offer it or a child widget that draws reaches the region: a
+    // render then draws the children too.
     bool paintAreaAlone(QImage& image, const QRegion& region);
 
 protected:
