@@ -31,6 +31,16 @@ inline const std::string outlookWestEuropeZone =
     "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
     "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
 
+// Apple's all-day event with a structured location, a link and its own kinds of lines.
+inline const std::string appleAllDayEvent =
+    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Apple Inc.//macOS 14.0//EN\r\nCALSCALE:GREGORIAN\r\nBEGIN:VEVENT\r\n"
+    "CREATED:20260310T101010Z\r\nUID:7F3A-11\r\nDTEND;VALUE=DATE:20260327\r\nTRANSP:TRANSPARENT\r\n"
+    "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\nSUMMARY:Conference\r\nLAST-MODIFIED:20260310T101010Z\r\n"
+    "DTSTAMP:20260310T101010Z\r\nDTSTART;VALUE=DATE:20260325\r\nSEQUENCE:0\r\nURL;VALUE=URI:https://conf.example.org/\r\n"
+    "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-ADDRESS=\"Main St 1, Town\";X-APPLE-RADIUS=70;X-TITLE=\"Hall: A\":\r\n"
+    " geo:52.5,13.4\r\nLOCATION:Hall A\\nMain St 1\r\nCLASS:PUBLIC\r\nPRIORITY:5\r\nCATEGORIES:Travel,Work\r\n"
+    "ATTACH;FMTTYPE=application/pdf:https://conf.example.org/agenda.pdf\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+
 // The file's lines as written, each with its line ending.
 inline std::vector<std::string> icalPhysicalLines(const std::string& file) {
     std::vector<std::string> lines;

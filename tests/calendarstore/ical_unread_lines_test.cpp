@@ -49,13 +49,7 @@ const std::vector<std::string> eventFiles = {
         "CREATED:20250101T000000Z\r\nLAST-MODIFIED:20260201T000000Z\r\nSEQUENCE:4\r\nSTATUS:CONFIRMED\r\n"
         "SUMMARY:Stand-up (moved)\r\nTRANSP:OPAQUE\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
     // Apple's all-day event with a structured location, a link and its own kinds of lines.
-    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Apple Inc.//macOS 14.0//EN\r\nCALSCALE:GREGORIAN\r\nBEGIN:VEVENT\r\n"
-    "CREATED:20260310T101010Z\r\nUID:7F3A-11\r\nDTEND;VALUE=DATE:20260327\r\nTRANSP:TRANSPARENT\r\n"
-    "X-APPLE-TRAVEL-ADVISORY-BEHAVIOR:AUTOMATIC\r\nSUMMARY:Conference\r\nLAST-MODIFIED:20260310T101010Z\r\n"
-    "DTSTAMP:20260310T101010Z\r\nDTSTART;VALUE=DATE:20260325\r\nSEQUENCE:0\r\nURL;VALUE=URI:https://conf.example.org/\r\n"
-    "X-APPLE-STRUCTURED-LOCATION;VALUE=URI;X-ADDRESS=\"Main St 1, Town\";X-APPLE-RADIUS=70;X-TITLE=\"Hall: A\":\r\n"
-    " geo:52.5,13.4\r\nLOCATION:Hall A\\nMain St 1\r\nCLASS:PUBLIC\r\nPRIORITY:5\r\nCATEGORIES:Travel,Work\r\n"
-    "ATTACH;FMTTYPE=application/pdf:https://conf.example.org/agenda.pdf\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+    test::appleAllDayEvent,
     // Outlook's, under a zone name only Windows knows, declined by the user.
     "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nPRODID:Microsoft Exchange Server 2010\r\nVERSION:2.0\r\n" + outlookZone +
         "BEGIN:VEVENT\r\nORGANIZER;CN=Carl:mailto:carl@example.org\r\n"
