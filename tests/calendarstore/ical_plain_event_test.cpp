@@ -396,16 +396,8 @@ TEST(IcalPlainEvent, FilesEditedAtRandomReadAsLibicalReadsThem) {
         if (c.plain && c.text.size() < 4000) plainFiles.push_back(c.text);
     std::size_t answered = 0;
     for (int round = 0; round < 4000; ++round) {
-        std::string file = round % 2 ? plainFiles[random() % plainFiles.size()] : generatedPlainEvent(random);
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % file.size();
-            switch (random() % 3) {
-            case 0: file[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: file.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-            default: file.erase(at, 1);
-            }
-        }
+        const std::string file = test::icalRandomlyEdited(
+            round % 2 ? plainFiles[random() % plainFiles.size()] : generatedPlainEvent(random), random, alphabet);
         if (expectPlainEventAgrees(file)) ++answered;
     }
     EXPECT_GT(answered, 400u);  // many an edit leaves the file plain, or plain another way

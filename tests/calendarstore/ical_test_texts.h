@@ -5,6 +5,7 @@
 // every file that uses the zone, a file's physical lines for writing it
 // another way, and a guard that turns those ways back on however a test ends.
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,21 @@ inline std::vector<std::string> icalPhysicalLines(const std::string& file) {
         at = end;
     }
     return lines;
+}
+
+// The file with one to three bytes changed, put in or taken out at random
+// places, from `alphabet`.
+inline std::string icalRandomlyEdited(std::string file, std::mt19937& random, const std::string& alphabet) {
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !file.empty(); ++e) {
+        const std::size_t at = random() % file.size();
+        switch (random() % 3) {
+        case 0: file[at] = alphabet[random() % alphabet.size()]; break;
+        case 1: file.insert(at, 1, alphabet[random() % alphabet.size()]); break;
+        default: file.erase(at, 1);
+        }
+    }
+    return file;
 }
 
 }  // namespace perchlight::test

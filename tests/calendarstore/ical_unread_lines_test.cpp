@@ -269,16 +269,7 @@ TEST(IcalPlainTodo, ReadsOnlyWhatIsCertainlyPlainAndReadsItAsLibicalDoes) {
     std::mt19937 random(7);
     const std::string alphabet = "AZaz09:;,\\\"= \t\r\n-TVX";
     for (int round = 0; round < 3000; ++round) {
-        std::string file = todoFiles[4 + round % 7];
-        const int edits = 1 + static_cast<int>(random() % 3);
-        for (int e = 0; e < edits; ++e) {
-            const std::size_t at = random() % file.size();
-            switch (random() % 3) {
-            case 0: file[at] = alphabet[random() % alphabet.size()]; break;
-            case 1: file.insert(at, 1, alphabet[random() % alphabet.size()]); break;
-            default: file.erase(at, 1);
-            }
-        }
+        const std::string file = test::icalRandomlyEdited(todoFiles[4 + round % 7], random, alphabet);
         expectSameBothWays(file);
     }
 }
