@@ -75,6 +75,7 @@ struct VdirFolder::Scan {
         ino_t inode;
         std::size_t offset;  // into `names`
         std::size_t length;
+        bool isKnown;  // the listing said it is a file; else `lstat` tells
     };
     std::vector<Folder> folders;
     std::string names;  // each item's name followed by a NUL
@@ -109,7 +110,7 @@ struct VdirFolder::Scan {
             const unsigned char type = entry->d_type;
             // A file system that does not tell kinds gives both lists the entry.
             if (isItemName(view) && (type == DT_REG || type == DT_UNKNOWN)) {
-                items.push_back({entry->d_ino, names.size(), view.size()});
+                items.push_back({entry->d_ino, names.size(), view.size(), type == DT_REG});
                 names.append(view);
                 names.push_back('\0');
             }
@@ -353,6 +354,15 @@ bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollect
         }
         return names;
     };
+    // Whether a scan found a regular `.ics` file, looking up only names the
+    // listing left unsure, and those only until one is.
+    const auto holdsItemFiles = [this](int folder, const Scan& scan) {
+        return std::any_of(scan.items.begin(), scan.items.end(), [&](const Scan::Item& item) {
+            struct stat info {};
+            return item.isKnown ||
+                   (calls_->statAt(folder, scan.nameOf(item), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode));
+        });
+    };
     Scan rootScan;
     rootScan.read(root.get());
     for (const std::string& name : folderNames(root.get(), rootScan)) {
@@ -361,11 +371,14 @@ bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollect
             reportSkipped(root_ + "/" + name, "the folder cannot be opened: " + errnoText(errno));
             continue;
         }
-        // A folder of folders is an account; anything else is a collection.
-        // One pass over its entries tells which, and lists its items.
+        // A folder holding items is a collection, whatever folders it also
+        // holds (an archive, a backup: ignored, as hidden ones are); a
+        // folder of folders alone is an account. One pass over its entries
+        // tells which, and lists its items.
         Scan scan;
         scan.read(folder.get());
-        const std::vector<std::string> children = folderNames(folder.get(), scan);
+        const std::vector<std::string> children =
+            holdsItemFiles(folder.get(), scan) ? std::vector<std::string>() : folderNames(folder.get(), scan);
         if (children.empty()) {
             if (!each(folder.get(), describe(folder.get(), idOfName(name), name, std::nullopt), scan)) return true;
             continue;
@@ -586,6 +599,7 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
             if (!items) items = *collection.items;
             return *items;
         };
+        bool folderCame = false;
         for (const VdirNamedChange* change : named) {
             const std::string& name = change->name;
             if (name == "displayname" || name == "color") {
@@ -595,8 +609,10 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
             }
             struct stat info {};
             const bool exists = calls_->statAt(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-            // A folder inside a collection makes it an account.
-            if (exists && S_ISDIR(info.st_mode)) return false;
+            if (exists && S_ISDIR(info.st_mode)) {
+                folderCame = folderCame || name[0] != '.';
+                continue;
+            }
             if (!isItemName(name)) continue;
             const std::string id = idOfName(name);
             const bool isItem = exists && S_ISREG(info.st_mode) && info.st_size >= 0 &&
@@ -616,6 +632,11 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
                 ownItems()[position].stamp = stampOf(info);
             }
         }
+        // A folder inside a collection is ignored while the collection
+        // holds items; without any, a folder of folders is an account, which
+        // the whole listing tells.
+        const bool isEmpty = items ? items->empty() : collection.items->empty();
+        if (isEmpty && (folderCame || !collection.items->empty())) return false;
         if (items) collection.items = std::make_shared<const std::vector<VdirItemEntry>>(std::move(*items));
     }
     return true;

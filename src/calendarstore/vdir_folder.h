@@ -19,7 +19,8 @@ namespace perchlight {
 
 // One collection of a calendar folder in the vdir layout: a folder of `.ics`
 // items with optional `displayname` and `color` files. A collection sits in
-// the folder itself or one level down, in an account folder.
+// the folder itself or one level down, in an account folder: a folder that
+// holds folders and no items. Folders inside a collection are not read.
 struct VdirCollection {
     std::string id;       // the path below the calendar folder ("work", "fastmail/work"), as ids are written
     std::string name;     // the folder's own name, as text
@@ -147,7 +148,8 @@ public:
     // Brings a listing up to date with the named changes, looking up only
     // those entries (a collection's items are copied only when one of them
     // changed). False when a change needs a new listing: a collection come
-    // or gone, a folder of the listing itself changed, or a name outside it.
+    // or gone, a folder of the listing itself changed, a name outside it, or
+    // a collection left without items that may now be an account.
     bool update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const;
     // Reads the named items of one collection in turn, opening its folder
     // once; `each` hears every item read (it may move the text away) and

@@ -1,6 +1,9 @@
 #include "calendarstore/vdir_folder_monitor.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
+#include <optional>
 
 #include "calendarstore/calendarstore_log.h"
 #include "platform/executor.h"
@@ -8,6 +11,33 @@
 #include "platform/main_thread.h"
 
 namespace perchlight {
+
+namespace {
+
+// The reminders and the calendar each keep a monitor of the same folder:
+// what the folder became is said once for the process, by whichever monitor
+// sees it first, and again only when it changes.
+void tellFolderState(const std::string& folder, VdirFolderState state) {
+    static std::mutex mutex;
+    static std::map<std::string, VdirFolderState> told;
+    std::optional<VdirFolderState> before;
+    {
+        std::lock_guard guard(mutex);
+        const auto found = told.find(folder);
+        if (found != told.end()) before = found->second;
+        if (before == state) return;
+        if (told.size() > 64) told.clear();  // a bound, should the user go through many folders
+        told[folder] = state;
+    }
+    if (state == VdirFolderState::missing)
+        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "is missing; waiting for it to return";
+    else if (state == VdirFolderState::denied)
+        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "cannot be opened";
+    else if (before)
+        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "can be read again";
+}
+
+}  // namespace
 
 VdirFolderMonitor::VdirFolderMonitor(Executor& queue, Look look, QObject* parent)
     : QObject(parent), queue_(queue), look_(std::move(look)) {
@@ -116,14 +146,7 @@ void VdirFolderMonitor::learn(const std::string& folder, VdirFolderState state) 
         state_ = state;
         if (looking_ == folder) looking_.clear();
     }
-    if (before != state) {
-        if (state == VdirFolderState::missing)
-            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "is missing; waiting for it to return";
-        else if (state == VdirFolderState::denied)
-            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "cannot be opened";
-        else if (before)
-            qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "can be read again";
-    }
+    if (before != state) tellFolderState(folder, state);
     awaitReturn(folder, state);
 }
 

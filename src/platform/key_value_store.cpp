@@ -1,6 +1,7 @@
 #include "platform/key_value_store.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include <algorithm>
 #include <cerrno>
@@ -119,14 +120,29 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
                                  << "is not a file; changes will not be saved";
         return;
     }
-    if (static_cast<std::size_t>(info.st_size) > settingsFileLimit) {
+    const auto keepTooLargeAside = [this](std::uintmax_t size) {
         setAsidePending_ = true;
-        qCWarning(platformLog()) << "the settings file" << path_.c_str() << "is larger than" << settingsFileLimit
-                                 << "bytes and is not read; it is kept aside before the first save";
+        setAsideReason_ = "is too large (" + std::to_string(size) + " bytes; the limit is " +
+                          std::to_string(settingsFileLimit) + " bytes)";
+        qCWarning(platformLog()).noquote() << "the settings file" << path_.c_str() << setAsideReason_.c_str()
+                                           << "and is not read; the defaults are used and the file is kept aside "
+                                              "before the first save";
+    };
+    if (static_cast<std::size_t>(info.st_size) > settingsFileLimit) {
+        keepTooLargeAside(static_cast<std::uintmax_t>(info.st_size));
         return;
     }
     std::string bytes;
+    errno = 0;
     if (!readFileLimited(path_, settingsFileLimit, bytes)) {
+        // Grown past the limit since it was looked at: no error, only the size.
+        if (errno == 0) {
+            struct stat now {};
+            const bool found = ::stat(path_.c_str(), &now) == 0;
+            keepTooLargeAside(std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0,
+                                                       settingsFileLimit + 1));
+            return;
+        }
         unavailable_ = true;
         qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
                                  << settingsErrnoText().c_str() << "; changes will not be saved";
@@ -137,6 +153,7 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
         // Not one key: the text is someone else's. Writing our keys into it
         // would bury it; it is kept aside whole and the app starts afresh.
         setAsidePending_ = true;
+        setAsideReason_ = "held no setting";
         unreadOriginal_ = std::move(bytes);
         qCWarning(platformLog()) << "the settings file" << path_.c_str()
                                  << "holds no setting; the defaults are used and the file is kept aside before the "
@@ -230,33 +247,43 @@ std::string keepSettingsFileAside(const std::string& path, const std::string& by
 
 void SettingsFileKeyValueStore::sync() {
     if (!dirty_ || unavailable_) return;
-    if (setAsidePending_) {
-        bool originalGone = false;
-        const std::string kept = keepSettingsFileAside(path_, unreadOriginal_, !unreadOriginal_.empty(), originalGone);
-        if (kept.empty() && !originalGone) {
-            qCWarning(platformLog()) << "cannot keep the unreadable settings file" << path_.c_str() << "aside:"
-                                     << settingsErrnoText().c_str() << "; changes are not saved";
-            return;
-        }
-        if (!kept.empty())
-            qCWarning(platformLog()) << "the settings file" << path_.c_str() << "held no setting and is kept as"
-                                     << kept.c_str();
-        setAsidePending_ = false;
-        unreadOriginal_.clear();
-        unreadOriginal_.shrink_to_fit();
-    }
+    // Every failure below is said once, with its cause, for this attempt;
+    // the next change tries again.
     const auto slash = path_.rfind('/');
     std::string error;
     if (slash != std::string::npos && slash > 0 && !createPrivateFolders(path_.substr(0, slash), &error)) {
         qCWarning(platformLog()) << "cannot save the settings:" << error.c_str();
         return;
     }
-    struct stat info {};
-    const unsigned mode = ::stat(path_.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (info.st_mode & 07777) : 0600;
+    // A settings file kept elsewhere and linked in (a dotfiles folder) stays
+    // a link: the file it points to is the one kept aside and replaced, and
+    // the new file is made beside it, so the rename stays on its file system.
+    const std::string target = linkedFilePath(path_);
+    if (setAsidePending_) {
+        bool originalGone = false;
+        const std::string kept = keepSettingsFileAside(target, unreadOriginal_, !unreadOriginal_.empty(), originalGone);
+        if (kept.empty() && !originalGone) {
+            qCWarning(platformLog()) << "cannot keep the unreadable settings file" << target.c_str() << "aside:"
+                                     << settingsErrnoText().c_str() << "; changes are not saved";
+            return;
+        }
+        if (!kept.empty())
+            qCWarning(platformLog()) << "the settings file" << target.c_str() << setAsideReason_.c_str()
+                                     << "and is kept as" << kept.c_str();
+        setAsidePending_ = false;
+        unreadOriginal_.clear();
+        unreadOriginal_.shrink_to_fit();
+    }
     const std::string text = text_->text();
     // Parsed back before it replaces the file: every value must read as set.
-    const auto readsBack = [this, &text] { return SettingsFileText(text).values() == text_->values(); };
-    if (!writeFileAtomically(path_, text, mode, &error, readsBack)) {
+    if (SettingsFileText(text).values() != text_->values()) {
+        qCWarning(platformLog()) << "cannot save the settings:" << target.c_str()
+                                 << "would not read back as set; the file is left as it was";
+        return;
+    }
+    struct stat info {};
+    const unsigned mode = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (info.st_mode & 07777) : 0600;
+    if (!writeFileAtomically(target, text, mode, &error)) {
         qCWarning(platformLog()) << "cannot save the settings:" << error.c_str();
         return;
     }

@@ -68,10 +68,16 @@ private:
 // the new text is parsed back before it replaces the file (temporary file,
 // fsync, rename; the file's mode is kept, a new file is owner-only).
 //
+// A settings file that is a symbolic link stays one: saves replace the file
+// it points to (a chain of links is followed to its end, a dangling link
+// gets its file made), and a loop of links counts as a file that cannot be
+// read.
+//
 // A file of which not one key can be read (another program's file, prose,
-// binary junk, larger than 8 MiB) is not rewritten: before the first save it
+// binary junk) or larger than 8 MiB is not rewritten: before the first save it
 // is kept under the first free name of "Perchlight.conf.unreadable",
-// ".unreadable.1", ".unreadable.2"... (a kept copy is never replaced), a
+// ".unreadable.1", ".unreadable.2"... beside it (beside the file a link
+// points to; a kept copy is never replaced), a
 // warning names it, and the store starts empty. A file that cannot be read
 // at all (permissions, a folder in its place) is never written; changes then
 // live in memory only.
@@ -98,6 +104,7 @@ private:
     std::string path_;
     std::unique_ptr<SettingsFileText> text_;
     std::string unreadOriginal_;     // the bytes of a file set aside, until the copy is made
+    std::string setAsideReason_;     // why it is set aside, as the warning says it
     bool setAsidePending_ = false;   // the file on disk is to be kept aside before the first save
     bool unavailable_ = false;       // the file could not be read: never written
     bool dirty_ = false;

@@ -78,8 +78,10 @@ QString XdgAutostartLoginItem::setEnabled(bool enabled) {
     }
     std::string error;
     if (!createPrivateFolders(folder_.toStdString(), &error) ||
-        !writePrivateFileAtomically(entryPath().toStdString(), entryText(executable_).toStdString(), &error))
+        !writePrivateFileAtomically(entryPath().toStdString(), entryText(executable_).toStdString(), &error)) {
+        qCWarning(platformLog()) << "cannot add the login item:" << error.c_str();
         return QStringLiteral("Couldn't add the login item.");
+    }
     return {};
 }
 

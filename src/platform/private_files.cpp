@@ -1,6 +1,8 @@
 #include "platform/private_files.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -16,11 +18,22 @@
 namespace perchlight {
 
 namespace {
-// Says what failed with errno's text, to the caller and to the log.
+// Says what failed with errno's text: to the caller, who says it where it
+// belongs, else to the log.
 void setPrivateFileError(std::string* error, const std::string& what, int errorNumber) {
     const std::string message = withErrnoText(what, errorNumber);
-    logFailure(FailureArea::platform, message);
-    if (error) *error = message;
+    if (error) {
+        *error = message;
+        logFailureDetail(FailureArea::platform, message);
+    } else {
+        logFailure(FailureArea::platform, message);
+    }
+}
+
+std::string folderOfPrivateFile(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // The step a staged file stopped at, as the message says it.
@@ -61,7 +74,7 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
 bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error,
                          const std::function<bool()>& beforeRename) {
     const auto slash = path.rfind('/');
-    const std::string folderPath = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string folderPath = folderOfPrivateFile(path);
     const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
     const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.valid()) {
@@ -96,6 +109,26 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
         return false;
     }
     return true;
+}
+
+std::string linkedFilePath(const std::string& path) {
+    std::string followed = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(followed.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(followed.c_str(), target.data(), target.size());
+        if (length <= 0) break;
+        target.resize(static_cast<std::size_t>(length));
+        followed = target[0] == '/' ? target : folderOfPrivateFile(followed) + "/" + target;
+    }
+    // Links in the folders above the file are resolved too.
+    char resolved[PATH_MAX];
+    if (::realpath(folderOfPrivateFile(followed).c_str(), resolved) != nullptr) {
+        const std::string base = std::string(resolved) == "/" ? "" : resolved;
+        return base + "/" + followed.substr(followed.rfind('/') + 1);
+    }
+    return followed;
 }
 
 bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents) {

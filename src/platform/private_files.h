@@ -6,6 +6,10 @@
 
 namespace perchlight {
 
+// A failure is said once: to `error` when the caller takes it (the caller
+// then says it where it belongs; the log gets it only as a detail), else to
+// the log as a warning.
+
 // Creates `path` and any missing parents with mode 0700. True when it exists
 // as a folder afterwards.
 bool createPrivateFolders(const std::string& path, std::string* error = nullptr);
@@ -21,6 +25,12 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
 // The same with the new file given `mode` (another program's file keeps its own).
 bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error = nullptr,
                          const std::function<bool()>& beforeRename = {});
+
+// The file `path` stands for: a symbolic link in its place followed to the
+// end of a chain (at most 40 links, so a loop ends; a dangling link gives the
+// path it names) and the links among its folders resolved. Writing there
+// replaces the file a link points to and keeps the link a link.
+std::string linkedFilePath(const std::string& path);
 
 // Whole-file read; false when it cannot be opened or exceeds `limit` bytes.
 bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents);

@@ -1,7 +1,6 @@
 #include "usage/claude_usage_bridge.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
@@ -12,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/failure_log.h"
 #include "platform/private_files.h"
 #include "core/base64.h"
 #include "core/json_text_edit.h"
@@ -127,24 +127,7 @@ std::string ClaudeUsageBridge::canonicalBytes(const json& value) {
 }
 
 std::string ClaudeUsageBridge::settingsPath(const AIUsageAccount& account) {
-    std::string path = account.directory + "/settings.json";
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-        std::string target(PATH_MAX, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length <= 0) break;
-        target.resize(static_cast<std::size_t>(length));
-        path = target[0] == '/' ? target : folderOf(path) + "/" + target;
-    }
-    // Links in the folders above the file are resolved too.
-    char resolved[PATH_MAX];
-    const std::string folder = folderOf(path);
-    if (::realpath(folder.c_str(), resolved) != nullptr) {
-        const std::string base = std::string(resolved) == "/" ? "" : resolved;
-        return base + "/" + path.substr(path.rfind('/') + 1);
-    }
-    return path;
+    return linkedFilePath(account.directory + "/settings.json");
 }
 
 std::string ClaudeUsageBridge::readLimitedFile(const std::string& path) {
@@ -163,8 +146,13 @@ std::string ClaudeUsageBridge::readLimitedFile(const std::string& path) {
 
 void ClaudeUsageBridge::writePrivately(std::string_view bytes, const std::string& path) {
     std::string error;
-    if (!createPrivateFolders(folderOf(path), &error) || !writePrivateFileAtomically(path, bytes, &error))
-        throw std::system_error(errno ? errno : EIO, std::generic_category(), error);
+    if (!createPrivateFolders(folderOf(path), &error) || !writePrivateFileAtomically(path, bytes, &error)) {
+        const int cause = errno ? errno : EIO;
+        // Logged here: some callers let the failure go (a clean-up after
+        // another failure).
+        logFailure(FailureArea::platform, error);
+        throw std::system_error(cause, std::generic_category(), error);
+    }
 }
 
 void ClaudeUsageBridge::saveSettings(const std::string& text, const json& expected, const AIUsageAccount& account,

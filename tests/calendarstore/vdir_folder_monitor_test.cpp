@@ -1,5 +1,6 @@
 #include "calendarstore/vdir_folder_monitor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -165,4 +166,42 @@ TEST(VdirFolderMonitor, WatchesTheFoldersItIsGiven) {
     changes = 0;
     fs::remove(list / "milk.ics");
     EXPECT_TRUE(spinUntil([&changes] { return changes > 0; }, 2000)) << "deleted";
+}
+
+// The reminders and the calendar each keep a monitor of the one folder:
+// what became of the folder is said once, not once for each.
+TEST(VdirFolderMonitor, TheFoldersStateIsSaidOnceForBothMonitors) {
+    ensureCoreApplication();
+    static std::vector<std::string> warnings;
+    warnings.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg) warnings.push_back(text.toStdString());
+        });
+    TemporaryFolder temporary;
+    const std::string folder = temporary.path() + "/calendars";
+    std::atomic<VdirFolderState> state = VdirFolderState::missing;
+    ManualExecutor queue;
+    const auto look = [&state](const std::string&) { return state.load(); };
+    VdirFolderMonitor reminders(queue, look);
+    VdirFolderMonitor calendar(queue, look);
+    const auto bothLook = [&] {
+        reminders.lookNow(folder);
+        calendar.lookNow(folder);
+    };
+    const auto said = [&](const std::string& part) {
+        return std::count_if(warnings.begin(), warnings.end(),
+                             [&](const std::string& line) { return line.find(part) != std::string::npos; });
+    };
+    bothLook();
+    bothLook();
+    EXPECT_EQ(said("is missing"), 1);
+    state = VdirFolderState::readable;
+    bothLook();
+    EXPECT_EQ(said("can be read again"), 1);
+    state = VdirFolderState::missing;
+    bothLook();
+    EXPECT_EQ(said("is missing"), 2) << "gone again: said again";
+    EXPECT_EQ(warnings.size(), 3u);
+    qInstallMessageHandler(previous);
 }

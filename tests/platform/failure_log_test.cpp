@@ -52,17 +52,24 @@ struct FailureLogFixture : ::testing::Test {
 
 }  // namespace
 
+// A failed write is said once: as a warning when the caller does not take
+// the message, else to the caller (who says it) and to the log as a detail.
 TEST_F(FailureLogFixture, AFailedWriteIsLoggedWithItsCause) {
     const std::string target = folder.path() + "/missing/settings.json";
     std::string error;
     EXPECT_FALSE(writePrivateFileAtomically(target, "data", &error));
     // The caller's sentence and the log line name the folder and errno's text.
     EXPECT_NE(error.find(std::strerror(ENOENT)), std::string::npos) << error;
+    EXPECT_TRUE(wasLogged(false, {folder.path() + "/missing", std::strerror(ENOENT)}));
+    EXPECT_FALSE(wasLogged(true, {folder.path() + "/missing"}));
+    EXPECT_FALSE(writePrivateFileAtomically(target, "data"));
     EXPECT_TRUE(wasLogged(true, {folder.path() + "/missing", std::strerror(ENOENT)}));
 
     const std::string file = folder.path() + "/file";
     ASSERT_TRUE(writePrivateFileAtomically(file, "x"));
     EXPECT_FALSE(createPrivateFolders(file, &error));
+    EXPECT_TRUE(wasLogged(false, {file, std::strerror(ENOTDIR)}));
+    EXPECT_FALSE(createPrivateFolders(file));
     EXPECT_TRUE(wasLogged(true, {file, std::strerror(ENOTDIR)}));
 }
 

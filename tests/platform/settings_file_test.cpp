@@ -1,5 +1,9 @@
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -8,6 +12,7 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include "platform/failure_log.h"
 #include "platform/key_value_store.h"
 #include "platform/settings_file_text.h"
 #include "temporary_folder.h"
@@ -193,5 +198,223 @@ TEST(SettingsFileTest, AKeyAddedAfterAContinuedLastValueReadsOnItsOwn) {
         const SettingsFileText back(text.text());
         EXPECT_EQ(back.values(), text.values());
         EXPECT_EQ(back.values().at("note"), c.note);
+    }
+}
+
+namespace {
+
+// The warnings logged meanwhile, the shared code's failures among them as
+// the app forwards them.
+struct SettingsWarnings {
+    static inline std::vector<std::string> lines;
+    QtMessageHandler previous;
+
+    SettingsWarnings() {
+        lines.clear();
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtWarningMsg) lines.push_back(text.toStdString());
+        });
+        setFailureListener([](FailureArea, bool warning, const std::string& message) {
+            if (warning) lines.push_back(message);
+        });
+    }
+    ~SettingsWarnings() {
+        setFailureListener(nullptr);
+        qInstallMessageHandler(previous);
+    }
+    // The warnings holding every one of `parts`.
+    static std::vector<std::string> holding(const std::vector<std::string>& parts) {
+        std::vector<std::string> found;
+        for (const std::string& line : lines)
+            if (std::ranges::all_of(parts, [&line](const std::string& part) { return line.find(part) != std::string::npos; }))
+                found.push_back(line);
+        return found;
+    }
+};
+
+// Regular files and links of a folder, by name, hidden ones included.
+std::set<std::string> entriesOf(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string() + (entry.is_symlink() ? " (link)" : ""));
+    return names;
+}
+
+}  // namespace
+
+// A settings file kept in a dotfiles folder and linked in: every save goes
+// to the file the link points to, whose other lines stay, and the link stays
+// a link.
+TEST(SettingsFileTest, ALinkedSettingsFileStaysALinkAndItsTargetIsSaved) {
+    namespace fs = std::filesystem;
+    const std::string users = "[General]\n; kept in my dotfiles\n" + cornerLine + "showPlayer=false\n";
+    struct Case {
+        const char* name;
+        // Lays out the link at `conf`; answers the file it ends at.
+        std::function<fs::path(const fs::path& home, const fs::path& conf)> layout;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"an absolute link",
+         [](const fs::path& home, const fs::path& conf) {
+             fs::create_symlink(home / "dotfiles" / "Perchlight.conf", conf);
+             return home / "dotfiles" / "Perchlight.conf";
+         },
+         true},
+        {"a chain of relative links",
+         [](const fs::path& home, const fs::path& conf) {
+             fs::create_directories(home / "chain");
+             fs::create_symlink("../../chain/step", conf);
+             fs::create_symlink("../dotfiles/Perchlight.conf", home / "chain" / "step");
+             return home / "dotfiles" / "Perchlight.conf";
+         },
+         true},
+        {"a link through a linked folder",
+         [](const fs::path& home, const fs::path& conf) {
+             fs::create_directory_symlink(home / "dotfiles", home / "linked");
+             fs::create_symlink(home / "linked" / "Perchlight.conf", conf);
+             return home / "dotfiles" / "Perchlight.conf";
+         },
+         true},
+        {"a dangling link",
+         [](const fs::path& home, const fs::path& conf) {
+             fs::create_symlink(home / "dotfiles" / "new.conf", conf);
+             return home / "dotfiles" / "new.conf";
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const fs::path home = folder.path();
+        const fs::path conf = home / "config" / "Perchlight" / "Perchlight.conf";
+        fs::create_directories(conf.parent_path());
+        fs::create_directories(home / "dotfiles");
+        const fs::path target = c.layout(home, conf);
+        if (c.targetExists) {
+            std::ofstream(target, std::ios::binary) << users;
+            ::chmod(target.c_str(), 0640);
+        }
+        {
+            SettingsFileKeyValueStore store(conf.string());
+            EXPECT_EQ(store.stringValue("corner"), c.targetExists ? std::optional<std::string>("left") : std::nullopt);
+            store.setValue("inset", 12);
+            store.sync();
+            store.setValue("displayID", 2);  // a second save through the same link
+        }
+        EXPECT_TRUE(fs::is_symlink(conf));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+        const std::string saved = readSettingsFile(target.string());
+        if (c.targetExists) {
+            EXPECT_EQ(saved, users + "inset=12\ndisplayID=2\n") << "the user's other lines stay as they were";
+            struct stat info {};
+            ASSERT_EQ(::stat(target.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0640u);
+        } else {
+            EXPECT_EQ(saved, "[General]\ninset=12\ndisplayID=2\n");
+        }
+        EXPECT_EQ(entriesOf(conf.parent_path()), std::set<std::string>{"Perchlight.conf (link)"})
+            << "nothing else in the settings folder";
+        for (const auto& entry : fs::directory_iterator(target.parent_path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+        SettingsFileKeyValueStore reopened(conf.string());
+        EXPECT_EQ(reopened.doubleValue("inset"), 12);
+    }
+}
+
+// A linked file of which not one key reads is kept aside beside the file
+// itself, and a loop of links is a file that cannot be read: neither link
+// is replaced.
+TEST(SettingsFileTest, ALinkedFileKeptAsideOrLoopingKeepsItsLinks) {
+    namespace fs = std::filesystem;
+    TemporaryFolder folder;
+    const fs::path home = folder.path();
+    fs::create_directories(home / "dotfiles");
+    const fs::path target = home / "dotfiles" / "Perchlight.conf";
+    const fs::path conf = home / "Perchlight.conf";
+    std::ofstream(target, std::ios::binary) << "Dear diary,\nnot a setting here.\n";
+    fs::create_symlink(target, conf);
+    {
+        SettingsFileKeyValueStore store(conf.string());
+        store.setValue("corner", "left");
+    }
+    EXPECT_TRUE(fs::is_symlink(conf));
+    EXPECT_EQ(readSettingsFile(target.string() + ".unreadable"), "Dear diary,\nnot a setting here.\n");
+    EXPECT_EQ(SettingsFileKeyValueStore(target.string()).stringValue("corner"), "left");
+
+    const fs::path loop = home / "loop.conf";
+    const fs::path back = home / "back.conf";
+    fs::create_symlink(back, loop);
+    fs::create_symlink(loop, back);
+    {
+        SettingsWarnings warnings;
+        SettingsFileKeyValueStore store(loop.string());
+        store.setValue("corner", "left");
+        store.sync();
+        EXPECT_EQ(SettingsWarnings::holding({"cannot read the settings file", std::strerror(ELOOP)}).size(), 1u);
+    }
+    EXPECT_TRUE(fs::is_symlink(loop));
+    EXPECT_TRUE(fs::is_symlink(back));
+}
+
+// A file too large to read is said to be too large, with its size and the
+// limit, when it is found and when it is kept aside.
+TEST(SettingsFileTest, ATooLargeFileIsSaidToBeTooLarge) {
+    TemporaryFolder folder;
+    const std::string path = folder.path() + "/Perchlight.conf";
+    const std::uintmax_t size = 8 * 1024 * 1024 + 1;
+    {
+        std::ofstream(path, std::ios::binary) << "[General]\n" << cornerLine;
+    }
+    std::filesystem::resize_file(path, size);
+    SettingsWarnings warnings;
+    {
+        SettingsFileKeyValueStore store(path);
+        EXPECT_FALSE(store.value("corner"));
+        EXPECT_EQ(SettingsWarnings::holding({path, "too large", "8388609 bytes", "8388608 bytes"}).size(), 1u);
+        store.setValue("inset", 3);
+    }
+    EXPECT_EQ(SettingsWarnings::holding({path + ".unreadable", "too large", "8388609 bytes", "8388608 bytes"}).size(),
+              1u);
+    EXPECT_TRUE(SettingsWarnings::holding({"held no setting"}).empty()) << "it held one";
+    EXPECT_EQ(std::filesystem::file_size(path + ".unreadable"), size);
+    EXPECT_EQ(readSettingsFile(path), "[General]\ninset=3\n");
+}
+
+// A save that fails is said once, with its cause; each later save that
+// fails is said once again.
+TEST(SettingsFileTest, AFailedSaveIsSaidOnceWithItsCause) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path& home)> layout;  // the settings path
+        std::function<void(const fs::path& home)> breakIt;         // after the file was read
+        int cause;
+    };
+    const Case cases[] = {
+        {"a link into a folder that is gone",
+         [](const fs::path& home) {
+             fs::create_symlink(home / "unmounted" / "Perchlight.conf", home / "Perchlight.conf");
+             return (home / "Perchlight.conf").string();
+         },
+         [](const fs::path&) {}, ENOENT},
+        {"a file where the settings folder belongs",
+         [](const fs::path& home) { return (home / "config" / "Perchlight.conf").string(); },
+         [](const fs::path& home) { std::ofstream(home / "config") << "x"; }, ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder;
+        const std::string path = c.layout(folder.path());
+        SettingsWarnings warnings;
+        SettingsFileKeyValueStore store(path);
+        c.breakIt(folder.path());
+        store.setValue("corner", "left");
+        store.sync();
+        EXPECT_EQ(SettingsWarnings::lines.size(), 1u) << ::testing::PrintToString(SettingsWarnings::lines);
+        EXPECT_EQ(SettingsWarnings::holding({"cannot save the settings", std::strerror(c.cause)}).size(), 1u);
+        store.setValue("inset", 1);
+        store.sync();
+        EXPECT_EQ(SettingsWarnings::lines.size(), 2u) << ::testing::PrintToString(SettingsWarnings::lines);
     }
 }
