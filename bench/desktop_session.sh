@@ -6,6 +6,8 @@
 # $DISPLAY and $DBUS_SESSION_BUS_ADDRESS are set, $tray and $bus describe
 # what is there, and `session_track PID` stops PID at exit.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../scripts/xvfb_display.sh"
+
 session_pids=()
 session_track() { session_pids+=("$1"); }
 session_cleanup() {
@@ -20,14 +22,9 @@ session_start() {
   work=$(mktemp -d)
   trap session_cleanup EXIT
 
-  # A display number nobody uses.
-  # PERCHLIGHT_BENCH_DISPLAY: the first display number to try (engineers sharing a machine each have their own).
-  local display=${PERCHLIGHT_BENCH_DISPLAY:-90}
-  while [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-  session_track $!
-  export DISPLAY=":$display"
-  for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.05; done
+  xvfb_start "$work" 1920x1080x24 || exit 1
+  session_track "$xvfb_pid"
+  export DISPLAY="$xvfb_display"
 
   if command -v trayer >/dev/null; then
     trayer --edge top --align right --widthtype pixel --width 64 --height 24 >/dev/null 2>&1 &

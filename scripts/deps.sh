@@ -1,16 +1,21 @@
-# Sourced by scripts/run and scripts/test: installs the Debian packages the
-# build needs, once; a machine that has them all asks apt nothing.
+#!/usr/bin/env bash
+# The Debian packages the build, the tests and packaging need. Run on its own
+# (`scripts/deps.sh`) it installs the missing ones with apt; scripts/run and
+# scripts/test source it and do the same first. A machine that has them all
+# asks apt nothing.
 PERCHLIGHT_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6dbus6
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
-  dbus dbus-daemon dbus-x11 xvfb xauth
+  dbus dbus-daemon dbus-x11 xvfb xauth x11-utils
   desktop-file-utils appstream
+  file dpkg-dev  # the Debian package: CPack's generator runs file and dpkg-shlibdeps
   todoman ccache
   libecal2.0-dev libedataserver1.2-dev evolution-data-server
   khal
   at-spi2-core python3-pyatspi
+  clang-format-14  # the code's format (.clang-format)
 )
 
 perchlight_install_packages() {
@@ -41,3 +46,8 @@ perchlight_configure() {
     printf '%s\n' "$options" > "$options_file"
   fi
 }
+
+if [[ "${BASH_SOURCE[0]}" == "$0" ]]; then
+  set -euo pipefail
+  perchlight_install_packages
+fi

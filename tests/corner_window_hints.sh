@@ -9,16 +9,11 @@ app="$1"
 for tool in Xvfb xprop xwininfo dbus-run-session; do
   command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing"; exit 77; }
 done
-display=""
-for n in $(seq 170 230); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { display=":$n"; break; }
-done
-[ -n "$display" ] || { echo "no free display number"; exit 77; }
+. "$(dirname "$0")/../scripts/xvfb_display.sh"
 work=$(mktemp -d)
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do xwininfo -display "$display" -root >/dev/null 2>&1 && break; sleep 0.1; done
+trap 'xvfb_stop; rm -rf "$work"' EXIT
+xvfb_start "$work" 1440x900x24 || exit 1
+display=$xvfb_display
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 
 cat >"$work/inside.sh" <<'INSIDE'
@@ -49,6 +44,7 @@ status=0
 fail() { echo "$1"; status=1; }
 if [ ! -f "$work/props" ]; then
   echo "the corner never mapped; the app said:"; cat "$work/app.log"
+  echo "Xvfb ($display) said:"; cat "$work/xvfb.log"
   exit 1
 fi
 grep -q "_NET_WM_STATE_STICKY" "$work/props" || fail "not sticky"

@@ -5,10 +5,21 @@
 
 #include <QPointer>
 
+#include "calendar/calendar_log.h"
 #include "calendar/meeting_link_detector.h"
 
 namespace perchlight {
 namespace {
+
+// A read error as the log says it; the store has logged the details.
+const char* calendarReadErrorCause(CalendarReadError error) {
+    switch (error) {
+    case CalendarReadError::accessDenied: return "no access to the calendars";
+    case CalendarReadError::unavailable: return "the calendars could not be read";
+    case CalendarReadError::changed: return "the event changed";
+    }
+    return "unknown";
+}
 
 bool containsURL(const std::vector<MeetingLink>& links, const QUrl& url) {
     return std::any_of(links.begin(), links.end(), [&](const MeetingLink& link) { return link.url == url; });
@@ -104,6 +115,13 @@ void CalendarController::finishRead(std::int64_t revision, const CalendarSetting
             }
         } else {
             // Whatever went wrong, the card offers the same retry sentence.
+            // Told once as a warning when it starts; the minute's retries
+            // that fail alike only in the debug log.
+            const char* cause = calendarReadErrorCause(std::get<CalendarReadError>(result));
+            if (errorMessage_ == calendarReadErrorText(CalendarReadError::unavailable))
+                qCDebug(calendarLog()) << "calendar refresh failed again:" << cause;
+            else
+                qCWarning(calendarLog()) << "calendar refresh failed:" << cause;
             authorization_ = store_->authorization();
             clearContent();
             errorMessage_ = std::string(calendarReadErrorText(CalendarReadError::unavailable));
@@ -139,6 +157,7 @@ void CalendarController::connect() {
                 self->errorMessage_ = std::string(calendarReadErrorText(CalendarReadError::accessDenied));
             }
         } else {
+            qCWarning(calendarLog()) << "calendar access could not be asked for: the store gave no answer";
             self->authorization_ = self->store_->authorization();
             self->errorMessage_ = connectFailedText;
         }
@@ -516,7 +535,10 @@ void CalendarController::finishOpen(const MeetingLink& link, const CalendarEvent
     };
     const auto* snapshot = std::get_if<CalendarSnapshot>(&result);
     if (!snapshot) {
-        fail(std::string(calendarReadErrorText(std::get<CalendarReadError>(result))));
+        const CalendarReadError error = std::get<CalendarReadError>(result);
+        qCWarning(calendarLog()) << "meeting link not opened: its event could not be read again:"
+                                 << calendarReadErrorCause(error);
+        fail(std::string(calendarReadErrorText(error)));
         return;
     }
     if (!enabled_ || suspended_ || !current) {
@@ -536,6 +558,7 @@ void CalendarController::finishOpen(const MeetingLink& link, const CalendarEvent
                          !containsURL(MeetingLinkDetector::links(*reread), link.url) ||
                          !MeetingLinkDetector::safeWebURL(link.url);
     if (changed) {
+        qCDebug(calendarLog()) << "meeting link not opened: its event or link changed since it was shown";
         fail(std::string(calendarReadErrorText(CalendarReadError::changed)));
         return;
     }
@@ -548,7 +571,9 @@ void CalendarController::meetingOpened(const std::string& eventID) {
     if (onMeetingOpenRequested) onMeetingOpenRequested(eventID);
 }
 
-void CalendarController::reportOpenFailure() {
+void CalendarController::reportOpenFailure(std::string_view cause) {
+    // The address stays out of the log: a meeting link may carry its passcode.
+    qCWarning(calendarLog()).noquote() << "meeting link not opened:" << QString::fromUtf8(cause.data(), static_cast<qsizetype>(cause.size()));
     linkError_ = openFailedText;
     publish();
 }

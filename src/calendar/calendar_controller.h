@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -123,7 +124,8 @@ public:
     using OpenCompletion = std::function<void(std::optional<QUrl>)>;
     void prepareToOpen(const MeetingLink& link, const std::string& eventID, OpenCompletion completion);
     void meetingOpened(const std::string& eventID);
-    void reportOpenFailure();
+    // The desktop did not open the URL; `cause` (why) goes to the log.
+    void reportOpenFailure(std::string_view cause);
 
 signals:
     // After every published change.

@@ -73,7 +73,10 @@ QString XdgAutostartLoginItem::setEnabled(bool enabled) {
     adoptLegacyEntry();
     if (!enabled) {
         QFile file(entryPath());
-        if (file.exists() && !file.remove()) return QStringLiteral("Couldn't remove the login item.");
+        if (file.exists() && !file.remove()) {
+            qCWarning(platformLog()) << "cannot remove the autostart entry" << entryPath() << ":" << file.errorString();
+            return QStringLiteral("Couldn't remove the login item.");
+        }
         return {};
     }
     std::string error;

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+
+#include "platform/platform_log.h"
 
 namespace perchlight {
 
@@ -22,6 +25,19 @@ QDBusMessage methodCall(const QString& path, const QString& interface, const QSt
     QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, method);
     message.setArguments(arguments);
     return message;
+}
+
+// What a reply that is not the answer says: logind's error, or what came.
+QString loginSessionFailure(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ErrorMessage) return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    if (reply.type() == QDBusMessage::ReplyMessage) return QStringLiteral("an answer of another shape");
+    return QStringLiteral("no answer");
+}
+
+// No logind on the bus: there are no sessions to follow, which is no fault.
+bool loginSessionMeansNoLogind(const QDBusMessage& reply) {
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 QString objectPath(const QDBusMessage& reply) {
@@ -65,18 +81,30 @@ void LogindLoginSession::findSession(int index) {
     default: return;  // no session: nothing is ever reported
     }
     whenAnswered(bus_.asyncCall(methodCall(kManagerPath, kManager, method, arguments)),
-                 [this, index](const QDBusMessage& reply) {
-                     if (const QString path = objectPath(reply); !path.isEmpty())
+                 [this, index, method](const QDBusMessage& reply) {
+                     if (const QString path = objectPath(reply); !path.isEmpty()) {
                          follow(path);
+                         return;
+                     }
+                     const QString why = loginSessionFailure(reply);
+                     if (index < 2 || loginSessionMeansNoLogind(reply))
+                         qCDebug(platformLog()).noquote() << "logind's" << method << "found no session:" << why;
                      else
-                         findSession(index + 1);
+                         qCWarning(platformLog()).noquote()
+                             << "logind names no login session for the app, so a switch to another user goes unnoticed:"
+                             << why;
+                     findSession(index + 1);
                  });
 }
 
 void LogindLoginSession::follow(const QString& path) {
     if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
-                      SLOT(propertiesChanged(QString, QVariantMap, QStringList))))
+                      SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
+        qCWarning(platformLog()).noquote() << "cannot follow the login session" << path
+                                           << "so a switch to another user goes unnoticed:" << bus_.lastError().name()
+                                           << bus_.lastError().message();
         return;
+    }
     path_ = path;
     readActive();
 }
@@ -86,9 +114,17 @@ void LogindLoginSession::readActive() {
     whenAnswered(bus_.asyncCall(methodCall(path_, kProperties, QStringLiteral("Get"), {QString(kSession), QString(kActive)})),
                  [this, asked](const QDBusMessage& reply) {
                      if (asked != generation_) return;  // a change announced since says more
-                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                         qCWarning(platformLog()).noquote()
+                             << "cannot read whether the login session is active:" << loginSessionFailure(reply);
+                         return;
+                     }
                      const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant();
-                     if (value.typeId() == QMetaType::Bool) setActive(value.toBool());
+                     if (value.typeId() == QMetaType::Bool)
+                         setActive(value.toBool());
+                     else
+                         qCWarning(platformLog()) << "logind's Active of the login session is not a boolean:"
+                                                  << value.typeName();
                  });
 }
 

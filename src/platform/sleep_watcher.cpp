@@ -1,8 +1,11 @@
 #include "platform/sleep_watcher.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+
+#include "platform/platform_log.h"
 
 namespace perchlight {
 
@@ -10,12 +13,26 @@ namespace {
 constexpr auto kService = "org.freedesktop.login1";
 constexpr auto kPath = "/org/freedesktop/login1";
 constexpr auto kInterface = "org.freedesktop.login1.Manager";
+
+// No logind on the bus: sleep is never announced at all, so nothing can come
+// too late; only a logind that is there and refuses is worth a warning.
+bool sleepWatcherMeansNoLogind(const QDBusError& error) {
+    return error.type() == QDBusError::ServiceUnknown ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+}
 }  // namespace
 
 LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* parent) : SleepNotifier(parent), bus_(bus) {
-    if (!bus_.isConnected()) return;
+    if (!bus_.isConnected()) {
+        qCDebug(platformLog()).noquote() << "no system bus, so no word of sleep:" << bus_.lastError().message();
+        return;
+    }
     connected_ = bus_.connect(kService, kPath, kInterface, "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
-    if (connected_) takeInhibitor();
+    if (connected_)
+        takeInhibitor();
+    else
+        qCWarning(platformLog()).noquote() << "cannot follow logind's PrepareForSleep; the timers will not pause for sleep:"
+                                           << bus_.lastError().name() << bus_.lastError().message();
 }
 
 void LogindSleepWatcher::takeInhibitor() {
@@ -27,7 +44,20 @@ void LogindSleepWatcher::takeInhibitor() {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, asked](QDBusPendingCallWatcher* finished) {
         finished->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
-        if (asked == generation_ && reply.isValid()) inhibitor_ = reply.value();
+        if (asked != generation_) return;  // sleep came meanwhile; asked again on wake
+        if (reply.isValid()) {
+            inhibitor_ = reply.value();
+            return;
+        }
+        const QDBusError error = reply.error();
+        if (sleepWatcherMeansNoLogind(error)) {
+            qCDebug(platformLog()).noquote() << "no logind, so no word of sleep:" << error.message();
+            return;
+        }
+        // Sleep is still announced, but the machine may be down before the
+        // timers have paused.
+        qCWarning(platformLog()).noquote() << "logind gave no sleep delay, so the timers may pause too late for sleep:"
+                                           << error.name() << error.message();
     });
 }
 

@@ -699,7 +699,8 @@ void AppModel::openMeetingLink(const MeetingLink& link, const std::string& event
         // The card may have gone or the corner been hidden meanwhile.
         if (!self->isShowing(CornerApp::calendar)) return;
         if (!MeetingLinkDetector::safeWebURL(*url) || !self->environment_.openURL) {
-            controller->reportOpenFailure();
+            controller->reportOpenFailure(self->environment_.openURL ? "not a web address the app opens"
+                                                                     : "nothing here opens web addresses");
             return;
         }
         self->environment_.openURL(*url, [controller, eventID](bool opened) {
@@ -708,7 +709,7 @@ void AppModel::openMeetingLink(const MeetingLink& link, const std::string& event
             if (opened) {
                 controller->meetingOpened(eventID);
             } else {
-                controller->reportOpenFailure();
+                controller->reportOpenFailure("the desktop did not open it in a browser");
             }
         });
     });

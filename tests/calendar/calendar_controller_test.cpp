@@ -4,12 +4,14 @@
 #include "calendar_fixtures.h"
 #include "clock_scheduler.h"
 #include "fake_calendar.h"
+#include "log_capture.h"
 
 using namespace perchlight;
 using perchlight::testing::ClockScheduler;
 using perchlight::testing::FakeCalendarStore;
 using perchlight::testing::FakeLinkChooser;
 using perchlight::testing::localDate;
+using perchlight::testing::LogCapture;
 using perchlight::testing::timedEvent;
 using perchlight::testing::today;
 
@@ -125,6 +127,34 @@ TEST_F(ControllerFixture, StaleAndFailedReads) {
     EXPECT_TRUE(controller->snapshot().events.empty());
 }
 
+// What the card shows is logged with its cause; a read failing minute after
+// minute is warned about when it starts failing, not at every retry.
+TEST_F(ControllerFixture, FailuresAreLoggedWithTheirCause) {
+    LogCapture log;
+    load({meeting("a", 9, 10, "https://zoom.us/j/1")});
+    for (int minute = 0; minute < 3; ++minute) {
+        controller->refresh();
+        store->resolveFetch(CalendarReadError::unavailable);
+    }
+    controller->refresh();
+    store->resolveFetch();
+    controller->refresh();
+    store->resolveFetch(CalendarReadError::accessDenied);
+
+    controller->refresh();
+    store->resolveFetch();
+    controller->prepareToOpen(*controller->preferredLink(), "a", [](std::optional<QUrl>) {});
+    store->resolveFetch(CalendarReadError::unavailable);
+    controller->reportOpenFailure("the desktop did not open it");
+    EXPECT_EQ(log.texts("perchlight.calendar", QtWarningMsg),
+              (std::vector<std::string>{
+                  "calendar refresh failed: the calendars could not be read",
+                  "calendar refresh failed: no access to the calendars",
+                  "meeting link not opened: its event could not be read again: the calendars could not be read",
+                  "meeting link not opened: the desktop did not open it",
+              }));
+}
+
 TEST_F(ControllerFixture, ConnectAsksOnlyWhereAskingHelps) {
     const std::pair<CalendarAuthorization, bool> rows[] = {
         {CalendarAuthorization::denied, false}, {CalendarAuthorization::restricted, false},
@@ -201,7 +231,7 @@ TEST_F(ControllerFixture, SelectionOperations) {
 
     controller->setEnabled(true);
     store->resolveFetch();
-    controller->reportOpenFailure();
+    controller->reportOpenFailure("the desktop did not open it");
     controller->tick();  // same selection: the error stays
     EXPECT_TRUE(controller->linkError());
     now = today(9.5);
@@ -518,6 +548,6 @@ TEST_F(ControllerFixture, JoinCheckFailures) {
         EXPECT_FALSE(controller->isOpeningLink()) << row.name;
         EXPECT_EQ(acknowledged, 0) << row.name;
     }
-    controller->reportOpenFailure();
+    controller->reportOpenFailure("the desktop did not open it");
     EXPECT_EQ(controller->linkError(), "The meeting link couldn\u2019t be opened in your browser.");
 }

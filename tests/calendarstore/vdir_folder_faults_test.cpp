@@ -22,10 +22,12 @@
 #include "counting_file_calls.h"
 #include "platform/folder_watch.h"
 #include "event_loop.h"
+#include "log_capture.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
 using namespace perchlight;
+using perchlight::testing::LogCapture;
 namespace fs = std::filesystem;
 
 namespace {
@@ -61,29 +63,6 @@ std::set<std::string> entriesOf(const fs::path& folder) {
 
 const DateInterval faultMarch{DayCalendar::utc().instantOf(CivilDay{2026, 3, 1}, 0),
                               DayCalendar::utc().instantOf(CivilDay{2026, 4, 1}, 0)};
-
-// The warnings the store logs while it lives.
-struct LogCapture {
-    static inline std::mutex mutex;
-    static inline std::vector<std::string> lines;
-    QtMessageHandler previous;
-
-    LogCapture() {
-        std::lock_guard guard(mutex);
-        lines.clear();
-        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
-            std::lock_guard guard(mutex);
-            lines.push_back(text.toStdString());
-        });
-    }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    bool has(const std::string& part1, const std::string& part2) {
-        std::lock_guard guard(mutex);
-        for (const std::string& line : lines)
-            if (line.find(part1) != std::string::npos && line.find(part2) != std::string::npos) return true;
-        return false;
-    }
-};
 
 // Both stores over one folder with the watch running on their own queues,
 // as the app runs them, through counted file calls.

@@ -15,7 +15,7 @@
 
 #include "core/clock.h"
 #include "core/date.h"
-#include "platform/delay_scheduler.h"
+#include "manual_scheduler.h"
 
 namespace media_test {
 
@@ -46,51 +46,8 @@ inline void spin(int milliseconds) {
     waitUntil([] { return false; }, milliseconds);
 }
 
-// Delayed work that runs only when the test fires it.
-class ManualScheduler final : public perchlight::DelayScheduler {
-public:
-    struct Item {
-        Token token;
-        double delay;
-        std::function<void()> work;
-    };
-
-    Token schedule(double seconds, std::function<void()> work) override {
-        items.push_back({next_, seconds, std::move(work)});
-        return next_++;
-    }
-    void cancel(Token token) override {
-        std::erase_if(items, [token](const Item& item) { return item.token == token; });
-    }
-
-    std::vector<double> delays() const {
-        std::vector<double> out;
-        for (const auto& item : items) out.push_back(item.delay);
-        return out;
-    }
-    // Runs the first item with this delay; false when there is none.
-    bool fire(double delay) {
-        const auto found = std::find_if(items.begin(), items.end(), [delay](const Item& i) { return i.delay == delay; });
-        if (found == items.end()) return false;
-        auto work = std::move(found->work);
-        items.erase(found);
-        work();
-        return true;
-    }
-
-    std::vector<Item> items;
-
-private:
-    Token next_ = 1;
-};
-
-// A wall clock the test moves by hand.
-struct ManualClock {
-    perchlight::Date date = perchlight::Date::fromUnix(1'700'000'000);
-    perchlight::WallClock function() {
-        return [this] { return date; };
-    }
-};
+using perchlight::testing::ManualClock;
+using perchlight::testing::ManualScheduler;
 
 inline QByteArray encodedImage(const QImage& image, const char* format = "PNG") {
     QByteArray bytes;

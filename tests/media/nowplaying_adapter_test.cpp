@@ -76,11 +76,16 @@ private:
 // loop keeps the fake players answering.
 class StreamRun {
 public:
-    explicit StreamRun(const std::string& busAddress) {
+    // With `keepingLog`, the adapter's log (debug lines too) is kept in `log`.
+    explicit StreamRun(const std::string& busAddress, bool keepingLog = false) : keepingLog_(keepingLog) {
         SpawnOptions options;
         options.executable = build_paths::built("src/perchlight-nowplaying");
         options.arguments = {"stream"};
         options.environment = environmentWithBus(busAddress);
+        if (keepingLog) {
+            options.environment->push_back("QT_LOGGING_RULES=perchlight.nowplaying.debug=true");
+            options.pipeStandardError = true;
+        }
         child_ = ChildProcess::spawn(options);
     }
     bool started() const { return child_ != nullptr; }
@@ -90,7 +95,7 @@ public:
     std::optional<PlayerEvent> next(int milliseconds = 5000) {
         const bool arrived = waitUntil(
             [&] {
-                child_->readSome(pending_, nullptr, 0);
+                child_->readSome(pending_, keepingLog_ ? &log : nullptr, 0);
                 return pending_.find('\n') != std::string::npos;
             },
             milliseconds);
@@ -112,9 +117,21 @@ public:
         return std::nullopt;
     }
 
+    // Whether the log says `part` within the time.
+    bool logs(const std::string& part, int milliseconds = 5000) {
+        return waitUntil(
+            [&] {
+                child_->readSome(pending_, &log, 0);
+                return log.find(part) != std::string::npos;
+            },
+            milliseconds);
+    }
+
     std::vector<std::string> lines;
+    std::string log;
 
 private:
+    bool keepingLog_ = false;
     std::unique_ptr<ChildProcess> child_;
     std::string pending_;
 };
@@ -254,7 +271,7 @@ TEST_F(NowPlayingAdapterTest, ChangesAndSeeksBecomeRecordsWithAFreshPosition) {
 }
 
 TEST_F(NowPlayingAdapterTest, PlayersComeAndGoOnceEachAndTheLatestStarterIsTheDefault) {
-    StreamRun run(bus.address());
+    StreamRun run(bus.address(), true);
     const auto empty = run.next(2000);
     ASSERT_TRUE(empty) << "an empty list is written at once";
     EXPECT_TRUE(empty->players.empty());
@@ -282,6 +299,7 @@ TEST_F(NowPlayingAdapterTest, PlayersComeAndGoOnceEachAndTheLatestStarterIsTheDe
     auto back = run.until([](const PlayerEvent& e) { return e.players.size() == 1; });
     ASSERT_TRUE(back);
     EXPECT_EQ(back->defaultPlayerID, id("fake-player"));
+    EXPECT_TRUE(run.logs("player org.mpris.MediaPlayer2.other.instance99 left the bus")) << run.log;
 
     for (std::size_t i = 1; i < run.lines.size(); ++i) EXPECT_NE(run.lines[i], run.lines[i - 1]);
 }

@@ -8,6 +8,7 @@
 #include "platform/color_scheme.h"
 #include "platform/login_item.h"
 #include "platform/screens.h"
+#include "log_capture.h"
 #include "temporary_folder.h"
 
 using namespace perchlight;
@@ -29,6 +30,19 @@ TEST(LoginItemTest, WritesReadsBackAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(item.setEnabled(false).isEmpty());
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setEnabled(false).isEmpty());  // already gone is fine
+}
+
+// An entry that cannot go (here a folder in its place, which even the
+// superuser cannot unlink) is refused in the user's words and logged with
+// the system's.
+TEST(LoginItemTest, ARemovalThatFailsIsLoggedWithItsCause) {
+    TemporaryFolder folder;
+    XdgAutostartLoginItem item(QString::fromStdString(folder.path() + "/autostart"), "/usr/bin/perchlight");
+    ASSERT_TRUE(QDir().mkpath(item.entryPath() + "/inside"));
+    perchlight::testing::LogCapture log;
+    EXPECT_EQ(item.setEnabled(false), "Couldn't remove the login item.");
+    EXPECT_TRUE(log.has("cannot remove the autostart entry", item.entryPath().toStdString()));
+    EXPECT_EQ(log.texts("perchlight.platform", QtWarningMsg).size(), 1u);
 }
 
 // The entry's earlier name is adopted, with the user's own text, so that

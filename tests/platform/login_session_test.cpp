@@ -6,14 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 
 #include "platform/login_session.h"
 #include "event_loop.h"
+#include "log_capture.h"
 #include "private_bus_test.h"
 
 using namespace perchlight;
+using perchlight::testing::LogCapture;
 
 namespace {
 const QString sessionPath = QStringLiteral("/org/freedesktop/login1/session/_37");
@@ -45,6 +48,21 @@ private:
     QDBusObjectPath held(const QDBusMessage& message) {
         message.setDelayedReply(true);
         ++asked;
+        return {};
+    }
+};
+
+// A logind that knows no session of this app, whichever way it is asked.
+class RefusingLoginManager : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+public slots:
+    QDBusObjectPath GetSession(const QString&) { return refused(); }
+    QDBusObjectPath GetSessionByPID(uint) { return refused(); }
+
+private:
+    QDBusObjectPath refused() {
+        sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSuchSession"), QStringLiteral("No session here"));
         return {};
     }
 };
@@ -81,6 +99,7 @@ protected:
     FakeLoginManager manager;
     FakeLoginSession session;
     SilentLoginManager silent;
+    RefusingLoginManager refusing;
 };
 
 }  // namespace
@@ -145,6 +164,29 @@ TEST_F(LogindLoginSessionTest, ALogindThatNeverAnswersHoldsNothingUp) {
     ASSERT_TRUE(spinUntil([&] { return silent.asked > 0; }));  // the question went out
     EXPECT_TRUE(watcher.sessionPath().isEmpty());
     EXPECT_TRUE(watcher.isActive());
+}
+
+// logind's refusal is warned about once, with its answer, when no way of
+// finding the session is left; no logind at all is no fault to warn about.
+TEST_F(LogindLoginSessionTest, NoSessionFoundIsWarnedAboutOnceAndNoLogindIsNot) {
+    LogCapture log;
+    const auto warnings = [&] { return log.texts("perchlight.platform", QtWarningMsg); };
+    {
+        LogindLoginSession watcher(*client);
+        spinUntil([] { return false; }, 300);
+    }
+    EXPECT_TRUE(warnings().empty());
+
+    startAnswering({&refusing});
+    ASSERT_TRUE(server().registerObject("/org/freedesktop/login1", &refusing, QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server().registerService("org.freedesktop.login1"));
+    LogindLoginSession watcher(*client);
+    ASSERT_TRUE(spinUntil([&] { return !warnings().empty(); }));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(warnings().size(), 1u);
+    EXPECT_TRUE(log.has("no login session", "org.freedesktop.login1.NoSuchSession", "No session here"));
+    EXPECT_TRUE(watcher.isActive());
+    EXPECT_TRUE(watcher.sessionPath().isEmpty());
 }
 
 #include "login_session_test.moc"

@@ -8,24 +8,32 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
 
 #include "platform/sleep_watcher.h"
 #include "event_loop.h"
+#include "log_capture.h"
 #include "private_bus_test.h"
 
 using namespace perchlight;
+using perchlight::testing::LogCapture;
 
-// logind's manager handing out delay inhibitors, or taking every question
-// and never answering.
-class FakeSleepManager : public QObject {
+// logind's manager handing out delay inhibitors, refusing them, or taking
+// every question and never answering.
+class FakeSleepManager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public slots:
     QDBusUnixFileDescriptor Inhibit(const QString&, const QString&, const QString&, const QString&,
                                     const QDBusMessage& message) {
         ++asked;
+        if (refuse) {
+            sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Not for this user"));
+            return {};
+        }
         if (silent) {
             message.setDelayedReply(true);
             return {};
@@ -40,6 +48,7 @@ public slots:
 
 public:
     std::atomic<bool> silent = false;
+    std::atomic<bool> refuse = false;
     std::atomic<int> asked = 0;
 };
 
@@ -97,6 +106,25 @@ TEST_F(LogindSleepWatcherTest, ALogindThatNeverAnswersHoldsNothingUp) {
     LogindSleepWatcher watcher(*client);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(200));
     ASSERT_TRUE(spinUntil([&] { return manager.asked == 1; }));
+    EXPECT_FALSE(watcher.holdsInhibitor());
+}
+
+// A logind that refuses the delay is warned about with its answer, since
+// the timers may then pause too late; no logind at all (no word of sleep
+// ever comes) is no fault to warn about.
+TEST_F(LogindSleepWatcherTest, ARefusedDelayIsWarnedAboutAndNoLogindIsNot) {
+    LogCapture log;
+    {
+        LogindSleepWatcher watcher(*client);
+        spinUntil([] { return false; }, 300);
+    }
+    EXPECT_TRUE(log.texts("perchlight.platform", QtWarningMsg).empty());
+
+    manager.refuse = true;
+    startLogind(false);
+    LogindSleepWatcher watcher(*client);
+    ASSERT_TRUE(spinUntil([&] { return !log.texts("perchlight.platform", QtWarningMsg).empty(); }));
+    EXPECT_TRUE(log.has("too late", "org.freedesktop.DBus.Error.AccessDenied", "Not for this user"));
     EXPECT_FALSE(watcher.holdsInhibitor());
 }
 

@@ -71,7 +71,7 @@ mode_t stagedTestMode(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-class StagedFileTest : public testing::TestWithParam<StagedFile::Temporary> {
+class StagedFileTest : public ::testing::TestWithParam<StagedFile::Temporary> {
 protected:
     StagedFile::Options options(std::optional<mode_t> mode = std::nullopt) const {
         StagedFile::Options result;
@@ -163,7 +163,7 @@ TEST_P(StagedFileTest, LeavesTheTargetAndNoTemporaryWhenItDoesNotGoInPlace) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Temporaries, StagedFileTest,
-                         testing::Values(StagedFile::Temporary::unnamedIfPossible, StagedFile::Temporary::named));
+                         ::testing::Values(StagedFile::Temporary::unnamedIfPossible, StagedFile::Temporary::named));
 
 TEST(PrivateFileWriter, ARefusedCheckLeavesTheFileAndNoTemporary) {
     TemporaryFolder folder;

@@ -9,7 +9,7 @@
 
 #include <QCoreApplication>
 
-#include "../media/media_test_support.h"
+#include "manual_scheduler.h"
 #include "widgets_application.h"
 #include "platform/executor.h"
 #include "platform/key_value_store.h"
@@ -70,8 +70,8 @@ struct ServiceRig {
     perchlight::KeyValueStore* storeInUse = nullptr;  // the service's store when set; else `store`
     std::shared_ptr<FakeUsageReader> reader = std::make_shared<FakeUsageReader>();
     perchlight::ManualExecutor* executor = nullptr;
-    media_test::ManualScheduler* scheduler = nullptr;
-    media_test::ManualClock clock;
+    perchlight::testing::ManualScheduler* scheduler = nullptr;
+    perchlight::testing::ManualClock clock;
     std::set<std::string> folders;  // the folders that exist
     std::unique_ptr<perchlight::AIUsageService> service;
     std::map<perchlight::AIProvider, perchlight::UsageCLI> tools;
@@ -84,7 +84,7 @@ struct ServiceRig {
         auto manual = std::make_unique<perchlight::ManualExecutor>();
         executor = manual.get();
         environment.executor = std::move(manual);
-        auto delays = std::make_unique<media_test::ManualScheduler>();
+        auto delays = std::make_unique<perchlight::testing::ManualScheduler>();
         scheduler = delays.get();
         environment.scheduler = std::move(delays);
         environment.now = clock.function();

@@ -414,7 +414,7 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     auto manual = std::make_unique<ManualExecutor>();
     ManualExecutor* executor = manual.get();
     environment.executor = std::move(manual);
-    environment.scheduler = std::make_unique<media_test::ManualScheduler>();
+    environment.scheduler = std::make_unique<perchlight::testing::ManualScheduler>();
     environment.detectTool = [this](AIProvider provider, const UsageCancellation& cancellation) {
         return UsageCLI::detect(provider, tools.lookup(), UsageCLI::detectionTimeLimit, cancellation);
     };
@@ -455,7 +455,7 @@ TEST_F(BridgeFixture, QuittingDuringAHangingDetectionReturnsAtOnce) {
     InMemoryKeyValueStore store;
     AIUsageService::Environment environment;
     environment.executor = std::make_unique<ConcurrentExecutor>("app.perchlight.usage.test");
-    environment.scheduler = std::make_unique<media_test::ManualScheduler>();
+    environment.scheduler = std::make_unique<perchlight::testing::ManualScheduler>();
     environment.detectTool = [this](AIProvider provider, const UsageCancellation& cancellation) {
         return UsageCLI::detect(provider, tools.lookup(), UsageCLI::detectionTimeLimit, cancellation);
     };

@@ -1,7 +1,9 @@
 #include "player_monitor.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include <QDBusConnectionInterface>
@@ -20,9 +22,14 @@ namespace perchlight::nowplaying {
 
 namespace {
 
-
 bool isPlayerName(const QString& name) {
     return name.startsWith(QLatin1String(mprisPrefix.data(), static_cast<qsizetype>(mprisPrefix.size())));
+}
+
+// An answer for a player that left meanwhile (or got a new owner): its
+// record went when it left.
+void playerLeftDuringQuery(const QString& name, const QString& what) {
+    qCDebug(nowPlayingLog).noquote() << "the answer about" << what << "of" << name << "is dropped: the player left";
 }
 
 }  // namespace
@@ -62,6 +69,8 @@ bool PlayerMonitor::start() {
         const QDBusMessage ownerReply = bus_.call(owner, QDBus::Block, queryTimeoutMilliseconds);
         if (ownerReply.type() == QDBusMessage::ReplyMessage && !ownerReply.arguments().isEmpty())
             addPlayer(name, ownerReply.arguments().constFirst().toString());
+        else  // it left between the listing and the question
+            qCDebug(nowPlayingLog).noquote() << "no owner of" << name << ":" << replyFailureText(ownerReply);
     }
     started_ = true;
     if (!anyQueryPending()) writeNow();
@@ -89,7 +98,14 @@ void PlayerMonitor::addPlayer(const QString& name, const QString& owner) {
     queryAll(it->second);
 }
 
-void PlayerMonitor::removePlayer(const QString& name) { players_.erase(name); }
+void PlayerMonitor::removePlayer(const QString& name) {
+    const auto found = players_.find(name);
+    if (found == players_.end()) return;
+    qCDebug(nowPlayingLog).noquote() << "player" << name << "left the bus;"
+                                     << (found->second.pendingQueries > 0 ? "its questions in flight are dropped"
+                                                                          : "its record goes");
+    players_.erase(found);
+}
 
 void PlayerMonitor::queryAll(Player& player) {
     queryProcess(player.name);
@@ -109,7 +125,7 @@ void PlayerMonitor::queryProcess(const QString& name) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, owner](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         Player* p = playerByName(name);
-        if (!p || p->owner != owner) return;  // gone or replaced meanwhile
+        if (!p || p->owner != owner) return playerLeftDuringQuery(name, QStringLiteral("the process"));
         const QDBusMessage reply = w->reply();
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             p->processID = reply.arguments().constFirst().toUInt();
@@ -131,7 +147,7 @@ void PlayerMonitor::queryInterface(const QString& name, const QString& interface
             [this, name, owner, interface](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 Player* p = playerByName(name);
-                if (!p || p->owner != owner) return;
+                if (!p || p->owner != owner) return playerLeftDuringQuery(name, interface);
                 const QDBusMessage reply = w->reply();
                 if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
                     if (interface == playerInterface) {
@@ -168,15 +184,25 @@ void PlayerMonitor::queryPosition(const QString& name) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, name, owner](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         Player* p = playerByName(name);
-        if (!p || p->owner != owner) return;
+        if (!p || p->owner != owner) return playerLeftDuringQuery(name, QStringLiteral("Position"));
         p->positionQueryRunning = false;
         const QDBusMessage reply = w->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const auto position = wholeNumber(plainValue(reply.arguments().constFirst()));
-            if (position) {
-                p->positionMicros = static_cast<double>(*position);
-                p->positionReadAt = epochMicrosNow();
-            }
+        std::optional<qint64> position;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            position = wholeNumber(plainValue(reply.arguments().constFirst()));
+        if (position) {
+            p->positionMicros = static_cast<double>(*position);
+            p->positionReadAt = epochMicrosNow();
+        } else {
+            // The record goes out with the last position known; a player that
+            // never has one would say so at every change.
+            const QString why = reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+                                    ? QStringLiteral("not a whole number")
+                                    : replyFailureText(reply);
+            if (!std::exchange(p->positionFailureTold, true))
+                qCWarning(nowPlayingLog).noquote() << "cannot read the position of" << name << ":" << why;
+            else
+                qCDebug(nowPlayingLog).noquote() << "cannot read the position of" << name << ":" << why;
         }
         // The record waiting for this read goes out first.
         const bool again = p->positionQueryWanted;

@@ -68,6 +68,8 @@ private:
         // after it, so the last read follows the last change.
         bool positionQueryRunning = false;
         bool positionQueryWanted = false;
+        // A player without a readable position is warned about once.
+        bool positionFailureTold = false;
     };
 
     void addPlayer(const QString& name, const QString& owner);
