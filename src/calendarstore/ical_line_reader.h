@@ -24,7 +24,7 @@ namespace perchlight {
 // One physical line: `begin` to `end` in the text, its ending included.
 struct IcalPhysicalLine {
     std::string_view content;  // without its ending
-    std::string_view ending;   // "\r\n", "\n", "\r" (ending the text) or "" (a cut-off last line)
+    std::string_view ending;  // "\r\n", "\n", "\r" (ending the text) or "" (a cut-off last line)
     std::size_t begin = 0;
     std::size_t end = 0;
 
@@ -43,7 +43,8 @@ inline IcalPhysicalLine icalPhysicalLineAt(std::string_view text, std::size_t at
     const std::size_t end = feed ? static_cast<std::size_t>(feed - data) + 1 : text.size();
     std::size_t contentEnd = feed ? end - 1 : end;
     if (contentEnd > at && data[contentEnd - 1] == '\r') --contentEnd;
-    return {std::string_view(data + at, contentEnd - at), std::string_view(data + contentEnd, end - contentEnd), at, end};
+    return {std::string_view(data + at, contentEnd - at), std::string_view(data + contentEnd, end - contentEnd), at,
+            end};
 }
 
 // Whether a carriage return stands anywhere but in a line ending.

@@ -126,8 +126,7 @@ ICalendarContents icalendarContents(std::string_view fileText) {
     IcalEventBoundsScan bounds;
     // The parser reads a file up to its first NUL byte.
     if (std::memchr(fileText.data(), '\0', fileText.size())) bounds.refuse();
-    for (IcalLineReader lines(fileText);
-         !(contents.todo && contents.event && bounds.hasFailed()) && lines.next();) {
+    for (IcalLineReader lines(fileText); !(contents.todo && contents.event && bounds.hasFailed()) && lines.next();) {
         bounds.contentLine(lines);
         std::string_view lead = lines.first().content;
         if (lead.empty() && lines.isFolded()) lead = lines.text();  // its first character came with a fold

@@ -37,7 +37,8 @@ struct LineReaderCase {
 
 std::string lineReadersLongFolded(std::size_t size) {
     std::string folded = "DESCRIPTION:";
-    for (std::size_t i = 0; i < size; i += 74) folded += (i ? "\r\n " : "") + std::string(std::min<std::size_t>(74, size - i), 'x');
+    for (std::size_t i = 0; i < size; i += 74)
+        folded += (i ? "\r\n " : "") + std::string(std::min<std::size_t>(74, size - i), 'x');
     return folded + "\r\n";
 }
 
@@ -59,8 +60,11 @@ const std::vector<LineReaderCase> lineReaderCases = {
     {"NUL bytes", std::string("A:\0x\r\n \0\r\n", 10), {{std::string("A:\0x\0", 5), "\r\n", 1}}},
     {"bytes that are not UTF-8", "S:\xff\xfe\r\n\xc3\r\n", {{"S:\xff\xfe", "\r\n"}, {"\xc3", "\r\n"}}},
     {"a fold inside a multi-byte character", "S:Caf\xc3\r\n \xa9!\r\n", {{"S:Caf\xc3\xa9!", "\r\n", 1}}},
-    {"a very long folded line", lineReadersLongFolded(100000), {{"DESCRIPTION:" + std::string(100000, 'x'), "\r\n", 1351}}},
-    {"a very long line", "X:" + std::string(1000000, 'y') + "\nZ:1",
+    {"a very long folded line",
+     lineReadersLongFolded(100000),
+     {{"DESCRIPTION:" + std::string(100000, 'x'), "\r\n", 1351}}},
+    {"a very long line",
+     "X:" + std::string(1000000, 'y') + "\nZ:1",
      {{"X:" + std::string(1000000, 'y'), "\n"}, {"Z:1", ""}}},
 };
 
@@ -105,7 +109,8 @@ const std::string lineReadersHead = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-/
 const std::string lineReadersEvent =
     lineReadersHead +
     "BEGIN:VEVENT\r\nUID:lines-1\r\nDTSTAMP:20260301T120000Z\r\nDTSTART;TZID=Europe/Berlin:20260325T093000\r\n"
-    "DTEND;TZID=Europe/Berlin:20260325T100000\r\nSUMMARY:Stand-up\r\nDESCRIPTION:Notes\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    "DTEND;TZID=Europe/Berlin:20260325T100000\r\nSUMMARY:Stand-up\r\nDESCRIPTION:Notes\r\nEND:VEVENT\r\n"
+    "END:VCALENDAR\r\n";
 const std::string lineReadersTodo =
     lineReadersHead +
     "BEGIN:VTODO\r\nUID:lines-2\r\nDTSTAMP:20260301T120000Z\r\nDUE;TZID=Europe/Berlin:20260325T093000\r\n"
@@ -131,9 +136,11 @@ struct LineReadersMangling {
 
 const std::vector<LineReadersMangling> lineReadersManglings = {
     {"as written", [](const std::string& f) { return f; }, {true, true, true, true, true, true}},
-    {"line feeds alone", [](const std::string& f) { return lineReadersReplaced(f, "\r\n", "\n"); },
+    {"line feeds alone",
+     [](const std::string& f) { return lineReadersReplaced(f, "\r\n", "\n"); },
      {true, true, true, true, true, true}},
-    {"a carriage return alone in a line", [](const std::string& f) { return lineReadersReplaced(f, "Stand-up", "Stand\rup"); },
+    {"a carriage return alone in a line",
+     [](const std::string& f) { return lineReadersReplaced(f, "Stand-up", "Stand\rup"); },
      {false, false, false, false, false, true}},
     {"a carriage return ending the text",
      [](const std::string& f) { return f.substr(0, f.size() - 1); },
@@ -147,28 +154,38 @@ const std::vector<LineReadersMangling> lineReadersManglings = {
     {"a fold inside a multi-byte character",
      [](const std::string& f) { return lineReadersReplaced(f, "SUMMARY:Stand-up", "SUMMARY:Caf\xc3\r\n \xa9"); },
      {true, true, true, false, true, true}},
-    {"a fold at the end of the text", [](const std::string& f) { return f + " "; },
+    {"a fold at the end of the text",
+     [](const std::string& f) { return f + " "; },
      {false, false, true, false, true, true}},
     {"a folded END line",
      [](const std::string& f) { return lineReadersReplaced(f, "END:VCALENDAR", "END:VCAL\r\n ENDAR"); },
      {false, false, true, false, true, true}},
-    {"a cut-off last line", [](const std::string& f) { return f.substr(0, f.size() - 2); },
+    {"a cut-off last line",
+     [](const std::string& f) { return f.substr(0, f.size() - 2); },
      {true, true, true, false, true, true}},
-    {"cut off inside the last line", [](const std::string& f) { return f.substr(0, f.size() - 6); },
+    {"cut off inside the last line",
+     [](const std::string& f) { return f.substr(0, f.size() - 6); },
      {false, false, true, false, true, false}},
     {"a NUL byte",
      [](const std::string& f) { return lineReadersReplaced(f, "Stand-up", std::string("Stand\0up", 8)); },
      {false, false, false, false, false, true}},
     {"bytes that are not UTF-8",
-     [](const std::string& f) { return lineReadersReplaced(f, "Stand-up", "Stand\xff\xfe" "up"); },
+     [](const std::string& f) {
+         return lineReadersReplaced(f, "Stand-up",
+                                    "Stand\xff\xfe"
+                                    "up");
+     },
      {false, true, true, true, true, true}},
     {"a very long folded line",
-     [](const std::string& f) { return lineReadersReplaced(f, "DESCRIPTION:Notes\r\n", lineReadersLongFolded(100000)); },
+     [](const std::string& f) {
+         return lineReadersReplaced(f, "DESCRIPTION:Notes\r\n", lineReadersLongFolded(100000));
+     },
      {true, true, true, true, true, true}},
     {"a very long line",
      [](const std::string& f) { return lineReadersReplaced(f, "Notes", std::string(1000000, 'y')); },
      {true, true, true, true, true, true}},
-    {"a blank line", [](const std::string& f) { return lineReadersReplaced(f, "VERSION:2.0\r\n", "VERSION:2.0\r\n\r\n"); },
+    {"a blank line",
+     [](const std::string& f) { return lineReadersReplaced(f, "VERSION:2.0\r\n", "VERSION:2.0\r\n\r\n"); },
      {false, true, true, false, true, true}},
     {"an empty text", [](const std::string&) { return std::string(); }, {false, false, false, false, false, false}},
 };
