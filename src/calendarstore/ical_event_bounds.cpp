@@ -1,7 +1,6 @@
 #include "calendarstore/ical_event_bounds.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "core/day_calendar.h"
 
@@ -151,18 +150,16 @@ bool icalEventsCertainlyOutside(const IcalEventBounds& bounds, Date from, Date t
            static_cast<double>(bounds.earliestStart) - slack >= to.unixSeconds();
 }
 
-void IcalEventBoundsScan::physicalLine(std::string_view content, bool continuation) {
+void IcalEventBoundsScan::contentLine(IcalLineReader& line) {
     if (failed_) return;
-    // The parser may take a carriage return alone for a line's end.
-    if (std::memchr(content.data(), '\r', content.size())) {
+    // The parser takes a carriage return out of a line where it stands.
+    if (line.hasStrayCarriageReturn()) {
         failed_ = true;
         return;
     }
-    if (continuation) {
-        if (fragile_) failed_ = true;
-        return;
-    }
-    logicalLine(content);
+    // Read from its first physical line: a fold where it matters tells nothing.
+    logicalLine(line.first().content);
+    if (line.isFolded() && fragile_) failed_ = true;
 }
 
 void IcalEventBoundsScan::logicalLine(std::string_view line) {

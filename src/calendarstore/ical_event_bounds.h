@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "calendarstore/ical_line_reader.h"
 #include "core/date.h"
 
 namespace perchlight {
@@ -35,12 +36,11 @@ inline constexpr long long icalEventBoundsSlackSeconds = 2 * 86400;
 // `from` or starts at or after `to`, with the slack either side.
 bool icalEventsCertainlyOutside(const IcalEventBounds& bounds, Date from, Date to);
 
-// Fed a file's physical lines in order (without their line endings), tells
-// the bounds of its events as above.
+// Fed a file's content lines in order, tells the bounds of its events as above.
 class IcalEventBoundsScan {
 public:
-    // A line that begins with a blank continues the one before (a fold).
-    void physicalLine(std::string_view content, bool continuation);
+    // The reader's current line.
+    void contentLine(IcalLineReader& line);
     // The whole file held a NUL byte, which the parser stops at.
     void refuse() { failed_ = true; }
     // Whether nothing more can make it tell: further lines need not come.

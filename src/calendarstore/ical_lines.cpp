@@ -1,5 +1,7 @@
 #include "calendarstore/ical_lines.h"
 
+#include "calendarstore/ical_line_reader.h"
+
 namespace perchlight {
 
 std::string icalUpper(std::string_view text) {
@@ -47,25 +49,8 @@ std::optional<std::string_view> IcalContentLine::head() const {
 
 std::vector<IcalContentLine> icalContentLines(std::string_view text) {
     std::vector<IcalContentLine> lines;
-    std::size_t position = 0;
-    while (position < text.size()) {
-        const std::size_t newline = text.find('\n', position);
-        const std::size_t physicalEnd = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::size_t contentEnd = newline == std::string_view::npos ? text.size() : newline;
-        if (contentEnd > position && text[contentEnd - 1] == '\r') --contentEnd;
-        const std::string_view content = text.substr(position, contentEnd - position);
-        const std::string ending(text.substr(contentEnd, physicalEnd - contentEnd));
-        if (!lines.empty() && !content.empty() && (content[0] == ' ' || content[0] == '\t')) {
-            // A folded continuation: its first blank is the fold, not the text.
-            IcalContentLine& line = lines.back();
-            line.text.append(content.substr(1));
-            line.end = physicalEnd;
-            line.ending = ending;
-        } else {
-            lines.push_back({position, physicalEnd, std::string(content), ending});
-        }
-        position = physicalEnd;
-    }
+    for (IcalLineReader reader(text); reader.next();)
+        lines.push_back({reader.begin(), reader.end(), std::string(reader.text()), std::string(reader.last().ending)});
     return lines;
 }
 

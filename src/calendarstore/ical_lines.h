@@ -11,12 +11,14 @@ namespace perchlight {
 // The content lines of an iCalendar file as it is written, for edits that
 // change some lines and leave every other byte where it was. A content line
 // may be folded over several physical lines; `text` is it unfolded, while
-// `begin` and `end` cover its physical lines with their line endings.
+// `begin` and `end` cover its physical lines with their line endings. Lines
+// are split as every reader splits them (ical_line_reader.h); a carriage
+// return that ends no line is kept in the text.
 struct IcalContentLine {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string text;
-    std::string ending;  // its last line ending as written: "\r\n", "\n" or none
+    std::string ending;  // its last line ending as written: "\r\n", "\n", "\r" ending the text, or none
 
     // The property name in upper case ("DUE" of "due;TZID=…:…").
     std::string name() const;

@@ -12,6 +12,7 @@
 
 #include "calendarstore/calendar_folder_settings.h"
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_line_reader.h"
 #include "calendarstore/ical_plain_todo.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
@@ -269,50 +270,34 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
     std::size_t zoneEnd = 0;
     std::string zoneID;
     bool expectZoneID = false;
-    PlainEventLines lines;
-    std::string line;
-    for (std::size_t position = 0; position < text.size();) {
-        // One content line: a physical line and the folded ones after it.
-        const std::size_t begin = position;
-        bool folded = false;
-        line.clear();
-        for (bool first = true;; first = false) {
-            const std::size_t newline = text.find('\n', position);
-            std::string_view physical =
-                text.substr(position, (newline == std::string_view::npos ? text.size() : newline) - position);
-            position = newline == std::string_view::npos ? text.size() : newline + 1;
-            if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
-            if (physical.find('\r') != std::string_view::npos) return std::nullopt;
-            if (first) {
-                line.assign(physical);
-            } else {
-                line.append(physical.substr(1));  // the fold's blank goes
-                folded = true;
-            }
-            if (position >= text.size() || (text[position] != ' ' && text[position] != '\t')) break;
-        }
+    PlainEventLines found;
+    for (IcalLineReader lines(text); lines.next();) {
+        // The parser takes a carriage return out of a line where it stands.
+        if (lines.hasStrayCarriageReturn()) return std::nullopt;
+        const std::string_view line = lines.text();
+        const bool folded = lines.isFolded();
         if (line.empty() || line.front() == ' ' || line.front() == '\t') return std::nullopt;
         std::size_t nameEnd = 0;
         while (nameEnd < line.size() && line[nameEnd] != ';' && line[nameEnd] != ':') ++nameEnd;
-        const std::string name = plainEventUpperText(std::string_view(line).substr(0, nameEnd));
+        const std::string name = plainEventUpperText(line.substr(0, nameEnd));
         if (name == "BEGIN" || name == "END") {
             if (folded) return std::nullopt;
             if (line == "BEGIN:VCALENDAR" && place == Place::before) {
                 place = Place::calendar;
             } else if (line == "BEGIN:VTIMEZONE" && place == Place::calendar && !sawZone) {
                 place = Place::zone;
-                zoneBegin = begin;
+                zoneBegin = lines.begin();
                 expectZoneID = true;
             } else if ((line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT") && place == Place::zone && !expectZoneID) {
                 place = Place::observance;
-                observance = std::string_view(line).substr(6) == "STANDARD" ? "STANDARD" : "DAYLIGHT";
-            } else if (place == Place::observance && line.size() > 4 && std::string_view(line).substr(4) == observance &&
-                       line.compare(0, 4, "END:") == 0) {
+                observance = line.substr(6) == "STANDARD" ? "STANDARD" : "DAYLIGHT";
+            } else if (place == Place::observance && line.size() > 4 && line.substr(4) == observance &&
+                       line.substr(0, 4) == "END:") {
                 place = Place::zone;
             } else if (line == "END:VTIMEZONE" && place == Place::zone && !expectZoneID) {
                 place = Place::calendar;
                 sawZone = true;
-                zoneEnd = position;
+                zoneEnd = lines.end();
             } else if (line == "BEGIN:VEVENT" && place == Place::calendar && !sawEvent) {
                 place = Place::event;
             } else if (line == "BEGIN:VALARM" && place == Place::event) {
@@ -337,7 +322,7 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
         case Place::observance:
             // The zone's own TZID leads its block, as the zone reader finds it.
             if (expectZoneID) {
-                if (folded || line.compare(0, 5, "TZID:") != 0) return std::nullopt;
+                if (folded || line.substr(0, 5) != "TZID:") return std::nullopt;
                 zoneID = line.substr(5);
                 if (zoneID.empty() || !unicode::isValidUtf8(zoneID) || plainEventHasBlankEnds(zoneID) ||
                     zoneID.find_first_of("\\;,:\"") != std::string::npos)
@@ -360,14 +345,14 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
         // (a fold may split a character: the line as unfolded counts).
         if (!unicode::isValidUtf8(line)) return std::nullopt;
         if (name == "ATTENDEE") {
-            lines.attendees.push_back(line);
+            found.attendees.emplace_back(line);
             continue;
         }
-        std::optional<std::string>* slot = lines.slotOf(name);
+        std::optional<std::string>* slot = found.slotOf(name);
         if (!slot || *slot) return std::nullopt;
-        *slot = line;
+        slot->emplace(line);
     }
-    if (place != Place::closed || !lines.dtstart || (lines.dtend && lines.duration)) return std::nullopt;
+    if (place != Place::closed || !found.dtstart || (found.dtend && found.duration)) return std::nullopt;
 
     // Every line read, read as libical reads it, before anything is made of it.
     const std::string_view zoneText = sawZone ? text.substr(zoneBegin, zoneEnd - zoneBegin) : std::string_view();
@@ -384,42 +369,42 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
         return into.has_value();
     };
     std::optional<std::string> uid, summary, location, description;
-    if (!textOf(lines.uid, "UID", uid) || !textOf(lines.summary, "SUMMARY", summary) ||
-        !textOf(lines.location, "LOCATION", location) || !textOf(lines.description, "DESCRIPTION", description))
+    if (!textOf(found.uid, "UID", uid) || !textOf(found.summary, "SUMMARY", summary) ||
+        !textOf(found.location, "LOCATION", location) || !textOf(found.description, "DESCRIPTION", description))
         return std::nullopt;
-    const auto start = read(lines.dtstart, "DTSTART");
+    const auto start = read(found.dtstart, "DTSTART");
     if (!start) return std::nullopt;
     const auto startTime = plainEventTimeOf(*start, zoneID);
     if (!startTime) return std::nullopt;
     std::optional<PlainEventTime> endTime;
-    if (lines.dtend) {
-        const auto end = read(lines.dtend, "DTEND");
+    if (found.dtend) {
+        const auto end = read(found.dtend, "DTEND");
         if (!end || !(endTime = plainEventTimeOf(*end, zoneID))) return std::nullopt;
     }
     std::optional<long long> duration;
-    if (lines.duration) {
-        const auto property = read(lines.duration, "DURATION");
+    if (found.duration) {
+        const auto property = read(found.duration, "DURATION");
         if (!property || !(duration = plainEventDuration(property->value))) return std::nullopt;
     }
     bool isFree = false;
-    if (lines.transp) {
-        const auto property = read(lines.transp, "TRANSP");
+    if (found.transp) {
+        const auto property = read(found.transp, "TRANSP");
         if (!property || !plainEventOneOf(property->value, {"OPAQUE", "TRANSPARENT"})) return std::nullopt;
         isFree = property->value == "TRANSPARENT";
     }
     bool isCancelled = false;
-    if (lines.status) {
-        const auto property = read(lines.status, "STATUS");
+    if (found.status) {
+        const auto property = read(found.status, "STATUS");
         if (!property || !plainEventOneOf(property->value, {"TENTATIVE", "CONFIRMED", "CANCELLED"})) return std::nullopt;
         isCancelled = property->value == "CANCELLED";
     }
     std::optional<PlainEventProperty> url;
-    if (lines.url && (!(url = read(lines.url, "URL")) || url->value.empty())) return std::nullopt;
+    if (found.url && (!(url = read(found.url, "URL")) || url->value.empty())) return std::nullopt;
     std::optional<PlainEventProperty> organizer;
-    if (lines.organizer && (!(organizer = read(lines.organizer, "ORGANIZER")) || organizer->value.empty()))
+    if (found.organizer && (!(organizer = read(found.organizer, "ORGANIZER")) || organizer->value.empty()))
         return std::nullopt;
     std::vector<PlainEventProperty> attendees;
-    for (const std::string& attendee : lines.attendees) {
+    for (const std::string& attendee : found.attendees) {
         auto property = plainEventRead(attendee, "ATTENDEE");
         if (!property || property->value.empty()) return std::nullopt;
         attendees.push_back(std::move(*property));

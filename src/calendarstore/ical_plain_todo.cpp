@@ -6,6 +6,7 @@
 #include <libical/ical.h>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_line_reader.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/ical_zones.h"
@@ -71,14 +72,6 @@ struct PlainTodoZone {
     std::string_view block;
 };
 
-std::string_view plainTodoLineAt(std::string_view text, std::size_t at, std::size_t& next) {
-    const std::size_t newline = text.find('\n', at);
-    next = newline == std::string_view::npos ? text.size() : newline + 1;
-    std::string_view line = text.substr(at, (newline == std::string_view::npos ? text.size() : newline) - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
-}
-
 bool plainTodoNameIs(std::string_view line, std::string_view upper) {
     std::size_t end = 0;
     while (end < line.size() && line[end] != ';' && line[end] != ':') ++end;
@@ -88,35 +81,31 @@ bool plainTodoNameIs(std::string_view line, std::string_view upper) {
     return true;
 }
 
-// The block whose BEGIN line starts at `begin`; `end` is where the text after it starts.
-std::optional<PlainTodoZone> plainTodoZoneAt(std::string_view text, std::size_t begin, std::size_t& end) {
-    std::size_t at = begin;
-    std::size_t next = 0;
-    if (plainTodoLineAt(text, at, next) != "BEGIN:VTIMEZONE") return std::nullopt;
-    at = next;
-    const std::string_view tzidLine = plainTodoLineAt(text, at, next);
-    if (tzidLine.substr(0, 5) != "TZID:" || tzidLine.size() == 5 || next >= text.size() ||
-        text[next] == ' ' || text[next] == '\t')
+// The block whose BEGIN line is the reader's line; the reader is left at its END line.
+std::optional<PlainTodoZone> plainTodoZoneAt(std::string_view text, IcalLineReader& lines) {
+    const std::size_t begin = lines.begin();
+    if (lines.first().content != "BEGIN:VTIMEZONE" || lines.isFolded() || !lines.next()) return std::nullopt;
+    const std::string_view tzidLine = lines.first().content;
+    if (tzidLine.substr(0, 5) != "TZID:" || tzidLine.size() == 5 || lines.isFolded() || lines.end() >= text.size() ||
+        lines.hasStrayCarriageReturn())
         return std::nullopt;
     PlainTodoZone zone{std::string(tzidLine.substr(5)), {}};
     if (!isPlainTodoText(zone.tzid) || zone.tzid.find(':') != std::string::npos || !unicode::isValidUtf8(zone.tzid))
         return std::nullopt;
     std::string_view observance;  // the one open, if any
-    while ((at = next) < text.size()) {
-        const std::string_view line = plainTodoLineAt(text, at, next);
-        if (line.empty() || line.find('\r') != std::string_view::npos) return std::nullopt;
-        const bool foldFollows = next < text.size() && (text[next] == ' ' || text[next] == '\t');
-        if (line.front() == ' ' || line.front() == '\t') continue;  // folded into an observance's line
+    while (lines.next()) {
+        // Folds go with an observance's line.
+        const std::string_view line = lines.first().content;
+        if (line.empty() || lines.hasStrayCarriageReturn()) return std::nullopt;
         if (plainTodoNameIs(line, "TZID")) return std::nullopt;
         if (!plainTodoNameIs(line, "BEGIN") && !plainTodoNameIs(line, "END")) continue;
-        if (foldFollows) return std::nullopt;
+        if (lines.isFolded()) return std::nullopt;
         if (observance.empty() && (line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT")) {
             observance = line.substr(6);
         } else if (!observance.empty() && line.substr(0, 4) == "END:" && line.substr(4) == observance) {
             observance = {};
         } else if (observance.empty() && line == "END:VTIMEZONE") {
-            end = next;
-            zone.block = text.substr(begin, next - begin);
+            zone.block = text.substr(begin, lines.end() - begin);
             return zone;
         } else {
             return std::nullopt;
@@ -138,30 +127,23 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
     if (std::memchr(text.data(), '\0', text.size())) return std::nullopt;
     enum class Place { before, calendar, todo, afterTodo, closed } place = Place::before;
     PlainTodoLines lines;
-    bool skipping = false;  // in an unread line, whose folds go with it
     std::optional<PlainTodoZone> zone;
-    for (std::size_t position = 0; position < text.size();) {
-        const std::size_t lineStart = position;
-        const std::size_t newline = text.find('\n', position);
-        if (newline == std::string_view::npos && place != Place::closed) return std::nullopt;
-        const std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        std::string_view line = text.substr(position, (newline == std::string_view::npos ? text.size() : newline) - position);
-        position = end;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.find('\r') != std::string_view::npos || line.empty()) return std::nullopt;
-        if (line.front() == ' ' || line.front() == '\t') {
-            if (!skipping) return std::nullopt;
-            continue;
-        }
-        skipping = false;
+    for (IcalLineReader reader(text); reader.next();) {
+        // Only an unread line may be folded (its folds go with it), and every
+        // line ends with a line feed.
+        const std::string_view line = reader.first().content;
+        if (!reader.isEnded() || reader.hasStrayCarriageReturn() || line.empty() || line.front() == ' ' ||
+            line.front() == '\t')
+            return std::nullopt;
         if (place == Place::closed) return std::nullopt;
         if (line == "BEGIN:VTIMEZONE") {
             if (place != Place::calendar || zone) return std::nullopt;
-            zone = plainTodoZoneAt(text, lineStart, position);
+            zone = plainTodoZoneAt(text, reader);
             if (!zone) return std::nullopt;
             continue;
         }
         if (line == "BEGIN:VCALENDAR" || line == "BEGIN:VTODO" || line == "END:VTODO" || line == "END:VCALENDAR") {
+            if (reader.isFolded()) return std::nullopt;
             if (line == "BEGIN:VCALENDAR" && place == Place::before) place = Place::calendar;
             else if (line == "BEGIN:VTODO" && place == Place::calendar) place = Place::todo;
             else if (line == "END:VTODO" && place == Place::todo) place = Place::afterTodo;
@@ -174,11 +156,8 @@ std::optional<ParsedTodo> readPlainTodo(std::string_view text, const std::string
         while (nameEnd < line.size() && line[nameEnd] != ';' && line[nameEnd] != ':') ++nameEnd;
         if (nameEnd == line.size()) return std::nullopt;
         const std::string_view name = line.substr(0, nameEnd);
-        if (icalIsUnreadBy(name, IcalReader::todos)) {
-            skipping = true;
-            continue;
-        }
-        if (place != Place::todo) return std::nullopt;
+        if (icalIsUnreadBy(name, IcalReader::todos)) continue;
+        if (place != Place::todo || reader.isFolded()) return std::nullopt;
         std::optional<std::string_view>* slot = nullptr;
         if (name == "UID") slot = &lines.uid;
         else if (name == "SUMMARY") slot = &lines.summary;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_line_reader.h"
 #include "calendarstore/ical_lines.h"
 #include "calendarstore/ical_plain_todo.h"
 #include "calendarstore/ical_unread_lines.h"
@@ -119,67 +120,33 @@ bool contentsUpperIs(std::string_view text, std::string_view upper) {
 
 ICalendarContents icalendarContents(std::string_view fileText) {
     // The BEGIN lines tell, without a parse: this runs on every file of
-    // every collection a read meets, most of them of the other kind. Lines
-    // are those of icalContentLines, but only a line that may start with
-    // "BEGIN" is unfolded and looked at.
+    // every collection a read meets, most of them of the other kind. Only
+    // a line that may start with "BEGIN" is unfolded and looked at.
     ICalendarContents contents;
-    std::string line;          // the content line read so far, while it may be a BEGIN line
-    bool open = false;         // a content line has begun
-    bool firstKnown = false;   // its first character has come (folds may bring it later)
-    bool mayBegin = false;
-    const auto finish = [&] {
-        if (!open || !mayBegin) return;
-        // As IcalContentLine's name() and value() read it, without copies.
-        const std::string_view text = line;
-        const std::size_t nameEnd = std::min(text.find_first_of(";:"), text.size());
-        if (contentsUpperIs(text.substr(0, nameEnd), "BEGIN")) {
-            bool quoted = false;
-            for (std::size_t i = nameEnd; i < text.size(); ++i) {
-                if (text[i] == '"') {
-                    quoted = !quoted;
-                } else if (text[i] == ':' && !quoted) {
-                    const std::string_view kind = icalTrimmed(text.substr(i + 1));
-                    contents.todo = contents.todo || contentsUpperIs(kind, "VTODO");
-                    contents.event = contents.event || contentsUpperIs(kind, "VEVENT");
-                    break;
-                }
-            }
-        }
-        line.clear();
-    };
-    const auto take = [&](std::string_view piece) {
-        if (!firstKnown) {
-            if (piece.empty()) return;
-            firstKnown = true;
-            mayBegin = piece[0] == 'B' || piece[0] == 'b';
-        }
-        if (mayBegin) line.append(piece);
-    };
     IcalEventBoundsScan bounds;
     // The parser reads a file up to its first NUL byte.
     if (std::memchr(fileText.data(), '\0', fileText.size())) bounds.refuse();
-    for (std::size_t position = 0;
-         position < fileText.size() && !(contents.todo && contents.event && bounds.hasFailed());) {
-        const std::size_t newline = fileText.find('\n', position);
-        const std::size_t physicalEnd = newline == std::string_view::npos ? fileText.size() : newline + 1;
-        std::size_t contentEnd = newline == std::string_view::npos ? fileText.size() : newline;
-        if (contentEnd > position && fileText[contentEnd - 1] == '\r') --contentEnd;
-        const std::string_view content = fileText.substr(position, contentEnd - position);
-        const bool continuation = open && !content.empty() && (content[0] == ' ' || content[0] == '\t');
-        bounds.physicalLine(content, continuation);
-        if (continuation) {
-            take(content.substr(1));  // a folded continuation: its first blank is the fold
-        } else {
-            finish();
-            open = true;
-            firstKnown = false;
-            mayBegin = false;
-            line.clear();
-            take(content);
+    for (IcalLineReader lines(fileText); !(contents.todo && contents.event && bounds.hasFailed()) && lines.next();) {
+        bounds.contentLine(lines);
+        std::string_view lead = lines.first().content;
+        if (lead.empty() && lines.isFolded()) lead = lines.text();  // its first character came with a fold
+        if (lead.empty() || (lead.front() != 'B' && lead.front() != 'b')) continue;
+        // As IcalContentLine's name() and value() read it.
+        const std::string_view text = lines.text();
+        const std::size_t nameEnd = std::min(text.find_first_of(";:"), text.size());
+        if (!contentsUpperIs(text.substr(0, nameEnd), "BEGIN")) continue;
+        bool quoted = false;
+        for (std::size_t i = nameEnd; i < text.size(); ++i) {
+            if (text[i] == '"') {
+                quoted = !quoted;
+            } else if (text[i] == ':' && !quoted) {
+                const std::string_view kind = icalTrimmed(text.substr(i + 1));
+                contents.todo = contents.todo || contentsUpperIs(kind, "VTODO");
+                contents.event = contents.event || contentsUpperIs(kind, "VEVENT");
+                break;
+            }
         }
-        position = physicalEnd;
     }
-    finish();
     if (contents.event) contents.eventBounds = bounds.finish();
     return contents;
 }

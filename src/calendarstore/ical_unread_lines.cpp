@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "calendarstore/ical_line_reader.h"
+
 namespace perchlight {
 
 namespace {
@@ -50,42 +52,22 @@ bool icalIsUnreadBy(std::string_view name, IcalReader reader) {
     return false;
 }
 
-namespace {
-
-// Whether a carriage return stands anywhere but before a line feed.
-bool hasLoneCarriageReturn(std::string_view text) {
-    for (std::size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1))
-        if (at + 1 >= text.size() || text[at + 1] != '\n') return true;
-    return false;
-}
-
-}  // namespace
-
 void setIcalShortcuts(bool taken) { takesShortcuts = taken; }
 bool icalShortcuts() { return takesShortcuts; }
 
 std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalReader reader) {
-    // The parser reads a file up to its first NUL byte.
-    if (std::memchr(text.data(), '\0', text.size()) || hasLoneCarriageReturn(text)) return std::nullopt;
+    // The parser reads a file up to its first NUL byte, and takes a
+    // carriage return out of a line where it stands.
+    if (std::memchr(text.data(), '\0', text.size()) || icalHasStrayCarriageReturn(text)) return std::nullopt;
     const std::string_view own = reader == IcalReader::events ? "VEVENT" : "VTODO";
     // The kinds of the blocks begun and not ended, innermost last, as written.
     std::string_view open[unreadScanDepth];
     std::size_t depth = 0;
     std::string kept;
     std::size_t copied = 0;
-    for (std::size_t position = 0; position < text.size();) {
-        // One content line: a physical line and the folded ones after it.
-        const std::size_t newline = text.find('\n', position);
-        std::size_t lineEnd = newline == std::string_view::npos ? text.size() : newline;
-        std::size_t end = newline == std::string_view::npos ? text.size() : newline + 1;
-        bool folded = false;
-        while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) {
-            folded = true;
-            const std::size_t next = text.find('\n', end);
-            end = next == std::string_view::npos ? text.size() : next + 1;
-        }
-        if (lineEnd > position && text[lineEnd - 1] == '\r') --lineEnd;
-        const std::string_view first = text.substr(position, lineEnd - position);
+    for (IcalLineReader lines(text); lines.next();) {
+        // A name is whole in the first physical line or the line is left alone.
+        const std::string_view first = lines.first().content;
         std::size_t nameEnd = 0;
         while (nameEnd < first.size() && first[nameEnd] != ';' && first[nameEnd] != ':') ++nameEnd;
         if (nameEnd == first.size()) nameEnd = std::string_view::npos;
@@ -93,7 +75,7 @@ std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalRea
         const bool begins = unreadNameIs(name, "BEGIN");
         if (begins || unreadNameIs(name, "END")) {
             // Whatever the parser may read otherwise, the rest stays as written.
-            if (nameEnd == std::string_view::npos || first[nameEnd] != ':' || folded) break;
+            if (nameEnd == std::string_view::npos || first[nameEnd] != ':' || lines.isFolded()) break;
             const std::string_view kind = first.substr(nameEnd + 1);
             if (kind.empty() || kind.front() == ' ' || kind.front() == '\t' || kind.back() == ' ' ||
                 kind.back() == '\t')
@@ -109,10 +91,9 @@ std::optional<std::string> icalWithoutUnreadLines(std::string_view text, IcalRea
                    (unreadNameIs(open[depth - 1], "VCALENDAR") || unreadNameIs(open[depth - 1], own)) &&
                    icalIsUnreadBy(name, reader)) {
             if (kept.empty()) kept.reserve(text.size());
-            kept.append(text, copied, position - copied);
-            copied = end;
+            kept.append(text, copied, lines.begin() - copied);
+            copied = lines.end();
         }
-        position = end;
     }
     if (copied == 0) return std::nullopt;
     kept.append(text, copied, std::string_view::npos);

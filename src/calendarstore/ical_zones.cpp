@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/ical_line_reader.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
@@ -175,68 +176,57 @@ Registry& registry() {
     return shared;
 }
 
-bool startsLineWith(std::string_view text, std::size_t at, std::string_view word) {
-    if (at + word.size() > text.size()) return false;
+// Whether a line starts with `word` (in upper case), in any case.
+bool startsLineWith(std::string_view line, std::string_view word) {
+    if (line.size() < word.size()) return false;
     for (std::size_t i = 0; i < word.size(); ++i) {
-        char c = text[at + i];
+        char c = line[i];
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         if (c != word[i]) return false;
     }
     return true;
 }
 
-// The VTIMEZONE blocks of a file as written, in order.
+// The VTIMEZONE blocks of a file as written, in order, each from its BEGIN
+// line to the ending of its END line.
 std::vector<std::string_view> rawBlocks(std::string_view text) {
     std::vector<std::string_view> blocks;
     constexpr std::size_t outside = std::string_view::npos;
     std::size_t begin = outside;
     for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        end = end == std::string_view::npos ? text.size() : end + 1;
-        if (begin == outside && startsLineWith(text, at, "BEGIN:VTIMEZONE")) {
+        const IcalPhysicalLine line = icalPhysicalLineAt(text, at);
+        if (begin == outside && startsLineWith(line.content, "BEGIN:VTIMEZONE")) {
             begin = at;
-        } else if (begin != outside && startsLineWith(text, at, "END:VTIMEZONE")) {
-            blocks.push_back(text.substr(begin, end - begin));
+        } else if (begin != outside && startsLineWith(line.content, "END:VTIMEZONE")) {
+            blocks.push_back(text.substr(begin, line.end - begin));
             begin = outside;
         }
-        at = end;
+        at = line.end;
     }
     return blocks;
 }
 
-// The first content line named TZID inside a block, with its folded
-// continuation lines, as written; empty when there is none.
-std::string_view tzidLinesOf(std::string_view block) {
-    std::size_t at = block.find('\n');
-    while (at != std::string_view::npos && at + 1 < block.size()) {
-        const std::size_t line = at + 1;
-        if (startsLineWith(block, line, "TZID") && line + 4 < block.size() &&
-            (block[line + 4] == ':' || block[line + 4] == ';')) {
-            std::size_t end = block.find('\n', line);
-            // A line starting with a blank continues the one before.
-            while (end != std::string_view::npos && end + 1 < block.size() &&
-                   (block[end + 1] == ' ' || block[end + 1] == '\t'))
-                end = block.find('\n', end + 1);
-            return end == std::string_view::npos ? std::string_view() : block.substr(line, end + 1 - line);
-        }
-        at = block.find('\n', line);
-    }
-    return {};
-}
-
-// The block's BEGIN and END lines as written around its TZID line: what
-// libical needs to give a time of the block its zone.
+// The block's BEGIN and END lines as written around its first TZID line
+// (with its folds): what libical needs to give a time of the block its zone.
 std::optional<std::string> stubOf(std::string_view block) {
-    const std::string_view tzid = tzidLinesOf(block);
-    const std::size_t firstEnd = block.find('\n');
-    if (tzid.empty() || firstEnd == std::string_view::npos) return std::nullopt;
-    // The END line: the last line, without the line ending of the one before.
-    const std::size_t body = block.size() >= 2 ? block.size() - 2 : 0;
-    const std::size_t lastStart = block.rfind('\n', body);
-    if (lastStart == std::string_view::npos || lastStart < firstEnd) return std::nullopt;
-    std::string stub(block.substr(0, firstEnd + 1));
+    IcalLineReader lines(block);
+    if (!lines.next()) return std::nullopt;
+    const IcalPhysicalLine beginLine = lines.first();
+    std::string_view tzid;
+    std::size_t endLine = 0;  // the block's last line, its END line
+    while (lines.next()) {
+        const std::string_view content = lines.first().content;
+        if (tzid.empty() && startsLineWith(content, "TZID") && content.size() > 4 &&
+            (content[4] == ':' || content[4] == ';')) {
+            if (!lines.isEnded()) return std::nullopt;
+            tzid = block.substr(lines.begin(), lines.end() - lines.begin());
+        }
+        endLine = lines.begin();
+    }
+    if (tzid.empty() || !beginLine.isEnded() || endLine < beginLine.end) return std::nullopt;
+    std::string stub(block.substr(0, beginLine.end));
     stub.append(tzid);
-    stub.append(block.substr(lastStart + 1));
+    stub.append(block.substr(endLine));
     return stub;
 }
 
