@@ -147,8 +147,10 @@ inline std::vector<SeriesCase> seriesCases() {
         {"an RDATE before the rule's next",
          "DTSTART;VALUE=DATE:20261214\nDUE;VALUE=DATE:20261214\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3\n"
          "RDATE;VALUE=DATE:20261201,20261216\n",
-         {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2",
-          "RDATE;VALUE=DATE:20261216"}, {"20261201"}, {}, {}},
+         // The copy starts on a date only an RDATE gives: it keeps it, and
+         // the rule's two dates left become the UNTIL of the last.
+         {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20261228",
+          "RDATE;VALUE=DATE:20261216"}, {"20261201", "COUNT"}, {}, {"RDATE"}},
         {"across the change to summer time, on the zone's clock",
          "DTSTART;TZID=Europe/Berlin:20260328T090000\nDUE:20260328T090000Z\nRRULE:FREQ=DAILY\n",
          {"DTSTART;TZID=Europe/Berlin:20260329T090000", "DUE:20260329T080000Z"}, {}, {}, {}},
