@@ -435,6 +435,9 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         r.until.zone = nullptr;
         return r;
     };
+    // Another calendar's rule that is not stepped here may still have dates.
+    if (rule && icalRuleInOtherCalendar(*rule) && !icalRuleCanMatch(*rule, first))
+        return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
     TodoSeries series{rule ? std::optional(onFirstClock(*rule)) : std::nullopt, first, {}, {}};
     series.first.zone = nullptr;
     const long long firstWall = icalWallSeconds(series.first);
@@ -537,8 +540,8 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         const long long left = rule->count - used;
         std::optional<std::string> written = std::string(ruleValue);
         if (!matches) {
-            // Kept as written: it gives no date here either.
-            startAsRdate = true;
+            // It gives no date, and libical would search for one without end.
+            written.reset();
         } else if ((rule->count > 0 && left <= 0) ||
                    (found.ruleExhausted && std::none_of(found.ruleWalls.begin(), found.ruleWalls.end(),
                                                         [&](long long w) { return w >= next.wall; }))) {

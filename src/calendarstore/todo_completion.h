@@ -33,26 +33,28 @@ struct TodoCompletion {
 // recurrence set (DTSTART, or DUE alone; the rule's dates within COUNT and
 // UNTIL; the RDATEs; less the EXDATEs) on to a copy under `nextUID`, due at
 // the set's next date after the completed one, whether the rule or an RDATE
-// gives it; none when no date is left (a rule that can never match gives
-// none). Each later date stands in one file only: the completed file keeps
-// the completed date alone (no rule, RDATE or EXDATE), the copy every later
-// one: DUE and DTSTART moved in their own written form, a COUNT less the
-// rule's own dates used (RDATEs use none), the RDATEs still ahead, the
-// EXDATEs and the overrides of later occurrences (which leave the completed
-// file). A copy due on an RDATE the rule does not give keeps that RDATE (so
-// that libical, which leaves such a DTSTART out, lists it), writes out the
-// days and times the rule took from DTSTART, and turns a COUNT into the
-// UNTIL of the rule's last date. A series without dates goes on without
-// dates, as todoman's copy does. Every other byte stays as written: unknown
-// and X- properties, values no library reads, folding, line endings, alarms
-// and other components. Refused as `unsafeEdit` when the file holds a NUL,
-// its blocks do not pair up or nest too deep, its root is neither a
-// VCALENDAR nor a VTODO, or an edited text does not read back as the same
-// to-do (same UID and summary) with the change made; as `unknownRepeat`
-// when its rule cannot be read, cannot be stepped within its budget, stops
-// before its next date (past libical's last year), or the copy would not
-// repeat as the rest of the series does. Any thread; holds `libicalLock()`
-// for bounded work (recurrence_guard.h).
+// gives it; none when no date is left. A rule that can never match gives
+// none and is left out of the copy. Each later date stands in one file
+// only: the completed file keeps the completed date alone (no rule, RDATE or
+// EXDATE); the copy every later one: DUE and DTSTART moved in their own
+// written form, a COUNT less the rule's own dates used (RDATEs use none),
+// the RDATEs still ahead, the EXDATEs and the overrides of later
+// occurrences (which leave the completed file). A copy due on an RDATE the
+// rule does not give keeps that RDATE (libical leaves such a DTSTART out),
+// writes out the days and times the rule took from DTSTART, and turns a
+// COUNT into the UNTIL of the rule's last date (readers differ on whether
+// such a DTSTART counts). A series without dates goes on without dates, as
+// todoman's copy does. Every other byte stays as written: unknown and X-
+// properties, values no library reads, folding, line endings, alarms and
+// other components. Refused as `unsafeEdit` when the file holds a NUL, its
+// blocks do not pair up or nest too deep, its root is neither a VCALENDAR
+// nor a VTODO, or an edited text does not read back as the same to-do (same
+// UID and summary) with the change made; as `unknownRepeat` when its rule
+// cannot be read, is in a calendar not stepped here, cannot be stepped
+// within its budget, stops before its next date (past libical's last year),
+// or the copy would not repeat as the rest of the series does (an interval
+// counted from a DTSTART the copy cannot keep). Any thread; holds
+// `libicalLock()` for bounded work (recurrence_guard.h).
 TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID);
 
 }  // namespace perchlight

@@ -179,6 +179,7 @@ TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
              {"a calendar libical does not know", "DUE:20261210T100000Z\nRRULE:RSCALE=KLINGON;FREQ=YEARLY\n"},
              {"a next date past libical's last year", "DUE:20261210T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=600\n"},
              {"a first date past libical's last year", "DUE:26001210T100000Z\nRRULE:FREQ=YEARLY\n"},
+             {"a rule in another calendar not stepped here", "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
              {"every other day, and an RDATE on a day between",
               "DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2\nRDATE:20261211T100000Z\n"},
          }) {
