@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <strings.h>
 
@@ -214,9 +213,9 @@ bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start)
     if (icalRuleInOtherCalendar(rule)) {
         if (!guardOtherCalendarSearchEnds(rule, parts)) return false;
         // The parts that name no month or day of the year (weekdays, times,
-        // an nth weekday of a month) are checked as in any calendar; a
-        // month has no more days, nor a year more weeks, than the check
-        // allows, but a year of 13 months more weekdays than 53.
+        // an nth weekday of a month) are checked as a Gregorian rule's: no
+        // calendar's month is longer. A leap year of 13 months holds more
+        // than 53 of a weekday, so a set position past that is refused.
         parts.months.clear();
         parts.monthDays.clear();
         parts.yearDays.clear();
