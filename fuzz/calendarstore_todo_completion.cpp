@@ -12,8 +12,11 @@
 
 namespace {
 
+// The completion's own properties, and the dates a series hands on: the
+// copy starts later and keeps only the RDATEs ahead.
 bool isCompletionProperty(const std::string& name) {
-    for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE"})
+    for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE",
+                                "RDATE", "DTSTART", "DUE"})
         if (name == changed) return true;
     return false;
 }
@@ -24,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace perchlight;
     const std::string text(fuzz::text(data, size));
     const Date now = Date::fromUnix(1773100000);
-    const auto texts = completedTodoTexts(text, now, "next");
+    const auto texts = completedTodoTexts(text, now, "next").texts;
     if (!texts) return 0;
     const auto before = parseTodo(text, "home/item.ics", "home", "Europe/Berlin", now);
     const auto after = parseTodo(texts->completed, "home/item.ics", "home", "Europe/Berlin", now);

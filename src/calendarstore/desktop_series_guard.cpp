@@ -72,7 +72,9 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
     std::vector<long long> moves;
     for (const icalrecurrencetype& rule : rules) {
         const RecurrenceRule parts = recurrenceRuleOf(rule, start);
-        if (!icalRuleCanMatch(rule, start) || desktopLimitsSubDaily(parts)) {
+        // Another calendar's rule is stepped here as the folder store steps
+        // it (libical through ICU), whatever libecal's own expansion makes of it.
+        if (!icalRuleCanMatch(rule, start) || desktopLimitsSubDaily(parts) || icalRuleInOtherCalendar(rule)) {
             stepHere = true;
             break;
         }

@@ -18,7 +18,8 @@ namespace perchlight {
 // when that keeps its occurrences; else (a rule that can never match, one
 // that steps by the second, minute or hour with parts libical searches
 // through, or one that would still take more than `desktopExpansionSteps`)
-// a copy whose rules the app has stepped itself (recurrence_guard.h), as
+// a copy whose rules the app has stepped itself (recurrence_guard.h; a rule
+// in another calendar than the Gregorian one always is), as
 // RDATEs within the window, so that EXDATEs and moved occurrences still
 // apply; a rule that never matches adds none (the event shows at DTSTART).
 // A new reference the caller releases. Worker thread; holds

@@ -296,10 +296,21 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence, taking
     // the later moved occurrences with it.
-    const auto texts = completedTodoTexts(session_->calendarText(client, series), now, Uuid::random().text());
+    const TodoCompletion completion =
+        completedTodoTexts(session_->calendarText(client, series), now, Uuid::random().text());
+    if (!completion.texts && completion.refusal == TodoCompletionRefusal::unknownRepeat) {
+        qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                      << "not completed: its repeat rule cannot be continued";
+        return fail(ReminderError::repeatUnsupported);
+    }
+    const auto& texts = completion.texts;
     const auto done = texts ? desktopSeriesParts(texts->completed) : std::nullopt;
     const auto next = texts && texts->next ? desktopSeriesParts(*texts->next) : std::nullopt;
-    if (!done || !done->master || (texts->next && (!next || !next->master))) return fail(ReminderError::saveFailed);
+    if (!done || !done->master || (texts->next && (!next || !next->master))) {
+        qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                      << "not completed: its series cannot be edited safely";
+        return fail(ReminderError::saveFailed);
+    }
 
     // Nothing here is retried: a second attempt after a write that landed
     // unseen would make the series go on twice.

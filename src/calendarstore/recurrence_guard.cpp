@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "calendarstore/ical_zone_rules.h"
@@ -71,6 +72,8 @@ icaltimetype guardMovedStart(const icalrecurrencetype& rule, RecurrenceFrequency
         start.day = day.day;
         return start;
     }
+    // Another calendar's months and years are not the Gregorian ones counted here.
+    if (icalRuleInOtherCalendar(rule)) return start;
     const long long months = (static_cast<long long>(from.year) - start.year) * 12 + (from.month - start.month);
     if (frequency == RecurrenceFrequency::monthly && start.day <= 28) {
         const long long steps = months / interval - 1;
@@ -107,6 +110,52 @@ bool guardPlainlyMatches(const RecurrenceRule& rule) {
         return rule.startMonth >= 1 && rule.startMonth <= 12 && rule.startMonthDay <= longestMonth[rule.startMonth];
     }
     return true;
+}
+
+// The calendars libical steps through ICU, upper-cased, read once.
+const std::vector<std::string>& guardOtherCalendars() {
+    static const std::vector<std::string> calendars = [] {
+        std::vector<std::string> names;
+        if (!icalrecurrencetype_rscale_is_supported()) return names;
+        icalarray* listed = icalrecurrencetype_rscale_supported_calendars();
+        for (std::size_t i = 0; listed && i < listed->num_elements; ++i) {
+            const char* const* name = static_cast<const char* const*>(icalarray_element_at(listed, i));
+            if (!name || !*name) continue;
+            std::string upper(*name);
+            for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+            names.push_back(std::move(upper));
+        }
+        if (listed) icalarray_free(listed);
+        icalerror_clear_errno();
+        return names;
+    }();
+    return calendars;
+}
+
+// Whether libical's search for a rule in another calendar ends when no day
+// matches. It searches without end through sets it cannot fill (BYSETPOS,
+// an nth weekday with month days) and day by day through days no month of
+// that calendar has; a rule whose parts name no month or day of the year
+// is the same in every calendar and checked as a Gregorian one. Yearly and
+// monthly rules with months, month days and plain weekdays stop at
+// libical's last year, within a second even from the year 1.
+bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const RecurrenceRule& parts) {
+    const char* known = icalKnownCalendar(rule.rscale);
+    if (!known) return false;
+    const std::string calendar = known;
+    if (parts.months.empty() && parts.monthDays.empty() && parts.yearDays.empty() && parts.weekNumbers.empty())
+        return true;
+    if (parts.frequency != RecurrenceFrequency::yearly && parts.frequency != RecurrenceFrequency::monthly) return false;
+    if (!parts.setPositions.empty() || !parts.yearDays.empty() || !parts.weekNumbers.empty()) return false;
+    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(), [](const RecurrenceWeekday& d) { return d.ordinal != 0; }))
+        return false;
+    // Months of 31 days only where the months are Gregorian ones, or Persian and Indian.
+    const bool longMonths = calendar == "PERSIAN" || calendar == "INDIAN" || calendar == "JAPANESE" ||
+                            calendar == "BUDDHIST" || calendar == "ROC" || calendar == "ISO8601";
+    const int longest = longMonths ? 31 : 30;
+    return std::all_of(parts.monthDays.begin(), parts.monthDays.end(),
+                       [longest](int day) { return day != 0 && day >= -longest && day <= longest; }) &&
+           std::all_of(parts.months.begin(), parts.months.end(), [](int month) { return month >= 1 && month <= 13; });
 }
 
 GuardedOccurrences guardRefused() {
@@ -147,11 +196,32 @@ icaltimetype recurrenceMovedStart(const icalrecurrencetype& rule, const icaltime
     return guardMovedStart(rule, guardFrequency(rule.freq), start, from);
 }
 
+const char* icalKnownCalendar(const char* rscale) {
+    if (!rscale) return nullptr;
+    for (const std::string& known : guardOtherCalendars())
+        if (strcasecmp(known.c_str(), rscale) == 0) return known.c_str();
+    return nullptr;
+}
+
+bool icalRuleInOtherCalendar(const icalrecurrencetype& rule) {
+    return rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0;
+}
+
 bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start) {
     if (rule.freq == ICAL_NO_RECURRENCE) return false;
-    // Other calendars' months and leap months are not what the check counts.
-    if (rule.rscale && *rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0) return false;
-    const RecurrenceRule parts = recurrenceRuleOf(rule, start);
+    RecurrenceRule parts = recurrenceRuleOf(rule, start);
+    if (icalRuleInOtherCalendar(rule)) {
+        if (!guardOtherCalendarSearchEnds(rule, parts)) return false;
+        // The parts that name no month or day of the year (weekdays, times,
+        // an nth weekday of a month) are checked as a Gregorian rule's: no
+        // calendar's month is longer. A leap year of 13 months holds more
+        // than 53 of a weekday, so a set position past that is refused.
+        parts.months.clear();
+        parts.monthDays.clear();
+        parts.yearDays.clear();
+        parts.weekNumbers.clear();
+        parts.startMonth = parts.startMonthDay = 1;
+    }
     return guardPlainlyMatches(parts) || recurrenceRuleCanMatch(parts);
 }
 

@@ -28,13 +28,26 @@ inline constexpr std::size_t recurrenceWorkBudget = 250000;
 // The rule's parts as the app reads them; `start` gives DTSTART's day.
 RecurrenceRule recurrenceRuleOf(const icalrecurrencetype& rule, const icaltimetype& start);
 
-// Whether the rule can match at all (and is in the Gregorian calendar the
-// check knows).
+// The name of a calendar (an RSCALE) that libical steps, upper-cased, as a
+// string that lives as long as the process (a rule may point at it); none
+// for a calendar it does not know.
+const char* icalKnownCalendar(const char* rscale);
+
+// Whether the rule names a calendar other than the Gregorian one (RSCALE).
+bool icalRuleInOtherCalendar(const icalrecurrencetype& rule);
+
+// Whether the rule can match at all. A rule in another calendar passes
+// only where libical steps that calendar (through ICU) and its search is
+// sure to end: its weekday and time parts are checked as a Gregorian
+// rule's, and its months and month days only as far as libical's own
+// search ends (yearly and monthly rules without BYSETPOS, nth weekdays,
+// year days or week numbers); any other is refused.
 bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start);
 
 // A start moved forward by whole intervals of the rule to before `from`,
 // from which the rule (without a COUNT) yields the same occurrences from
-// `from` on; `start` itself where no such move is sure to keep them.
+// `from` on; `start` itself where no such move is sure to keep them (the
+// months and years of another calendar are never moved).
 icaltimetype recurrenceMovedStart(const icalrecurrencetype& rule, const icaltimetype& start, const icaltimetype& from);
 
 struct GuardedOccurrences {

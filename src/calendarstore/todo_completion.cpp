@@ -131,12 +131,14 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
     }
     icalrecurrencetype rule = icalrecurrencetype_from_string(known.c_str());
     icalerror_clear_errno();
-    // The parse hands over its RSCALE; the series is stepped only in the
-    // Gregorian calendar.
-    const bool otherCalendar = rule.rscale && strcasecmp(rule.rscale, "GREGORIAN") != 0;
+    // The parse hands over its RSCALE: the rule keeps the name libical
+    // steps instead, which outlives it; a calendar it does not know cannot
+    // be stepped.
+    const char* calendar = icalKnownCalendar(rule.rscale);
+    const bool unknownCalendar = rule.rscale && !calendar && strcasecmp(rule.rscale, "GREGORIAN") != 0;
     free(rule.rscale);
-    rule.rscale = nullptr;
-    if (rule.freq == ICAL_NO_RECURRENCE || otherCalendar) return std::nullopt;
+    rule.rscale = const_cast<char*>(calendar);
+    if (rule.freq == ICAL_NO_RECURRENCE || unknownCalendar) return std::nullopt;
     return rule;
 }
 
@@ -206,7 +208,7 @@ std::vector<std::string_view> seriesValuesOf(std::string_view value) {
 
 // What a series is made of, on its first occurrence's clock.
 struct TodoSeries {
-    icalrecurrencetype rule;
+    std::optional<icalrecurrencetype> rule;  // none for RDATEs alone
     icaltimetype first;  // without a zone
     std::vector<SeriesTime> extra;     // RDATE
     std::vector<SeriesTime> excluded;  // EXDATE
@@ -214,94 +216,172 @@ struct TodoSeries {
 
 // The year the search for a series' next occurrences gives up at.
 constexpr int seriesLastYear = 9000;
+// The last year libical's iterator steps to: a rule that has not ended by
+// then has dates that no reader built on libical can place.
+constexpr int seriesLibicalLastYear = 2582;
 
-// The first `wanted` occurrences of the series (fewer where it ends): its
-// first date, the rule's and the RDATEs, less the EXDATEs, in order; and
-// in `ruleWalls` the rule's own as far as they were stepped. A rule that
-// cannot match, or cannot be stepped within its budget, yields nothing of
-// its own, as in a calendar read.
-std::vector<SeriesTime> seriesOccurrences(const TodoSeries& series, std::size_t wanted,
-                                          std::vector<long long>* ruleWalls = nullptr) {
-    const std::size_t limit = wanted + series.excluded.size() + 1;
+// A series' first occurrences, as far as they were stepped.
+struct SeriesDates {
+    // Its first date, the rule's and the RDATEs, less the EXDATEs, in order.
+    std::vector<SeriesTime> occurrences;
+    // The rule's own, excluded ones too.
+    std::vector<long long> ruleWalls;
+    // The rule can match but was not stepped within its budget, or libical
+    // could not start it.
+    bool ruleRefused = false;
+    // The rule gave fewer dates than asked for: it ended, or libical stopped.
+    bool ruleExhausted = false;
+};
+
+icaltimetype seriesSearchEnd(const icaltimetype& first) {
     icaltimetype end = icaltime_null_time();
     end.year = seriesLastYear;
     end.month = end.day = 1;
-    end.is_date = series.first.is_date;
-    const GuardedOccurrences stepped = guardedRuleOccurrences(series.rule, series.first, series.first, end, limit);
+    end.is_date = first.is_date;
+    return end;
+}
+
+// The first `wanted` occurrences of the series (fewer where it ends). A
+// rule that can never match yields nothing of its own, as in a calendar read.
+SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
+    SeriesDates dates;
+    const std::size_t limit = wanted + series.excluded.size() + 1;
     std::vector<SeriesTime> all;
     const bool isDate = series.first.is_date != 0;
     all.push_back({icalWallSeconds(series.first), isDate, false});
-    for (const icaltimetype& t : stepped.starts) {
-        all.push_back({icalWallSeconds(t), isDate, true});
-        if (ruleWalls) ruleWalls->push_back(icalWallSeconds(t));
-    }
     // Stepped no further than `limit`: what lies beyond the last one is not known.
-    const std::optional<long long> known =
-        stepped.starts.size() >= limit ? std::optional<long long>(icalWallSeconds(stepped.starts.back())) : std::nullopt;
+    std::optional<long long> known;
+    if (series.rule && icalRuleCanMatch(*series.rule, series.first)) {
+        const GuardedOccurrences stepped =
+            guardedRuleOccurrences(*series.rule, series.first, series.first, seriesSearchEnd(series.first), limit);
+        dates.ruleRefused = stepped.refused;
+        dates.ruleExhausted = !stepped.refused && stepped.starts.size() < limit;
+        for (const icaltimetype& t : stepped.starts) {
+            all.push_back({icalWallSeconds(t), isDate, true});
+            dates.ruleWalls.push_back(icalWallSeconds(t));
+        }
+        if (stepped.starts.size() >= limit) known = icalWallSeconds(stepped.starts.back());
+    }
     // The to-do stands for its first date: an RDATE before it is past.
     for (const SeriesTime& extra : series.extra)
         if ((!known || extra.wall <= *known) && extra.wall > all.front().wall) all.push_back(extra);
     std::stable_sort(all.begin(), all.end(), [](const SeriesTime& a, const SeriesTime& b) { return a.wall < b.wall; });
-    std::vector<SeriesTime> occurrences;
     for (const SeriesTime& t : all) {
         if (std::any_of(series.excluded.begin(), series.excluded.end(),
                         [&t](const SeriesTime& x) { return seriesSame(t, x); }))
             continue;
-        if (!occurrences.empty() && occurrences.back().wall == t.wall) {
-            occurrences.back().fromRule = occurrences.back().fromRule || t.fromRule;
+        if (!dates.occurrences.empty() && dates.occurrences.back().wall == t.wall) {
+            dates.occurrences.back().fromRule = dates.occurrences.back().fromRule || t.fromRule;
             continue;
         }
-        occurrences.push_back(t);
+        dates.occurrences.push_back(t);
     }
-    if (occurrences.size() > wanted) occurrences.resize(wanted);
-    return occurrences;
+    if (dates.occurrences.size() > wanted) dates.occurrences.resize(wanted);
+    return dates;
 }
 
-// A rule's text with its COUNT set to `count`.
-std::string seriesWithCount(std::string_view value, long long count) {
+// A rule's parts as written, each passed through `keep` (which may rewrite
+// it, or drop it by answering empty), then `added`.
+std::string seriesRuleText(std::string_view value, const std::function<std::string(std::string_view)>& keep,
+                           const std::string& added = {}) {
     std::string out;
     std::size_t start = 0;
     while (start <= value.size()) {
         const std::size_t end = std::min(value.find(';', start), value.size());
-        const std::string_view part = value.substr(start, end - start);
-        if (!out.empty()) out += ';';
-        if (icalUpper(part.substr(0, std::min<std::size_t>(part.size(), 6))) == "COUNT=")
-            out += std::string(part.substr(0, 6)) + std::to_string(count);
-        else
-            out.append(part);
+        const std::string kept = keep(value.substr(start, end - start));
+        if (!kept.empty()) out += (out.empty() ? "" : ";") + kept;
         start = end + 1;
     }
+    if (!added.empty()) out += (out.empty() ? "" : ";") + added;
     return out;
+}
+
+bool seriesPartNamed(std::string_view part, std::string_view name) {
+    return part.size() > name.size() && part[name.size()] == '=' && icalUpper(part.substr(0, name.size())) == name;
+}
+
+// A rule's text with its COUNT set to `count`.
+std::string seriesWithCount(std::string_view value, long long count) {
+    return seriesRuleText(value, [count](std::string_view part) {
+        return seriesPartNamed(part, "COUNT") ? std::string(part.substr(0, 6)) + std::to_string(count) : std::string(part);
+    });
+}
+
+// The parts a rule takes from its DTSTART when it does not name them
+// (RFC 5545's defaults, as libical reads them), written out: a copy that
+// starts on a date the rule does not give keeps stepping as the series did.
+// Another calendar's days are left to the check of the copy.
+std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimetype& first) {
+    const auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    std::string parts;
+    const auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ";") + part; };
+    if (!first.is_date) {
+        if (rule.freq > ICAL_HOURLY_RECURRENCE && none(rule.by_hour)) add("BYHOUR=" + std::to_string(first.hour));
+        if (rule.freq > ICAL_MINUTELY_RECURRENCE && none(rule.by_minute)) add("BYMINUTE=" + std::to_string(first.minute));
+        if (rule.freq > ICAL_SECONDLY_RECURRENCE && none(rule.by_second)) add("BYSECOND=" + std::to_string(first.second));
+    }
+    if (icalRuleInOtherCalendar(rule)) return parts;
+    static constexpr const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
+    const int weekday = icaltime_day_of_week(first) - 1;  // 1 is Sunday
+    const std::string day = weekday >= 0 && weekday < 7 ? weekdays[weekday] : "";
+    const bool days = !none(rule.by_day), monthDays = !none(rule.by_month_day), yearDays = !none(rule.by_year_day),
+               weeks = !none(rule.by_week_no);
+    if (rule.freq == ICAL_WEEKLY_RECURRENCE && !days && !day.empty()) add("BYDAY=" + day);
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE && !days && !monthDays) add("BYMONTHDAY=" + std::to_string(first.day));
+    if (rule.freq == ICAL_YEARLY_RECURRENCE) {
+        if (weeks && !days && !day.empty()) add("BYDAY=" + day);
+        if (!days && !monthDays && !yearDays && !weeks) {
+            add("BYMONTHDAY=" + std::to_string(first.day));
+            if (none(rule.by_month)) add("BYMONTH=" + std::to_string(first.month));
+        }
+    }
+    return parts;
 }
 
 // How completing the file's to-do steps its series.
 struct SeriesStep {
-    bool recurs = false;
+    std::optional<TodoCompletionRefusal> refused;
     bool goesOn = false;  // a copy carries the rest of the series
     // The master's lines the copy writes otherwise (dates, rule, RDATEs) or leaves out.
     std::vector<std::pair<std::size_t, std::optional<std::string>>> copyLines;
+    // The master's lines the completed file writes otherwise or leaves out:
+    // it keeps the completed occurrence alone.
+    std::vector<std::pair<std::size_t, std::optional<std::string>>> completedLines;
     std::optional<std::size_t> completedOverride;  // the block of the completed occurrence's override
     std::vector<std::size_t> laterOverrides;        // blocks of later occurrences' overrides
 };
+
+SeriesStep seriesRefusal(TodoCompletionRefusal why) {
+    SeriesStep step;
+    step.refused = why;
+    return step;
+}
 
 // The occurrences checked to be the same in the copy as in the rest of the series.
 constexpr std::size_t seriesCheckedOccurrences = 12;
 
 // The rest of the series after its first occurrence, the one completed:
-// counted from DTSTART (or DUE alone) with RDATE, EXDATE, COUNT and UNTIL
-// applied. None when its rule cannot be read, or a copy from the next
-// occurrence would not repeat as the series does.
-std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<IcalContentLine>& lines,
-                                     const std::vector<IcalBlock>& blocks, const LineEdits& edits,
-                                     std::size_t todoBlock) {
+// its recurrence set (DTSTART, or DUE alone; the rule's dates with COUNT
+// and UNTIL; the RDATEs; less the EXDATEs). The copy starts at the set's
+// next date, whether the rule or an RDATE gives it, and holds every later
+// date and no earlier one; the completed file keeps the completed date
+// alone. Refused when the rule cannot be read, its next date cannot be
+// worked out, or a copy would not repeat as the rest of the series does.
+SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine>& lines,
+                      const std::vector<IcalBlock>& blocks, const LineEdits& edits, std::size_t todoBlock) {
     SeriesStep step;
     const auto ruleLine = edits.firstOwn(todoBlock, "RRULE");
-    if (!ruleLine) return step;
-    step.recurs = true;
-    const auto ruleValue = lines[*ruleLine].value();
-    const auto ruleHead = lines[*ruleLine].head();
-    auto rule = ruleValue ? ruleOf(*ruleValue) : std::nullopt;
-    if (!rule || !ruleHead) return std::nullopt;
+    if (!ruleLine && !edits.firstOwn(todoBlock, "RDATE")) return step;
+    std::optional<icalrecurrencetype> rule;
+    std::string_view ruleValue, ruleHead;
+    if (ruleLine) {
+        const auto value = lines[*ruleLine].value();
+        const auto head = lines[*ruleLine].head();
+        rule = value ? ruleOf(*value) : std::nullopt;
+        if (!rule || !head) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+        ruleValue = *value;
+        ruleHead = *head;
+    }
 
     // The overrides of this series: the calendar's other to-dos with its UID and a RECURRENCE-ID.
     const auto valueOf = [&](std::size_t block, const char* name) -> std::optional<std::string_view> {
@@ -321,7 +401,7 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
     std::lock_guard guard(libicalLock());
     IcalComponent root = parseIcal(text);
     icalcomponent* todo = firstIcalOf(root.get(), ICAL_VTODO_COMPONENT);
-    if (!todo) return std::nullopt;
+    if (!todo) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
     IcalZones zones(root.get(), text);
     const auto timeOf = [todo](icalproperty_kind kind) {
         icalproperty* property = icalcomponent_get_first_property(todo, kind);
@@ -336,22 +416,31 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
     const auto firstLine = edits.firstOwn(todoBlock, fromStart ? "DTSTART" : "DUE");
 
     if (icaltime_is_null_time(first) || !firstLine) {
+        // RDATEs alone name no series without a date to start from.
+        if (!rule) return step;
         // Without dates a series has nothing to count but its COUNT: each
         // completion uses one, and the copy repeats without dates.
         step.goesOn = rule->count != 1;
         if (step.goesOn && rule->count > 1)
-            step.copyLines.emplace_back(*ruleLine, std::string(*ruleHead) + seriesWithCount(*ruleValue, rule->count - 1));
+            step.copyLines.emplace_back(*ruleLine, std::string(ruleHead) + seriesWithCount(ruleValue, rule->count - 1));
         return step;
     }
 
     icaltimezone* zone = first.is_date ? nullptr : const_cast<icaltimezone*>(first.zone);
-    TodoSeries series{*rule, first, {}, {}};
+    // A rule steps on the first occurrence's clock, with its UNTIL on it too.
+    const auto onFirstClock = [&](icalrecurrencetype r) {
+        if (!icaltime_is_null_time(r.until) && !r.until.is_date && icaltime_is_utc(r.until) && zone &&
+            zone != icaltimezone_get_utc_timezone())
+            r.until = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(r.until))), zone);
+        r.until.zone = nullptr;
+        return r;
+    };
+    // Another calendar's rule that is not stepped here may still have dates.
+    if (rule && icalRuleInOtherCalendar(*rule) && !icalRuleCanMatch(*rule, first))
+        return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+    TodoSeries series{rule ? std::optional(onFirstClock(*rule)) : std::nullopt, first, {}, {}};
     series.first.zone = nullptr;
-    // Step on the first occurrence's clock, with UNTIL on it too.
-    if (!icaltime_is_null_time(series.rule.until) && !series.rule.until.is_date && icaltime_is_utc(series.rule.until) &&
-        zone && zone != icaltimezone_get_utc_timezone())
-        series.rule.until = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(series.rule.until))), zone);
-    series.rule.until.zone = nullptr;
+    const long long firstWall = icalWallSeconds(series.first);
     const auto timesOf = [&](const char* name) {
         std::vector<std::pair<std::size_t, std::vector<std::optional<SeriesTime>>>> found;
         for (std::size_t i : edits.ownLines(todoBlock)) {
@@ -363,15 +452,17 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
         return found;
     };
     const auto rdates = timesOf("RDATE");
+    const auto exdates = timesOf("EXDATE");
     for (const auto& [line, times] : rdates)
         for (const auto& t : times)
             if (t) series.extra.push_back(*t);
-    for (const auto& [line, times] : timesOf("EXDATE"))
+    for (const auto& [line, times] : exdates)
         for (const auto& t : times)
             if (t) series.excluded.push_back(*t);
 
-    std::vector<long long> ruleWalls;
-    const std::vector<SeriesTime> occurrences = seriesOccurrences(series, seriesCheckedOccurrences + 1, &ruleWalls);
+    const SeriesDates found = seriesOccurrences(series, seriesCheckedOccurrences + 1);
+    if (found.ruleRefused) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+    const std::vector<SeriesTime>& occurrences = found.occurrences;
     if (occurrences.empty()) return step;  // every date excluded: nothing to complete but the to-do
     const SeriesTime completed = occurrences[0];
     for (std::size_t block : overrides) {
@@ -380,25 +471,32 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
         if (seriesSame(*id, completed)) step.completedOverride = block;
         else if (id->wall > completed.wall) step.laterOverrides.push_back(block);
     }
+    // A rule that stopped giving dates without reaching its COUNT or UNTIL
+    // has dates beyond what libical steps: its next one cannot be placed.
+    if (series.rule && found.ruleExhausted) {
+        const bool ended = (series.rule->count > 0 && found.ruleWalls.size() >= static_cast<std::size_t>(series.rule->count)) ||
+                           (!icaltime_is_null_time(series.rule->until) && series.rule->until.year <= seriesLibicalLastYear);
+        const bool ahead = std::any_of(found.ruleWalls.begin(), found.ruleWalls.end(),
+                                       [&](long long w) { return w > completed.wall; });
+        if (!ended && !ahead) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+    }
     if (occurrences.size() < 2) return step;  // the series has ended
     const SeriesTime next = occurrences[1];
     step.goesOn = true;
 
-    // The first date moves to the next occurrence, the other by as much on
-    // the same clock, each in its own written form.
-    const long long moved = next.wall - icalWallSeconds(series.first);
-    const auto movedLine = [&](std::size_t line, const icaltimetype& from) -> std::optional<std::string> {
+    // A date moved on the first date's clock by `by`, in its line's own written form.
+    const auto movedLine = [&](std::size_t line, const icaltimetype& from, long long by) -> std::optional<std::string> {
         icaltimetype t = from;
         if (!t.is_date && t.zone && zone && t.zone != zone) {
             // A time on another clock moves on the first one's.
             const Date instant = zones.instant(t);
             icaltimetype onFirst = zones.wallTime(instant, zone);
-            onFirst = icalWallTime(icalWallSeconds(onFirst) + moved);
+            onFirst = icalWallTime(icalWallSeconds(onFirst) + by);
             onFirst.zone = zone;
             t = zones.wallTime(zones.instant(onFirst), const_cast<icaltimezone*>(from.zone));
         } else {
             const bool isDate = t.is_date != 0;
-            t = icalWallTime(icalWallSeconds(t) + moved);
+            t = icalWallTime(icalWallSeconds(t) + by);
             t.is_date = isDate;
         }
         const auto head = lines[line].head();
@@ -407,39 +505,103 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
         if (!head || !formed) return std::nullopt;
         return std::string(*head) + *formed;
     };
-    const auto firstMoved = movedLine(*firstLine, first);
-    if (!firstMoved) return std::nullopt;
-    step.copyLines.emplace_back(*firstLine, *firstMoved);
-    if (fromStart) {
-        if (const auto dueLine = edits.firstOwn(todoBlock, "DUE"); dueLine && !icaltime_is_null_time(due)) {
-            const auto dueMoved = movedLine(*dueLine, due);
-            if (!dueMoved) return std::nullopt;
-            step.copyLines.emplace_back(*dueLine, *dueMoved);
+    // The first date moves to `to`, the other by as much on the same clock.
+    const auto moveDates = [&](long long to, std::vector<std::pair<std::size_t, std::optional<std::string>>>& into) {
+        const long long by = to - firstWall;
+        if (by == 0) return true;
+        const auto firstMoved = movedLine(*firstLine, first, by);
+        if (!firstMoved) return false;
+        into.emplace_back(*firstLine, *firstMoved);
+        if (const auto dueLine = edits.firstOwn(todoBlock, "DUE"); fromStart && dueLine && !icaltime_is_null_time(due)) {
+            const auto dueMoved = movedLine(*dueLine, due, by);
+            if (!dueMoved) return false;
+            into.emplace_back(*dueLine, *dueMoved);
+        }
+        return true;
+    };
+
+    // The completed file: its one occurrence, without the dates that go on
+    // in the copy (a first date the EXDATEs take is moved to the one done).
+    for (const auto& [line, times] : rdates) step.completedLines.emplace_back(line, std::nullopt);
+    for (const auto& [line, times] : exdates) step.completedLines.emplace_back(line, std::nullopt);
+    if (!moveDates(completed.wall, step.completedLines)) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
+
+    // The copy, from the next date.
+    if (!moveDates(next.wall, step.copyLines)) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
+    TodoSeries rest{std::nullopt, icalWallTime(next.wall), {}, series.excluded};
+    rest.first.is_date = series.first.is_date;
+    // Whether the copy keeps a rule that does not give its own first date:
+    // libical then leaves DTSTART out, so the date stays among its RDATEs.
+    bool startAsRdate = false;
+    if (series.rule) {
+        const bool matches = icalRuleCanMatch(*series.rule, series.first);
+        const long long used =
+            std::count_if(found.ruleWalls.begin(), found.ruleWalls.end(), [&](long long w) { return w < next.wall; });
+        const long long left = rule->count - used;
+        std::optional<std::string> written = std::string(ruleValue);
+        if (!matches) {
+            // It gives no date, and libical would search for one without end.
+            written.reset();
+        } else if ((rule->count > 0 && left <= 0) ||
+                   (found.ruleExhausted && std::none_of(found.ruleWalls.begin(), found.ruleWalls.end(),
+                                                        [&](long long w) { return w >= next.wall; }))) {
+            written.reset();  // the rule's dates are used up; RDATEs are left
+        } else if (next.fromRule) {
+            if (rule->count > 0) written = seriesWithCount(ruleValue, left);
+        } else {
+            // The copy starts on an RDATE: the rule keeps its own days and
+            // times, written out, and a COUNT becomes the UNTIL of its last
+            // date (readers differ on whether such a DTSTART counts).
+            startAsRdate = true;
+            std::string until;
+            if (rule->count > 0) {
+                long long last = 0;
+                if (found.ruleWalls.size() >= static_cast<std::size_t>(rule->count)) {
+                    last = found.ruleWalls[static_cast<std::size_t>(rule->count - 1)];
+                } else {
+                    const GuardedOccurrences all = guardedRuleOccurrences(
+                        *series.rule, series.first, series.first, seriesSearchEnd(series.first),
+                        static_cast<std::size_t>(rule->count));
+                    if (all.refused || all.starts.empty()) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+                    last = icalWallSeconds(all.starts.back());
+                }
+                icaltimetype at = icalWallTime(last);
+                char buffer[32];
+                if (series.first.is_date) {
+                    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", at.year, at.month, at.day);
+                    until = buffer;
+                } else if (!zone) {
+                    std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", at.year, at.month, at.day,
+                                  at.hour, at.minute, at.second);
+                    until = buffer;
+                } else {
+                    at.zone = zone;
+                    until = utcText(zones.instant(at));
+                }
+            }
+            std::string added = seriesImplicitParts(*rule, series.first);
+            if (!until.empty()) added = "UNTIL=" + until + (added.empty() ? "" : ";" + added);
+            written = seriesRuleText(ruleValue, [](std::string_view part) {
+                return seriesPartNamed(part, "COUNT") ? std::string() : std::string(part);
+            }, added);
+        }
+        if (!written) {
+            step.copyLines.emplace_back(*ruleLine, std::nullopt);
+        } else {
+            if (*written != ruleValue) step.copyLines.emplace_back(*ruleLine, std::string(ruleHead) + *written);
+            const auto again = ruleOf(*written);
+            if (!again) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+            rest.rule = onFirstClock(*again);
         }
     }
-
-    // The copy's rule covers what is left: a COUNT less the rule's own
-    // occurrences used (a first date the rule does not give is not counted,
-    // as libical counts), and no rule once none are left.
-    TodoSeries rest{*rule, icalWallTime(next.wall), {}, series.excluded};
-    rest.rule.until = series.rule.until;
-    rest.first.is_date = series.first.is_date;
-    if (rule->count > 0) {
-        const long long used = std::count_if(ruleWalls.begin(), ruleWalls.end(), [&](long long w) { return w < next.wall; });
-        const long long left = rule->count - used;
-        rest.rule.count = static_cast<int>(std::max(0LL, left));
-        if (left <= 0) rest.rule.freq = ICAL_NO_RECURRENCE;
-        step.copyLines.emplace_back(*ruleLine, left > 0 ? std::optional<std::string>(std::string(*ruleHead) +
-                                                                                      seriesWithCount(*ruleValue, left))
-                                                        : std::nullopt);
-    }
-    // RDATEs already passed are not part of the rest.
+    // RDATEs up to the next date are not part of the rest (the next one
+    // itself is the copy's start, and stays an RDATE only as said above).
     for (const auto& [line, times] : rdates) {
         const auto values = seriesValuesOf(*lines[line].value());
         std::string kept;
         std::size_t count = 0;
         for (std::size_t i = 0; i < values.size(); ++i) {
-            if (times[i] && times[i]->wall <= completed.wall) continue;
+            if (times[i] && (times[i]->wall < next.wall || (times[i]->wall == next.wall && !startAsRdate))) continue;
             if (times[i]) rest.extra.push_back(*times[i]);
             kept += (count++ ? "," : "") + std::string(values[i]);
         }
@@ -448,12 +610,14 @@ std::optional<SeriesStep> seriesStep(const std::string& text, const std::vector<
                                                 : std::nullopt);
     }
     // The copy must repeat as the rest of the series does (a rule whose
-    // parts come from DTSTART would not, from a date only an RDATE gave).
-    const std::vector<SeriesTime> again = seriesOccurrences(rest, seriesCheckedOccurrences);
+    // interval counts from DTSTART would not, from a date off its step).
+    const SeriesDates again = seriesOccurrences(rest, seriesCheckedOccurrences);
     const std::size_t expected = occurrences.size() - 1;
-    if (again.size() != std::min(expected, seriesCheckedOccurrences)) return std::nullopt;
-    for (std::size_t i = 0; i < again.size(); ++i)
-        if (again[i].wall != occurrences[i + 1].wall) return std::nullopt;
+    if (again.ruleRefused || again.occurrences.size() != std::min(expected, seriesCheckedOccurrences))
+        return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+    for (std::size_t i = 0; i < again.occurrences.size(); ++i)
+        if (again.occurrences[i].wall != occurrences[i + 1].wall)
+            return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
     return step;
 }
 
@@ -463,11 +627,13 @@ std::optional<ParsedTodo> readBack(const std::string& text) {
 
 }  // namespace
 
-std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, Date now, const std::string& nextUID) {
-    if (text.find('\0') != std::string::npos) return std::nullopt;
+TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID) {
+    const auto refuse = [](TodoCompletionRefusal why) { return TodoCompletion{std::nullopt, why}; };
+    const TodoCompletion unsafe = refuse(TodoCompletionRefusal::unsafeEdit);
+    if (text.find('\0') != std::string::npos) return unsafe;
     const std::vector<IcalContentLine> lines = icalContentLines(text);
     const auto blocks = icalBlocks(lines);
-    if (!blocks) return std::nullopt;
+    if (!blocks) return unsafe;
     // The to-do the reader shows: the root itself, or the calendar's first.
     std::optional<std::size_t> todo;
     if (blocks->front().kind == "VTODO") {
@@ -476,14 +642,14 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
         for (std::size_t b = 1; b < blocks->size() && !todo; ++b)
             if ((*blocks)[b].parent == 0 && (*blocks)[b].kind == "VTODO") todo = b;
     }
-    if (!todo) return std::nullopt;
+    if (!todo) return unsafe;
 
     const auto original = readBack(text);
-    if (!original) return std::nullopt;
+    if (!original) return unsafe;
 
     LineEdits completion(text, lines, *blocks);
-    const auto step = seriesStep(text, lines, *blocks, completion, *todo);
-    if (!step) return std::nullopt;
+    const SeriesStep step = seriesStep(text, lines, *blocks, completion, *todo);
+    if (step.refused) return refuse(*step.refused);
     const std::string stamp = utcText(now);
     const auto markCompleted = [&](std::size_t block) {
         completion.set(block, "STATUS", "STATUS:COMPLETED");
@@ -503,13 +669,17 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
     };
     markCompleted(*todo);
     // The occurrence as the user last changed it is the one done.
-    if (step->completedOverride) markCompleted(*step->completedOverride);
+    if (step.completedOverride) markCompleted(*step.completedOverride);
 
     TodoCompletionTexts texts;
     std::vector<bool> movedOn(lines.size(), false);
-    if (step->goesOn) {
+    if (step.goesOn) {
         // The series goes on in the next one alone.
         completion.remove(*todo, "RRULE");
+        for (const auto& [line, content] : step.completedLines) {
+            if (content) completion.replace(line, *content);
+            else completion.drop(line);
+        }
         LineEdits next(text, lines, *blocks);
         next.set(*todo, "UID", "UID:" + nextUID);
         next.set(*todo, "DTSTAMP", "DTSTAMP:" + stamp);
@@ -518,7 +688,7 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
         if (const auto status = next.firstOwn(*todo, "STATUS");
             status && icalUpper(icalTrimmed(lines[*status].value().value_or(""))) != "NEEDS-ACTION")
             next.replace(*status, "STATUS:NEEDS-ACTION");
-        for (const auto& [line, content] : step->copyLines) {
+        for (const auto& [line, content] : step.copyLines) {
             if (content) next.replace(line, *content);
             else next.drop(line);
         }
@@ -531,8 +701,8 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
             kept[blocks->front().first] = kept[blocks->front().last] = true;
             for (std::size_t b = 1; b < blocks->size(); ++b) {
                 const IcalBlock& block = (*blocks)[b];
-                const bool later = std::find(step->laterOverrides.begin(), step->laterOverrides.end(), b) !=
-                                   step->laterOverrides.end();
+                const bool later = std::find(step.laterOverrides.begin(), step.laterOverrides.end(), b) !=
+                                   step.laterOverrides.end();
                 if (later) next.set(b, "UID", "UID:" + nextUID);
                 if (block.parent != 0 || (b != *todo && block.kind != "VTIMEZONE" && !later)) continue;
                 for (std::size_t i = block.first; i <= block.last; ++i) {
@@ -549,14 +719,14 @@ std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, D
     const auto done = readBack(texts.completed);
     if (texts.completed.empty() || !done || done->uid != original->uid || done->item.title != original->item.title ||
         !done->item.isCompleted)
-        return std::nullopt;
+        return unsafe;
     if (texts.next) {
         const auto next = readBack(*texts.next);
         if (!next || next->uid != nextUID || next->item.title != original->item.title || next->item.isCompleted ||
             next->item.due.has_value() != original->item.due.has_value())
-            return std::nullopt;
+            return unsafe;
     }
-    return texts;
+    return TodoCompletion{std::move(texts), TodoCompletionRefusal::unsafeEdit};
 }
 
 }  // namespace perchlight

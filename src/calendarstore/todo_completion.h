@@ -14,25 +14,47 @@ struct TodoCompletionTexts {
     std::optional<std::string> next;
 };
 
+// Why a completion writes nothing.
+enum class TodoCompletionRefusal {
+    unsafeEdit,     // the file cannot be edited safely (trying again may help once it changed)
+    unknownRepeat,  // its repeat rule cannot be read, or its next date worked out, here (no try will help)
+};
+
+struct TodoCompletion {
+    std::optional<TodoCompletionTexts> texts;  // none when refused
+    TodoCompletionRefusal refusal = TodoCompletionRefusal::unsafeEdit;  // why, when refused
+};
+
 // The file's to-do (the one the reader shows) completed at `now`, as an edit
 // of its own lines: STATUS, COMPLETED, PERCENT-COMPLETE, LAST-MODIFIED,
 // DTSTAMP and SEQUENCE are replaced where present and added where not, in
 // the to-do and in the override (RECURRENCE-ID) of the occurrence completed.
-// A repeating to-do hands the rest of its series on to a copy under
-// `nextUID`: its next occurrence after the completed one, counted from
-// DTSTART (or DUE alone) with RDATE, EXDATE, COUNT and UNTIL applied, with
-// DUE and DTSTART moved there in their own written form, a COUNT less those
-// used, the RDATEs still ahead and the overrides of later occurrences (which
-// leave the completed file); none when no occurrence is left. A series
-// without dates goes on without dates, as todoman's copy does. Every other
-// byte stays as written: unknown and X- properties, values no library reads,
-// folding, line endings, alarms and other components. None when the file
-// cannot be edited safely: it holds a NUL, its blocks do not pair up or
-// nest too deep, its root is neither a VCALENDAR nor a VTODO, its rule
-// cannot be read, the copy would not repeat as the rest of the series does,
-// or an edited text does not read back as the same to-do (same UID and
-// summary) with the change made. Any thread; holds `libicalLock()` for
-// bounded work (recurrence_guard.h).
-std::optional<TodoCompletionTexts> completedTodoTexts(const std::string& text, Date now, const std::string& nextUID);
+// A repeating to-do (an RRULE, RDATEs, or both) hands the rest of its
+// recurrence set (DTSTART, or DUE alone; the rule's dates within COUNT and
+// UNTIL; the RDATEs; less the EXDATEs) on to a copy under `nextUID`, due at
+// the set's next date after the completed one, whether the rule or an RDATE
+// gives it; none when no date is left. A rule that can never match gives
+// none and is left out of the copy. Each later date stands in one file
+// only: the completed file keeps the completed date alone (no rule, RDATE or
+// EXDATE); the copy every later one: DUE and DTSTART moved in their own
+// written form, a COUNT less the rule's own dates used (RDATEs use none),
+// the RDATEs still ahead, the EXDATEs and the overrides of later
+// occurrences (which leave the completed file). A copy due on an RDATE the
+// rule does not give keeps that RDATE (libical leaves such a DTSTART out),
+// writes out the days and times the rule took from DTSTART, and turns a
+// COUNT into the UNTIL of the rule's last date (readers differ on whether
+// such a DTSTART counts). A series without dates goes on without dates, as
+// todoman's copy does. Every other byte stays as written: unknown and X-
+// properties, values no library reads, folding, line endings, alarms and
+// other components. Refused as `unsafeEdit` when the file holds a NUL, its
+// blocks do not pair up or nest too deep, its root is neither a VCALENDAR
+// nor a VTODO, or an edited text does not read back as the same to-do (same
+// UID and summary) with the change made; as `unknownRepeat` when its rule
+// cannot be read, is in a calendar not stepped here, cannot be stepped
+// within its budget, stops before its next date (past libical's last year),
+// or the copy would not repeat as the rest of the series does (an interval
+// counted from a DTSTART the copy cannot keep). Any thread; holds
+// `libicalLock()` for bounded work (recurrence_guard.h).
+TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID);
 
 }  // namespace perchlight

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_folder_monitor.h"
@@ -224,8 +225,16 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         // completion never ends its series. Whatever cannot be edited safely,
         // or would not read back as this to-do completed, is not written.
         const std::string nextUID = Uuid::random().text();
-        const auto texts = completedTodoTexts(file->text, now, nextUID);
-        if (!texts) return answer(ReminderFailure::of(ReminderError::saveFailed));
+        const TodoCompletion completion = completedTodoTexts(file->text, now, nextUID);
+        if (!completion.texts) {
+            const bool unknownRepeat = completion.refusal == TodoCompletionRefusal::unknownRepeat;
+            qCWarning(calendarStoreLog()) << "Reminder" << item.id.c_str() << "not completed:"
+                                          << (unknownRepeat ? "its repeat rule cannot be continued"
+                                                            : "its file cannot be edited safely");
+            return answer(ReminderFailure::of(unknownRepeat ? ReminderError::repeatUnsupported
+                                                            : ReminderError::saveFailed));
+        }
+        const auto& texts = completion.texts;
         std::optional<VdirNewItem> next;
         if (texts->next) next = VdirNewItem{nextUID + ".ics", *texts->next};
         switch (folder.replaceItem(place->first, place->second, file->stamp, texts->completed, next)) {

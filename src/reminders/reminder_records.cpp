@@ -87,6 +87,7 @@ std::string reminderErrorDescription(ReminderError error) {
     case ReminderError::listUnavailable: return "This list is no longer available. Choose another list.";
     case ReminderError::createFailed: return "This reminder couldn\u2019t be added. Your draft is still here.";
     case ReminderError::busy: return "A reminder is already being added. Please wait.";
+    case ReminderError::repeatUnsupported: return "This reminder repeats in a way that can\u2019t be continued here.";
     }
     return "Reminders couldn\u2019t be loaded. Try refreshing.";
 }

@@ -122,6 +122,9 @@ enum class ReminderError {
     listUnavailable,
     createFailed,
     busy,
+    // A repeating reminder whose next date this app cannot work out:
+    // trying again cannot help, so it says so instead of saveFailed.
+    repeatUnsupported,
 };
 
 // The sentence the user reads for each error.

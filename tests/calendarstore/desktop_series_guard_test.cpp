@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,32 @@ TEST(DesktopSeriesGuard, AnOrdinarySeriesIsExpandedAsItIs) {
     EXPECT_NE(std::string(text).find("DTSTART;TZID=America/New_York:2026"), std::string::npos) << text;
     EXPECT_NE(std::string(text).find("DTEND;TZID=America/New_York:2026"), std::string::npos) << text;
     g_free(text);
+    g_object_unref(guarded);
+    g_object_unref(series);
+}
+
+TEST(DesktopSeriesGuard, ARuleInAnotherCalendarShowsOnItsDays) {
+    // The Chinese new year from 2013, read for 2026: 17 February.
+    const std::time_t start = 1767225600, end = 1798761600;  // 2026 in UTC
+    ICalComponent* series = i_cal_component_new_from_string(
+        "BEGIN:VEVENT\r\nUID:year\r\nDTSTART;VALUE=DATE:20130210\r\nRRULE:RSCALE=CHINESE;FREQ=YEARLY\r\n"
+        "SUMMARY:New year\r\nEND:VEVENT\r\n");
+    ASSERT_TRUE(series);
+    ICalComponent* guarded = guardedDesktopSeries(series, start, end);
+    std::vector<std::time_t> starts;
+    ICalTimezone* utc = i_cal_timezone_get_utc_timezone();
+    ICalTime* from = i_cal_time_new_from_timet_with_zone(start, FALSE, utc);
+    ICalTime* to = i_cal_time_new_from_timet_with_zone(end, FALSE, utc);
+    const auto each = [](ICalComponent*, ICalTime* instanceStart, ICalTime*, gpointer data, GCancellable*,
+                         GError**) -> gboolean {
+        static_cast<std::vector<std::time_t>*>(data)->push_back(
+            i_cal_time_as_timet_with_zone(instanceStart, i_cal_timezone_get_utc_timezone()));
+        return TRUE;
+    };
+    e_cal_recur_generate_instances_sync(guarded, from, to, each, &starts, nullptr, nullptr, utc, nullptr, nullptr);
+    EXPECT_EQ(starts, std::vector<std::time_t>{1771286400});  // 2026-02-17
+    g_object_unref(from);
+    g_object_unref(to);
     g_object_unref(guarded);
     g_object_unref(series);
 }

@@ -329,6 +329,40 @@ TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
     EXPECT_EQ(open, 1);
 }
 
+TEST_F(DesktopStoreTest, ASeriesGoesOnAtAnRdateBeforeItsRulesNextAndARuleItCannotStepSaysSo) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\n"
+                                                      "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                                                      "RDATE;VALUE=DATE:20261212\r\nEND:VTODO\r\n");
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:far-1\r\nSUMMARY:Far apart\r\nDUE;VALUE=DATE:20261210\r\n"
+                              "RRULE:FREQ=YEARLY;INTERVAL=600\r\nEND:VTODO\r\n");
+    const auto plants = itemTitled(snapshot(), "Water the plants");
+    ASSERT_TRUE(plants);
+    const auto outcome = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*plants, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+    const std::string done = otherReads(other.get(), uid);
+    EXPECT_NE(done.find("STATUS:COMPLETED"), std::string::npos) << done;
+    EXPECT_EQ(done.find("RDATE"), std::string::npos) << "the 12th lives on in the next one alone";
+    int open = 0;
+    for (const ReminderItem& item : snapshot().items) {
+        if (item.title != "Water the plants" || item.isCompleted) continue;
+        ++open;
+        ASSERT_TRUE(item.due);
+        EXPECT_EQ(item.due->date, DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 12, 12}));
+    }
+    EXPECT_EQ(open, 1);
+
+    const auto far = itemTitled(snapshot(), "Far apart");
+    ASSERT_TRUE(far);
+    const auto refused = await<ReminderOutcome>(
+        [&](auto reply) { reminders().complete(*far, ReminderCancellation(), reply); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(*refused, ReminderFailure::of(ReminderError::repeatUnsupported));
+}
+
 TEST_F(DesktopStoreTest, CompletingHandsTheLaterMovedOccurrencesOnWithTheRestOfTheSeries) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);

@@ -33,6 +33,12 @@ inline std::vector<Rule> rules() {
     all.push_back({"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=29", "10081218T100000Z", 0});
     all.push_back({"FREQ=SECONDLY;BYMONTH=12;BYMONTHDAY=25;BYHOUR=9;BYMINUTE=0;BYSECOND=0", "20261218T100000Z", 2});
     all.push_back({"FREQ=HOURLY;BYMONTH=2;BYMONTHDAY=29;COUNT=3", "10081218T100000Z", 0});
+    // In other calendars, where libical searches through ICU: sets it cannot
+    // fill, a day by day search, and a month day the 13th month never has.
+    all.push_back({"RSCALE=CHINESE;FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", "20261218T100000Z", 1});
+    all.push_back({"RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=-30;BYDAY=5MO", "20261218T100000Z", 1});
+    all.push_back({"RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13;BYMONTHDAY=7", "20261218T100000Z", 1});
+    all.push_back({"RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=7", "20261218T100000Z", 1});
     return all;
 }
 

@@ -3,6 +3,7 @@
 // ends.
 #include "calendarstore/recurrence_guard.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include <gtest/gtest.h>
@@ -108,7 +109,8 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     const icaltimetype from = wallTime("20261217T000000"), to = wallTime("20261231T000000");
     EXPECT_TRUE(refused("FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", from, to));
     EXPECT_TRUE(refused("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", from, to));
-    EXPECT_TRUE(refused("FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L", from, to));
+    EXPECT_TRUE(refused("FREQ=YEARLY;RSCALE=KLINGON", from, to));
+    EXPECT_FALSE(refused("FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
     // Every day with a COUNT (which must be counted from its start) since the
     // year 1 is more work than one read may do.
@@ -149,4 +151,34 @@ TEST(RecurrenceGuard, TheQuickAnswerForPlainRulesIsTheFullChecksAnswer) {
         EXPECT_EQ(icalRuleCanMatch(rule, first), recurrenceRuleCanMatch(recurrenceRuleOf(rule, first))) << text;
     }
     icalerror_clear_errno();
+}
+
+TEST(RecurrenceGuard, RulesInOtherCalendarsAreReadForTheYear) {
+    const DateInterval year{utcDate(2026, 1, 1), utcDate(2027, 1, 1)};
+    struct Case {
+        std::string start;
+        std::string rule;
+        std::vector<std::string> days;  // the occurrences in 2026
+    };
+    for (const Case& c : std::vector<Case>{
+             {"20130210", "RSCALE=CHINESE;FREQ=YEARLY", {"2026-02-17"}},  // the Chinese new year
+             {"20130906", "RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13", {"2026-09-06"}},
+             {"20140208", "RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=8;SKIP=FORWARD", {"2026-02-25"}},
+             {"20261218", "RSCALE=KLINGON;FREQ=YEARLY", {"2026-12-18"}},  // not known: its start alone
+         }) {
+        SCOPED_TRACE(c.rule);
+        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:e\r\n"
+                                 "SUMMARY:Day\r\nDTSTART;VALUE=DATE:" + c.start + "\r\nRRULE:" + c.rule +
+                                 "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const auto events = readEventOccurrences(text, EventReading{"cal", year, "UTC", {}, "file"});
+        ASSERT_TRUE(events);
+        std::vector<std::string> days;
+        for (const CalendarEvent& e : *events) {
+            const CivilDay day = DayCalendar::utc().civilDay(e.start);
+            char buffer[16];
+            std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", static_cast<int>(day.year), day.month, day.day);
+            days.emplace_back(buffer);
+        }
+        EXPECT_EQ(days, c.days);
+    }
 }

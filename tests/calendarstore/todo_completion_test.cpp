@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
+
+#include <libical/ical.h>
 
 #include <gtest/gtest.h>
 
@@ -26,12 +30,44 @@ std::string completionTodo(const std::string& extra, const std::string& uid = "t
     return todo_files::calendar("BEGIN:VTODO\nUID:" + uid + "\nSUMMARY:Task\n" + extra + "END:VTODO\n");
 }
 
+void collectSpan(icalcomponent*, icaltime_span* span, void* into) {
+    static_cast<std::multiset<long long>*>(into)->insert(static_cast<long long>(span->start));
+}
+
+// The dates (UTC seconds) libical's own expansion gives the series of a
+// file's to-do, from 2020 to 2040, each as often as libical lists it.
+std::multiset<long long> libicalDates(const std::string& text) {
+    std::multiset<long long> dates;
+    std::lock_guard guard(libicalLock());
+    icalcomponent* root = icalparser_parse_string(text.c_str());
+    icalcomponent* todo = root ? icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT) : nullptr;
+    while (todo && icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
+        todo = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT);
+    if (todo)
+        icalcomponent_foreach_recurrence(todo, icaltime_from_string("20200101T000000Z"),
+                                         icaltime_from_string("20400101T000000Z"), collectSpan, &dates);
+    if (root) icalcomponent_free(root);
+    icalerror_clear_errno();
+    return dates;
+}
+
+// The value of a text's first line of a property ("DUE").
+std::string valueOfLine(const std::string& text, const std::string& name) {
+    for (std::size_t at = text.find("\n" + name); at != std::string::npos; at = text.find("\n" + name, at + 1)) {
+        const std::size_t begin = at + 1 + name.size();
+        if (text[begin] != ':' && text[begin] != ';') continue;
+        const std::size_t colon = text.find(':', begin);
+        return text.substr(colon + 1, text.find('\r', colon) - colon - 1);
+    }
+    return "";
+}
+
 }  // namespace
 
 TEST(TodoCompletion, EveryLineButTheCompletionsOwnSurvivesByteForByte) {
     for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
         SCOPED_TRACE(file.name);
-        const auto texts = completedTodoTexts(file.text, now, "NEXT");
+        const auto texts = completedTodoTexts(file.text, now, "NEXT").texts;
         ASSERT_TRUE(texts);
         EXPECT_EQ(todo_files::linesBesideCompletion(texts->completed), todo_files::linesLeftByCompletion(file));
         EXPECT_FALSE(contains(texts->completed, "X-LIC-ERROR"));
@@ -50,14 +86,14 @@ TEST(TodoCompletion, ChangesPropertiesWhereTheyStandAndAddsTheRestBeforeAlarms) 
     const auto texts = completedTodoTexts(
         completionTodo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
              "DESCRIPTION:Soon\nEND:VALARM\n"),
-        now, "NEXT");
+        now, "NEXT").texts;
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->completed,
               completionTodo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + completedStamp + "\nPERCENT-COMPLETE:100\n"
                    "LAST-MODIFIED:" + completedStamp + "\nDTSTAMP:" + completedStamp +
                    "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nDESCRIPTION:Soon\nEND:VALARM\n"));
     EXPECT_FALSE(texts->next);
-    const auto fresh = completedTodoTexts(completionTodo(""), now, "NEXT");
+    const auto fresh = completedTodoTexts(completionTodo(""), now, "NEXT").texts;
     ASSERT_TRUE(fresh);
     EXPECT_TRUE(contains(fresh->completed, "\r\nSEQUENCE:1\r\n"));
 }
@@ -78,7 +114,7 @@ TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
         const std::string rest = "\nRRULE:FREQ=DAILY;X-NAME=kept\nX-KEPT:yes\nCATEGORIES:a,b\nSEQUENCE:2\n";
         const std::string original =
             completionTodo(c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
-        const auto texts = completedTodoTexts(original, now, "NEXT");
+        const auto texts = completedTodoTexts(original, now, "NEXT").texts;
         ASSERT_TRUE(texts);
         ASSERT_TRUE(texts->next);
         EXPECT_EQ(*texts->next, completionTodo(c.next + rest + "DTSTAMP:" + completedStamp + "\nLAST-MODIFIED:" + completedStamp +
@@ -92,7 +128,7 @@ TEST(TodoCompletion, TheNextOfASeriesHoldsItsZonesMasterAndLaterOverrides) {
     for (const todo_files::TodoFile& file : todo_files::realWorldTodos()) {
         if (file.name != "khal.ics" && file.name != "moved.ics") continue;
         SCOPED_TRACE(file.name);
-        const auto texts = completedTodoTexts(file.text, now, "NEXT");
+        const auto texts = completedTodoTexts(file.text, now, "NEXT").texts;
         ASSERT_TRUE(texts && texts->next);
         EXPECT_FALSE(contains(texts->completed, "RECURRENCE-ID")) << "a later moved occurrence goes on with the series";
         EXPECT_EQ(contains(*texts->next, "\r\nRECURRENCE-ID;VALUE=DATE:20251222\r\n"), file.name == "moved.ics");
@@ -120,16 +156,108 @@ TEST(TodoCompletion, RefusesWhatItCannotEditSafely) {
         {"an END that closes nothing", completionTodo("END:VALARM\n")},
         {"a second calendar", completionTodo("") + completionTodo("", "u")},
         {"text outside the calendar", completionTodo("") + "trailing\r\n"},
-        {"a rule no one can read", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n")},
-        {"a rule in another calendar", completionTodo("DUE:20251215T090000Z\nRRULE:FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L\n")},
         {"no to-do", todo_files::calendar("BEGIN:VEVENT\nUID:e\nSUMMARY:Event\nEND:VEVENT\n")},
         {"empty", ""},
     };
-    for (const auto& [what, text] : refused) EXPECT_FALSE(completedTodoTexts(text, now, "NEXT")) << what;
+    for (const auto& [what, text] : refused) {
+        const TodoCompletion completion = completedTodoTexts(text, now, "NEXT");
+        EXPECT_FALSE(completion.texts) << what;
+        EXPECT_EQ(completion.refusal, TodoCompletionRefusal::unsafeEdit) << what;
+    }
 }
 
+TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
+    struct Case {
+        std::string what;
+        std::string lines;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"a rule no one can read", "DUE:20251215T090000Z\nRRULE:FREQ=SOMETIMES\n"},
+             {"an interval past what libical holds", "DUE:20261210T100000Z\nRRULE:FREQ=SECONDLY;INTERVAL=2147483647\n"},
+             {"an interval past any number's range", "DUE:20261210T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=4294967296\n"},
+             {"a set position past any year", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;BYSETPOS=400;BYDAY=MO\n"},
+             {"a calendar libical does not know", "DUE:20261210T100000Z\nRRULE:RSCALE=KLINGON;FREQ=YEARLY\n"},
+             {"a next date past libical's last year", "DUE:20261210T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=600\n"},
+             {"a first date past libical's last year", "DUE:26001210T100000Z\nRRULE:FREQ=YEARLY\n"},
+             {"a rule in another calendar not stepped here", "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
+             {"every other day, and an RDATE on a day between",
+              "DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2\nRDATE:20261211T100000Z\n"},
+         }) {
+        SCOPED_TRACE(c.what);
+        const TodoCompletion completion = completedTodoTexts(completionTodo(c.lines), now, "NEXT");
+        EXPECT_FALSE(completion.texts);
+        EXPECT_EQ(completion.refusal, TodoCompletionRefusal::unknownRepeat);
+    }
+}
+
+TEST(TodoCompletion, EveryDateOfASeriesWithRdatesComesOnceAsLibicalReadsIt) {
+    struct Case {
+        std::string what;
+        std::string series;              // the to-do's lines after its summary
+        std::vector<std::string> dues;   // the DUE of each next copy in turn
+        bool ends;                       // no copy after the last of them
+    };
+    const std::string berlin = "DTSTART;TZID=Europe/Berlin:20261214T090000\nDUE;TZID=Europe/Berlin:20261214T100000\n";
+    for (const Case& c : std::vector<Case>{
+             {"an RDATE before the rule's next date", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z\n",
+              {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261231T100000Z", "20270107T100000Z"}, true},
+             {"a list of RDATEs, between and after",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z,20261230T100000Z\n",
+              {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261230T100000Z", "20261231T100000Z",
+               "20270107T100000Z"}, true},
+             {"RDATEs and a rule without end",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY\nRDATE:20261212T100000Z,20261230T100000Z\n",
+              {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261230T100000Z", "20261231T100000Z",
+               "20270107T100000Z", "20270114T100000Z"}, false},
+             {"RDATEs alone", "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
+              {"20261212T100000Z", "20261230T100000Z"}, true},
+             {"RDATEs, a COUNT and an EXDATE on a zone's clock",
+              berlin + "RRULE:FREQ=DAILY;COUNT=4\nEXDATE;TZID=Europe/Berlin:20261216T090000\n"
+                       "RDATE:20261215T110000Z,20261219T080000Z\n",
+              {"20261215T100000", "20261215T130000", "20261217T100000", "20261219T100000"}, true},
+             {"an RDATE the rule gives too", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nRDATE:20261217T100000Z\n",
+              {"20261217T100000Z", "20261224T100000Z"}, true},
+             {"an RDATE after the rule's next date", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=2\nRDATE:20261220T100000Z\n",
+              {"20261217T100000Z", "20261220T100000Z"}, true},
+             {"dates by the month", "DUE;VALUE=DATE:20261215\nRRULE:FREQ=MONTHLY;COUNT=3\nRDATE;VALUE=DATE:20261220\n",
+              {"20261220", "20270115", "20270215"}, true},
+             {"weekdays with an RDATE on a Sunday",
+              "DUE:20261211T170000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO,FR;UNTIL=20261222T000000Z\nRDATE:20261213T080000Z\n",
+              {"20261213T080000Z", "20261214T170000Z", "20261218T170000Z", "20261221T170000Z"}, true},
+             {"the Chinese new year", "DUE;VALUE=DATE:20260217\nRRULE:RSCALE=CHINESE;FREQ=YEARLY\n",
+              {"20270207", "20280126"}, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        std::string file = completionTodo(c.series);
+        std::vector<std::string> dues;
+        for (std::size_t step = 0; step <= c.dues.size(); ++step) {
+            SCOPED_TRACE(file);
+            const TodoCompletion completion = completedTodoTexts(file, now, "NEXT" + std::to_string(step));
+            ASSERT_TRUE(completion.texts);
+            const auto& texts = *completion.texts;
+            // The completed file holds its own date alone; with the copy's,
+            // each of the original's dates from it on, in one file only.
+            const std::multiset<long long> done = libicalDates(texts.completed);
+            ASSERT_EQ(done.size(), 1u) << texts.completed;
+            std::multiset<long long> both = done;
+            if (texts.next) both.merge(libicalDates(*texts.next));
+            const std::multiset<long long> original = libicalDates(file);
+            const std::set<long long> originalRest(original.lower_bound(*done.begin()), original.end());
+            EXPECT_EQ(std::set<long long>(both.begin(), both.end()), originalRest);
+            EXPECT_EQ(both.size(), originalRest.size()) << "a date in both files, or twice in one";
+            if (!texts.next) break;
+            EXPECT_FALSE(read(*texts.next)->item.isCompleted);
+            dues.push_back(valueOfLine(*texts.next, "DUE"));
+            if (dues.size() == c.dues.size() && !c.ends) break;
+            file = *texts.next;
+        }
+        EXPECT_EQ(dues, c.dues);
+    }
+}
+
+
 TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
-    const auto texts = completedTodoTexts(completionTodo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT");
+    const auto texts = completedTodoTexts(completionTodo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT").texts;
     ASSERT_TRUE(texts);
     EXPECT_FALSE(texts->next);
     EXPECT_TRUE(read(texts->completed)->item.isCompleted);
@@ -138,7 +266,7 @@ TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
 TEST(TodoCompletion, TheNextCopyIsTheRestOfTheSeries) {
     for (const todo_files::SeriesCase& c : todo_files::seriesCases()) {
         SCOPED_TRACE(c.what);
-        const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), now, "NEXT");
+        const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), now, "NEXT").texts;
         ASSERT_TRUE(texts);
         EXPECT_TRUE(read(texts->completed)->item.isCompleted);
         for (const std::string& line : c.inCompleted)
@@ -159,9 +287,15 @@ TEST(TodoCompletion, ARuleThatNeverMatchesEndsWithItsFirstOccurrence) {
     for (const char* rule : {"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
                              "FREQ=SECONDLY;BYMONTH=4;BYMONTHDAY=31;COUNT=5"}) {
         SCOPED_TRACE(rule);
-        const auto texts = completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\n"), now, "NEXT");
+        const auto texts = completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\n"), now, "NEXT").texts;
         ASSERT_TRUE(texts);
         EXPECT_FALSE(texts->next);
+        // Its RDATEs go on without it.
+        const auto withDates = completedTodoTexts(
+            completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\nRDATE:20261220T090000Z\n"), now, "NEXT").texts;
+        ASSERT_TRUE(withDates && withDates->next);
+        EXPECT_EQ(valueOfLine(*withDates->next, "DUE"), "20261220T090000Z");
+        EXPECT_FALSE(completedTodoTexts(*withDates->next, now, "LAST").texts->next);
     }
 }
 
@@ -174,7 +308,7 @@ TEST(TodoCompletion, ARuleThatNeverEndsAnswersPromptlyAndLetsAnotherThreadParse)
     std::thread completing([&] {
         for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
             const auto began = Clock::now();
-            completedTodoTexts(completionTodo("DUE:" + rule.start + "\nRRULE:" + rule.rule + "\n"), now, "NEXT");
+            completedTodoTexts(completionTodo("DUE:" + rule.start + "\nRRULE:" + rule.rule + "\n"), now, "NEXT").texts;
             EXPECT_LT(secondsSince(began), 1.0) << rule.rule;
         }
         finished = true;

@@ -147,8 +147,17 @@ inline std::vector<SeriesCase> seriesCases() {
         {"an RDATE before the rule's next",
          "DTSTART;VALUE=DATE:20261214\nDUE;VALUE=DATE:20261214\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3\n"
          "RDATE;VALUE=DATE:20261201,20261216\n",
-         {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=2",
-          "RDATE;VALUE=DATE:20261216"}, {"20261201"}, {}, {}},
+         // The copy starts on a date only an RDATE gives: it keeps it, and
+         // the rule's two dates left become the UNTIL of the last.
+         {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20261228",
+          "RDATE;VALUE=DATE:20261216"}, {"20261201", "COUNT"}, {}, {"RDATE"}},
+        {"RDATEs alone", "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
+         {"DUE:20261212T100000Z", "RDATE:20261230T100000Z"}, {"RRULE", "20261210"}, {"DUE:20261210T100000Z"}, {"RDATE"}},
+        {"an RDATE between the rule's dates, on DUE alone",
+         "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z\n",
+         {"DUE:20261212T100000Z", "RRULE:FREQ=WEEKLY;UNTIL=20270107T100000Z;BYHOUR=10;BYMINUTE=0;BYSECOND=0;BYDAY=TH",
+          "RDATE:20261212T100000Z"},
+         {"COUNT"}, {"DUE:20261210T100000Z"}, {"RDATE", "RRULE"}},
         {"across the change to summer time, on the zone's clock",
          "DTSTART;TZID=Europe/Berlin:20260328T090000\nDUE:20260328T090000Z\nRRULE:FREQ=DAILY\n",
          {"DTSTART;TZID=Europe/Berlin:20260329T090000", "DUE:20260329T080000Z"}, {}, {}, {}},

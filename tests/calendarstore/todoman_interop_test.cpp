@@ -207,7 +207,7 @@ TEST(TodomanInterop, TodomanReadsEveryNextOfASeries) {
     std::size_t done = 0;
     for (const todo_files::SeriesCase& c : todo_files::seriesCases()) {
         const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), Date::fromUnix(1773100000),
-                                              "next-" + std::to_string(files));
+                                              "next-" + std::to_string(files)).texts;
         ASSERT_TRUE(texts) << c.what;
         std::ofstream(f.root / "home" / ("done-" + std::to_string(files) + ".ics"), std::ios::binary) << texts->completed;
         done += todos(texts->completed);

@@ -332,13 +332,18 @@ TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
     deep += "END:VTODO\r\nEND:VCALENDAR\r\n";
     const std::string wrapped =
         "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n";
+    // A rule it cannot step past its first date says so, not "try again".
+    const std::string farApart = reminderTodo("far", "Far apart", "DUE:20260310T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=4294967296\r\n");
     writeItem(f.root / "home" / "deep.ics", deep);
     writeItem(f.root / "home" / "wrapped.ics", wrapped);
+    writeItem(f.root / "home" / "far.ics", farApart);
     const ReminderSnapshot s = f.fetched();
     const std::set<std::string> before = namesIn(f.root / "home");
-    for (const auto& [id, text] : {std::pair{"home/deep.ics", deep}, std::pair{"home/wrapped.ics", wrapped}}) {
+    for (const auto& [id, text, error] : {std::tuple{"home/deep.ics", deep, ReminderError::saveFailed},
+                                          std::tuple{"home/wrapped.ics", wrapped, ReminderError::saveFailed},
+                                          std::tuple{"home/far.ics", farApart, ReminderError::repeatUnsupported}}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(f.complete(f.itemNamed(s, id)), ReminderFailure::of(ReminderError::saveFailed));
+        EXPECT_EQ(f.complete(f.itemNamed(s, id)), ReminderFailure::of(error));
         EXPECT_EQ(contentsOf(f.root / id), text);
     }
     EXPECT_EQ(namesIn(f.root / "home"), before) << "no next copy, no temporary file left";

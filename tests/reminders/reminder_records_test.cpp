@@ -32,6 +32,8 @@ TEST(ReminderRecords, ErrorSentences) {
     EXPECT_EQ(reminderErrorDescription(ReminderError::createFailed),
               "This reminder couldn\u2019t be added. Your draft is still here.");
     EXPECT_EQ(ReminderFailure::of(ReminderError::busy).description, "A reminder is already being added. Please wait.");
+    EXPECT_EQ(reminderErrorDescription(ReminderError::repeatUnsupported),
+              "This reminder repeats in a way that can\u2019t be continued here.");
 }
 
 TEST(ReminderRecords, DisplayOrder) {
