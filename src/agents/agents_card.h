@@ -61,12 +61,10 @@ public:
     QString emptySubtitleText() const;
     QString machineText() const;
     CardButton* mainButton() const { return mainButton_; }
-    CardButton* peekButton() const { return peekButton_; }
     CardButton* detailsButton() const { return detailsButton_; }
     CardButton* spaceButton() const { return spaceButton_; }
     // The index and the empty state, which the card draws itself.
     CardAccessibleElement* indexElement() const { return indexElement_; }
-    CardAccessibleElement* emptyElement() const { return emptyElement_; }
     CardButton* machineButton() const { return machineButton_; }
     bool edgeLightRunning() const;
     // The phase the light is drawn at: taken on each of its timer's ticks,

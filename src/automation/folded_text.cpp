@@ -39,8 +39,6 @@ std::string foldedText(std::string_view text) {
     return out.toStdString();
 }
 
-bool foldedEqual(std::string_view a, std::string_view b) { return foldedText(a) == foldedText(b); }
-
 bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view part) {
     return searchForm(text).contains(searchForm(part));
 }

@@ -9,7 +9,6 @@ namespace perchlight {
 // canonically composed, white-space runs (line breaks included) collapsed to
 // one space, ends trimmed; case and diacritics kept.
 std::string foldedText(std::string_view text);
-bool foldedEqual(std::string_view a, std::string_view b);
 
 // Whether `text` contains `part`, ignoring case and diacritics.
 bool containsIgnoringCaseAndDiacritics(std::string_view text, std::string_view part);

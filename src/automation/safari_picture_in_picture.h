@@ -82,8 +82,6 @@ public:
     void closeOwnedMenu() override;
     void wait(double seconds) override { platform_.wait(seconds); }
 
-    bool hasOwnedMenu() const { return ownedMenu_ != nullptr; }
-
 private:
     void checkTarget(const SafariTarget& target, const AutomationCancellation& cancellation) const;
     bool safariIsFrontmost(const SafariTarget& target, const AutomationCancellation& cancellation);

@@ -13,10 +13,6 @@ bool touches(const CalendarEvent& event, const DateInterval& range) {
     return reachesStart && event.start < range.end;
 }
 
-bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second) {
-    return std::tie(first.start, first.end, first.id) < std::tie(second.start, second.end, second.id);
-}
-
 namespace {
 
 // Whether the agenda lists an event at all (before a duplicate id is left out).

@@ -72,7 +72,5 @@ private:
 
 // Whether an event of positive or zero length reaches into `range`.
 bool touches(const CalendarEvent& event, const DateInterval& range);
-// By start, then end, then id.
-bool isInTimeOrder(const CalendarEvent& first, const CalendarEvent& second);
 
 }  // namespace perchlight

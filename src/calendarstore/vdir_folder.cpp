@@ -642,12 +642,6 @@ bool VdirFolder::update(VdirFolderListing& listing, const std::vector<VdirNamedC
     return true;
 }
 
-void VdirFolder::readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                           const std::function<bool(VdirItemFile&)>& each) const {
-    FileDescriptor folder = openCollection(collectionID);
-    if (folder.valid()) readItemsIn(folder.get(), names, each);
-}
-
 void VdirFolder::readItemsIn(int collectionFolder, const std::vector<std::string>& names,
                              const std::function<bool(VdirItemFile&)>& each,
                              const std::vector<VdirFileStamp>* listed) const {

@@ -151,13 +151,10 @@ public:
     // or gone, a folder of the listing itself changed, a name outside it, or
     // a collection left without items that may now be an account.
     bool update(VdirFolderListing& listing, const std::vector<VdirNamedChange>& changes) const;
-    // Reads the named items of one collection in turn, opening its folder
-    // once; `each` hears every item read (it may move the text away) and
-    // answers whether to go on.
-    void readItems(const std::string& collectionID, const std::vector<std::string>& names,
-                   const std::function<bool(VdirItemFile&)>& each) const;
-    // The same in a collection's folder opened once for many such reads
-    // (`openCollection`), which may run on several threads at once. With
+    // Reads the named items of one collection in turn, in its folder opened
+    // once for many such reads (`openCollection`), which may run on several
+    // threads at once; `each` hears every item read (it may move the text
+    // away) and answers whether to go on. With
     // `listed` (a stamp for each name, as a listing found it), a file is
     // not asked for its stamp again: the item carries the listed one.
     void readItemsIn(int collectionFolder, const std::vector<std::string>& names,

@@ -18,7 +18,7 @@ namespace perchlight {
 // cores to the rest of the desktop. At least one.
 std::size_t folderReadThreads();
 
-// Reads the named items of one collection as `VdirFolder::readItems` does,
+// Reads the named items of one collection as `VdirFolder::readItemsIn` does,
 // on up to `threads` threads (this one among them) when there are enough
 // names for it to pay (more than two only for thousands of names); fewer
 // when the system refuses more. `each` hears every item read with its

@@ -53,7 +53,6 @@ public:
     const Look& look() const { return look_; }
     void setPainter(Painter painter);
     void setHitShape(HitShape shape) { hitShape_ = shape; }
-    HitShape hitShape() const { return hitShape_; }
     void setDark(bool dark);
     // The help text, shown as the tooltip and read as the accessible name; a
     // card that names the button apart sets the accessible name after it.

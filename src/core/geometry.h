@@ -35,7 +35,6 @@ struct Rect {
     double maxY() const { return y + height; }
     double midX() const { return x + width / 2; }
     double midY() const { return y + height / 2; }
-    Rect insetBy(double dx, double dy) const { return {x + dx, y + dy, width - 2 * dx, height - 2 * dy}; }
     static Rect centredAt(Point center, double width, double height) {
         return {center.x - width / 2, center.y - height / 2, width, height};
     }

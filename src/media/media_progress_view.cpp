@@ -104,11 +104,6 @@ Rect MediaProgressView::bounds() const { return {0, 0, static_cast<double>(width
 
 bool MediaProgressView::isSeekable() const { return isMediaProgressSeekable(values_.snapshot, values_.enabled); }
 
-std::optional<double> MediaProgressView::dragPosition() const {
-    if (!drag_) return std::nullopt;
-    return drag_->position;
-}
-
 MediaProgressSpan MediaProgressView::span() const {
     return mediaProgressSpan(bounds(), values_.corner, values_.style, values_.bottomClearance);
 }

@@ -50,9 +50,7 @@ public:
     std::function<void(std::optional<double> position)> onPreview;
 
     bool isSeekable() const;
-    bool isHovering() const { return hovering_; }
     bool isDragging() const { return drag_.has_value(); }
-    std::optional<double> dragPosition() const;
     MediaProgressSpan span() const;
     MediaProgressLook look() const;
     // The band the line takes the pointer on, in view coordinates.

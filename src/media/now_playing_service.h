@@ -75,7 +75,6 @@ public:
     void setFollowsActivePlayer(bool follows) { followsActivePlayer_ = follows; }
     void setOnPlaybackEvent(std::function<void(const PlayerEvent&)> callback) { onPlaybackEvent_ = std::move(callback); }
     const std::optional<std::string>& focusPreviewSelection() const { return focusPreviewSelection_; }
-    void setFocusPreviewSelection(std::optional<std::string> id) { focusPreviewSelection_ = std::move(id); }
 
     // The stream.
     void start();

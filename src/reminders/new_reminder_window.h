@@ -38,7 +38,6 @@ public:
     void present();
 
     QLineEdit* titleField() const { return title_; }
-    QPlainTextEdit* notesField() const { return notes_; }
     QCheckBox* dueDateBox() const { return hasDate_; }
     QCheckBox* dueTimeBox() const { return hasTime_; }
     QDateEdit* datePicker() const { return date_; }

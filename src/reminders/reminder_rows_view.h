@@ -52,8 +52,6 @@ public:
     const ReminderCompletionHold& hold() const { return hold_; }
     bool isPending() const { return pending_; }
     bool isHighlighted() const { return highlighted_; }
-    QString detailText() const { return detail_; }
-    bool detailIsOverdue() const { return overdue_; }
     // A list switch's entrance: drawn moved across and faded.
     void setEntrance(double offsetX, double opacity);
     // A row that comes or goes with a change of the list's items: it fades

@@ -85,7 +85,6 @@ public:
     void launch();
 
     AppModel* model() const { return model_.get(); }
-    CornerWindow* cornerWindow() const { return corner_.get(); }
     QWidget* settingsWindow() const { return settingsWindow_; }
     QMenu* statusMenu() const { return statusMenu_; }
     QAction* switchAppAction() const { return switchAppAction_; }

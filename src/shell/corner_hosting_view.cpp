@@ -219,11 +219,6 @@ void CornerHostingView::cancelDoubleTaps() {
     favoriteGesture_.cancel();
 }
 
-void CornerHostingView::resetContactFrames() {
-    contactFrames_.reset();
-    contactDevice_.reset();
-}
-
 void CornerHostingView::cancelFavoriteDoubleTap() { favoriteGesture_.cancel(); }
 
 void CornerHostingView::switchBySwipe(int step) {

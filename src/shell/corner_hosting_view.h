@@ -66,7 +66,6 @@ public:
     // or restores).
     void resetTouchTracking();
     void cancelDoubleTaps();
-    void resetContactFrames();
     // A scroll over the corner forgets a pending four-finger tap only.
     void cancelFavoriteDoubleTap();
 
@@ -93,7 +92,6 @@ public:
     const AppSwitchGesture& favoriteGesture() const { return favoriteGesture_; }
     const TrackpadContactFrames& contactFrames() const { return contactFrames_; }
     std::optional<std::uint64_t> contactDevice() const { return contactDevice_; }
-    bool suppressesTapRelease() const { return suppressesTapRelease_; }
     bool isTornDown() const { return tornDown_; }
     // The window whose events the view watches now.
     QWindow* watchedWindow() const { return watched_; }

@@ -42,9 +42,4 @@ bool showsAppBadge(bool showPlayer, std::optional<CornerApp> badge, std::optiona
     return showPlayer && badge && drawnApp && *badge == *drawnApp && !smartFocusPresenting;
 }
 
-Rect visibleSquare(CornerShapeStyle shape, PlayerCorner corner, double expansion) {
-    const double side = CornerGeometry::side(shape);
-    return CornerMinimization::rect({0, 0, side, side}, corner, expansion);
-}
-
 }  // namespace perchlight

@@ -44,8 +44,4 @@ CornerViewState cornerViewState(const CornerViewInputs& inputs);
 bool showsAppBadge(bool showPlayer, std::optional<CornerApp> badge, std::optional<CornerApp> drawnApp,
                    bool smartFocusPresenting);
 
-// The visible square of the corner square at an expansion, anchored at the
-// screen corner (top-left origin, y down).
-Rect visibleSquare(CornerShapeStyle shape, PlayerCorner corner, double expansion);
-
 }  // namespace perchlight

@@ -59,10 +59,6 @@ public:
     bool handleScroll(const ScrollEventFacts& facts, QPointF panelPoint);
     void resetGestures();
 
-    // By default the targets are the card services' adapters that implement
-    // `CardScrollTarget`, so a card gains its gestures by implementing it.
-    void setCardTargets(CardTargets targets) { cardTargets_ = std::move(targets); }
-
     // For tests: the window whose events it watches.
     QWindow* watchedWindow() const { return window_; }
 

@@ -48,7 +48,6 @@ public:
     bool isDark() const;
     // What is drawn now, for the expansion being shown (mid-animation too).
     const CornerViewState& viewState() const { return state_; }
-    double shownExpansion() const { return shownExpansion_; }
     double shownOpacity() const { return shownOpacity_; }
     std::optional<CornerApp> cardApp() const { return cardApp_; }
     QWidget* card() const { return card_; }

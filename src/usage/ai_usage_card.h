@@ -58,7 +58,6 @@ public:
     CardAccessibleElement* accountElement() const { return account_; }
     CardAccessibleElement* windowElement(int index) const { return index == 0 ? firstWindow_ : secondWindow_; }
     CardAccessibleElement* statusElement() const { return status_; }
-    CardSpinner* busySpinner() const { return spinner_; }
     bool timelineRunning() const;
     // Where the page enters from in the running transition (0, 0 for a fade).
     QPoint slideOffset() const { return {slideX_, slideY_}; }
