@@ -19,6 +19,11 @@ namespace {
 
 using Kind = DesktopStoreSession::Kind;
 
+// Refused for want of the store, in the words of the settings that connect it.
+ReminderFailure desktopAccessDenied() {
+    return {ReminderError::accessDenied, reminderErrorDescription(ReminderError::accessDenied, true)};
+}
+
 // Frees a GLib list of calendar components.
 struct ComponentList {
     GSList* items = nullptr;
@@ -351,7 +356,7 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
 
 ReminderResult<ReminderSnapshot> DesktopStoreCalls::readReminders(const std::string& localZone,
                                                                   const ReminderCancellation& cancellation) {
-    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
     return onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
 }
 
@@ -416,7 +421,7 @@ ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std:
 ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date now, const std::string& localZone,
                                             const ReminderCancellation& cancellation) {
     if (cancellation.isCancelled()) return ReminderFailure::of(ReminderError::cancelled);
-    if (state_ != DesktopStoreState::connected) return ReminderFailure::of(ReminderError::accessDenied);
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
     const auto place = splitDesktopReminderID(expected.id);
     const std::string list = place ? place->first : std::string();
     return onFreshClientsIfLost([&](bool& lost) -> ReminderOutcome {
@@ -587,7 +592,7 @@ ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draf
                                                        const ReminderCancellation& cancellation) {
     if (draft.title.empty()) return ReminderError::emptyTitle;
     if (cancellation.isCancelled()) return ReminderError::cancelled;
-    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
     return onFreshClientsIfLost([&](bool& lost) -> ReminderResult<ReminderItem> {
         auto result = std::make_shared<std::pair<ReminderResult<ReminderItem>, bool>>(ReminderError::createFailed,
                                                                                       false);
