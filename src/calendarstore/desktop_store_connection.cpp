@@ -316,6 +316,7 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
         const CancellationToken* cancellation;
         GCancellable* cut;
         std::size_t count = 0;
+        std::set<std::string> seen;  // the series' occurrences by id
     };
     const EventReading reading{read.source.uid, interval, localZone, addresses, {}};
     DesktopTimedCall expand(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid,
@@ -335,14 +336,20 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
                 return known == e->zones->end() ? nullptr : known->second;
             };
             std::lock_guard guard(libicalLock());
-            if (auto event = desktopEvent(occurrence, *e->reading, lookup)) e->events->push_back(std::move(*event));
+            if (auto event = desktopEvent(occurrence, *e->reading, lookup))
+                if (e->seen.insert(event->id).second) e->events->push_back(std::move(*event));
             return ++e->count < maxOccurrencesPerEvent && !e->cancellation->isCancelled() &&
                    !g_cancellable_is_cancelled(e->cut);
         };
         // A series whose rule would not end, or end late, is expanded as guarded.
         GRef<ICalComponent> guarded(guardedDesktopSeries(e_cal_component_get_icalcomponent(component), start, end));
-        e_cal_client_generate_instances_for_object_sync(client, guarded.get(), start, end, expand.cancellable(), each,
-                                                        &expansion);
+        std::vector<GRef<ICalComponent>> parts;
+        for (ICalComponent* part : desktopSeriesPieces(guarded.get(), desktopRdatesPerPiece)) parts.emplace_back(part);
+        for (const GRef<ICalComponent>& part : parts) {
+            if (expansion.count >= maxOccurrencesPerEvent || g_cancellable_is_cancelled(expand.cancellable())) break;
+            e_cal_client_generate_instances_for_object_sync(client, part.get(), start, end, expand.cancellable(), each,
+                                                            &expansion);
+        }
         if (expand.cutShort()) {
             read.failed = read.cutShort = true;
             read.message = "the calendar service did not answer in time";

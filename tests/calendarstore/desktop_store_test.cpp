@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "calendarstore/desktop_calendar_store.h"
 #include "calendarstore/desktop_reminders_store.h"
 #include "calendarstore/desktop_store_connection.h"
+#include "calendarstore/ical_events.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
 #include "reminders/reminders_controller.h"
@@ -518,6 +520,44 @@ TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInst
     ASSERT_TRUE(none && std::holds_alternative<CalendarSnapshot>(*none));
     EXPECT_TRUE(std::get<CalendarSnapshot>(*none).events.empty());
     EXPECT_FALSE(std::get<CalendarSnapshot>(*none).calendars.empty());
+}
+
+TEST_F(DesktopStoreTest, ASeriesEveryFewMinutesKeepsItsExclusionAndItsMovedOccurrence) {
+    Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ASSERT_TRUE(other);
+    // Too many steps for the store to expand: the app steps it, in pieces.
+    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:pulse-1\r\nSUMMARY:Pulse\r\n"
+                              "DTSTART:20261221T000000Z\r\nDTEND:20261221T000100Z\r\n"
+                              "RRULE:FREQ=MINUTELY;INTERVAL=5\r\nEXDATE:20261221T001000Z\r\nEND:VEVENT\r\n");
+    Ref<ICalComponent> moved(i_cal_component_new_from_string(
+        "BEGIN:VEVENT\r\nUID:pulse-1\r\nSUMMARY:Pulse (moved)\r\nRECURRENCE-ID:20261221T002000Z\r\n"
+        "DTSTART:20261221T033300Z\r\nDTEND:20261221T033400Z\r\nEND:VEVENT\r\n"));
+    ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), moved.get(), E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
+                                                nullptr, nullptr));
+
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const auto read = await<CalendarReading::FetchResult>(
+        [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+    ASSERT_TRUE(read && std::holds_alternative<CalendarSnapshot>(*read));
+    const double dec21 = 1797811200;
+    std::set<std::string> ids;
+    std::size_t pulses = 0;
+    for (const CalendarEvent& event : std::get<CalendarSnapshot>(*read).events) {
+        if (event.externalID != "pulse-1") continue;
+        ++pulses;
+        EXPECT_TRUE(ids.insert(event.id).second) << "twice: " << event.id;
+        EXPECT_NE(event.start.unixSeconds(), dec21 + 600) << "the excluded occurrence";
+        if (event.occurrenceStart.unixSeconds() == dec21 + 1200) {
+            EXPECT_EQ(event.title, "Pulse (moved)");
+            EXPECT_EQ(event.start.unixSeconds(), dec21 + 3 * 3600 + 33 * 60);
+        }
+    }
+    EXPECT_TRUE(ids.count("system-calendar|pulse-1|" + secondsText(Date::fromUnix(dec21 + 1200).sinceReference)));
+    EXPECT_TRUE(ids.count("system-calendar|pulse-1|" + secondsText(Date::fromUnix(dec21 + 300).sinceReference)));
+    EXPECT_GE(pulses, 990u);
+    EXPECT_LE(pulses, maxOccurrencesPerEvent);
+    e_cal_client_remove_object_sync(other.get(), "pulse-1", nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                    nullptr, nullptr);
 }
 
 TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
