@@ -27,10 +27,10 @@ std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std:
 }
 
 void DesktopSourceLanes::wait(const std::vector<std::shared_ptr<Ticket>>& tickets, DesktopClock::time_point deadline,
-                              std::vector<bool>& ended) {
+                              std::vector<bool>& ended, bool untilQuit) {
     std::unique_lock lock(mutex_);
     wake_.wait_until(lock, deadline, [&] {
-        if (quitting_) return true;
+        if (quitting_ && untilQuit) return true;
         for (const auto& ticket : tickets)
             if (ticket && !ticket->done) return false;
         return true;

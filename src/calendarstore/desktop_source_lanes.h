@@ -29,10 +29,11 @@ public:
     // Starts `call` on the lane of `uid`; none (nothing started) while that
     // lane is still busy with an earlier call.
     std::shared_ptr<Ticket> start(const std::string& uid, std::function<void()> call);
-    // Waits until every ticket is done, `deadline` passes or the lanes quit;
-    // whether each one ended comes back in `ended`, in order.
+    // Waits until every ticket is done, `deadline` passes or (with
+    // `untilQuit`) the lanes quit; whether each one ended comes back in
+    // `ended`, in order.
     void wait(const std::vector<std::shared_ptr<Ticket>>& tickets, DesktopClock::time_point deadline,
-              std::vector<bool>& ended);
+              std::vector<bool>& ended, bool untilQuit = true);
     // Wakes every waiter for good; calls running go on until they return.
     void quit();
     bool busy(const std::string& uid) const;

@@ -171,8 +171,9 @@ bool DesktopStoreCalls::onLane(const std::string& uid, std::function<void()> wri
     const auto ticket = lanes_->start(uid, std::move(write));
     if (!ticket) return false;
     std::vector<bool> ended;
-    // A write is never cut short: only quitting stops the wait for it.
-    lanes_->wait({ticket}, DesktopClock::now() + std::chrono::hours(24), ended);
+    // A write is never cut short. Quitting waits for it as long as the
+    // queue is given to end, then leaves the queue behind still waiting.
+    lanes_->wait({ticket}, DesktopClock::now() + std::chrono::hours(24), ended, false);
     return ended.front();
 }
 
@@ -439,8 +440,7 @@ ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date n
         });
         if (!ran) {
             qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
-                                          << "not completed: its list is still busy with an earlier call, or the "
-                                             "app is quitting";
+                                          << "not completed: its list is still busy with an earlier call";
             return ReminderFailure::of(ReminderError::saveFailed);
         }
         lost = result->second;
@@ -609,8 +609,7 @@ ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draf
             });
         if (!ran) {
             qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str()
-                                          << "took no new reminder: it is still busy with an earlier call, or the "
-                                             "app is quitting";
+                                          << "took no new reminder: it is still busy with an earlier call";
             return ReminderError::createFailed;
         }
         lost = result->second;

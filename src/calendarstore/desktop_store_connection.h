@@ -90,8 +90,8 @@ private:
                                                    const CancellationToken& cancellation, bool& lost);
     template <typename Attempt>
     auto onFreshClientsIfLost(Attempt attempt);
-    // Runs a write on its list's lane and waits for it (or quitting); false
-    // when the lane is busy or the app quits first.
+    // Runs a write on its list's lane and waits for it; false when the lane
+    // is still busy with an earlier call.
     bool onLane(const std::string& uid, std::function<void()> write);
     // Logs why a list or calendar is left out: a warning the first time, then
     // quietly until it reads again.
