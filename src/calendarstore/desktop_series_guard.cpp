@@ -122,10 +122,11 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
         icaltime_is_null_time(end) ? 0 : std::max(0LL, icalWallSeconds(end) - icalWallSeconds(start));
     const icaltimezone* clock = utc ? icaltimezone_get_utc_timezone() : start.is_date ? nullptr : start.zone;
     const long long margin = clock ? 3600 : 14 * 3600;
-    const auto reachesWindow = [&](icaltimetype wall) {
-        const long long instant = clock ? static_cast<long long>(icaltime_as_timet_with_zone(
-                                              wall, const_cast<icaltimezone*>(clock)))
-                                        : icalWallSeconds(wall);
+    const auto instantOf = [&](icaltimetype wall) {
+        return clock ? static_cast<long long>(icaltime_as_timet_with_zone(wall, const_cast<icaltimezone*>(clock)))
+                     : icalWallSeconds(wall);
+    };
+    const auto reachesWindow = [&](long long instant) {
         return instant + length + margin >= windowStart && instant - margin <= windowEnd;
     };
     for (icalrecurrencetype rule : rules) {
@@ -135,8 +136,10 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
         const GuardedOccurrences stepped = guardedRuleOccurrences(rule, first, from, to, desktopSteppedOccurrences);
         std::size_t handed = 0;
         for (icaltimetype t : stepped.starts) {
-            if (!reachesWindow(t)) continue;
-            if (++handed > maxOccurrencesPerEvent) break;
+            const long long instant = instantOf(t);
+            if (!reachesWindow(instant)) continue;
+            // Those in the margin before the window do not count: a read shows as many as it can.
+            if ((!clock || instant + length >= windowStart) && ++handed > maxOccurrencesPerEvent) break;
             // Without a TZID an RDATE is read on DTSTART's clock.
             t.zone = utc ? icaltimezone_get_utc_timezone() : nullptr;
             icaldatetimeperiodtype value{};

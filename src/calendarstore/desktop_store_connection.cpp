@@ -9,6 +9,7 @@
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/desktop_call_deadlines.h"
 #include "calendarstore/desktop_source_lanes.h"
+#include "calendarstore/desktop_stepped_series.h"
 #include "calendarstore/desktop_store_worker.h"
 #include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
@@ -269,6 +270,73 @@ std::vector<std::string> desktopNamedZones(GSList* components) {
     return named;
 }
 
+// One series' expansion into a calendar's events.
+struct DesktopExpansion {
+    const std::map<std::string, icaltimezone*>* zones;
+    const EventReading* reading;
+    std::vector<CalendarEvent>* events;
+    const CancellationToken* cancellation;
+    GCancellable* cut;
+    std::size_t count = 0;
+    std::set<std::string> seen;  // the series' occurrences by id
+
+    DesktopZoneLookup lookup() const {
+        return [zones = zones](const char* tzid) -> icaltimezone* {
+            const auto known = tzid ? zones->find(tzid) : zones->end();
+            return known == zones->end() ? nullptr : known->second;
+        };
+    }
+    // Keeps an occurrence once; false when the series has handed on enough.
+    // Callers hold the libical lock.
+    bool keep(const DesktopInstance& occurrence, bool inWindowOnly) {
+        auto event = desktopEvent(occurrence, *reading, lookup());
+        if (!event) return true;
+        const DateInterval& window = reading->interval;
+        const bool inWindow = event->start == event->end
+                                  ? event->start >= window.start && event->start < window.end
+                                  : event->start < window.end && event->end > window.start;
+        if (inWindowOnly && !inWindow) return true;
+        if (seen.insert(event->id).second) events->push_back(std::move(*event));
+        return ++count < maxOccurrencesPerEvent && !cancellation->isCancelled() && !g_cancellable_is_cancelled(cut);
+    }
+};
+
+// A series the app stepped itself, expanded here rather than by libecal (see
+// desktop_stepped_series.h), with its moved occurrences wherever they went.
+// False when the store did not answer in time.
+bool desktopExpandStepped(ECalClient* client, const std::string& uid, ICalComponent* stepped,
+                          DesktopExpansion& expansion, std::map<std::string, icaltimezone*>& zones,
+                          DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
+    ComponentList parts;
+    GError* error = nullptr;
+    DesktopTimedCall whole(deadlines, desktopDeadline(deadline, desktopQueryTime), expansion.reading->calendarID,
+                           "moved occurrences");
+    if (!e_cal_client_get_objects_for_uid_sync(client, uid.c_str(), &parts.items, whole.cancellable(), &error)) {
+        const bool cut = whole.cutShort();
+        if (!cut)
+            qCDebug(calendarStoreLog()) << "Desktop series" << uid.c_str()
+                                        << "read without its moved occurrences:" << (error ? error->message : "");
+        g_clear_error(&error);
+        if (cut) return false;
+    }
+    // Their zones first: no lookup waits on the service under the libical lock.
+    for (const std::string& name : desktopNamedZones(parts.items))
+        if (!zones.count(name)) zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
+    std::vector<icalcomponent*> moved;
+    for (GSList* at = parts.items; at; at = at->next) {
+        auto* part = static_cast<ECalComponent*>(at->data);
+        if (e_cal_component_is_instance(part))
+            moved.push_back(static_cast<icalcomponent*>(
+                i_cal_object_get_native(I_CAL_OBJECT(e_cal_component_get_icalcomponent(part)))));
+    }
+    std::lock_guard guard(libicalLock());
+    const auto instances = desktopSteppedInstances(
+        static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(stepped))), moved, expansion.lookup());
+    for (const DesktopInstance& occurrence : instances)
+        if (!expansion.keep(occurrence, true)) break;
+    return true;
+}
+
 // One calendar's occurrences in the window, on its lane.
 void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, DesktopCallDeadlines& deadlines,
                          DesktopClock::time_point deadline, const DateInterval& interval, const std::string& localZone,
@@ -310,40 +378,41 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
         if (!added && e_cal_component_is_instance(place->second) && !e_cal_component_is_instance(component))
             place->second = component;
     }
-    struct Expansion {
-        const std::map<std::string, icaltimezone*>* zones;
-        const EventReading* reading;
-        std::vector<CalendarEvent>* events;
-        const CancellationToken* cancellation;
-        GCancellable* cut;
-        std::size_t count = 0;
-        std::set<std::string> seen;  // the series' occurrences by id
-    };
     const EventReading reading{read.source.uid, interval, localZone, addresses, {}};
     DesktopTimedCall expand(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid,
                             "occurrence expansion");
     for (const auto& [uid, component] : series) {
         if (cancellation.isCancelled()) return;
-        Expansion expansion{&zones, &reading, &read.events, &cancellation, expand.cancellable()};
+        DesktopExpansion expansion{&zones, &reading, &read.events, &cancellation, expand.cancellable()};
         const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data,
                              GCancellable*, GError**) -> gboolean {
-            auto* e = static_cast<Expansion*>(data);
+            auto* e = static_cast<DesktopExpansion*>(data);
             DesktopInstance occurrence;
             occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
             occurrence.start = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(begin)));
             occurrence.end = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(finish)));
-            const DesktopZoneLookup lookup = [e](const char* tzid) -> icaltimezone* {
-                const auto known = tzid ? e->zones->find(tzid) : e->zones->end();
-                return known == e->zones->end() ? nullptr : known->second;
-            };
             std::lock_guard guard(libicalLock());
-            if (auto event = desktopEvent(occurrence, *e->reading, lookup))
-                if (e->seen.insert(event->id).second) e->events->push_back(std::move(*event));
-            return ++e->count < maxOccurrencesPerEvent && !e->cancellation->isCancelled() &&
-                   !g_cancellable_is_cancelled(e->cut);
+            return e->keep(occurrence, false);
         };
         // A series whose rule would not end, or end late, is expanded as guarded.
-        GRef<ICalComponent> guarded(guardedDesktopSeries(e_cal_component_get_icalcomponent(component), start, end));
+        ICalComponent* series = e_cal_component_get_icalcomponent(component);
+        GRef<ICalComponent> guarded(guardedDesktopSeries(series, start, end));
+        bool stepped = false;
+        {
+            std::lock_guard guard(libicalLock());
+            stepped = desktopSeriesWasStepped(
+                static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series))),
+                static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(guarded.get()))));
+        }
+        if (stepped) {
+            if (!desktopExpandStepped(client, uid, guarded.get(), expansion, zones, deadlines, deadline)) {
+                read.failed = read.cutShort = true;
+                read.message = "the calendar service did not answer in time";
+                read.events.clear();
+                return;
+            }
+            continue;
+        }
         std::vector<GRef<ICalComponent>> parts;
         for (ICalComponent* part : desktopSeriesPieces(guarded.get(), desktopRdatesPerPiece)) parts.emplace_back(part);
         for (const GRef<ICalComponent>& part : parts) {

@@ -525,39 +525,66 @@ TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInst
 TEST_F(DesktopStoreTest, ASeriesEveryFewMinutesKeepsItsExclusionAndItsMovedOccurrence) {
     Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(other);
-    // Too many steps for the store to expand: the app steps it, in pieces.
-    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:pulse-1\r\nSUMMARY:Pulse\r\n"
-                              "DTSTART:20261221T000000Z\r\nDTEND:20261221T000100Z\r\n"
-                              "RRULE:FREQ=MINUTELY;INTERVAL=5\r\nEXDATE:20261221T001000Z\r\nEND:VEVENT\r\n");
-    Ref<ICalComponent> moved(i_cal_component_new_from_string(
-        "BEGIN:VEVENT\r\nUID:pulse-1\r\nSUMMARY:Pulse (moved)\r\nRECURRENCE-ID:20261221T002000Z\r\n"
-        "DTSTART:20261221T033300Z\r\nDTEND:20261221T033400Z\r\nEND:VEVENT\r\n"));
-    ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), moved.get(), E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
-                                                nullptr, nullptr));
-
+    // Too many steps for the store to expand: the app steps it itself. The
+    // same instants in UTC and on Zurich's clock (an hour ahead in December).
+    struct Clock {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* excluded;
+        const char* movedFrom;
+        const char* movedStart;
+        const char* movedEnd;
+    };
+    const std::vector<Clock> clocks = {
+        {"utc", ":20261221T000000Z", ":20261221T000100Z", ":20261221T001000Z", ":20261221T002000Z",
+         ":20261221T033300Z", ":20261221T033400Z"},
+        {"zurich", ";TZID=Europe/Zurich:20261221T010000", ";TZID=Europe/Zurich:20261221T010100",
+         ";TZID=Europe/Zurich:20261221T011000", ";TZID=Europe/Zurich:20261221T012000",
+         ";TZID=Europe/Zurich:20261221T043300", ";TZID=Europe/Zurich:20261221T043400"},
+    };
     const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
-    const auto read = await<CalendarReading::FetchResult>(
-        [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
-    ASSERT_TRUE(read && std::holds_alternative<CalendarSnapshot>(*read));
     const double dec21 = 1797811200;
-    std::set<std::string> ids;
-    std::size_t pulses = 0;
-    for (const CalendarEvent& event : std::get<CalendarSnapshot>(*read).events) {
-        if (event.externalID != "pulse-1") continue;
-        ++pulses;
-        EXPECT_TRUE(ids.insert(event.id).second) << "twice: " << event.id;
-        EXPECT_NE(event.start.unixSeconds(), dec21 + 600) << "the excluded occurrence";
-        if (event.occurrenceStart.unixSeconds() == dec21 + 1200) {
-            EXPECT_EQ(event.title, "Pulse (moved)");
-            EXPECT_EQ(event.start.unixSeconds(), dec21 + 3 * 3600 + 33 * 60);
+    const auto idAt = [](const std::string& uid, double seconds) {
+        return "system-calendar|" + uid + "|" + secondsText(Date::fromUnix(seconds).sinceReference);
+    };
+    for (const Clock& clock : clocks) {
+        SCOPED_TRACE(clock.name);
+        const std::string uid = std::string("pulse-") + clock.name;
+        otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Pulse\r\nDTSTART" + clock.start +
+                                      "\r\nDTEND" + clock.end + "\r\nRRULE:FREQ=MINUTELY;INTERVAL=5\r\nEXDATE" +
+                                      clock.excluded + "\r\nEND:VEVENT\r\n");
+        const std::string moved = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Pulse (moved)\r\nRECURRENCE-ID" +
+                                  clock.movedFrom + "\r\nDTSTART" + clock.movedStart + "\r\nDTEND" + clock.movedEnd +
+                                  "\r\nEND:VEVENT\r\n";
+        Ref<ICalComponent> change(i_cal_component_new_from_string(moved.c_str()));
+        ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), change.get(), E_CAL_OBJ_MOD_THIS,
+                                                    E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+
+        const auto read = await<CalendarReading::FetchResult>(
+            [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+        ASSERT_TRUE(read && std::holds_alternative<CalendarSnapshot>(*read));
+        std::set<std::string> ids;
+        std::size_t pulses = 0;
+        for (const CalendarEvent& event : std::get<CalendarSnapshot>(*read).events) {
+            if (event.externalID != uid) continue;
+            ++pulses;
+            EXPECT_TRUE(ids.insert(event.id).second) << "twice: " << event.id;
+            EXPECT_NE(event.start.unixSeconds(), dec21 + 600) << "the excluded occurrence";
+            EXPECT_EQ(event.end.since(event.start), 60);
+            if (event.occurrenceStart.unixSeconds() == dec21 + 1200) {
+                EXPECT_EQ(event.title, "Pulse (moved)");
+                EXPECT_EQ(event.start.unixSeconds(), dec21 + 3 * 3600 + 33 * 60);
+            }
         }
+        EXPECT_TRUE(ids.count(idAt(uid, dec21))) << "the first";
+        EXPECT_TRUE(ids.count(idAt(uid, dec21 + 300)));
+        EXPECT_TRUE(ids.count(idAt(uid, dec21 + 1200))) << "the moved one";
+        EXPECT_GE(pulses, 990u);
+        EXPECT_LE(pulses, maxOccurrencesPerEvent);
+        e_cal_client_remove_object_sync(other.get(), uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                        E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
     }
-    EXPECT_TRUE(ids.count("system-calendar|pulse-1|" + secondsText(Date::fromUnix(dec21 + 1200).sinceReference)));
-    EXPECT_TRUE(ids.count("system-calendar|pulse-1|" + secondsText(Date::fromUnix(dec21 + 300).sinceReference)));
-    EXPECT_GE(pulses, 990u);
-    EXPECT_LE(pulses, maxOccurrencesPerEvent);
-    e_cal_client_remove_object_sync(other.get(), "pulse-1", nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
-                                    nullptr, nullptr);
 }
 
 TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
