@@ -90,17 +90,19 @@ void DesktopCallDeadlines::run() {
             lock.lock();
             continue;
         }
-        if (next == DesktopClock::time_point::max())
-            wake_.wait(lock);
-        else
-            wake_.wait_until(lock, next);
+        if (next == DesktopClock::time_point::max()) wake_.wait(lock);
+        else wake_.wait_until(lock, next);
     }
 }
 
 DesktopTimedCall::DesktopTimedCall(DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline,
                                    std::string source, const char* call)
-    : deadlines_(deadlines), cancellable_(g_cancellable_new()), id_(0), started_(DesktopClock::now()),
-      source_(std::move(source)), call_(call) {
+    : deadlines_(deadlines),
+      cancellable_(g_cancellable_new()),
+      id_(0),
+      started_(DesktopClock::now()),
+      source_(std::move(source)),
+      call_(call) {
     id_ = deadlines_.arm(cancellable_, deadline);
 }
 

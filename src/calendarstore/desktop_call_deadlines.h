@@ -84,8 +84,7 @@ inline constexpr std::chrono::milliseconds desktopSourceReadTime{10000};
 inline constexpr std::chrono::milliseconds desktopStartTime{25000};
 
 // The earlier of `deadline` and `within` from now.
-inline DesktopClock::time_point desktopDeadline(DesktopClock::time_point deadline,
-                                                std::chrono::milliseconds within) {
+inline DesktopClock::time_point desktopDeadline(DesktopClock::time_point deadline, std::chrono::milliseconds within) {
     return std::min(deadline, DesktopClock::now() + within);
 }
 

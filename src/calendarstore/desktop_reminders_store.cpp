@@ -57,12 +57,12 @@ void DesktopRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::uint64_t id = started.id;
     const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
-    options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, zone, id,
-                                                        cancellation](DesktopStoreCalls& calls) {
-        if (cancellation.isCancelled()) return;
-        ReminderResult<ReminderSnapshot> result = calls.readReminders(zone, cancellation);
-        relay->post([self, id, result] { self->fetches_.resolve(id, result); });
-    });
+    options_.connection->post(DesktopQueue::reminders,
+                              [relay = relay_, self = this, zone, id, cancellation](DesktopStoreCalls& calls) {
+                                  if (cancellation.isCancelled()) return;
+                                  ReminderResult<ReminderSnapshot> result = calls.readReminders(zone, cancellation);
+                                  relay->post([self, id, result] { self->fetches_.resolve(id, result); });
+                              });
 }
 
 void DesktopRemindersStore::cancelFetch() { fetches_.resolveAll(ReminderError::cancelled); }

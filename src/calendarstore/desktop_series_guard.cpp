@@ -170,9 +170,8 @@ std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size
         }
         for (std::size_t i = from; i < std::min(rdates.size(), from + perPiece); ++i)
             icalcomponent_add_property(part, icalproperty_new_clone(rdates[i]));
-        parts.push_back(I_CAL_COMPONENT(i_cal_object_construct(I_CAL_TYPE_COMPONENT, part,
-                                                                 reinterpret_cast<GDestroyNotify>(icalcomponent_free),
-                                                                 FALSE, nullptr)));
+        parts.push_back(I_CAL_COMPONENT(i_cal_object_construct(
+            I_CAL_TYPE_COMPONENT, part, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE, nullptr)));
     }
     icalerror_clear_errno();
     return parts;

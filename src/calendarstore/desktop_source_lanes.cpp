@@ -7,7 +7,7 @@
 namespace perchlight {
 
 std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std::string& uid,
-                                                                       std::function<void()> call) {
+                                                                      std::function<void()> call) {
     {
         std::lock_guard guard(mutex_);
         if (quitting_ || !busy_.insert(uid).second) return nullptr;

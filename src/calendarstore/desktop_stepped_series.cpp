@@ -78,10 +78,8 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
          p = icalcomponent_get_next_property(stepped, ICAL_EXDATE_PROPERTY)) {
         const icaltimetype excluded = desktopZoned(p, icalproperty_get_exdate(p), zones);
         if (icaltime_is_null_time(excluded)) continue;
-        if (excluded.is_date && !start.is_date)
-            excludedDays.insert(icalWallSeconds(excluded) / 86400);
-        else
-            named.insert(desktopScale(excluded));
+        if (excluded.is_date && !start.is_date) excludedDays.insert(icalWallSeconds(excluded) / 86400);
+        else named.insert(desktopScale(excluded));
     }
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
@@ -96,7 +94,8 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
         if (named.count(scale) || !seen.insert(scale).second) return;
         if (!excludedDays.empty()) {
             icaltimetype wall = at;
-            if (at.zone && !at.is_date && start.zone) wall = icaltime_convert_to_zone(at, const_cast<icaltimezone*>(start.zone));
+            if (at.zone && !at.is_date && start.zone)
+                wall = icaltime_convert_to_zone(at, const_cast<icaltimezone*>(start.zone));
             if (excludedDays.count(icalWallSeconds(wall) / 86400)) return;
         }
         instances.push_back({stepped, at, desktopLater(at, length)});

@@ -96,21 +96,21 @@ std::optional<DesktopSeriesParts> desktopSeriesParts(const std::string& text) {
 
 }  // namespace
 
-
 void DesktopStoreListeners::announce() {
     std::lock_guard guard(mutex);
     for (auto& [id, listener] : listeners) listener();
 }
 
 DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners)
-    : listeners_(std::move(listeners)), deadlines_(std::make_shared<DesktopCallDeadlines>()),
+    : listeners_(std::move(listeners)),
+      deadlines_(std::make_shared<DesktopCallDeadlines>()),
       lanes_(std::make_shared<DesktopSourceLanes>()) {}
 
 DesktopStoreCalls::~DesktopStoreCalls() = default;
 
 void DesktopStoreCalls::connect(void* context) {
-    auto session = std::make_shared<DesktopStoreSession>(
-        [listeners = listeners_] { listeners->announce(); }, static_cast<GMainContext*>(context));
+    auto session = std::make_shared<DesktopStoreSession>([listeners = listeners_] { listeners->announce(); },
+                                                         static_cast<GMainContext*>(context));
     const bool connected = session->connect(*deadlines_);
     {
         std::lock_guard guard(attemptMutex_);
@@ -140,8 +140,7 @@ void DesktopStoreCalls::sourceFailed(const std::string& uid, const char* what, c
     std::lock_guard guard(failedMutex_);
     if (failedSources_.insert(uid).second)
         qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << message.c_str();
-    else
-        qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message.c_str();
+    else qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message.c_str();
 }
 
 void DesktopStoreCalls::sourceRead(const std::string& uid) {
@@ -258,8 +257,8 @@ std::vector<std::string> desktopNamedZones(GSList* components) {
     std::vector<std::string> named;
     std::lock_guard guard(libicalLock());
     for (GSList* at = components; at; at = at->next) {
-        auto* native = static_cast<icalcomponent*>(
-            i_cal_object_get_native(I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data)))));
+        auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(
+            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data)))));
         for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
              p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
             icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
@@ -292,9 +291,8 @@ struct DesktopExpansion {
         auto event = desktopEvent(occurrence, *reading, lookup());
         if (!event) return true;
         const DateInterval& window = reading->interval;
-        const bool inWindow = event->start == event->end
-                                  ? event->start >= window.start && event->start < window.end
-                                  : event->start < window.end && event->end > window.start;
+        const bool inWindow = event->start == event->end ? event->start >= window.start && event->start < window.end
+                                                         : event->start < window.end && event->end > window.start;
         if (inWindowOnly && !inWindow) return true;
         if (seen.insert(event->id).second) events->push_back(std::move(*event));
         return ++count < maxOccurrencesPerEvent && !cancellation->isCancelled() && !g_cancellable_is_cancelled(cut);
@@ -355,7 +353,8 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
     ComponentList found;
     GError* error = nullptr;
     DesktopTimedCall list(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid, "event query");
-    const bool listed = e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, list.cancellable(), &error);
+    const bool listed =
+        e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, list.cancellable(), &error);
     g_free(query);
     if (!listed) {
         read.failedWith(error, list, "");
@@ -384,8 +383,8 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
     for (const auto& [uid, component] : series) {
         if (cancellation.isCancelled()) return;
         DesktopExpansion expansion{&zones, &reading, &read.events, &cancellation, expand.cancellable()};
-        const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data,
-                             GCancellable*, GError**) -> gboolean {
+        const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data, GCancellable*,
+                             GError**) -> gboolean {
             auto* e = static_cast<DesktopExpansion*>(data);
             DesktopInstance occurrence;
             occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
@@ -447,14 +446,14 @@ ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std:
     for (DesktopSource& source : session_->sources(Kind::taskList)) {
         auto read = std::make_shared<DesktopLaneRead>();
         read->source = std::move(source);
-        auto ticket = lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, localZone,
-                                                       cancellation] {
-            desktopReadTaskList(*self->session_, *read, *self->deadlines_, deadline, localZone, cancellation);
-        });
+        auto ticket =
+            lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, localZone, cancellation] {
+                desktopReadTaskList(*self->session_, *read, *self->deadlines_, deadline, localZone, cancellation);
+            });
         if (!ticket) {
             // Its last call is still inside the library: waiting would stack another behind it.
-            qCWarning(calendarStoreLog()) << "Desktop task list" << read->source.uid.c_str()
-                                          << "is still busy with an earlier call";
+            qCWarning(calendarStoreLog())
+                << "Desktop task list" << read->source.uid.c_str() << "is still busy with an earlier call";
             timedOut = true;
         }
         reads.push_back(std::move(read));
@@ -469,9 +468,9 @@ ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std:
         const DesktopLaneRead& read = *reads[i];
         if (!ended[i] || read.cutShort) {
             if (!ended[i])
-                qCWarning(calendarStoreLog()) << "Desktop task list" << read.source.uid.c_str()
-                                              << "did not answer within"
-                                              << std::chrono::duration<double>(desktopSourceReadTime).count() << "s";
+                qCWarning(calendarStoreLog())
+                    << "Desktop task list" << read.source.uid.c_str() << "did not answer within"
+                    << std::chrono::duration<double>(desktopSourceReadTime).count() << "s";
             timedOut = true;
             continue;
         }
@@ -502,8 +501,8 @@ ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date n
     const auto place = splitDesktopReminderID(expected.id);
     const std::string list = place ? place->first : std::string();
     return onFreshClientsIfLost([&](bool& lost) -> ReminderOutcome {
-        auto result = std::make_shared<std::pair<ReminderOutcome, bool>>(ReminderFailure::of(ReminderError::saveFailed),
-                                                                         false);
+        auto result =
+            std::make_shared<std::pair<ReminderOutcome, bool>>(ReminderFailure::of(ReminderError::saveFailed), false);
         const bool ran = onLane(list, [self = shared_from_this(), result, expected, now, localZone, cancellation] {
             result->first = self->completeOnce(expected, now, localZone, cancellation, result->second);
         });
@@ -517,9 +516,8 @@ ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date n
     });
 }
 
-ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Date now,
-                                                     const std::string& localZone,
-                                                     const ReminderCancellation& cancellation, bool& lost) {
+ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
+                                                const ReminderCancellation& cancellation, bool& lost) {
     const auto fail = [](ReminderError error) { return ReminderOutcome(ReminderFailure::of(error)); };
     const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
     const auto place = splitDesktopReminderID(expected.id);
@@ -570,7 +568,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // Occurrences without their series are not shown as a reminder.
     if (!master) return fail(ReminderError::changed);
     source->isWritable = !e_client_is_readonly(E_CLIENT(client));
-    const auto current = desktopTodo(desktopCalendarText(client, {master}, *deadlines_, deadline), source->uid, localZone);
+    const auto current =
+        desktopTodo(desktopCalendarText(client, {master}, *deadlines_, deadline), source->uid, localZone);
     if (!current || current->isCancelled) return fail(ReminderError::changed);
     const auto check = ReminderCompletionCheck::shouldComplete(expected, current->item, desktopReminderList(*source));
     if (const auto* refused = std::get_if<ReminderError>(&check)) return fail(*refused);
@@ -581,7 +580,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence, taking
     // the later moved occurrences with it.
-    const auto texts = completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, Uuid::random().text());
+    const auto texts =
+        completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, Uuid::random().text());
     const auto done = texts ? desktopSeriesParts(texts->completed) : std::nullopt;
     const auto next = texts && texts->next ? desktopSeriesParts(*texts->next) : std::nullopt;
     if (!done || !done->master || (texts->next && (!next || !next->master))) return fail(ReminderError::saveFailed);
@@ -663,15 +663,15 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     return std::nullopt;
 }
 
-ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draft, const std::string& listID,
-                                                       Date now, const std::string& localZone,
+ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draft, const std::string& listID, Date now,
+                                                       const std::string& localZone,
                                                        const ReminderCancellation& cancellation) {
     if (draft.title.empty()) return ReminderError::emptyTitle;
     if (cancellation.isCancelled()) return ReminderError::cancelled;
     if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
     return onFreshClientsIfLost([&](bool& lost) -> ReminderResult<ReminderItem> {
-        auto result = std::make_shared<std::pair<ReminderResult<ReminderItem>, bool>>(ReminderError::createFailed,
-                                                                                      false);
+        auto result =
+            std::make_shared<std::pair<ReminderResult<ReminderItem>, bool>>(ReminderError::createFailed, false);
         const bool ran =
             onLane(listID, [self = shared_from_this(), result, draft, listID, now, localZone, cancellation] {
                 result->first = self->createOnce(draft, listID, now, localZone, cancellation, result->second);
@@ -687,8 +687,8 @@ ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draf
 }
 
 ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& draft, const std::string& listID,
-                                                                Date now, const std::string& localZone,
-                                                                const ReminderCancellation& cancellation, bool& lost) {
+                                                           Date now, const std::string& localZone,
+                                                           const ReminderCancellation& cancellation, bool& lost) {
     if (!session_->source(Kind::taskList, listID)) return ReminderError::listUnavailable;
     const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
     GError* error = nullptr;
@@ -726,7 +726,8 @@ ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& 
     g_clear_error(&error);
     if (!readBack) return ReminderError::createFailed;
     GRef<ICalComponent> stored(found);
-    const auto created = desktopTodo(desktopCalendarText(client, {stored.get()}, *deadlines_, deadline), listID, localZone);
+    const auto created =
+        desktopTodo(desktopCalendarText(client, {stored.get()}, *deadlines_, deadline), listID, localZone);
     if (!created) return ReminderError::createFailed;
     return created->item;
 }
@@ -813,9 +814,7 @@ DesktopStoreConnection::~DesktopStoreConnection() {
     release();
 }
 
-DesktopStoreState DesktopStoreConnection::state() const {
-    return calls_ ? calls_->state() : DesktopStoreState::idle;
-}
+DesktopStoreState DesktopStoreConnection::state() const { return calls_ ? calls_->state() : DesktopStoreState::idle; }
 
 void DesktopStoreConnection::start() {
     if (!wanted_ || calls_) return;
@@ -842,8 +841,9 @@ void DesktopStoreConnection::release() {
     for (DesktopStoreWorker* worker : {loop_.get(), reminders_.get(), calendar_.get()}) worker->stop();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
     for (DesktopStoreWorker* worker : {loop_.get(), reminders_.get(), calendar_.get()})
-        if (!worker->finish(deadline)) qCWarning(calendarStoreLog()) << "Desktop calendars: a call still inside the "
-                                                                         "calendar service is left behind";
+        if (!worker->finish(deadline))
+            qCWarning(calendarStoreLog()) << "Desktop calendars: a call still inside the "
+                                             "calendar service is left behind";
     reminders_.reset();
     calendar_.reset();
     loop_.reset();

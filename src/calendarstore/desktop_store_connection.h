@@ -150,8 +150,8 @@ public:
 private:
     bool wanted_ = true;  // main thread
     std::shared_ptr<DesktopStoreListeners> listeners_;
-    std::shared_ptr<DesktopStoreCalls> calls_;        // none while idle
-    std::shared_ptr<DesktopStoreCalls> idleCalls_;    // answers while idle
+    std::shared_ptr<DesktopStoreCalls> calls_;  // none while idle
+    std::shared_ptr<DesktopStoreCalls> idleCalls_;  // answers while idle
     std::unique_ptr<DesktopStoreWorker> loop_;
     std::unique_ptr<DesktopStoreWorker> reminders_;
     std::unique_ptr<DesktopStoreWorker> calendar_;

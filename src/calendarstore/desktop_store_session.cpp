@@ -233,7 +233,8 @@ std::vector<DesktopSource> DesktopStoreSession::sources(Kind kind) {
             }
         }
         // Whether items can be written is the client's to say, once open.
-        if (GRef<ECalClient> client = opened(entry.uid)) entry.isWritable = !e_client_is_readonly(E_CLIENT(client.get()));
+        if (GRef<ECalClient> client = opened(entry.uid))
+            entry.isWritable = !e_client_is_readonly(E_CLIENT(client.get()));
         found.push_back(std::move(entry));
     }
     freeSources(list);
@@ -422,7 +423,8 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
                 g_propagate_error(error, wait->error);
                 wait->error = nullptr;
             } else {
-                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_CANCELLED, "the calendar service did not answer in time");
+                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                                    "the calendar service did not answer in time");
             }
             open.cutShort();
             return {};

@@ -104,7 +104,8 @@ void DesktopStoreWorker::post(Job job) {
     if (!loop_ || loop_->stopping) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), &loop_->stopping}, freeDesktopPosted);
+    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), &loop_->stopping},
+                          freeDesktopPosted);
     g_source_attach(source, loop_->context);
     g_source_unref(source);
 }

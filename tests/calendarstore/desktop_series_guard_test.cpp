@@ -85,10 +85,10 @@ TEST(DesktopSeriesGuard, ASeriesTheAppStepsHasTheSameOccurrencesMadeHereAsFromLi
     std::size_t stepped = 0;
     for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
         SCOPED_TRACE(rule.rule);
-        ICalComponent* series = i_cal_component_new_from_string(
-            ("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
-             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
-                .c_str());
+        ICalComponent* series =
+            i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
+                                             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
+                                                .c_str());
         ASSERT_TRUE(series);
         ICalComponent* guarded = guardedDesktopSeries(series, start, end);
         auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));

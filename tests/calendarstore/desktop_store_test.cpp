@@ -537,8 +537,8 @@ TEST_F(DesktopStoreTest, ASeriesEveryFewMinutesKeepsItsExclusionAndItsMovedOccur
         const char* movedEnd;
     };
     const std::vector<Clock> clocks = {
-        {"utc", ":20261221T000000Z", ":20261221T000100Z", ":20261221T001000Z", ":20261221T002000Z",
-         ":20261221T033300Z", ":20261221T033400Z"},
+        {"utc", ":20261221T000000Z", ":20261221T000100Z", ":20261221T001000Z", ":20261221T002000Z", ":20261221T033300Z",
+         ":20261221T033400Z"},
         {"zurich", ";TZID=Europe/Zurich:20261221T010000", ";TZID=Europe/Zurich:20261221T010100",
          ";TZID=Europe/Zurich:20261221T011000", ";TZID=Europe/Zurich:20261221T012000",
          ";TZID=Europe/Zurich:20261221T043300", ";TZID=Europe/Zurich:20261221T043400"},
@@ -582,8 +582,8 @@ TEST_F(DesktopStoreTest, ASeriesEveryFewMinutesKeepsItsExclusionAndItsMovedOccur
         EXPECT_TRUE(ids.count(idAt(uid, dec21 + 1200))) << "the moved one";
         EXPECT_GE(pulses, 990u);
         EXPECT_LE(pulses, maxOccurrencesPerEvent);
-        e_cal_client_remove_object_sync(other.get(), uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
-                                        E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
+        e_cal_client_remove_object_sync(other.get(), uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                        nullptr, nullptr);
     }
 }
 
@@ -754,8 +754,9 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     Ref<ECalClient> events = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     Ref<ECalClient> tasks = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(events && tasks);
-    otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:planning-1\r\nSUMMARY:Planning\r\n"
-                               "DTSTART:20261222T100000Z\r\nDTEND:20261222T110000Z\r\nEND:VEVENT\r\n");
+    otherCreates(events.get(),
+                 "BEGIN:VEVENT\r\nUID:planning-1\r\nSUMMARY:Planning\r\n"
+                 "DTSTART:20261222T100000Z\r\nDTEND:20261222T110000Z\r\nEND:VEVENT\r\n");
     otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\nEND:VTODO\r\n");
     // Beside them, a calendar holding a weekday series typed into the year
     // 1008: the service expands it for minutes on every query of a window.
@@ -767,16 +768,18 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), typo.get(), nullptr, nullptr));
     const std::string typoID = e_source_get_uid(typo.get());
     Ref<ECalClient> slow;
-    ASSERT_TRUE(spinUntil([&] { return (slow = otherClient(typoID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS)) != nullptr; }));
-    otherCreates(slow.get(), "BEGIN:VEVENT\r\nUID:typo-1\r\nSUMMARY:Weekly sync\r\n"
-                             "DTSTART;TZID=Europe/Zurich:10080514T140000\r\n"
-                             "DTEND;TZID=Europe/Zurich:20161028T143000\r\n"
-                             "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\n");
+    ASSERT_TRUE(
+        spinUntil([&] { return (slow = otherClient(typoID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS)) != nullptr; }));
+    otherCreates(slow.get(),
+                 "BEGIN:VEVENT\r\nUID:typo-1\r\nSUMMARY:Weekly sync\r\n"
+                 "DTSTART;TZID=Europe/Zurich:10080514T140000\r\n"
+                 "DTEND;TZID=Europe/Zurich:20161028T143000\r\n"
+                 "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\n");
 
     // A connection of the test's own, so that letting go of it is timed alone.
     auto connection = std::make_shared<DesktopStoreConnection>();
-    auto calendar = std::make_unique<DesktopCalendarStore>(DesktopCalendarStore::Options{
-        connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    auto calendar = std::make_unique<DesktopCalendarStore>(
+        DesktopCalendarStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
     auto reminders = std::make_unique<DesktopRemindersStore>(
         DesktopRemindersStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
     ASSERT_EQ(settledState(*connection), DesktopStoreState::connected);
@@ -808,9 +811,9 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     EXPECT_LT(calendarSeconds, 8);
     EXPECT_TRUE(std::any_of(found->events.begin(), found->events.end(),
                             [](const CalendarEvent& event) { return event.title == "Planning"; }));
-    EXPECT_TRUE(std::none_of(found->calendars.begin(), found->calendars.end(),
-                             [&](const CalendarSource& source) { return source.id == typoID; }))
-        << "a calendar that did not answer is left out";
+    EXPECT_TRUE(std::none_of(found->calendars.begin(), found->calendars.end(), [&](const CalendarSource& source) {
+        return source.id == typoID;
+    })) << "a calendar that did not answer is left out";
 
     // Quitting while the service is still busy on it returns at once.
     bool answered = false;
