@@ -13,7 +13,8 @@ bool canAsk(CalendarAuthorization access) {
 }  // namespace
 
 std::string calendarStatusMessage(const CalendarStatusInputs& inputs) {
-    if (inputs.errorMessage) return *inputs.errorMessage;
+    if (inputs.errorMessage)
+        return inputs.readsDesktopStore ? calendarTextForDesktop(*inputs.errorMessage) : *inputs.errorMessage;
     switch (inputs.authorization) {
     case CalendarAuthorization::authorized:
         if (inputs.isLoading) return "Loading events\u2026";

@@ -48,6 +48,12 @@ CalendarEvent makeCalendarEvent(CalendarEventFields fields) {
     return event;
 }
 
+std::string calendarTextForDesktop(const std::string& text) {
+    if (text == calendarReadErrorText(CalendarReadError::accessDenied))
+        return "Calendar access is unavailable. Check your desktop calendars in Calendar settings.";
+    return text;
+}
+
 std::string_view calendarReadErrorText(CalendarReadError error) {
     switch (error) {
     case CalendarReadError::accessDenied:

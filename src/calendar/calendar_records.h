@@ -43,6 +43,9 @@ enum class CalendarReadError { accessDenied, unavailable, changed };
 
 // The sentence shown for a read error, word for word.
 std::string_view calendarReadErrorText(CalendarReadError error);
+// A read error's sentence as a reader of the desktop's calendars sees it:
+// one that names the calendar folder names the desktop calendars instead.
+std::string calendarTextForDesktop(const std::string& text);
 
 // An event that overlaps the selected one and the time they share.
 // Shares the agenda's event: a busy slot has hundreds, asked for on every

@@ -34,7 +34,7 @@ CalendarAuthorization DesktopCalendarStore::authorization() const {
 
 void DesktopCalendarStore::requestAccess(AccessCompletion completion) {
     // The answer is the first connection's outcome, which every job waits behind.
-    options_.connection->post([relay = relay_, self = this, completion] {
+    options_.connection->post(DesktopQueue::calendar, [relay = relay_, self = this, completion](DesktopStoreCalls&) {
         relay->post([self, completion] {
             if (completion) completion(self->authorization());
         });
@@ -49,11 +49,10 @@ void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> ca
     const CancellationToken cancellation = started.cancellation;
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
-    DesktopStoreConnection* connection = options_.connection.get();
-    connection->post([connection, relay = relay_, self = this, id, zone, addresses, interval, calendarIDs,
-                      cancellation] {
+    options_.connection->post(DesktopQueue::calendar, [relay = relay_, self = this, id, zone, addresses, interval,
+                                                       calendarIDs, cancellation](DesktopStoreCalls& calls) {
         if (cancellation.isCancelled()) return;
-        FetchResult result = connection->readCalendars(interval, calendarIDs, zone, addresses, cancellation);
+        FetchResult result = calls.readCalendars(interval, calendarIDs, zone, addresses, cancellation);
         relay->post(
             [self, id, result = std::move(result)]() mutable { self->fetches_.resolve(id, std::move(result)); });
     });

@@ -27,7 +27,7 @@ ReminderListOpenResult DesktopListOpener::open(const ReminderList&, const std::v
     if (cancellation.isCancelled()) return PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled);
     // The desktop's task apps take no list to show: the app opens on its own.
     const auto entry = installedEntry();
-    if (!entry) return ReminderListOpenError::unavailable;
+    if (!entry) return reminderListOpenErrorDescription(ReminderListOpenError::unavailable, true);
     if (!options_.launch(*entry)) return ReminderListOpenError::failed;
     return std::monostate{};
 }

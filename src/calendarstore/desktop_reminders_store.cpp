@@ -43,7 +43,7 @@ ReminderAuthorization DesktopRemindersStore::authorization() const {
 void DesktopRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
     // Nothing to ask the user: the answer is the first connection's outcome,
     // which every job on the worker waits behind.
-    options_.connection->post([relay = relay_, self = this, reply] {
+    options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, reply](DesktopStoreCalls&) {
         relay->post([self, reply] {
             if (reply) reply(self->authorization());
         });
@@ -57,12 +57,12 @@ void DesktopRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::uint64_t id = started.id;
     const ReminderCancellation cancellation = started.cancellation;
     const std::string zone = options_.localZone();
-    DesktopStoreConnection* connection = options_.connection.get();
-    connection->post([connection, relay = relay_, self = this, zone, id, cancellation] {
-        if (cancellation.isCancelled()) return;
-        ReminderResult<ReminderSnapshot> result = connection->readReminders(zone, cancellation);
-        relay->post([self, id, result] { self->fetches_.resolve(id, result); });
-    });
+    options_.connection->post(DesktopQueue::reminders,
+                              [relay = relay_, self = this, zone, id, cancellation](DesktopStoreCalls& calls) {
+                                  if (cancellation.isCancelled()) return;
+                                  ReminderResult<ReminderSnapshot> result = calls.readReminders(zone, cancellation);
+                                  relay->post([self, id, result] { self->fetches_.resolve(id, result); });
+                              });
 }
 
 void DesktopRemindersStore::cancelFetch() { fetches_.resolveAll(ReminderError::cancelled); }
@@ -71,9 +71,9 @@ void DesktopRemindersStore::complete(const ReminderItem& item, ReminderCancellat
                                      CompletionReply reply) {
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    DesktopStoreConnection* connection = options_.connection.get();
-    connection->post([connection, relay = relay_, self = this, item, now, zone, cancellation, reply] {
-        const ReminderOutcome outcome = connection->complete(item, now, zone, cancellation);
+    options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, item, now, zone, cancellation,
+                                                        reply](DesktopStoreCalls& calls) {
+        const ReminderOutcome outcome = calls.complete(item, now, zone, cancellation);
         relay->post([self, reply, outcome] {
             // A failed save voids a read that may have seen half of it.
             if (outcome && outcome->is(ReminderError::saveFailed)) self->cancelFetch();
@@ -86,9 +86,9 @@ void DesktopRemindersStore::create(const ReminderDraft& draft, const std::string
                                    ReminderCancellation cancellation, Reply<ReminderItem> reply) {
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    DesktopStoreConnection* connection = options_.connection.get();
-    connection->post([connection, relay = relay_, self = this, draft, listID, now, zone, cancellation, reply] {
-        ReminderResult<ReminderItem> result = connection->create(draft, listID, now, zone, cancellation);
+    options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, draft, listID, now, zone,
+                                                        cancellation, reply](DesktopStoreCalls& calls) {
+        ReminderResult<ReminderItem> result = calls.create(draft, listID, now, zone, cancellation);
         relay->post([self, reply, result] {
             if (!result.ok() && result.failure().is(ReminderError::createFailed)) self->cancelFetch();
             if (reply) reply(result);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calendarstore/calendarstore_log.h"
+#include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/recurrence_guard.h"
@@ -113,12 +114,34 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
     icaltimetype first = start;
     first.zone = nullptr;
     const bool utc = icaltime_is_utc(start);
+    // Only the occurrences that reach the window go to libecal, no more of
+    // them than a read shows: libecal weighs every RDATE against the others,
+    // and a few thousand cost seconds of a core on every read. A start on a
+    // known clock is placed exactly; a floating one or a date could be on
+    // any clock, so it keeps the widest margin.
+    const icaltimetype end = icalcomponent_get_dtend(native);
+    const long long length =
+        icaltime_is_null_time(end) ? 0 : std::max(0LL, icalWallSeconds(end) - icalWallSeconds(start));
+    const icaltimezone* clock = utc ? icaltimezone_get_utc_timezone() : start.is_date ? nullptr : start.zone;
+    const long long margin = clock ? 3600 : 14 * 3600;
+    const auto instantOf = [&](icaltimetype wall) {
+        return clock ? static_cast<long long>(icaltime_as_timet_with_zone(wall, const_cast<icaltimezone*>(clock)))
+                     : icalWallSeconds(wall);
+    };
+    const auto reachesWindow = [&](long long instant) {
+        return instant + length + margin >= windowStart && instant - margin <= windowEnd;
+    };
     for (icalrecurrencetype rule : rules) {
         if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && start.zone && !utc)
             rule.until = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(start.zone));
         rule.until.zone = nullptr;
         const GuardedOccurrences stepped = guardedRuleOccurrences(rule, first, from, to, desktopSteppedOccurrences);
+        std::size_t handed = 0;
         for (icaltimetype t : stepped.starts) {
+            const long long instant = instantOf(t);
+            if (!reachesWindow(instant)) continue;
+            // Those in the margin before the window do not count: a read shows as many as it can.
+            if ((!clock || instant + length >= windowStart) && ++handed > maxOccurrencesPerEvent) break;
             // Without a TZID an RDATE is read on DTSTART's clock.
             t.zone = utc ? icaltimezone_get_utc_timezone() : nullptr;
             icaldatetimeperiodtype value{};
@@ -129,6 +152,31 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
     }
     icalerror_clear_errno();
     return copy;
+}
+
+std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size_t perPiece) {
+    std::lock_guard guard(libicalLock());
+    icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
+    if (perPiece == 0 || icalcomponent_count_properties(native, ICAL_RDATE_PROPERTY) <= static_cast<int>(perPiece))
+        return {I_CAL_COMPONENT(g_object_ref(series))};
+    std::vector<icalproperty*> rdates;
+    for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_RDATE_PROPERTY); p;
+         p = icalcomponent_get_next_property(native, ICAL_RDATE_PROPERTY))
+        rdates.push_back(p);
+    std::vector<ICalComponent*> parts;
+    for (std::size_t from = 0; from < rdates.size(); from += perPiece) {
+        icalcomponent* part = icalcomponent_new_clone(native);
+        while (icalproperty* p = icalcomponent_get_first_property(part, ICAL_RDATE_PROPERTY)) {
+            icalcomponent_remove_property(part, p);
+            icalproperty_free(p);
+        }
+        for (std::size_t i = from; i < std::min(rdates.size(), from + perPiece); ++i)
+            icalcomponent_add_property(part, icalproperty_new_clone(rdates[i]));
+        parts.push_back(I_CAL_COMPONENT(i_cal_object_construct(
+            I_CAL_TYPE_COMPONENT, part, reinterpret_cast<GDestroyNotify>(icalcomponent_free), FALSE, nullptr)));
+    }
+    icalerror_clear_errno();
+    return parts;
 }
 
 }  // namespace perchlight

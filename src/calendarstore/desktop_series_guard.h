@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <vector>
 
 namespace perchlight {
 
@@ -25,6 +26,15 @@ namespace perchlight {
 // A new reference the caller releases. Worker thread; holds
 // `libicalLock()` for bounded work.
 ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd);
+
+// A guarded series cut into copies of at most `perPiece` RDATEs each (the
+// rest of the series whole in each): libecal clones the whole series for
+// every occurrence it hands on, so a thousand RDATEs in one copy cost a
+// million property copies. Moved occurrences come with every part, so the
+// caller drops an occurrence it already has. New references the caller
+// releases; the series alone when it has few RDATEs. Holds `libicalLock()`.
+std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size_t perPiece);
+inline constexpr std::size_t desktopRdatesPerPiece = 50;
 
 // The steps one series' expansion may take: libecal converts each step's
 // time between zones, about half a millisecond each.

@@ -4,10 +4,12 @@
 #include "calendarstore/desktop_series_guard.h"
 
 #include <cmath>
-#include <future>
 #include <map>
 
 #include "calendarstore/calendarstore_log.h"
+#include "calendarstore/desktop_call_deadlines.h"
+#include "calendarstore/desktop_source_lanes.h"
+#include "calendarstore/desktop_stepped_series.h"
 #include "calendarstore/desktop_store_worker.h"
 #include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
@@ -17,6 +19,11 @@ namespace perchlight {
 namespace {
 
 using Kind = DesktopStoreSession::Kind;
+
+// Refused for want of the store, in the words of the settings that connect it.
+ReminderFailure desktopAccessDenied() {
+    return {ReminderError::accessDenied, reminderErrorDescription(ReminderError::accessDenied, true)};
+}
 
 // Frees a GLib list of calendar components.
 struct ComponentList {
@@ -89,88 +96,63 @@ std::optional<DesktopSeriesParts> desktopSeriesParts(const std::string& text) {
 
 }  // namespace
 
-DesktopStoreConnection::DesktopStoreConnection() = default;
-
-void DesktopStoreConnection::start() {
-    if (!wanted_ || worker_) return;
-    state_ = DesktopStoreState::connecting;
-    worker_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
-    worker_->post([this] {
-        session_ = std::make_unique<DesktopStoreSession>([this] { announce(); });
-        state_ = session_->connect() ? DesktopStoreState::connected : DesktopStoreState::unavailable;
-        announce();
-    });
+void DesktopStoreListeners::announce() {
+    std::lock_guard guard(mutex);
+    for (auto& [id, listener] : listeners) listener();
 }
 
-void DesktopStoreConnection::setWanted(bool wanted) {
-    if (wanted == wanted_) return;
-    wanted_ = wanted;
-    if (wanted || !worker_) return;
-    release();
-    state_ = DesktopStoreState::idle;
+DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners)
+    : listeners_(std::move(listeners)),
+      deadlines_(std::make_shared<DesktopCallDeadlines>()),
+      lanes_(std::make_shared<DesktopSourceLanes>()) {}
+
+DesktopStoreCalls::~DesktopStoreCalls() = default;
+
+void DesktopStoreCalls::connect(void* context) {
+    auto session = std::make_shared<DesktopStoreSession>([listeners = listeners_] { listeners->announce(); },
+                                                         static_cast<GMainContext*>(context));
+    const bool connected = session->connect(*deadlines_);
+    {
+        std::lock_guard guard(attemptMutex_);
+        session_ = std::move(session);
+        state_ = connected ? DesktopStoreState::connected : DesktopStoreState::unavailable;
+    }
+    attempted_.notify_all();
     announce();
 }
 
-void DesktopStoreConnection::release() {
-    if (!worker_) return;
-    // The store's objects belong to the worker's context: let them go there.
-    std::promise<void> released;
-    worker_->post([this, &released] {
-        session_.reset();
-        failedSources_.clear();
-        released.set_value();
-    });
-    released.get_future().wait();
-    worker_.reset();
+void DesktopStoreCalls::awaitAttempt() {
+    std::unique_lock lock(attemptMutex_);
+    attempted_.wait(lock, [this] { return quitting_ || state_ != DesktopStoreState::connecting; });
 }
 
-DesktopStoreConnection::~DesktopStoreConnection() {
+void DesktopStoreCalls::quit() {
     {
-        std::lock_guard guard(listenersMutex_);
-        listeners_.clear();
+        std::lock_guard guard(attemptMutex_);
+        quitting_ = true;
     }
-    release();
+    attempted_.notify_all();
+    deadlines_->quit();
+    lanes_->quit();
 }
 
-void DesktopStoreConnection::post(std::function<void()> job) {
-    start();
-    if (worker_)
-        worker_->post(std::move(job));
-    else
-        job();
-}
-
-int DesktopStoreConnection::addChangeListener(std::function<void()> listener) {
-    std::lock_guard guard(listenersMutex_);
-    const int id = nextListener_++;
-    listeners_.emplace(id, std::move(listener));
-    return id;
-}
-
-void DesktopStoreConnection::removeChangeListener(int id) {
-    std::lock_guard guard(listenersMutex_);
-    listeners_.erase(id);
-}
-
-void DesktopStoreConnection::announce() {
-    std::lock_guard guard(listenersMutex_);
-    for (auto& [id, listener] : listeners_) listener();
-}
-
-void DesktopStoreConnection::sourceFailed(const std::string& uid, const char* what, const char* message) {
+void DesktopStoreCalls::sourceFailed(const std::string& uid, const char* what, const std::string& message) {
+    std::lock_guard guard(failedMutex_);
     if (failedSources_.insert(uid).second)
-        qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << message;
-    else
-        qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message;
+        qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << message.c_str();
+    else qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message.c_str();
 }
 
-void DesktopStoreConnection::sourceRead(const std::string& uid) { failedSources_.erase(uid); }
+void DesktopStoreCalls::sourceRead(const std::string& uid) {
+    std::lock_guard guard(failedMutex_);
+    failedSources_.erase(uid);
+}
 
 // The bus starts the store's services again on the next call, so a second
 // attempt on fresh clients finds the new ones; a second loss is reported as
 // the attempt's own failure.
 template <typename Attempt>
-auto DesktopStoreConnection::onFreshClientsIfLost(Attempt attempt) {
+auto DesktopStoreCalls::onFreshClientsIfLost(Attempt attempt) {
     bool lost = false;
     auto result = attempt(lost);
     if (!lost) return result;
@@ -185,74 +167,374 @@ auto DesktopStoreConnection::onFreshClientsIfLost(Attempt attempt) {
     return result;
 }
 
-ReminderResult<ReminderSnapshot> DesktopStoreConnection::readReminders(const std::string& localZone,
-                                                                       const ReminderCancellation& cancellation) {
-    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
+bool DesktopStoreCalls::onLane(const std::string& uid, std::function<void()> write) {
+    const auto ticket = lanes_->start(uid, std::move(write));
+    if (!ticket) return false;
+    std::vector<bool> ended;
+    // A write is never cut short. Quitting waits for it as long as the
+    // queue is given to end, then leaves the queue behind still waiting.
+    lanes_->wait({ticket}, DesktopClock::now() + std::chrono::hours(24), ended, false);
+    return ended.front();
+}
+
+namespace {
+
+// What one source's read hands back from its lane.
+struct DesktopLaneRead {
+    DesktopSource source;
+    bool failed = false;
+    bool lost = false;
+    bool cutShort = false;
+    std::string message;
+    std::vector<ReminderItem> items;
+    std::vector<CalendarEvent> events;
+
+    // Records why a call failed; true when it did.
+    bool failedWith(GError* error, DesktopTimedCall& call, const char* otherwise) {
+        cutShort = call.cutShort();
+        lost = !cutShort && desktopServiceLost(error);
+        failed = true;
+        message = cutShort ? "the calendar service did not answer in time" : error ? error->message : otherwise;
+        return true;
+    }
+};
+
+// The source's client, opened on its lane when it is not open yet.
+GRef<ECalClient> desktopLaneClient(DesktopStoreSession& session, DesktopKind kind, DesktopLaneRead& read,
+                                   DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
+    if (GRef<ECalClient> open = session.opened(read.source.uid)) return open;
+    GRef<ESource> registered = session.registered(kind, read.source.uid);
+    if (!registered) {
+        read.failed = true;
+        read.message = "no such source";
+        return nullptr;
+    }
+    GError* error = nullptr;
+    DesktopOpened made = desktopOpen(registered.get(), kind, session.context(), deadlines, deadline, &error);
+    if (!made.client) {
+        read.failed = true;
+        read.cutShort = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+        read.lost = !read.cutShort && desktopServiceLost(error);
+        read.message = read.cutShort ? "the calendar service did not answer in time" : error ? error->message : "";
+        g_clear_error(&error);
+        return nullptr;
+    }
+    GRef<ECalClient> client(static_cast<ECalClient*>(g_object_ref(made.client.get())));
+    session.adopt(read.source.uid, std::move(made));
+    return client;
+}
+
+// One task list's to-dos, on its lane.
+void desktopReadTaskList(DesktopStoreSession& session, DesktopLaneRead& read, DesktopCallDeadlines& deadlines,
+                         DesktopClock::time_point deadline, const std::string& localZone,
+                         const ReminderCancellation& cancellation) {
+    GRef<ECalClient> held = desktopLaneClient(session, DesktopKind::taskList, read, deadlines, deadline);
+    ECalClient* client = held.get();
+    if (!client) return;
+    read.source.isWritable = !e_client_is_readonly(E_CLIENT(client));
+    ComponentList todos;
+    GError* error = nullptr;
+    DesktopTimedCall list(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid, "to-do list");
+    if (!e_cal_client_get_object_list_as_comps_sync(client, "#t", &todos.items, list.cancellable(), &error)) {
+        read.failedWith(error, list, "");
+        g_clear_error(&error);
+        return;
+    }
+    for (GSList* at = todos.items; at; at = at->next) {
+        if (cancellation.isCancelled()) return;
+        auto* component = static_cast<ECalComponent*>(at->data);
+        // A moved instance of a repeating to-do is not a reminder of its own.
+        if (e_cal_component_is_instance(component)) continue;
+        const std::string text =
+            desktopCalendarText(client, {e_cal_component_get_icalcomponent(component)}, deadlines, deadline);
+        auto todo = desktopTodo(text, read.source.uid, localZone);
+        if (todo && !todo->isCancelled) read.items.push_back(std::move(todo->item));
+    }
+}
+
+// The TZIDs that components name, each once.
+std::vector<std::string> desktopNamedZones(GSList* components) {
+    std::vector<std::string> named;
+    std::lock_guard guard(libicalLock());
+    for (GSList* at = components; at; at = at->next) {
+        auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(
+            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data)))));
+        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
+            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
+        }
+    }
+    return named;
+}
+
+// One series' expansion into a calendar's events.
+struct DesktopExpansion {
+    const std::map<std::string, icaltimezone*>* zones;
+    const EventReading* reading;
+    std::vector<CalendarEvent>* events;
+    const CancellationToken* cancellation;
+    GCancellable* cut;
+    std::size_t count = 0;
+    std::set<std::string> seen;  // the series' occurrences by id
+
+    DesktopZoneLookup lookup() const {
+        return [zones = zones](const char* tzid) -> icaltimezone* {
+            const auto known = tzid ? zones->find(tzid) : zones->end();
+            return known == zones->end() ? nullptr : known->second;
+        };
+    }
+    // Keeps an occurrence once; false when the series has handed on enough.
+    // Callers hold the libical lock.
+    bool keep(const DesktopInstance& occurrence, bool inWindowOnly) {
+        auto event = desktopEvent(occurrence, *reading, lookup());
+        if (!event) return true;
+        const DateInterval& window = reading->interval;
+        const bool inWindow = event->start == event->end ? event->start >= window.start && event->start < window.end
+                                                         : event->start < window.end && event->end > window.start;
+        if (inWindowOnly && !inWindow) return true;
+        if (seen.insert(event->id).second) events->push_back(std::move(*event));
+        return ++count < maxOccurrencesPerEvent && !cancellation->isCancelled() && !g_cancellable_is_cancelled(cut);
+    }
+};
+
+// A series the app stepped itself, expanded here rather than by libecal (see
+// desktop_stepped_series.h), with its moved occurrences wherever they went.
+// False when the store did not answer in time.
+bool desktopExpandStepped(ECalClient* client, const std::string& uid, ICalComponent* stepped,
+                          DesktopExpansion& expansion, std::map<std::string, icaltimezone*>& zones,
+                          DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
+    ComponentList parts;
+    GError* error = nullptr;
+    DesktopTimedCall whole(deadlines, desktopDeadline(deadline, desktopQueryTime), expansion.reading->calendarID,
+                           "moved occurrences");
+    if (!e_cal_client_get_objects_for_uid_sync(client, uid.c_str(), &parts.items, whole.cancellable(), &error)) {
+        const bool cut = whole.cutShort();
+        if (!cut)
+            qCDebug(calendarStoreLog()) << "Desktop series" << uid.c_str()
+                                        << "read without its moved occurrences:" << (error ? error->message : "");
+        g_clear_error(&error);
+        if (cut) return false;
+    }
+    // Their zones first: no lookup waits on the service under the libical lock.
+    for (const std::string& name : desktopNamedZones(parts.items))
+        if (!zones.count(name)) zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
+    std::vector<icalcomponent*> moved;
+    for (GSList* at = parts.items; at; at = at->next) {
+        auto* part = static_cast<ECalComponent*>(at->data);
+        if (e_cal_component_is_instance(part))
+            moved.push_back(static_cast<icalcomponent*>(
+                i_cal_object_get_native(I_CAL_OBJECT(e_cal_component_get_icalcomponent(part)))));
+    }
+    std::lock_guard guard(libicalLock());
+    const auto instances = desktopSteppedInstances(
+        static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(stepped))), moved, expansion.lookup());
+    for (const DesktopInstance& occurrence : instances)
+        if (!expansion.keep(occurrence, true)) break;
+    return true;
+}
+
+// One calendar's occurrences in the window, on its lane.
+void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, DesktopCallDeadlines& deadlines,
+                         DesktopClock::time_point deadline, const DateInterval& interval, const std::string& localZone,
+                         const std::vector<std::string>& addresses, const CancellationToken& cancellation) {
+    GRef<ECalClient> held = desktopLaneClient(session, DesktopKind::calendar, read, deadlines, deadline);
+    ECalClient* client = held.get();
+    if (!client) return;
+    read.source.isWritable = !e_client_is_readonly(E_CLIENT(client));
+    const time_t start = static_cast<time_t>(interval.start.unixSeconds());
+    const time_t end = static_cast<time_t>(std::ceil(interval.end.unixSeconds()));
+    gchar* from = isodate_from_time_t(start);
+    gchar* to = isodate_from_time_t(end);
+    gchar* query = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", from, to);
+    g_free(from);
+    g_free(to);
+    ComponentList found;
+    GError* error = nullptr;
+    DesktopTimedCall list(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid, "event query");
+    const bool listed =
+        e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, list.cancellable(), &error);
+    g_free(query);
+    if (!listed) {
+        read.failedWith(error, list, "");
+        g_clear_error(&error);
+        return;
+    }
+    // The zones are asked for first, so that no lookup waits on the service
+    // while the libical lock is held (each occurrence is converted under it).
+    std::map<std::string, icaltimezone*> zones;
+    for (const std::string& name : desktopNamedZones(found.items))
+        zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
+    // One expansion per event: the master (or a lone moved occurrence)
+    // stands for its uid, and the store puts its moved occurrences in place.
+    std::map<std::string, ECalComponent*> series;
+    for (GSList* at = found.items; at; at = at->next) {
+        auto* component = static_cast<ECalComponent*>(at->data);
+        const char* uid = e_cal_component_get_uid(component);
+        if (!uid) continue;
+        auto [place, added] = series.emplace(uid, component);
+        if (!added && e_cal_component_is_instance(place->second) && !e_cal_component_is_instance(component))
+            place->second = component;
+    }
+    const EventReading reading{read.source.uid, interval, localZone, addresses, {}};
+    DesktopTimedCall expand(deadlines, desktopDeadline(deadline, desktopQueryTime), read.source.uid,
+                            "occurrence expansion");
+    for (const auto& [uid, component] : series) {
+        if (cancellation.isCancelled()) return;
+        DesktopExpansion expansion{&zones, &reading, &read.events, &cancellation, expand.cancellable()};
+        const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data, GCancellable*,
+                             GError**) -> gboolean {
+            auto* e = static_cast<DesktopExpansion*>(data);
+            DesktopInstance occurrence;
+            occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
+            occurrence.start = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(begin)));
+            occurrence.end = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(finish)));
+            std::lock_guard guard(libicalLock());
+            return e->keep(occurrence, false);
+        };
+        // A series whose rule would not end, or end late, is expanded as guarded.
+        ICalComponent* series = e_cal_component_get_icalcomponent(component);
+        GRef<ICalComponent> guarded(guardedDesktopSeries(series, start, end));
+        bool stepped = false;
+        {
+            std::lock_guard guard(libicalLock());
+            stepped = desktopSeriesWasStepped(
+                static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series))),
+                static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(guarded.get()))));
+        }
+        if (stepped) {
+            if (!desktopExpandStepped(client, uid, guarded.get(), expansion, zones, deadlines, deadline)) {
+                read.failed = read.cutShort = true;
+                read.message = "the calendar service did not answer in time";
+                read.events.clear();
+                return;
+            }
+            continue;
+        }
+        std::vector<GRef<ICalComponent>> parts;
+        for (ICalComponent* part : desktopSeriesPieces(guarded.get(), desktopRdatesPerPiece)) parts.emplace_back(part);
+        for (const GRef<ICalComponent>& part : parts) {
+            if (expansion.count >= maxOccurrencesPerEvent || g_cancellable_is_cancelled(expand.cancellable())) break;
+            e_cal_client_generate_instances_for_object_sync(client, part.get(), start, end, expand.cancellable(), each,
+                                                            &expansion);
+        }
+        if (expand.cutShort()) {
+            read.failed = read.cutShort = true;
+            read.message = "the calendar service did not answer in time";
+            read.events.clear();
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+ReminderResult<ReminderSnapshot> DesktopStoreCalls::readReminders(const std::string& localZone,
+                                                                  const ReminderCancellation& cancellation) {
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
     return onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
 }
 
-ReminderResult<ReminderSnapshot> DesktopStoreConnection::readRemindersOnce(const std::string& localZone,
-                                                                           const ReminderCancellation& cancellation,
-                                                                           bool& lost) {
-    ReminderSnapshot snapshot;
+ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std::string& localZone,
+                                                                      const ReminderCancellation& cancellation,
+                                                                      bool& lost) {
+    const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
+    std::vector<std::shared_ptr<DesktopLaneRead>> reads;
+    std::vector<std::shared_ptr<DesktopSourceLanes::Ticket>> tickets;
+    bool timedOut = false;
     for (DesktopSource& source : session_->sources(Kind::taskList)) {
-        if (cancellation.isCancelled()) return ReminderError::cancelled;
-        GError* error = nullptr;
-        ECalClient* client = session_->client(Kind::taskList, source.uid, &error);
-        if (!client) {
-            lost = desktopServiceLost(error);
-            if (!lost) sourceFailed(source.uid, "task list", error ? error->message : "no such source");
-            g_clear_error(&error);
-            if (lost) return ReminderError::unavailable;
-            continue;  // a list the store cannot open is not offered
+        auto read = std::make_shared<DesktopLaneRead>();
+        read->source = std::move(source);
+        auto ticket =
+            lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, localZone, cancellation] {
+                desktopReadTaskList(*self->session_, *read, *self->deadlines_, deadline, localZone, cancellation);
+            });
+        if (!ticket) {
+            // Its last call is still inside the library: waiting would stack another behind it.
+            qCWarning(calendarStoreLog())
+                << "Desktop task list" << read->source.uid.c_str() << "is still busy with an earlier call";
+            timedOut = true;
         }
-        source.isWritable = !e_client_is_readonly(E_CLIENT(client));
-        ComponentList todos;
-        if (!e_cal_client_get_object_list_as_comps_sync(client, "#t", &todos.items, nullptr, &error)) {
-            lost = desktopServiceLost(error);
-            if (!lost) sourceFailed(source.uid, "task list", error ? error->message : "");
-            g_clear_error(&error);
-            if (lost) return ReminderError::unavailable;
+        reads.push_back(std::move(read));
+        tickets.push_back(std::move(ticket));
+    }
+    std::vector<bool> ended;
+    lanes_->wait(tickets, deadline + std::chrono::milliseconds(500), ended);
+    if (cancellation.isCancelled()) return ReminderError::cancelled;
+    ReminderSnapshot snapshot;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (!tickets[i]) continue;
+        const DesktopLaneRead& read = *reads[i];
+        if (!ended[i] || read.cutShort) {
+            if (!ended[i])
+                qCWarning(calendarStoreLog())
+                    << "Desktop task list" << read.source.uid.c_str() << "did not answer within"
+                    << std::chrono::duration<double>(desktopSourceReadTime).count() << "s";
+            timedOut = true;
             continue;
         }
-        sourceRead(source.uid);
-        snapshot.lists.push_back(desktopReminderList(source));
-        for (GSList* at = todos.items; at; at = at->next) {
-            auto* component = static_cast<ECalComponent*>(at->data);
-            // A moved instance of a repeating to-do is not a reminder of its own.
-            if (e_cal_component_is_instance(component)) continue;
-            const std::string text = session_->calendarText(client, e_cal_component_get_icalcomponent(component));
-            auto todo = desktopTodo(text, source.uid, localZone);
-            if (todo && !todo->isCancelled) snapshot.items.push_back(std::move(todo->item));
+        if (read.lost) {
+            lost = true;
+            return ReminderError::unavailable;
         }
+        if (read.failed) {
+            // A list the store cannot open is not offered.
+            sourceFailed(read.source.uid, "task list", read.message);
+            continue;
+        }
+        sourceRead(read.source.uid);
+        snapshot.lists.push_back(desktopReminderList(read.source));
+        snapshot.items.insert(snapshot.items.end(), read.items.begin(), read.items.end());
     }
+    // A list merely left out would move the card's selection: one that is
+    // slow keeps the card as it is until it answers.
+    if (timedOut) return ReminderError::timedOut;
     snapshot.defaultListID = session_->defaultTaskList();
     return snapshot;
 }
 
-ReminderOutcome DesktopStoreConnection::complete(const ReminderItem& expected, Date now, const std::string& localZone,
-                                                 const ReminderCancellation& cancellation) {
+ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date now, const std::string& localZone,
+                                            const ReminderCancellation& cancellation) {
     if (cancellation.isCancelled()) return ReminderFailure::of(ReminderError::cancelled);
-    if (state_ != DesktopStoreState::connected) return ReminderFailure::of(ReminderError::accessDenied);
-    return onFreshClientsIfLost(
-        [&](bool& lost) { return completeOnce(expected, now, localZone, cancellation, lost); });
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
+    const auto place = splitDesktopReminderID(expected.id);
+    const std::string list = place ? place->first : std::string();
+    return onFreshClientsIfLost([&](bool& lost) -> ReminderOutcome {
+        auto result =
+            std::make_shared<std::pair<ReminderOutcome, bool>>(ReminderFailure::of(ReminderError::saveFailed), false);
+        const bool ran = onLane(list, [self = shared_from_this(), result, expected, now, localZone, cancellation] {
+            result->first = self->completeOnce(expected, now, localZone, cancellation, result->second);
+        });
+        if (!ran) {
+            qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                          << "not completed: its list is still busy with an earlier call";
+            return ReminderFailure::of(ReminderError::saveFailed);
+        }
+        lost = result->second;
+        return result->first;
+    });
 }
 
-ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expected, Date now,
-                                                     const std::string& localZone,
-                                                     const ReminderCancellation& cancellation, bool& lost) {
+ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
+                                                const ReminderCancellation& cancellation, bool& lost) {
     const auto fail = [](ReminderError error) { return ReminderOutcome(ReminderFailure::of(error)); };
+    const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
     const auto place = splitDesktopReminderID(expected.id);
     auto source = place ? session_->source(Kind::taskList, place->first) : std::nullopt;
     // A list that is gone took the reminder with it.
     if (!source) return fail(ReminderError::changed);
     GError* error = nullptr;
-    ECalClient* client = session_->client(Kind::taskList, source->uid, &error);
+    GRef<ECalClient> held = session_->client(Kind::taskList, source->uid, *deadlines_, deadline, &error);
+    ECalClient* client = held.get();
     // The whole series: completion hands the occurrences another app moved
     // on with the rest of it.
     ComponentList parts;
-    if (!client ||
-        !e_cal_client_get_objects_for_uid_sync(client, place->second.c_str(), &parts.items, nullptr, &error)) {
+    DesktopTimedCall readSeries(*deadlines_, desktopDeadline(deadline, desktopQueryTime), source->uid,
+                                "reading a reminder to complete it");
+    if (!client || !e_cal_client_get_objects_for_uid_sync(client, place->second.c_str(), &parts.items,
+                                                          readSeries.cancellable(), &error)) {
+        readSeries.cutShort();
         // Only the store saying the item is not there means it changed; the
         // store failing to answer is a failed save, retried once when its
         // service went away (nothing was written yet).
@@ -286,18 +568,20 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     // Occurrences without their series are not shown as a reminder.
     if (!master) return fail(ReminderError::changed);
     source->isWritable = !e_client_is_readonly(E_CLIENT(client));
-    const auto current = desktopTodo(session_->calendarText(client, master), source->uid, localZone);
+    const auto current =
+        desktopTodo(desktopCalendarText(client, {master}, *deadlines_, deadline), source->uid, localZone);
     if (!current || current->isCancelled) return fail(ReminderError::changed);
     const auto check = ReminderCompletionCheck::shouldComplete(expected, current->item, desktopReminderList(*source));
     if (const auto* refused = std::get_if<ReminderError>(&check)) return fail(*refused);
     if (!std::get<bool>(check)) return std::nullopt;
-    if (cancellation.isCancelled()) return fail(ReminderError::cancelled);
+    // The last moment to give up: once the first write is sent, the rest follow.
+    if (cancellation.isCancelled() || deadlines_->quitting()) return fail(ReminderError::cancelled);
 
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence, taking
     // the later moved occurrences with it.
     const TodoCompletion completion =
-        completedTodoTexts(session_->calendarText(client, series), now, Uuid::random().text());
+        completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, Uuid::random().text());
     if (!completion.texts && completion.refusal == TodoCompletionRefusal::unknownRepeat) {
         qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
                                       << "not completed: its repeat rule cannot be continued";
@@ -389,22 +673,37 @@ ReminderOutcome DesktopStoreConnection::completeOnce(const ReminderItem& expecte
     return std::nullopt;
 }
 
-ReminderResult<ReminderItem> DesktopStoreConnection::create(const ReminderDraft& draft, const std::string& listID,
-                                                            Date now, const std::string& localZone,
-                                                            const ReminderCancellation& cancellation) {
+ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draft, const std::string& listID, Date now,
+                                                       const std::string& localZone,
+                                                       const ReminderCancellation& cancellation) {
     if (draft.title.empty()) return ReminderError::emptyTitle;
     if (cancellation.isCancelled()) return ReminderError::cancelled;
-    if (state_ != DesktopStoreState::connected) return ReminderError::accessDenied;
-    return onFreshClientsIfLost(
-        [&](bool& lost) { return createOnce(draft, listID, now, localZone, cancellation, lost); });
+    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
+    return onFreshClientsIfLost([&](bool& lost) -> ReminderResult<ReminderItem> {
+        auto result =
+            std::make_shared<std::pair<ReminderResult<ReminderItem>, bool>>(ReminderError::createFailed, false);
+        const bool ran =
+            onLane(listID, [self = shared_from_this(), result, draft, listID, now, localZone, cancellation] {
+                result->first = self->createOnce(draft, listID, now, localZone, cancellation, result->second);
+            });
+        if (!ran) {
+            qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str()
+                                          << "took no new reminder: it is still busy with an earlier call";
+            return ReminderError::createFailed;
+        }
+        lost = result->second;
+        return result->first;
+    });
 }
 
-ReminderResult<ReminderItem> DesktopStoreConnection::createOnce(const ReminderDraft& draft, const std::string& listID,
-                                                                Date now, const std::string& localZone,
-                                                                const ReminderCancellation& cancellation, bool& lost) {
+ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& draft, const std::string& listID,
+                                                           Date now, const std::string& localZone,
+                                                           const ReminderCancellation& cancellation, bool& lost) {
     if (!session_->source(Kind::taskList, listID)) return ReminderError::listUnavailable;
+    const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
     GError* error = nullptr;
-    ECalClient* client = session_->client(Kind::taskList, listID, &error);
+    GRef<ECalClient> held = session_->client(Kind::taskList, listID, *deadlines_, deadline, &error);
+    ECalClient* client = held.get();
     if (!client) {
         // Retried once when the service went away: nothing was written yet.
         lost = desktopServiceLost(error);
@@ -416,7 +715,8 @@ ReminderResult<ReminderItem> DesktopStoreConnection::createOnce(const ReminderDr
     const std::string text = newTodoText(draft, Uuid::random().text(), now, localZone);
     GRef<ICalComponent> todo = componentOf(text, I_CAL_VTODO_COMPONENT);
     if (!todo) return ReminderError::createFailed;
-    if (cancellation.isCancelled()) return ReminderError::cancelled;
+    // The last moment to give up: once the zones are sent, the to-do follows.
+    if (cancellation.isCancelled() || deadlines_->quitting()) return ReminderError::cancelled;
     addZones(client, text);
     gchar* uid = nullptr;
     if (!e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error)) {
@@ -427,118 +727,163 @@ ReminderResult<ReminderItem> DesktopStoreConnection::createOnce(const ReminderDr
         return refused == ReminderError::changed ? ReminderError::createFailed : refused;
     }
     ICalComponent* found = nullptr;
-    const bool readBack = uid && e_cal_client_get_object_sync(client, uid, nullptr, &found, nullptr, &error);
+    DesktopTimedCall readBackCall(*deadlines_, desktopDeadline(deadline, desktopQueryTime), listID,
+                                  "reading a new reminder back");
+    const bool readBack =
+        uid && e_cal_client_get_object_sync(client, uid, nullptr, &found, readBackCall.cancellable(), &error);
+    readBackCall.cutShort();
     g_free(uid);
     g_clear_error(&error);
     if (!readBack) return ReminderError::createFailed;
     GRef<ICalComponent> stored(found);
-    const auto created = desktopTodo(session_->calendarText(client, stored.get()), listID, localZone);
+    const auto created =
+        desktopTodo(desktopCalendarText(client, {stored.get()}, *deadlines_, deadline), listID, localZone);
     if (!created) return ReminderError::createFailed;
     return created->item;
 }
 
-CalendarReading::FetchResult DesktopStoreConnection::readCalendars(const DateInterval& interval,
-                                                                   const std::set<std::string>& calendarIDs,
-                                                                   const std::string& localZone,
-                                                                   const std::vector<std::string>& extraAddresses,
-                                                                   const CancellationToken& cancellation) {
+CalendarReading::FetchResult DesktopStoreCalls::readCalendars(const DateInterval& interval,
+                                                              const std::set<std::string>& calendarIDs,
+                                                              const std::string& localZone,
+                                                              const std::vector<std::string>& extraAddresses,
+                                                              const CancellationToken& cancellation) {
     if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;
     return onFreshClientsIfLost([&](bool& lost) {
         return readCalendarsOnce(interval, calendarIDs, localZone, extraAddresses, cancellation, lost);
     });
 }
 
-CalendarReading::FetchResult DesktopStoreConnection::readCalendarsOnce(const DateInterval& interval,
-                                                                       const std::set<std::string>& calendarIDs,
-                                                                       const std::string& localZone,
-                                                                       const std::vector<std::string>& extraAddresses,
-                                                                       const CancellationToken& cancellation,
-                                                                       bool& lost) {
+CalendarReading::FetchResult DesktopStoreCalls::readCalendarsOnce(const DateInterval& interval,
+                                                                  const std::set<std::string>& calendarIDs,
+                                                                  const std::string& localZone,
+                                                                  const std::vector<std::string>& extraAddresses,
+                                                                  const CancellationToken& cancellation, bool& lost) {
     CalendarSnapshot snapshot;
     std::vector<std::string> addresses = session_->userAddresses();
     addresses.insert(addresses.end(), extraAddresses.begin(), extraAddresses.end());
-    const time_t start = static_cast<time_t>(interval.start.unixSeconds());
-    const time_t end = static_cast<time_t>(std::ceil(interval.end.unixSeconds()));
-    for (const DesktopSource& source : session_->sources(Kind::calendar)) {
-        if (cancellation.isCancelled()) return CalendarReadError::unavailable;
+    const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
+    std::vector<std::shared_ptr<DesktopLaneRead>> reads;
+    std::vector<std::shared_ptr<DesktopSourceLanes::Ticket>> tickets;
+    for (DesktopSource& source : session_->sources(Kind::calendar)) {
         if (!calendarIDs.count(source.uid)) {
             snapshot.calendars.push_back(desktopCalendarSource(source));
             continue;
         }
+        auto read = std::make_shared<DesktopLaneRead>();
+        read->source = std::move(source);
+        auto ticket = lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, interval, localZone,
+                                                       addresses, cancellation] {
+            desktopReadCalendar(*self->session_, *read, *self->deadlines_, deadline, interval, localZone, addresses,
+                                cancellation);
+        });
         // A chosen calendar that cannot be read is left out, the rest shown;
-        // its selection is kept for when it returns.
-        GError* error = nullptr;
-        ECalClient* client = session_->client(Kind::calendar, source.uid, &error);
-        if (!client) {
-            lost = desktopServiceLost(error);
-            if (!lost) sourceFailed(source.uid, "calendar", error ? error->message : "no such source");
-            g_clear_error(&error);
-            if (lost) return CalendarReadError::unavailable;
+        // its selection is kept for when it returns, and it is tried again
+        // at the next read.
+        if (!ticket) sourceFailed(read->source.uid, "calendar", "still busy with an earlier call");
+        reads.push_back(std::move(read));
+        tickets.push_back(std::move(ticket));
+    }
+    std::vector<bool> ended;
+    lanes_->wait(tickets, deadline + std::chrono::milliseconds(500), ended);
+    if (cancellation.isCancelled()) return CalendarReadError::unavailable;
+    for (std::size_t i = 0; i < reads.size(); ++i) {
+        if (!tickets[i]) continue;
+        const DesktopLaneRead& read = *reads[i];
+        if (!ended[i]) {
+            sourceFailed(read.source.uid, "calendar", "did not answer in time");
             continue;
         }
-        gchar* from = isodate_from_time_t(start);
-        gchar* to = isodate_from_time_t(end);
-        gchar* query = g_strdup_printf("(occur-in-time-range? (make-time \"%s\") (make-time \"%s\"))", from, to);
-        g_free(from);
-        g_free(to);
-        ComponentList found;
-        const bool listed = e_cal_client_get_object_list_as_comps_sync(client, query, &found.items, nullptr, &error);
-        g_free(query);
-        if (!listed) {
-            lost = desktopServiceLost(error);
-            if (!lost) sourceFailed(source.uid, "calendar", error ? error->message : "");
-            g_clear_error(&error);
-            if (lost) return CalendarReadError::unavailable;
+        if (read.lost) {
+            lost = true;
+            return CalendarReadError::unavailable;
+        }
+        if (read.failed) {
+            sourceFailed(read.source.uid, "calendar", read.message);
             continue;
         }
-        sourceRead(source.uid);
-        snapshot.calendars.push_back(desktopCalendarSource(source));
-        // One expansion per event: the master (or a lone moved occurrence)
-        // stands for its uid, and the store puts its moved occurrences in place.
-        std::map<std::string, ECalComponent*> series;
-        for (GSList* at = found.items; at; at = at->next) {
-            auto* component = static_cast<ECalComponent*>(at->data);
-            const char* uid = e_cal_component_get_uid(component);
-            if (!uid) continue;
-            auto [place, added] = series.emplace(uid, component);
-            if (!added && e_cal_component_is_instance(place->second) && !e_cal_component_is_instance(component))
-                place->second = component;
-        }
-        struct Expansion {
-            DesktopStoreConnection* self;
-            ECalClient* client;
-            const EventReading* reading;
-            std::vector<CalendarEvent>* events;
-            const CancellationToken* cancellation;
-            std::size_t count = 0;
-        };
-        const EventReading reading{source.uid, interval, localZone, addresses, {}};
-        std::vector<CalendarEvent> events;
-        for (const auto& [uid, component] : series) {
-            Expansion expansion{this, client, &reading, &events, &cancellation};
-            const auto each = [](ICalComponent* instance, ICalTime* begin, ICalTime* finish, gpointer data,
-                                 GCancellable*, GError**) -> gboolean {
-                auto* e = static_cast<Expansion*>(data);
-                DesktopInstance occurrence;
-                occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
-                occurrence.start = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(begin)));
-                occurrence.end = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(finish)));
-                const DesktopZoneLookup zones = [e](const char* tzid) { return e->self->session_->zone(e->client, tzid); };
-                std::lock_guard guard(libicalLock());
-                if (auto event = desktopEvent(occurrence, *e->reading, zones)) e->events->push_back(std::move(*event));
-                return ++e->count < maxOccurrencesPerEvent && !e->cancellation->isCancelled();
-            };
-            // A series whose rule would not end, or end late, is expanded as guarded.
-            GRef<ICalComponent> guarded(
-                guardedDesktopSeries(e_cal_component_get_icalcomponent(component), start, end));
-            e_cal_client_generate_instances_for_object_sync(client, guarded.get(), start, end, nullptr, each,
-                                                            &expansion);
-        }
-        for (CalendarEvent& event : events) snapshot.events.push_back(std::move(event));
+        sourceRead(read.source.uid);
+        snapshot.calendars.push_back(desktopCalendarSource(read.source));
+        for (const CalendarEvent& event : read.events) snapshot.events.push_back(event);
     }
     sortCalendarSources(snapshot.calendars);
     if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;
     return snapshot;
+}
+
+DesktopStoreConnection::DesktopStoreConnection()
+    : listeners_(std::make_shared<DesktopStoreListeners>()),
+      idleCalls_(std::make_shared<DesktopStoreCalls>(listeners_)) {
+    idleCalls_->state_ = DesktopStoreState::idle;
+}
+
+DesktopStoreConnection::~DesktopStoreConnection() {
+    {
+        std::lock_guard guard(listeners_->mutex);
+        listeners_->listeners.clear();
+    }
+    release();
+}
+
+DesktopStoreState DesktopStoreConnection::state() const { return calls_ ? calls_->state() : DesktopStoreState::idle; }
+
+void DesktopStoreConnection::start() {
+    if (!wanted_ || calls_) return;
+    calls_ = std::make_shared<DesktopStoreCalls>(listeners_);
+    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
+    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.reminders");
+    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.calendar");
+    loop_->post([calls = calls_, context = loop_->context()] { calls->connect(context); });
+}
+
+void DesktopStoreConnection::setWanted(bool wanted) {
+    if (wanted == wanted_) return;
+    wanted_ = wanted;
+    if (wanted || !calls_) return;
+    release();
+    listeners_->announce();
+}
+
+void DesktopStoreConnection::release() {
+    if (!calls_) return;
+    // Everything in flight is cancelled and every wait woken; the threads get
+    // one shared moment to end, and one stuck inside the library is left behind.
+    calls_->quit();
+    for (DesktopStoreWorker* worker : {loop_.get(), reminders_.get(), calendar_.get()}) worker->stop();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+    for (DesktopStoreWorker* worker : {loop_.get(), reminders_.get(), calendar_.get()})
+        if (!worker->finish(deadline))
+            qCWarning(calendarStoreLog()) << "Desktop calendars: a call still inside the "
+                                             "calendar service is left behind";
+    reminders_.reset();
+    calendar_.reset();
+    loop_.reset();
+    // The store's objects go with the last thread that still uses them.
+    calls_.reset();
+}
+
+void DesktopStoreConnection::post(DesktopQueue queue, Job job) {
+    start();
+    if (!calls_) {
+        job(*idleCalls_);
+        return;
+    }
+    DesktopStoreWorker& worker = queue == DesktopQueue::reminders ? *reminders_ : *calendar_;
+    worker.post([calls = calls_, job = std::move(job)] {
+        calls->awaitAttempt();
+        job(*calls);
+    });
+}
+
+int DesktopStoreConnection::addChangeListener(std::function<void()> listener) {
+    std::lock_guard guard(listeners_->mutex);
+    const int id = listeners_->next++;
+    listeners_->listeners.emplace(id, std::move(listener));
+    return id;
+}
+
+void DesktopStoreConnection::removeChangeListener(int id) {
+    std::lock_guard guard(listeners_->mutex);
+    listeners_->listeners.erase(id);
 }
 
 }  // namespace perchlight

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,8 @@
 
 namespace perchlight {
 
+class DesktopCallDeadlines;
+class DesktopSourceLanes;
 class DesktopStoreSession;
 class DesktopStoreWorker;
 
@@ -23,40 +26,36 @@ class DesktopStoreWorker;
 // not there (not installed, or no session bus).
 enum class DesktopStoreState { idle, connecting, connected, unavailable };
 
-// The one connection to the desktop's calendar store, shared by the reminders'
-// and the calendar's stores. Everything that talks to the store runs on its
-// worker (its own thread and GLib context); the operations below are called
-// only from jobs posted there.
-class DesktopStoreConnection {
+// The store's two serial queues, one per card, so that task lists never
+// wait behind calendars.
+enum class DesktopQueue { reminders, calendar };
+
+// The listeners told of the store's changes; shared by every start.
+struct DesktopStoreListeners {
+    std::mutex mutex;
+    std::map<int, std::function<void()>> listeners;
+    int next = 1;
+    void announce();
+};
+
+// The operations of one start of the store, run from its queues. Each source
+// is read on a lane of its own (desktop_source_lanes.h), every call that can
+// wait on the store's service with a deadline (desktop_call_deadlines.h): a
+// slow or failing source is left out of this read (a task list that does not
+// answer in time ends the read `timedOut`) and never delays another source.
+// Shared by the connection and every thread it started, so a call left
+// behind at quitting still finds what it uses.
+class DesktopStoreCalls : public std::enable_shared_from_this<DesktopStoreCalls> {
 public:
-    // Nothing starts until `start()` or the first job: a user of the calendar
-    // folder never starts the desktop store's services.
-    DesktopStoreConnection();
-    ~DesktopStoreConnection();
-    DesktopStoreConnection(const DesktopStoreConnection&) = delete;
-    DesktopStoreConnection& operator=(const DesktopStoreConnection&) = delete;
+    explicit DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners);
+    ~DesktopStoreCalls();
 
-    // Whether anything may start the store (a card that reads it is on).
-    // Unwanted, a running connection lets go of the store (its clients, its
-    // views and its thread) and stays `idle` until wanted again. Main thread.
-    void setWanted(bool wanted);
-    // Connects on the worker while wanted; later calls do nothing until it
-    // lets go. Main thread.
-    void start();
-    // Any thread; `idle` until started, then `connecting` until answered.
     DesktopStoreState state() const { return state_.load(); }
-    // Runs `job` on the worker, after the connection attempt (starting it).
-    // Unwanted, the job runs at once on the caller's thread, where every
-    // operation answers from the state alone.
-    void post(std::function<void()> job);
-    // Called on the worker when the store's sources or items change, or the
-    // state does; removed before its owner goes.
-    int addChangeListener(std::function<void()> listener);
-    void removeChangeListener(int id);
 
-    // Worker only. Until the first connection attempt ends, each waits for it.
     ReminderResult<ReminderSnapshot> readReminders(const std::string& localZone,
                                                    const ReminderCancellation& cancellation);
+    // Writes run to their end once begun: only the reads before them are
+    // cut short, and quitting leaves a write in flight to finish on its lane.
     ReminderOutcome complete(const ReminderItem& expected, Date now, const std::string& localZone,
                              const ReminderCancellation& cancellation);
     ReminderResult<ReminderItem> create(const ReminderDraft& draft, const std::string& listID, Date now,
@@ -67,9 +66,16 @@ public:
                                                const CancellationToken& cancellation);
 
 private:
-    void announce();
-    // One attempt of each operation; `lost` says it failed because the
-    // store's service went away, and may be tried again on fresh clients.
+    friend class DesktopStoreConnection;
+
+    // On the store's loop: the first and only connection attempt.
+    void connect(void* context);
+    // Waits for the connection attempt (or quitting).
+    void awaitAttempt();
+    // Cancels every call in flight and wakes every wait; nothing new starts.
+    void quit();
+    void announce() { listeners_->announce(); }
+
     ReminderResult<ReminderSnapshot> readRemindersOnce(const std::string& localZone,
                                                        const ReminderCancellation& cancellation, bool& lost);
     ReminderOutcome completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
@@ -84,22 +90,71 @@ private:
                                                    const CancellationToken& cancellation, bool& lost);
     template <typename Attempt>
     auto onFreshClientsIfLost(Attempt attempt);
+    // Runs a write on its list's lane and waits for it; false when the lane
+    // is still busy with an earlier call.
+    bool onLane(const std::string& uid, std::function<void()> write);
     // Logs why a list or calendar is left out: a warning the first time, then
     // quietly until it reads again.
-    void sourceFailed(const std::string& uid, const char* what, const char* message);
+    void sourceFailed(const std::string& uid, const char* what, const std::string& message);
     void sourceRead(const std::string& uid);
 
-    void release();
+    std::shared_ptr<DesktopStoreListeners> listeners_;
+    std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
+    std::mutex attemptMutex_;
+    std::condition_variable attempted_;
+    bool quitting_ = false;  // under attemptMutex_
+    std::shared_ptr<DesktopCallDeadlines> deadlines_;
+    std::shared_ptr<DesktopSourceLanes> lanes_;
+    std::shared_ptr<DesktopStoreSession> session_;  // set once by connect(), before the attempt ends
+    std::mutex failedMutex_;
+    std::set<std::string> failedSources_;
+};
 
-    std::atomic<DesktopStoreState> state_{DesktopStoreState::idle};
+// The one connection to the desktop's calendar store, shared by the reminders'
+// and the calendar's stores. It starts the store's loop (the registry and the
+// views signal there) and the two queues on first use, and lets go of them
+// when no card wants the store or when it goes: within a second whatever the
+// store is doing, a thread stuck inside the library left behind, not joined.
+class DesktopStoreConnection {
+public:
+    using Job = std::function<void(DesktopStoreCalls&)>;
+
+    // Nothing starts until `start()` or the first job: a user of the calendar
+    // folder never starts the desktop store's services.
+    DesktopStoreConnection();
+    ~DesktopStoreConnection();
+    DesktopStoreConnection(const DesktopStoreConnection&) = delete;
+    DesktopStoreConnection& operator=(const DesktopStoreConnection&) = delete;
+
+    // Whether anything may start the store (a card that reads it is on).
+    // Unwanted, a running connection lets go of the store (its clients, its
+    // views and its threads) and stays `idle` until wanted again. Main thread.
+    void setWanted(bool wanted);
+    // Connects on the store's loop while wanted; later calls do nothing until
+    // it lets go. Main thread.
+    void start();
+    // Lets go of the store now (the app quits): cancels every call in flight
+    // and returns within a second. Main thread.
+    void release();
+    // Any thread; `idle` until started, then `connecting` until answered.
+    DesktopStoreState state() const;
+    // Runs `job` on the queue, after the connection attempt (starting it).
+    // Unwanted, the job runs at once on the caller's thread, where every
+    // operation answers from the state alone.
+    void post(DesktopQueue queue, Job job);
+    // Called on the store's threads when its sources or items change, or the
+    // state does; removed before its owner goes.
+    int addChangeListener(std::function<void()> listener);
+    void removeChangeListener(int id);
+
+private:
     bool wanted_ = true;  // main thread
-    std::mutex listenersMutex_;
-    std::map<int, std::function<void()>> listeners_;
-    int nextListener_ = 1;
-    std::unique_ptr<DesktopStoreSession> session_;  // worker only
-    std::set<std::string> failedSources_;           // worker only
-    // Last, so it stops before the rest goes.
-    std::unique_ptr<DesktopStoreWorker> worker_;
+    std::shared_ptr<DesktopStoreListeners> listeners_;
+    std::shared_ptr<DesktopStoreCalls> calls_;  // none while idle
+    std::shared_ptr<DesktopStoreCalls> idleCalls_;  // answers while idle
+    std::unique_ptr<DesktopStoreWorker> loop_;
+    std::unique_ptr<DesktopStoreWorker> reminders_;
+    std::unique_ptr<DesktopStoreWorker> calendar_;
 };
 
 }  // namespace perchlight

@@ -1,6 +1,7 @@
 #include "calendarstore/desktop_store_session.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -19,11 +20,8 @@ namespace {
 // (Evolution Data Server 3.x).
 constexpr const char* registryBusName = "org.gnome.evolution.dataserver.Sources5";
 constexpr const char* factoryBusName = "org.gnome.evolution.dataserver.Calendar8";
-// A first start of the store's services on a cold disk.
-constexpr int startTimeoutMs = 25000;
-
-const char* extensionOf(DesktopStoreSession::Kind kind) {
-    return kind == DesktopStoreSession::Kind::taskList ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
+const char* extensionOf(DesktopKind kind) {
+    return kind == DesktopKind::taskList ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR;
 }
 
 std::string text(const char* value) { return value ? value : ""; }
@@ -60,16 +58,20 @@ bool desktopServiceLost(const GError* error) {
            g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_DBUS_ERROR);
 }
 
-DesktopStoreSession::DesktopStoreSession(std::function<void()> changed) : changed_(std::move(changed)) {}
+DesktopStoreSession::DesktopStoreSession(std::function<void()> changed, GMainContext* context)
+    : changed_(std::move(changed)), context_(g_main_context_ref(context)) {}
 
 DesktopStoreSession::~DesktopStoreSession() {
     if (registryWatch_) g_bus_unwatch_name(registryWatch_);
     if (factoryWatch_) g_bus_unwatch_name(factoryWatch_);
     disconnectAll(registry_.get(), this);
     forgetClients();
+    registry_.reset();
+    bus_.reset();
+    g_main_context_unref(context_);
 }
 
-bool DesktopStoreSession::connect() {
+bool DesktopStoreSession::connect(DesktopCallDeadlines& deadlines) {
     const std::string address = sessionBusWithoutLaunch();
     if (address.empty()) {
         qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: no session bus (DBUS_SESSION_BUS_ADDRESS is "
@@ -77,20 +79,24 @@ bool DesktopStoreSession::connect() {
         return false;
     }
     GError* error = nullptr;
+    const DesktopClock::time_point deadline = DesktopClock::now() + desktopStartTime;
     // The registry is made even where nothing provides it (it then simply
     // lists nothing): ask the bus to start the store's registry first, which
     // fails at once where the store is not installed.
-    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+    DesktopTimedCall reach(deadlines, deadline, registryBusName, "connecting to the session bus");
+    bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, reach.cancellable(), &error));
     if (!bus_) {
         qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the session bus" << address.c_str()
                                       << "cannot be reached:" << (error ? error->message : "");
         g_clear_error(&error);
         return false;
     }
+    DesktopTimedCall start(deadlines, deadline, registryBusName, "starting");
     GVariant* started = g_dbus_connection_call_sync(
         bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
-        g_variant_new("(su)", registryBusName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, startTimeoutMs,
-        nullptr, &error);
+        g_variant_new("(su)", registryBusName, 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+        static_cast<int>(desktopStartTime.count()), start.cancellable(), &error);
+    start.cutShort();
     if (!started) {
         gchar* name = error ? g_dbus_error_get_remote_error(error) : nullptr;
         qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the source registry" << registryBusName
@@ -100,7 +106,9 @@ bool DesktopStoreSession::connect() {
         return false;
     }
     g_variant_unref(started);
-    registry_.reset(e_source_registry_new_sync(nullptr, &error));
+    DesktopTimedCall answer(deadlines, deadline, registryBusName, "opening the source registry");
+    registry_.reset(e_source_registry_new_sync(answer.cancellable(), &error));
+    answer.cutShort();
     if (!registry_) {
         qCWarning(calendarStoreLog()) << "Desktop calendars unavailable: the source registry did not answer:"
                                       << (error ? error->message : "");
@@ -117,7 +125,7 @@ bool DesktopStoreSession::connect() {
     return true;
 }
 
-void DesktopStoreSession::forgetClients() {
+void DesktopStoreSession::forgetLocked() {
     for (auto& [uid, opened] : clients_) {
         if (opened.view) {
             disconnectAll(opened.view.get(), this);
@@ -129,15 +137,19 @@ void DesktopStoreSession::forgetClients() {
     lost_ = false;
 }
 
-void DesktopStoreSession::forgetClientsIfLost() {
-    if (lost_) forgetClients();
+void DesktopStoreSession::forgetClients() {
+    std::lock_guard guard(mutex_);
+    forgetLocked();
 }
 
 void DesktopStoreSession::serviceLost() {
-    if (clients_.empty()) return;
+    {
+        std::lock_guard guard(mutex_);
+        if (clients_.empty()) return;
+        lost_ = true;
+        factoryGone_ = true;
+    }
     qCDebug(calendarStoreLog()) << "Desktop calendars: a service went away; the calendars are opened again";
-    lost_ = true;
-    factoryGone_ = true;
     if (changed_) changed_();
 }
 
@@ -150,15 +162,21 @@ void DesktopStoreSession::onBackendDied(EClient* client, gpointer self) {
 
 void DesktopStoreSession::onServiceVanished(GDBusConnection*, const gchar* name, gpointer self) {
     auto* session = static_cast<DesktopStoreSession*>(self);
-    if (session->clients_.empty()) return;
+    {
+        std::lock_guard guard(session->mutex_);
+        if (session->clients_.empty()) return;
+    }
     qCWarning(calendarStoreLog()) << "Desktop calendars:" << name << "left the session bus";
     session->serviceLost();
 }
 
 void DesktopStoreSession::onFactoryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
     auto* session = static_cast<DesktopStoreSession*>(self);
-    if (!session->factoryGone_) return;
-    session->factoryGone_ = false;
+    {
+        std::lock_guard guard(session->mutex_);
+        if (!session->factoryGone_) return;
+        session->factoryGone_ = false;
+    }
     if (session->changed_) session->changed_();
 }
 
@@ -174,6 +192,7 @@ void DesktopStoreSession::onViewChange(ECalClientView*, gpointer, gpointer self)
 }
 
 void DesktopStoreSession::forgetRemovedSources() {
+    std::lock_guard guard(mutex_);
     for (auto it = clients_.begin(); it != clients_.end();) {
         GRef<ESource> source(e_source_registry_ref_source(registry_.get(), it->first.c_str()));
         if (source && e_source_get_enabled(source.get())) {
@@ -214,8 +233,8 @@ std::vector<DesktopSource> DesktopStoreSession::sources(Kind kind) {
             }
         }
         // Whether items can be written is the client's to say, once open.
-        if (const auto opened = clients_.find(entry.uid); opened != clients_.end())
-            entry.isWritable = !e_client_is_readonly(E_CLIENT(opened->second.client.get()));
+        if (GRef<ECalClient> client = opened(entry.uid))
+            entry.isWritable = !e_client_is_readonly(E_CLIENT(client.get()));
         found.push_back(std::move(entry));
     }
     freeSources(list);
@@ -270,51 +289,174 @@ std::vector<std::string> DesktopStoreSession::userAddresses() {
     return addresses;
 }
 
-ECalClient* DesktopStoreSession::client(Kind kind, const std::string& uid, GError** error) {
-    forgetClientsIfLost();
-    if (const auto opened = clients_.find(uid); opened != clients_.end()) return opened->second.client.get();
+GRef<ECalClient> DesktopStoreSession::opened(const std::string& uid) {
+    std::lock_guard guard(mutex_);
+    if (lost_) forgetLocked();
+    const auto found = clients_.find(uid);
+    if (found == clients_.end()) return nullptr;
+    return GRef<ECalClient>(static_cast<ECalClient*>(g_object_ref(found->second.client.get())));
+}
+
+GRef<ESource> DesktopStoreSession::registered(Kind kind, const std::string& uid) {
     if (!registry_) return nullptr;
     GRef<ESource> source(e_source_registry_ref_source(registry_.get(), uid.c_str()));
     if (!source || !e_source_has_extension(source.get(), extensionOf(kind))) return nullptr;
-    const ECalClientSourceType type =
-        kind == Kind::taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
-    // No waiting for an account to come online: an offline one reads its cache.
-    GRef<ECalClient> client(E_CAL_CLIENT(e_cal_client_connect_sync(source.get(), type, -1, nullptr, error)));
-    if (!client) return nullptr;
-    g_signal_connect(client.get(), "backend-died", G_CALLBACK(onBackendDied), this);
-    // Floating times and dates are the user's local ones.
-    const std::string local = zoneIdInForce();
-    if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))
-        e_cal_client_set_default_timezone(client.get(), zone);
-    Opened opened;
-    ECalClientView* view = nullptr;
-    if (e_cal_client_get_view_sync(client.get(), "#t", &view, nullptr, nullptr)) {
-        opened.view.reset(view);
-        // Only what changes after this point: the read that follows sees the rest.
-        e_cal_client_view_set_flags(view, E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+    return source;
+}
+
+void DesktopStoreSession::adopt(const std::string& uid, DesktopOpened opened) {
+    if (!opened.client) return;
+    g_signal_connect(opened.client.get(), "backend-died", G_CALLBACK(onBackendDied), this);
+    if (ECalClientView* view = opened.view.get()) {
         for (const char* signal : {"objects-added", "objects-modified", "objects-removed"})
             g_signal_connect(view, signal, G_CALLBACK(onViewChange), this);
         e_cal_client_view_start(view, nullptr);
     }
-    opened.client = std::move(client);
-    ECalClient* raw = opened.client.get();
-    clients_.emplace(uid, std::move(opened));
-    return raw;
+    std::lock_guard guard(mutex_);
+    auto& kept = clients_[uid];
+    if (kept.view) {
+        disconnectAll(kept.view.get(), this);
+        e_cal_client_view_stop(kept.view.get(), nullptr);
+    }
+    if (kept.client) disconnectAll(kept.client.get(), this);
+    kept = std::move(opened);
 }
 
-icaltimezone* DesktopStoreSession::zone(ECalClient* client, const char* tzid) {
+GRef<ECalClient> DesktopStoreSession::client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
+                                             DesktopClock::time_point deadline, GError** error) {
+    if (GRef<ECalClient> open = opened(uid)) return open;
+    GRef<ESource> source = registered(kind, uid);
+    if (!source) return nullptr;
+    DesktopOpened made = desktopOpen(source.get(), kind, context_, deadlines, deadline, error);
+    if (!made.client) return nullptr;
+    GRef<ECalClient> client(static_cast<ECalClient*>(g_object_ref(made.client.get())));
+    adopt(uid, std::move(made));
+    return client;
+}
+
+namespace {
+
+// One open handed to the store's loop, where the client and its view are
+// made so that they signal there; the lane that asked waits for it.
+struct DesktopOpenWait {
+    std::mutex mutex;
+    std::condition_variable doneSignal;
+    bool done = false;
+    DesktopOpened opened;
+    GError* error = nullptr;
+    GCancellable* cancellable = nullptr;
+    DesktopKind kind = DesktopKind::calendar;
+    GRef<ESource> source;
+
+    ~DesktopOpenWait() {
+        g_clear_error(&error);
+        if (cancellable) g_object_unref(cancellable);
+    }
+    void finish() {
+        {
+            std::lock_guard guard(mutex);
+            done = true;
+        }
+        doneSignal.notify_all();
+    }
+};
+using DesktopOpenHandle = std::shared_ptr<DesktopOpenWait>;
+
+void desktopViewMade(GObject* client, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<DesktopOpenHandle> handle(static_cast<DesktopOpenHandle*>(data));
+    ECalClientView* view = nullptr;
+    if (e_cal_client_get_view_finish(E_CAL_CLIENT(client), result, &view, nullptr)) (*handle)->opened.view.reset(view);
+    (*handle)->finish();
+}
+
+void desktopClientMade(GObject*, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<DesktopOpenHandle> handle(static_cast<DesktopOpenHandle*>(data));
+    DesktopOpenWait& wait = **handle;
+    GError* error = nullptr;
+    EClient* client = e_cal_client_connect_finish(result, &error);
+    if (!client) {
+        wait.error = error;
+        wait.finish();
+        return;
+    }
+    wait.opened.client.reset(E_CAL_CLIENT(client));
+    e_cal_client_get_view(wait.opened.client.get(), "#t", wait.cancellable, desktopViewMade, handle.release());
+}
+
+gboolean desktopStartOpen(gpointer data) {
+    auto* handle = static_cast<DesktopOpenHandle*>(data);
+    DesktopOpenWait& wait = **handle;
+    const ECalClientSourceType type =
+        wait.kind == DesktopKind::taskList ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS;
+    // No waiting for an account to come online (-1): an offline one reads its cache.
+    e_cal_client_connect(wait.source.get(), type, static_cast<guint32>(-1), wait.cancellable, desktopClientMade,
+                         new DesktopOpenHandle(*handle));
+    return G_SOURCE_REMOVE;
+}
+
+void desktopDropHandle(gpointer data) { delete static_cast<DesktopOpenHandle*>(data); }
+
+}  // namespace
+
+DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* context, DesktopCallDeadlines& deadlines,
+                          DesktopClock::time_point deadline, GError** error) {
+    const std::string uid = text(e_source_get_uid(source));
+    const DesktopClock::time_point until = desktopDeadline(deadline, desktopOpenTime);
+    DesktopTimedCall open(deadlines, until, uid, "open");
+    auto wait = std::make_shared<DesktopOpenWait>();
+    wait->cancellable = static_cast<GCancellable*>(g_object_ref(open.cancellable()));
+    wait->kind = kind;
+    wait->source.reset(static_cast<ESource*>(g_object_ref(source)));
+    // The client and its view are made on the store's loop, so that they
+    // signal there; the open itself does not block the loop.
+    GSource* start = g_idle_source_new();
+    g_source_set_callback(start, desktopStartOpen, new DesktopOpenHandle(wait), desktopDropHandle);
+    g_source_attach(start, context);
+    g_source_unref(start);
+    {
+        // The cancelled open answers at once; a loop already gone never
+        // answers, so the wait ends at the deadline too.
+        std::unique_lock lock(wait->mutex);
+        wait->doneSignal.wait_until(lock, until + std::chrono::milliseconds(200), [&] { return wait->done; });
+        if (!wait->done || !wait->opened.client) {
+            if (wait->error) {
+                g_propagate_error(error, wait->error);
+                wait->error = nullptr;
+            } else {
+                g_set_error_literal(error, G_IO_ERROR, G_IO_ERROR_CANCELLED,
+                                    "the calendar service did not answer in time");
+            }
+            open.cutShort();
+            return {};
+        }
+    }
+    open.cutShort();
+    DesktopOpened opened = std::move(wait->opened);
+    // Floating times and dates are the user's local ones.
+    const std::string local = zoneIdInForce();
+    if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))
+        e_cal_client_set_default_timezone(opened.client.get(), zone);
+    // Only what changes after this point: the read that follows sees the rest.
+    if (opened.view) e_cal_client_view_set_flags(opened.view.get(), E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
+    return opened;
+}
+
+icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
+                          DesktopClock::time_point deadline) {
     if (!tzid) return nullptr;
+    ESource* source = e_client_get_source(E_CLIENT(client));
+    DesktopTimedCall lookup(deadlines, desktopDeadline(deadline, desktopZoneTime),
+                            text(source ? e_source_get_uid(source) : nullptr), "zone lookup");
     ICalTimezone* found = nullptr;
-    if (!e_cal_client_get_timezone_sync(client, tzid, &found, nullptr, nullptr) || !found) return nullptr;
+    const bool got = e_cal_client_get_timezone_sync(client, tzid, &found, lookup.cancellable(), nullptr);
+    lookup.cutShort();
+    if (!got || !found) return nullptr;
     // The client keeps its zones for its own life.
     return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
 }
 
-std::string DesktopStoreSession::calendarText(ECalClient* client, ICalComponent* component) {
-    return calendarText(client, std::vector<ICalComponent*>{component});
-}
-
-std::string DesktopStoreSession::calendarText(ECalClient* client, const std::vector<ICalComponent*>& components) {
+std::string desktopCalendarText(ECalClient* client, const std::vector<ICalComponent*>& components,
+                                DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
     std::vector<icalcomponent*> natives;
     for (ICalComponent* component : components)
         natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component))));
@@ -331,7 +473,7 @@ std::string DesktopStoreSession::calendarText(ECalClient* client, const std::vec
     }
     std::vector<icaltimezone*> found;
     for (const std::string& name : named)
-        if (icaltimezone* z = zone(client, name.c_str())) found.push_back(z);
+        if (icaltimezone* z = desktopZone(client, name.c_str(), deadlines, deadline)) found.push_back(z);
     std::lock_guard guard(libicalLock());
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Perchlight//Desktop calendars//EN\r\n";
     const auto append = [&text](icalcomponent* block) {

@@ -7,10 +7,12 @@
 
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "calendarstore/desktop_call_deadlines.h"
 #include "calendarstore/desktop_store_mapping.h"
 
 namespace perchlight {
@@ -28,8 +30,38 @@ using GRef = std::unique_ptr<T, GObjectRelease>;
 // process ended, or the bus dropped it), as opposed to the store refusing it.
 bool desktopServiceLost(const GError* error);
 
-// What the worker keeps between jobs: the source registry and one client
-// (with its live view) per source it has read. Worker thread only.
+// A source's client and its live view, as opened for it.
+struct DesktopOpened {
+    GRef<ECalClient> client;
+    GRef<ECalClientView> view;
+};
+
+enum class DesktopKind { taskList, calendar };
+
+// Opens the client of a source with its view (not yet started), each call
+// cut short at `deadline`; none when it cannot be opened, `error` then says
+// why (cancelled past the deadline). Objects made here signal on `context`.
+// Any thread; waits on the store's service.
+DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* context, DesktopCallDeadlines& deadlines,
+                          DesktopClock::time_point deadline, GError** error);
+
+// A zone the client knows by TZID (the component's own or libical's); none
+// when the store does not answer before `deadline`. Any thread.
+icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
+                          DesktopClock::time_point deadline);
+// The components' own texts wrapped in a calendar with the zones they name,
+// each zone once, so that the folder store's readers and writers see them
+// whole. Zone lookups wait on the store until `deadline`, never while
+// holding the libical lock. Any thread.
+std::string desktopCalendarText(ECalClient* client, const std::vector<ICalComponent*>& components,
+                                DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline);
+
+// What the store keeps between reads: the source registry and one client
+// (with its live view) per source that has been read. Its calls into the
+// registry answer from the registry's own copy, without waiting on the
+// service. Any thread: the clients are guarded by a lock never held across
+// a call to the service; the registry, the clients and the views signal on
+// the store's own loop.
 //
 // The services may end and be started again (by the bus, on the next call)
 // at any time: a client whose backend died, or any client once the registry
@@ -38,17 +70,18 @@ bool desktopServiceLost(const GError* error);
 // when the factory is back, so the cards read again.
 class DesktopStoreSession {
 public:
-    enum class Kind { taskList, calendar };
+    using Kind = DesktopKind;
 
-    // `changed` is called on the worker after any change the registry or a
-    // view reports.
-    explicit DesktopStoreSession(std::function<void()> changed);
+    // `changed` is called on the store's loop after any change the registry
+    // or a view reports; `context` is that loop's.
+    DesktopStoreSession(std::function<void()> changed, GMainContext* context);
     ~DesktopStoreSession();
 
-    // Blocks until the registry answers or fails; false when the store is
-    // not there. Without a session bus (no address and no socket in the
-    // runtime folder) it fails at once rather than have one launched.
-    bool connect();
+    // Blocks until the registry answers, fails or `deadlines` quits; false
+    // when the store is not there. Without a session bus (no address and no
+    // socket in the runtime folder) it fails at once rather than have one
+    // launched. Runs on the store's loop.
+    bool connect(DesktopCallDeadlines& deadlines);
 
     // Drops every opened client and view, so each is opened afresh.
     void forgetClients();
@@ -61,27 +94,21 @@ public:
     // the address each calendar account signs in with.
     std::vector<std::string> userAddresses();
 
-    // The client of a source, connected on first use (with its view started).
-    // None when it cannot be opened; `error` then says why.
-    ECalClient* client(Kind kind, const std::string& uid, GError** error);
-
-    // The component's own text wrapped in a calendar with the zones it names,
-    // so that the folder store's readers and writers see it whole.
-    std::string calendarText(ECalClient* client, ICalComponent* component);
-    // The same for several components of one calendar (a series' master and
-    // its moved occurrences), each zone once.
-    std::string calendarText(ECalClient* client, const std::vector<ICalComponent*>& components);
-    // A zone the client knows by TZID (the component's own or libical's).
-    icaltimezone* zone(ECalClient* client, const char* tzid);
+    // The source's client already open (a new reference), or none.
+    GRef<ECalClient> opened(const std::string& uid);
+    // The registry's source of that kind (a new reference), or none.
+    GRef<ESource> registered(Kind kind, const std::string& uid);
+    // Keeps a client opened by `desktopOpen` and starts its view.
+    void adopt(const std::string& uid, DesktopOpened opened);
+    // The client of a source, opened on first use before `deadline`. None
+    // when it cannot be opened; `error` then says why.
+    GRef<ECalClient> client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
+                            DesktopClock::time_point deadline, GError** error);
+    GMainContext* context() const { return context_; }
 
 private:
-    struct Opened {
-        GRef<ECalClient> client;
-        GRef<ECalClientView> view;
-    };
-
+    void forgetLocked();
     void forgetRemovedSources();
-    void forgetClientsIfLost();
     void serviceLost();
     static void onRegistryChange(ESourceRegistry*, ESource*, gpointer self);
     static void onViewChange(ECalClientView*, gpointer, gpointer self);
@@ -90,11 +117,13 @@ private:
     static void onFactoryAppeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
 
     std::function<void()> changed_;
+    GMainContext* context_;
     GRef<GDBusConnection> bus_;
     GRef<ESourceRegistry> registry_;
-    std::map<std::string, Opened> clients_;
     guint registryWatch_ = 0;
     guint factoryWatch_ = 0;
+    std::mutex mutex_;  // guards what follows
+    std::map<std::string, DesktopOpened> clients_;
     // A service went away since the clients were opened: they are dropped
     // before the next call (not inside the signal that told it).
     bool lost_ = false;

@@ -3,6 +3,8 @@
 #include "calendarstore/desktop_store_worker.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <pthread.h>
@@ -13,6 +15,9 @@ struct DesktopStoreWorker::Loop {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::atomic<bool> stopping{false};
+    std::mutex mutex;
+    std::condition_variable endedSignal;
+    bool ended = false;
     std::thread thread;
 
     ~Loop() {
@@ -23,20 +28,20 @@ struct DesktopStoreWorker::Loop {
 
 namespace {
 
-struct Posted {
+struct DesktopPosted {
     DesktopStoreWorker::Job job;
     std::atomic<bool>* stopping;
 };
 
-gboolean runPosted(gpointer data) {
-    auto* posted = static_cast<Posted*>(data);
+gboolean runDesktopPosted(gpointer data) {
+    auto* posted = static_cast<DesktopPosted*>(data);
     if (!posted->stopping->load()) posted->job();
     return G_SOURCE_REMOVE;
 }
 
-void freePosted(gpointer data) { delete static_cast<Posted*>(data); }
+void freeDesktopPosted(gpointer data) { delete static_cast<DesktopPosted*>(data); }
 
-gboolean quitLoop(gpointer data) {
+gboolean quitDesktopLoop(gpointer data) {
     g_main_loop_quit(static_cast<GMainLoop*>(data));
     return G_SOURCE_REMOVE;
 }
@@ -54,24 +59,53 @@ DesktopStoreWorker::DesktopStoreWorker(std::string label) : loop_(std::make_uniq
         while (g_main_context_iteration(loop->context, FALSE)) {
         }
         g_main_context_pop_thread_default(loop->context);
+        std::lock_guard guard(loop->mutex);
+        loop->ended = true;
+        loop->endedSignal.notify_all();
     });
 }
 
 DesktopStoreWorker::~DesktopStoreWorker() {
-    loop_->stopping = true;
-    GSource* quit = g_idle_source_new();
-    g_source_set_priority(quit, G_PRIORITY_HIGH);
-    g_source_set_callback(quit, quitLoop, loop_->loop, nullptr);
-    g_source_attach(quit, loop_->context);
-    g_source_unref(quit);
-    loop_->thread.join();
+    if (!loop_) return;
+    stop();
+    finish(std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
 }
 
+void DesktopStoreWorker::stop() {
+    if (!loop_ || loop_->stopping.exchange(true)) return;
+    GSource* quit = g_idle_source_new();
+    g_source_set_priority(quit, G_PRIORITY_HIGH);
+    g_source_set_callback(quit, quitDesktopLoop, loop_->loop, nullptr);
+    g_source_attach(quit, loop_->context);
+    g_source_unref(quit);
+}
+
+bool DesktopStoreWorker::finish(std::chrono::steady_clock::time_point deadline) {
+    if (!loop_) return true;
+    bool ended = false;
+    {
+        std::unique_lock lock(loop_->mutex);
+        ended = loop_->endedSignal.wait_until(lock, deadline, [this] { return loop_->ended; });
+    }
+    if (ended) {
+        loop_->thread.join();
+        loop_.reset();
+        return true;
+    }
+    // Still inside the library: the thread keeps its loop, and the app goes on.
+    loop_->thread.detach();
+    (void)loop_.release();
+    return false;
+}
+
+void* DesktopStoreWorker::context() const { return loop_ ? loop_->context : nullptr; }
+
 void DesktopStoreWorker::post(Job job) {
-    if (loop_->stopping) return;
+    if (!loop_ || loop_->stopping) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runPosted, new Posted{std::move(job), &loop_->stopping}, freePosted);
+    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), &loop_->stopping},
+                          freeDesktopPosted);
     g_source_attach(source, loop_->context);
     g_source_unref(source);
 }

@@ -41,6 +41,11 @@ std::string_view cornerAppName(CornerApp app) { return info(app).name; }
 std::string_view cornerAppSymbol(CornerApp app) { return info(app).symbol; }
 std::string_view cornerAppSummary(CornerApp app) { return info(app).summary; }
 
+std::string_view cornerAppSummary(CornerApp app, bool desktopCalendars) {
+    if (app == CornerApp::reminders && desktopCalendars) return "Lists and tasks from your desktop calendars.";
+    return cornerAppSummary(app);
+}
+
 void to_json(nlohmann::json& json, CornerApp app) { enumToJson(cornerAppTexts, json, app); }
 
 void from_json(const nlohmann::json& json, CornerApp& app) {

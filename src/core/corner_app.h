@@ -25,6 +25,9 @@ std::optional<CornerApp> cornerAppFromString(std::string_view text);
 std::string_view cornerAppName(CornerApp app);     // "AI Usage"
 std::string_view cornerAppSymbol(CornerApp app);   // icon name
 std::string_view cornerAppSummary(CornerApp app);  // one line for the settings
+// The same line naming where the Reminders read: the desktop's calendars or
+// the calendar folder.
+std::string_view cornerAppSummary(CornerApp app, bool desktopCalendars);
 
 // JSON form: the stored value as a string; any other value fails to decode.
 void to_json(nlohmann::json& json, CornerApp app);

@@ -15,6 +15,12 @@ std::string reminderListOpenErrorDescription(ReminderListOpenError error) {
     return reminderListOpenErrorDescription(ReminderListOpenError::failed);
 }
 
+std::string reminderListOpenErrorDescription(ReminderListOpenError error, bool desktopCalendars) {
+    if (desktopCalendars && error == ReminderListOpenError::unavailable)
+        return "This list couldn\u2019t be found in your desktop calendars. Refresh your lists and try again.";
+    return reminderListOpenErrorDescription(error);
+}
+
 std::optional<std::string> reminderListOpenMessage(const ReminderListOpenResult& result) {
     if (std::holds_alternative<std::monostate>(result)) return std::nullopt;
     if (const auto* error = std::get_if<ReminderListOpenError>(&result)) return reminderListOpenErrorDescription(*error);

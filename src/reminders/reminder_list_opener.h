@@ -14,6 +14,8 @@ namespace perchlight {
 enum class ReminderListOpenError { unavailable, ambiguous, changed, failed, timedOut };
 
 std::string reminderListOpenErrorDescription(ReminderListOpenError error);
+// The same, naming the desktop's calendars where the sentence names the place.
+std::string reminderListOpenErrorDescription(ReminderListOpenError error, bool desktopCalendars);
 
 // How one attempt to open a list ended: shown (monostate), one of the list
 // errors, an automation error, or another error with its own sentence.

@@ -73,6 +73,12 @@ bool isListOrderedBefore(const ReminderList& a, const ReminderList& b) {
     return a.id < b.id;
 }
 
+std::string reminderErrorDescription(ReminderError error, bool desktopCalendars) {
+    if (desktopCalendars && error == ReminderError::accessDenied)
+        return "Connect your desktop calendars in Perchlight\u2019s Reminders settings.";
+    return reminderErrorDescription(error);
+}
+
 std::string reminderErrorDescription(ReminderError error) {
     switch (error) {
     // No privacy pane here: access is the folder the user chose.

@@ -129,6 +129,8 @@ enum class ReminderError {
 
 // The sentence the user reads for each error.
 std::string reminderErrorDescription(ReminderError error);
+// The same, naming the desktop's calendars where the sentence names the place.
+std::string reminderErrorDescription(ReminderError error, bool desktopCalendars);
 
 // How a store operation failed: one of the feature's own errors, or an error
 // from elsewhere with its own sentence.

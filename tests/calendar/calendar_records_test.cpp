@@ -85,6 +85,13 @@ TEST(CalendarEventTest, Progress) {
     EXPECT_FALSE(timedEvent("zero", at(10), at(10)).progress(at(10)));
 }
 
+TEST(CalendarReadErrorTest, ADesktopReaderIsSentToItsDesktopCalendarsNotAFolder) {
+    EXPECT_EQ(calendarTextForDesktop(std::string(calendarReadErrorText(CalendarReadError::accessDenied))),
+              "Calendar access is unavailable. Check your desktop calendars in Calendar settings.");
+    const std::string other(calendarReadErrorText(CalendarReadError::unavailable));
+    EXPECT_EQ(calendarTextForDesktop(other), other);
+}
+
 TEST(CalendarReadErrorTest, Sentences) {
     EXPECT_EQ(calendarReadErrorText(CalendarReadError::accessDenied),
               "Calendar access is unavailable. Check the calendar folder in Calendar settings.");

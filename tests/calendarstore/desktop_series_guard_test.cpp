@@ -3,12 +3,14 @@
 #include <libecal/libecal.h>
 
 #include <ctime>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "calendarstore/desktop_series_guard.h"
+#include "calendarstore/desktop_stepped_series.h"
 #include "hostile_rules.h"
 
 using namespace perchlight;
@@ -102,4 +104,41 @@ TEST(DesktopSeriesGuard, ARuleInAnotherCalendarShowsOnItsDays) {
     g_object_unref(to);
     g_object_unref(guarded);
     g_object_unref(series);
+}
+
+TEST(DesktopSeriesGuard, ASeriesTheAppStepsHasTheSameOccurrencesMadeHereAsFromLibecal) {
+    const std::time_t start = 1797465600;
+    const std::time_t end = start + 14 * 86400;
+    std::size_t stepped = 0;
+    for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
+        SCOPED_TRACE(rule.rule);
+        ICalComponent* series =
+            i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
+                                             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
+                                                .c_str());
+        ASSERT_TRUE(series);
+        ICalComponent* guarded = guardedDesktopSeries(series, start, end);
+        auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
+        auto* copy = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(guarded)));
+        std::size_t here = 0;
+        bool wasStepped = false;
+        {
+            std::lock_guard guard(libicalLock());
+            wasStepped = desktopSeriesWasStepped(native, copy);
+            if (wasStepped)
+                for (const DesktopInstance& occurrence : desktopSteppedInstances(copy, {}, {})) {
+                    icaltimezone* zone = occurrence.start.zone ? const_cast<icaltimezone*>(occurrence.start.zone)
+                                                               : icaltimezone_get_utc_timezone();
+                    const std::time_t from = icaltime_as_timet_with_zone(occurrence.start, zone);
+                    if (from < end && from + 1800 > start) ++here;
+                }
+        }
+        if (wasStepped) {
+            ++stepped;
+            EXPECT_EQ(here, desktopInstances(guarded, start, end));
+        }
+        g_object_unref(guarded);
+        g_object_unref(series);
+    }
+    EXPECT_GT(stepped, 0u);
 }

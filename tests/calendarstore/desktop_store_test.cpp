@@ -4,6 +4,7 @@
 #include <libecal/libecal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -22,6 +24,7 @@
 #include "calendarstore/desktop_calendar_store.h"
 #include "calendarstore/desktop_reminders_store.h"
 #include "calendarstore/desktop_store_connection.h"
+#include "calendarstore/ical_events.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
 #include "reminders/reminders_controller.h"
@@ -553,6 +556,71 @@ TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInst
     EXPECT_FALSE(std::get<CalendarSnapshot>(*none).calendars.empty());
 }
 
+TEST_F(DesktopStoreTest, ASeriesEveryFewMinutesKeepsItsExclusionAndItsMovedOccurrence) {
+    Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    ASSERT_TRUE(other);
+    // Too many steps for the store to expand: the app steps it itself. The
+    // same instants in UTC and on Zurich's clock (an hour ahead in December).
+    struct Clock {
+        const char* name;
+        const char* start;
+        const char* end;
+        const char* excluded;
+        const char* movedFrom;
+        const char* movedStart;
+        const char* movedEnd;
+    };
+    const std::vector<Clock> clocks = {
+        {"utc", ":20261221T000000Z", ":20261221T000100Z", ":20261221T001000Z", ":20261221T002000Z", ":20261221T033300Z",
+         ":20261221T033400Z"},
+        {"zurich", ";TZID=Europe/Zurich:20261221T010000", ";TZID=Europe/Zurich:20261221T010100",
+         ";TZID=Europe/Zurich:20261221T011000", ";TZID=Europe/Zurich:20261221T012000",
+         ";TZID=Europe/Zurich:20261221T043300", ";TZID=Europe/Zurich:20261221T043400"},
+    };
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const double dec21 = 1797811200;
+    const auto idAt = [](const std::string& uid, double seconds) {
+        return "system-calendar|" + uid + "|" + secondsText(Date::fromUnix(seconds).sinceReference);
+    };
+    for (const Clock& clock : clocks) {
+        SCOPED_TRACE(clock.name);
+        const std::string uid = std::string("pulse-") + clock.name;
+        otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Pulse\r\nDTSTART" + clock.start +
+                                      "\r\nDTEND" + clock.end + "\r\nRRULE:FREQ=MINUTELY;INTERVAL=5\r\nEXDATE" +
+                                      clock.excluded + "\r\nEND:VEVENT\r\n");
+        const std::string moved = "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Pulse (moved)\r\nRECURRENCE-ID" +
+                                  clock.movedFrom + "\r\nDTSTART" + clock.movedStart + "\r\nDTEND" + clock.movedEnd +
+                                  "\r\nEND:VEVENT\r\n";
+        Ref<ICalComponent> change(i_cal_component_new_from_string(moved.c_str()));
+        ASSERT_TRUE(e_cal_client_modify_object_sync(other.get(), change.get(), E_CAL_OBJ_MOD_THIS,
+                                                    E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+
+        const auto read = await<CalendarReading::FetchResult>(
+            [&](auto reply) { environment->calendar->fetch(week, {"system-calendar"}, reply); });
+        ASSERT_TRUE(read && std::holds_alternative<CalendarSnapshot>(*read));
+        std::set<std::string> ids;
+        std::size_t pulses = 0;
+        for (const CalendarEvent& event : std::get<CalendarSnapshot>(*read).events) {
+            if (event.externalID != uid) continue;
+            ++pulses;
+            EXPECT_TRUE(ids.insert(event.id).second) << "twice: " << event.id;
+            EXPECT_NE(event.start.unixSeconds(), dec21 + 600) << "the excluded occurrence";
+            EXPECT_EQ(event.end.since(event.start), 60);
+            if (event.occurrenceStart.unixSeconds() == dec21 + 1200) {
+                EXPECT_EQ(event.title, "Pulse (moved)");
+                EXPECT_EQ(event.start.unixSeconds(), dec21 + 3 * 3600 + 33 * 60);
+            }
+        }
+        EXPECT_TRUE(ids.count(idAt(uid, dec21))) << "the first";
+        EXPECT_TRUE(ids.count(idAt(uid, dec21 + 300)));
+        EXPECT_TRUE(ids.count(idAt(uid, dec21 + 1200))) << "the moved one";
+        EXPECT_GE(pulses, 990u);
+        EXPECT_LE(pulses, maxOccurrencesPerEvent);
+        e_cal_client_remove_object_sync(other.get(), uid.c_str(), nullptr, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,
+                                        nullptr, nullptr);
+    }
+}
+
 TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
@@ -714,6 +782,88 @@ TEST_F(DesktopStoreTest, TheStoreStartsOnlyWhileWantedAndLetsGoAfter) {
     EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
     const auto again = read();
     ASSERT_TRUE(again && again->ok());
+}
+
+TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQuitting) {
+    Ref<ECalClient> events = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    Ref<ECalClient> tasks = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(events && tasks);
+    otherCreates(events.get(),
+                 "BEGIN:VEVENT\r\nUID:planning-1\r\nSUMMARY:Planning\r\n"
+                 "DTSTART:20261222T100000Z\r\nDTEND:20261222T110000Z\r\nEND:VEVENT\r\n");
+    otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\nEND:VTODO\r\n");
+    // Beside them, a calendar holding a weekday series typed into the year
+    // 1008: the service expands it for minutes on every query of a window.
+    Ref<ESource> typo(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_display_name(typo.get(), "Typo");
+    e_source_set_parent(typo.get(), "local-stub");
+    auto* extension = static_cast<ESourceCalendar*>(e_source_get_extension(typo.get(), E_SOURCE_EXTENSION_CALENDAR));
+    e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+    ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), typo.get(), nullptr, nullptr));
+    const std::string typoID = e_source_get_uid(typo.get());
+    Ref<ECalClient> slow;
+    ASSERT_TRUE(
+        spinUntil([&] { return (slow = otherClient(typoID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_EVENTS)) != nullptr; }));
+    otherCreates(slow.get(),
+                 "BEGIN:VEVENT\r\nUID:typo-1\r\nSUMMARY:Weekly sync\r\n"
+                 "DTSTART;TZID=Europe/Zurich:10080514T140000\r\n"
+                 "DTEND;TZID=Europe/Zurich:20161028T143000\r\n"
+                 "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\nEND:VEVENT\r\n");
+
+    // A connection of the test's own, so that letting go of it is timed alone.
+    auto connection = std::make_shared<DesktopStoreConnection>();
+    auto calendar = std::make_unique<DesktopCalendarStore>(
+        DesktopCalendarStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    auto reminders = std::make_unique<DesktopRemindersStore>(
+        DesktopRemindersStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    ASSERT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const auto started = std::chrono::steady_clock::now();
+    const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    std::optional<CalendarReading::FetchResult> read;
+    std::optional<ReminderResult<ReminderSnapshot>> todos;
+    double calendarSeconds = 0, remindersSeconds = 0;
+    calendar->fetch(week, {"system-calendar", typoID}, [&](CalendarReading::FetchResult result) {
+        read = std::move(result);
+        calendarSeconds = secondsSince(started);
+    });
+    reminders->fetch([&](ReminderResult<ReminderSnapshot> result) {
+        todos = std::move(result);
+        remindersSeconds = secondsSince(started);
+    });
+    spinUntil([&] { return read && todos; }, 14000);
+
+    ASSERT_TRUE(todos) << "the task list waited behind the calendars";
+    ASSERT_TRUE(todos->ok()) << todos->failure().description;
+    EXPECT_TRUE(itemTitled(todos->value(), "Water the plants"));
+    EXPECT_LT(remindersSeconds, 3);
+    ASSERT_TRUE(read);
+    const auto* found = std::get_if<CalendarSnapshot>(&*read);
+    ASSERT_TRUE(found) << "one slow calendar fails the whole read";
+    EXPECT_LT(calendarSeconds, 8);
+    EXPECT_TRUE(std::any_of(found->events.begin(), found->events.end(),
+                            [](const CalendarEvent& event) { return event.title == "Planning"; }));
+    EXPECT_TRUE(std::none_of(found->calendars.begin(), found->calendars.end(), [&](const CalendarSource& source) {
+        return source.id == typoID;
+    })) << "a calendar that did not answer is left out";
+
+    // Quitting while the service is still busy on it returns at once.
+    bool answered = false;
+    calendar->fetch(week, {typoID}, [&](CalendarReading::FetchResult) { answered = true; });
+    spinUntil([] { return false; }, 300);  // the read is inside the service by now
+    const auto quitting = std::chrono::steady_clock::now();
+    calendar.reset();
+    reminders.reset();
+    connection.reset();
+    EXPECT_LT(secondsSince(quitting), 1.0);
+    EXPECT_FALSE(answered);
+
+    // The service works on for minutes: another app's restart ends that.
+    e_source_remove_sync(typo.get(), nullptr, nullptr);
+    slow.reset();
+    killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8"));
 }
 
 }  // namespace

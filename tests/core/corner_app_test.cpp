@@ -38,6 +38,9 @@ TEST(CornerAppTest, TableOfNamesSymbolsAndSummariesInCardOrder) {
     EXPECT_EQ(cornerAppSummary(CornerApp::timer), "A kitchen timer with a silent warning light.");
     EXPECT_EQ(cornerAppSummary(CornerApp::systemStats), "CPU, memory, disk space, and network activity.");
     EXPECT_EQ(cornerAppSummary(CornerApp::reminders), "Lists and tasks from your calendar folder.");
+    EXPECT_EQ(cornerAppSummary(CornerApp::reminders, true), "Lists and tasks from your desktop calendars.");
+    EXPECT_EQ(cornerAppSummary(CornerApp::reminders, false), "Lists and tasks from your calendar folder.");
+    EXPECT_EQ(cornerAppSummary(CornerApp::timer, true), "A kitchen timer with a silent warning light.");
     EXPECT_EQ(cornerAppSummary(CornerApp::calendar), "Calendar events, overlaps, and meeting links.");
 }
 

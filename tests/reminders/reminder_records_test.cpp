@@ -1,4 +1,5 @@
 #include "reminders/reminder_records.h"
+#include "reminders/reminder_list_opener.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +23,19 @@ TEST(ReminderRecords, EmptyTitlesAndBadCreationDates) {
     EXPECT_EQ(item("r", "a", "").title, "Untitled reminder");
     EXPECT_FALSE(item("r", "a", "x", std::nullopt, std::numeric_limits<double>::infinity()).createdAt);
     EXPECT_EQ(item("r", "a", "x", std::nullopt, 5.0).createdAt, Date{5});
+}
+
+TEST(ReminderRecords, SentencesThatNameThePlaceNameTheDesktopCalendarsForTheirReader) {
+    EXPECT_EQ(reminderErrorDescription(ReminderError::accessDenied, true),
+              "Connect your desktop calendars in Perchlight\u2019s Reminders settings.");
+    EXPECT_EQ(reminderErrorDescription(ReminderError::accessDenied, false),
+              reminderErrorDescription(ReminderError::accessDenied));
+    EXPECT_EQ(reminderErrorDescription(ReminderError::timedOut, true),
+              reminderErrorDescription(ReminderError::timedOut));
+    EXPECT_EQ(reminderListOpenErrorDescription(ReminderListOpenError::unavailable, true),
+              "This list couldn\u2019t be found in your desktop calendars. Refresh your lists and try again.");
+    EXPECT_EQ(reminderListOpenErrorDescription(ReminderListOpenError::unavailable, false),
+              "This list couldn\u2019t be found in your calendar folder. Refresh your lists and try again.");
 }
 
 TEST(ReminderRecords, ErrorSentences) {

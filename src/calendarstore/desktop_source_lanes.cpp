@@ -1,0 +1,55 @@
+#include "calendarstore/desktop_source_lanes.h"
+
+#include <thread>
+
+#include <pthread.h>
+
+namespace perchlight {
+
+std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std::string& uid,
+                                                                      std::function<void()> call) {
+    {
+        std::lock_guard guard(mutex_);
+        if (quitting_ || !busy_.insert(uid).second) return nullptr;
+    }
+    auto ticket = std::make_shared<Ticket>();
+    std::thread([lanes = shared_from_this(), ticket, uid, call = std::move(call)] {
+        pthread_setname_np(pthread_self(), "pl-source-lane");
+        call();
+        {
+            std::lock_guard guard(lanes->mutex_);
+            lanes->busy_.erase(uid);
+            ticket->done = true;
+        }
+        lanes->wake_.notify_all();
+    }).detach();
+    return ticket;
+}
+
+void DesktopSourceLanes::wait(const std::vector<std::shared_ptr<Ticket>>& tickets, DesktopClock::time_point deadline,
+                              std::vector<bool>& ended, bool untilQuit) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, deadline, [&] {
+        if (quitting_ && untilQuit) return true;
+        for (const auto& ticket : tickets)
+            if (ticket && !ticket->done) return false;
+        return true;
+    });
+    ended.clear();
+    for (const auto& ticket : tickets) ended.push_back(ticket && ticket->done);
+}
+
+void DesktopSourceLanes::quit() {
+    {
+        std::lock_guard guard(mutex_);
+        quitting_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool DesktopSourceLanes::busy(const std::string& uid) const {
+    std::lock_guard guard(mutex_);
+    return busy_.count(uid) > 0;
+}
+
+}  // namespace perchlight
