@@ -30,6 +30,7 @@
 #include "reminders/reminders_controller.h"
 #include "private_session_bus.h"
 #include "temporary_folder.h"
+#include "text_files.h"
 
 using namespace perchlight;
 
@@ -77,8 +78,8 @@ void killWithChildren(pid_t parent) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // A process may end while its stat is read: its text is then empty.
+        const std::string text = readText((entry.path() / "stat").string());
         const auto close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream rest(text.substr(close + 2));
