@@ -790,9 +790,9 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     Ref<ECalClient> tasks = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(events && tasks);
     otherCreates(events.get(),
-                 "BEGIN:VEVENT\r\nUID:planning-1\r\nSUMMARY:Planning\r\n"
+                 "BEGIN:VEVENT\r\nUID:slow-planning-1\r\nSUMMARY:Planning\r\n"
                  "DTSTART:20261222T100000Z\r\nDTEND:20261222T110000Z\r\nEND:VEVENT\r\n");
-    otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\nEND:VTODO\r\n");
+    otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:ferns-1\r\nSUMMARY:Water the ferns\r\nEND:VTODO\r\n");
     // Beside them, a calendar holding a weekday series typed into the year
     // 1008: the service expands it for minutes on every query of a window.
     Ref<ESource> typo(e_source_new(nullptr, nullptr, nullptr));
@@ -838,7 +838,7 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
 
     ASSERT_TRUE(todos) << "the task list waited behind the calendars";
     ASSERT_TRUE(todos->ok()) << todos->failure().description;
-    EXPECT_TRUE(itemTitled(todos->value(), "Water the plants"));
+    EXPECT_TRUE(itemTitled(todos->value(), "Water the ferns"));
     EXPECT_LT(remindersSeconds, 3);
     ASSERT_TRUE(read);
     const auto* found = std::get_if<CalendarSnapshot>(&*read);
