@@ -49,6 +49,19 @@ PortalSettingsFollower::PortalSettingsFollower(const QDBusConnection& bus, std::
             [this](const QString&, const QString&, const QString& newOwner) {
                 if (!newOwner.isEmpty()) readAll();
             });
+    // The portal answers from its desktop's backend, and a portal started by
+    // our own read (as at login) answers before that backend runs: with the
+    // defaults, light, and it announces no change once the backend is up.
+    QStringList backendNames;
+    for (const char* name : portal::backendNames) backendNames << QString::fromLatin1(name);
+    auto* backends = new QDBusServiceWatcher(this);
+    backends->setConnection(bus_);
+    backends->setWatchMode(QDBusServiceWatcher::WatchForRegistration);
+    backends->setWatchedServices(backendNames);
+    connect(backends, &QDBusServiceWatcher::serviceRegistered, this, [this](const QString& backend) {
+        qCDebug(platformLog()) << "desktop portal backend" << backend << "appeared: reading the settings again";
+        readAll();
+    });
     // The slot takes the whole message: one naming a QDBusVariant argument
     // is refused while nothing in the process has registered that type yet,
     // as at start, and the changes would then go unheard.
@@ -83,7 +96,9 @@ void PortalSettingsFollower::answered(QDBusPendingCallWatcher* call, const Key& 
     if (generation_[key] != sent) return;  // a later read or a change has the last word
     const QDBusMessage reply = call->reply();
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-        emit valueArrived(key.first, key.second, unwrapPortalValue(reply.arguments().constFirst()));
+        const QVariant value = unwrapPortalValue(reply.arguments().constFirst());
+        qCDebug(platformLog()) << "the desktop portal says" << key.first << key.second << "=" << value;
+        emit valueArrived(key.first, key.second, value);
         return;
     }
     const QDBusError error = call->error();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,14 @@ namespace portal {
 inline constexpr const char* service = "org.freedesktop.portal.Desktop";
 inline constexpr const char* path = "/org/freedesktop/portal/desktop";
 inline constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+// The bus names of the desktops' backends the portal answers from (a bus
+// watch takes no wildcard).
+inline constexpr std::array<const char*, 8> backendNames = {
+    "org.freedesktop.impl.portal.desktop.gnome",    "org.freedesktop.impl.portal.desktop.gtk",
+    "org.freedesktop.impl.portal.desktop.kde",      "org.freedesktop.impl.portal.desktop.wlr",
+    "org.freedesktop.impl.portal.desktop.lxqt",     "org.freedesktop.impl.portal.desktop.xapp",
+    "org.freedesktop.impl.portal.desktop.hyprland", "org.freedesktop.impl.portal.desktop.cosmic",
+};
 }  // namespace portal
 
 // A portal value unwrapped from however many variant layers it came in
@@ -29,7 +38,8 @@ QVariant unwrapPortalValue(const QVariant& value);
 // Follows a few portal settings without ever blocking the caller. Each key
 // is read with an asynchronous call (ReadOne, else the older Read) when the
 // follower is made, and again whenever the portal's name gets an owner (a
-// portal that starts or restarts later, as at login); every SettingChanged
+// portal that starts or restarts later, as at login) or a backend of the
+// portal appears (until then a portal answers defaults); every SettingChanged
 // of a followed key is passed on. A read may wait for a portal that is still
 // starting, up to a deadline; it is dropped when the key changed after it
 // was sent, so an answer never overwrites a newer value. Nothing is

@@ -138,6 +138,23 @@ TEST_F(PortalSettingsTest, APortalStartingAfterTheAppIsReadWhenItAppears) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
+// A portal started by the app's own read answers before its desktop's
+// backend runs, with the default, and announces nothing once the backend
+// is up: the backend's arrival is a reason to read again.
+TEST_F(PortalSettingsTest, ABackendAppearingLaterIsReadThrough) {
+    portal.set(appearance, "color-scheme", 0u);
+    startPortal();
+    PortalColorScheme scheme(*client);
+    spinUntil([] { return false; }, 200);
+    ASSERT_FALSE(scheme.prefersDark());
+
+    portal.set(appearance, "color-scheme", 1u);
+    QDBusConnection backend = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "portal-backend");
+    ASSERT_TRUE(backend.registerService("org.freedesktop.impl.portal.desktop.gnome"));
+    EXPECT_TRUE(spinUntil([&] { return scheme.prefersDark(); }));
+    QDBusConnection::disconnectFromBus("portal-backend");
+}
+
 TEST_F(PortalSettingsTest, TheSchemeFollowsTheDesktopsChanges) {
     portal.set(appearance, "color-scheme", 0u);
     startPortal();
