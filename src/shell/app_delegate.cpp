@@ -149,6 +149,19 @@ void AppDelegate::installStatusItem() {
                                             QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration,
                                             this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
+    // Qt shows a StatusNotifierItem only while a host (the panel's tray) is
+    // registered: a watcher that starts or restarts before its host would
+    // leave the icon made anew without one. The host's arrival makes it again.
+    QDBusConnection::sessionBus().connect(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QStringLiteral("/StatusNotifierWatcher"),
+                                          QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QStringLiteral("StatusNotifierHostRegistered"), this,
+                                          SLOT(trayHostRegistered()));
+}
+
+void AppDelegate::trayHostRegistered() {
+    if (statusMenuItem_ && statusMenuItem_->isInPlace()) return;
+    showTrayIcon();
 }
 
 void AppDelegate::showTrayIcon() {

@@ -125,6 +125,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // A tray host registered: the icon is made again unless it already
+    // stands as a StatusNotifierItem.
+    void trayHostRegistered();
+
 private:
     void installStatusItem();
     void showTrayIcon();
