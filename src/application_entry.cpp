@@ -10,6 +10,7 @@
 
 #include "platform/color_scheme.h"
 #include "core/app_identity.h"
+#include "core/login_start.h"
 #include "cards/app_mark.h"
 #include "platform/connection_environment.h"
 #include "platform/display_platform_choice.h"
@@ -92,6 +93,7 @@ std::optional<std::string> missingGraphicalSession(const std::function<const cha
 int runPerchlight(int argc, char** argv) {
     // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
+    const bool startedAtLogin = takeLoginStartArgument(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0) return runClaudeStatusLineMode(argc, argv);
     setFailureListener(logSharedCodeFailure);
 
@@ -153,6 +155,7 @@ int runPerchlight(int argc, char** argv) {
     };
     environment.sleepNotifier = &sleepWatcher;
     environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    environment.startedAtLogin = startedAtLogin;
     environment.desktopPrefersDark = [&colorScheme] { return colorScheme.prefersDark(); };
     environment.quit = [] { QCoreApplication::quit(); };
 

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include "core/install_layout.h"
+#include "core/login_start.h"
 #include "usage/claude_statusline_mode.h"
 
 #ifndef PERCHLIGHT_VERSION
@@ -53,6 +55,13 @@ std::string appLibraryPath() {
 int main(int argc, char** argv) {
     // Writes to a closed pipe (child processes, sockets) must fail, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
+    // Read here without the autostart entry's own argument; the app's library
+    // gets them as they came and takes it off itself.
+    const int fullCount = argc;
+    char** const fullArguments = argv;
+    std::vector<char*> arguments(argv, argv + argc + 1);
+    argv = arguments.data();
+    perchlight::takeLoginStartArgument(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--claude-statusline") == 0)
         return perchlight::runClaudeStatusLineMode(argc, argv);
     if (argc > 1 && std::strcmp(argv[1], "--help") == 0) {
@@ -76,5 +85,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perchlight: %s has no entry point\n", library.c_str());
         return 1;
     }
-    return run(argc, argv);
+    return run(fullCount, fullArguments);
 }

@@ -29,7 +29,7 @@ for _ in $(seq 100); do
 done
 sleep 0.5  # the requests after mapping
 if [ -n "$corner" ]; then
-  xprop -id "$corner" _NET_WM_STATE _NET_WM_DESKTOP WM_CLASS >"$WORK/props"
+  xprop -id "$corner" _NET_WM_STATE _NET_WM_DESKTOP WM_CLASS WM_TRANSIENT_FOR >"$WORK/props"
   xprop -id "$corner" _NET_WM_ICON | head -c 200 >>"$WORK/props"
   xwininfo -id "$corner" >"$WORK/frame"
 fi
@@ -53,6 +53,8 @@ grep -q "_NET_WM_STATE_SKIP_PAGER" "$work/props" || fail "not out of the pager"
 grep -q "_NET_WM_STATE_ABOVE" "$work/props" || fail "not above others"
 grep -q "_NET_WM_DESKTOP(CARDINAL) = 4294967295" "$work/props" || fail "not on all desktops"
 grep -q 'WM_CLASS(STRING) = ".*", "Perchlight"' "$work/props" || fail "the class is not Perchlight"
+# Transient for the app's group, KWin would show it only where the settings window is.
+grep -q "WM_TRANSIENT_FOR(WINDOW)" "$work/props" && fail "transient for another window"
 grep -q "_NET_WM_ICON(CARDINAL) = " "$work/props" || fail "no window icon"
 x=$(sed -n 's/.*Absolute upper-left X: *\(-*[0-9]*\).*/\1/p' "$work/frame")
 y=$(sed -n 's/.*Absolute upper-left Y: *\(-*[0-9]*\).*/\1/p' "$work/frame")

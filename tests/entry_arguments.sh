@@ -17,6 +17,11 @@ out=$(quiet "$entry" --help); code=$?
 [ "$code" -eq 0 ] || fail "--help exited $code"
 case "$out" in "Usage: perchlight"*"--version"*) ;; *) fail "--help printed: $out" ;; esac
 
+# The autostart entry's own argument is taken off before the others are read.
+out=$(quiet "$entry" --login-start --version); code=$?
+[ "$code" -eq 0 ] || fail "--login-start --version exited $code"
+case "$out" in "Perchlight "[0-9]*) ;; *) fail "--login-start --version printed: $out" ;; esac
+
 # Neither loads the app's library: with it moved away they still answer.
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT

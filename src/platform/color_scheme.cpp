@@ -5,8 +5,8 @@
 namespace perchlight {
 
 namespace {
-constexpr auto appearanceGroup = "org.freedesktop.appearance";
-constexpr auto colorSchemeKey = "color-scheme";
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
 }  // namespace
 
 bool colorSchemeIsDark(const QVariant& value) {
@@ -15,14 +15,10 @@ bool colorSchemeIsDark(const QVariant& value) {
     return ok && scheme == 1;
 }
 
-PortalColorScheme::PortalColorScheme(QObject* parent) : DesktopColorScheme(parent) {
-    const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!watchPortalSettings(bus, this, SLOT(settingChanged(QString, QString, QDBusVariant)))) return;
-    if (const auto value = readPortalSetting(bus, appearanceGroup, colorSchemeKey)) dark_ = colorSchemeIsDark(*value);
-}
-
-void PortalColorScheme::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group == appearanceGroup && key == colorSchemeKey) setDark(colorSchemeIsDark(value.variant()));
+PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent) : DesktopColorScheme(parent) {
+    follower_ = new PortalSettingsFollower(bus, {{appearanceGroup, colorSchemeKey}}, this);
+    connect(follower_, &PortalSettingsFollower::valueArrived, this,
+            [this](const QString&, const QString&, const QVariant& value) { setDark(colorSchemeIsDark(value)); });
 }
 
 void PortalColorScheme::setDark(bool dark) {

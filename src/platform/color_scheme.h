@@ -1,10 +1,13 @@
 #pragma once
 
-#include <QDBusVariant>
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <QVariant>
 
 namespace perchlight {
+
+class PortalSettingsFollower;
 
 // Whether the desktop prefers a dark appearance, followed live.
 class DesktopColorScheme : public QObject {
@@ -18,18 +21,19 @@ signals:
 };
 
 // The desktop portal's org.freedesktop.appearance color-scheme (1 = dark,
-// anything else light). Without a portal the desktop reads as light.
+// anything else light), read without blocking the start: light until the
+// portal first answers (nothing is kept between runs), then as the portal
+// says, also when it starts after the app. Without a portal the desktop
+// reads as light.
 class PortalColorScheme final : public DesktopColorScheme {
     Q_OBJECT
 public:
-    explicit PortalColorScheme(QObject* parent = nullptr);
+    explicit PortalColorScheme(const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     bool prefersDark() const override { return dark_; }
-
-private slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 
 private:
     void setDark(bool dark);
+    PortalSettingsFollower* follower_ = nullptr;
     bool dark_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include "core/app_identity.h"
+#include "core/login_start.h"
 #include "platform/platform_log.h"
 #include "platform/private_files.h"
 
@@ -63,7 +64,7 @@ QString XdgAutostartLoginItem::entryText(const QString& executable) {
            "Type=Application\n"
            "Name=Perchlight\n"
            "Comment=Corner panel for now playing, timers and more\n"
-           "Exec=" + quotedExecArgument(executable) + "\n"
+           "Exec=" + quotedExecArgument(executable) + " " + QLatin1String(loginStartArgument) + "\n"
            "Icon=" + QLatin1String(appId) + "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";

@@ -28,7 +28,8 @@ public:
     QString entryPath() const;
     QString legacyEntryPath() const;
 
-    // The entry's text; the path is quoted per the desktop-entry Exec rules.
+    // The entry's text; the path is quoted per the desktop-entry Exec rules
+    // and followed by the argument that marks a start at login.
     static QString entryText(const QString& executable);
 
 private:

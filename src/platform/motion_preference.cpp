@@ -5,16 +5,17 @@
 namespace perchlight {
 
 namespace {
-constexpr auto gnomeGroup = "org.gnome.desktop.interface";
-constexpr auto gnomeKey = "enable-animations";
-constexpr auto kdeGroup = "org.kde.kdeglobals.KDE";
-constexpr auto kdeKey = "AnimationDurationFactor";
+const QString gnomeAnimationGroup = QStringLiteral("org.gnome.desktop.interface");
+const QString gnomeAnimationKey = QStringLiteral("enable-animations");
+const QString kdeAnimationGroup = QStringLiteral("org.kde.kdeglobals.KDE");
+const QString kdeAnimationKey = QStringLiteral("AnimationDurationFactor");
 }  // namespace
 
 std::optional<bool> motionSettingReduces(const QString& group, const QString& key, const QVariant& value) {
     const QVariant plain = unwrapPortalValue(value);
-    if (group == gnomeGroup && key == gnomeKey && plain.typeId() == QMetaType::Bool) return !plain.toBool();
-    if (group == kdeGroup && key == kdeKey) {
+    if (group == gnomeAnimationGroup && key == gnomeAnimationKey && plain.typeId() == QMetaType::Bool)
+        return !plain.toBool();
+    if (group == kdeAnimationGroup && key == kdeAnimationKey) {
         bool ok = false;
         const double factor = plain.toDouble(&ok);
         if (ok) return factor == 0;
@@ -24,22 +25,16 @@ std::optional<bool> motionSettingReduces(const QString& group, const QString& ke
 
 PortalMotionPreference::PortalMotionPreference(const QDBusConnection& bus, QObject* parent)
     : DesktopMotionPreference(parent) {
-    if (!watchPortalSettings(bus, this, SLOT(settingChanged(QString, QString, QDBusVariant)))) return;
-    for (const auto& [group, key] : {std::pair{gnomeGroup, gnomeKey}, std::pair{kdeGroup, kdeKey}}) {
-        const auto value = readPortalSetting(bus, group, key);
-        if (!value) continue;
-        if (const auto reduce = motionSettingReduces(group, key, *value)) {
-            reduce_ = *reduce;
-            return;
-        }
-    }
+    follower_ = new PortalSettingsFollower(
+        bus, {{gnomeAnimationGroup, gnomeAnimationKey}, {kdeAnimationGroup, kdeAnimationKey}}, this);
+    connect(follower_, &PortalSettingsFollower::valueArrived, this, &PortalMotionPreference::settingArrived);
 }
 
-void PortalMotionPreference::settingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (const auto reduce = motionSettingReduces(group, key, value.variant())) setReduce(*reduce);
-}
-
-void PortalMotionPreference::setReduce(bool reduce) {
+void PortalMotionPreference::settingArrived(const QString& group, const QString& key, const QVariant& value) {
+    const std::optional<bool> reduces = motionSettingReduces(group, key, value);
+    if (!reduces) return;
+    (group == gnomeAnimationGroup ? gnomeReduces_ : kdeReduces_) = reduces;
+    const bool reduce = gnomeReduces_ ? *gnomeReduces_ : kdeReduces_.value_or(false);
     if (reduce_ == reduce) return;
     reduce_ = reduce;
     emit reducesMotionChanged(reduce);

@@ -3,11 +3,12 @@
 #include <optional>
 
 #include <QDBusConnection>
-#include <QDBusVariant>
 #include <QObject>
 #include <QString>
 
 namespace perchlight {
+
+class PortalSettingsFollower;
 
 // Whether the desktop asks applications to reduce motion, followed live.
 class DesktopMotionPreference : public QObject {
@@ -26,8 +27,9 @@ signals:
 std::optional<bool> motionSettingReduces(const QString& group, const QString& key, const QVariant& value);
 
 // The desktop's animation switch read through the desktop portal (GNOME's,
-// else KDE's). Without a portal, or on a desktop that exposes neither,
-// motion is not reduced.
+// else KDE's), without blocking the start: motion is not reduced until the
+// portal answers, also when it starts after the app. Without a portal, or on
+// a desktop that exposes neither, motion is not reduced.
 class PortalMotionPreference final : public DesktopMotionPreference {
     Q_OBJECT
 public:
@@ -35,11 +37,12 @@ public:
                                     QObject* parent = nullptr);
     bool reducesMotion() const override { return reduce_; }
 
-private slots:
-    void settingChanged(const QString& group, const QString& key, const QDBusVariant& value);
-
 private:
-    void setReduce(bool reduce);
+    void settingArrived(const QString& group, const QString& key, const QVariant& value);
+    PortalSettingsFollower* follower_ = nullptr;
+    // What each desktop's switch says, once read; GNOME's wins where both answer.
+    std::optional<bool> gnomeReduces_;
+    std::optional<bool> kdeReduces_;
     bool reduce_ = false;
 };
 

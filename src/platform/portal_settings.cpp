@@ -1,9 +1,16 @@
 #include "platform/portal_settings.h"
 
+#include <algorithm>
+
 #include <QDBusArgument>
-#include <QDBusInterface>
+#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusVariant>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+
+#include "platform/platform_log.h"
 
 namespace perchlight {
 
@@ -23,21 +30,107 @@ QVariant unwrapPortalValue(const QVariant& value) {
     return current;
 }
 
-std::optional<QVariant> readPortalSetting(const QDBusConnection& bus, const QString& group, const QString& key) {
-    if (!bus.isConnected()) return std::nullopt;
-    QDBusInterface settings(portal::service, portal::path, portal::settingsInterface, bus);
-    settings.setTimeout(1000);
-    QDBusMessage reply = settings.call(QStringLiteral("ReadOne"), group, key);
-    if (reply.type() != QDBusMessage::ReplyMessage) reply = settings.call(QStringLiteral("Read"), group, key);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    return unwrapPortalValue(reply.arguments().first());
+namespace {
+const QString readOneMethod = QStringLiteral("ReadOne");
+const QString readMethod = QStringLiteral("Read");
+}  // namespace
+
+PortalSettingsFollower::PortalSettingsFollower(const QDBusConnection& bus, std::vector<Key> keys, QObject* parent)
+    : QObject(parent), bus_(bus), keys_(std::move(keys)) {
+    if (!bus_.isConnected()) {
+        qCDebug(platformLog()) << "no session bus: the desktop's settings keep their defaults";
+        return;
+    }
+    // Both are in place before the first read is sent: a portal that
+    // appears while that read fails is then still seen and read.
+    auto* owner = new QDBusServiceWatcher(QString::fromLatin1(portal::service), bus_,
+                                          QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (!newOwner.isEmpty()) readAll();
+            });
+    // The portal answers from its desktop's backend, and a portal started by
+    // our own read (as at login) answers before that backend runs: with the
+    // defaults, light, and it announces no change once the backend is up.
+    QStringList backendNames;
+    for (const char* name : portal::backendNames) backendNames << QString::fromLatin1(name);
+    auto* backends = new QDBusServiceWatcher(this);
+    backends->setConnection(bus_);
+    backends->setWatchMode(QDBusServiceWatcher::WatchForRegistration);
+    backends->setWatchedServices(backendNames);
+    connect(backends, &QDBusServiceWatcher::serviceRegistered, this, [this](const QString& backend) {
+        qCDebug(platformLog()) << "desktop portal backend" << backend << "appeared: reading the settings again";
+        readAll();
+    });
+    // The slot takes the whole message: one naming a QDBusVariant argument
+    // is refused while nothing in the process has registered that type yet,
+    // as at start, and the changes would then go unheard.
+    if (!bus_.connect(QString::fromLatin1(portal::service), QString::fromLatin1(portal::path),
+                      QString::fromLatin1(portal::settingsInterface), QStringLiteral("SettingChanged"), this,
+                      SLOT(settingChanged(QDBusMessage))))
+        qCWarning(platformLog()) << "cannot follow the desktop portal's settings:" << bus_.lastError().message();
+    readAll();
 }
 
-bool watchPortalSettings(const QDBusConnection& bus, QObject* receiver, const char* slot) {
-    if (!bus.isConnected()) return false;
-    QDBusConnection connection(bus);
-    return connection.connect(portal::service, portal::path, portal::settingsInterface, QStringLiteral("SettingChanged"),
-                              receiver, slot);
+void PortalSettingsFollower::readAll() {
+    if (!bus_.isConnected()) return;
+    for (const Key& key : keys_) read(key, readOneMethod);
+}
+
+void PortalSettingsFollower::read(const Key& key, const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(portal::service),
+                                                       QString::fromLatin1(portal::path),
+                                                       QString::fromLatin1(portal::settingsInterface), method);
+    call << key.first << key.second;
+    const quint64 sent = ++counter_;
+    generation_[key] = sent;
+    // Sent with auto-start: at login the portal is often started by this call.
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, readDeadlineMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, key, method, sent](QDBusPendingCallWatcher* finished) { answered(finished, key, method, sent); });
+}
+
+void PortalSettingsFollower::answered(QDBusPendingCallWatcher* call, const Key& key, const QString& method,
+                                      quint64 sent) {
+    call->deleteLater();
+    if (generation_[key] != sent) return;  // a later read or a change has the last word
+    const QDBusMessage reply = call->reply();
+    if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+        const QVariant value = unwrapPortalValue(reply.arguments().constFirst());
+        qCDebug(platformLog()) << "the desktop portal says" << key.first << key.second << "=" << value;
+        emit valueArrived(key.first, key.second, value);
+        return;
+    }
+    const QDBusError error = call->error();
+    // Portals before ReadOne have only Read.
+    if (method == readOneMethod &&
+        (error.type() == QDBusError::UnknownMethod || error.type() == QDBusError::UnknownInterface)) {
+        read(key, readMethod);
+        return;
+    }
+    switch (error.type()) {
+        case QDBusError::ServiceUnknown:  // no portal (yet): read when it appears
+        case QDBusError::Disconnected:
+            qCDebug(platformLog()) << "no desktop portal to read" << key.first << key.second << "from:"
+                                   << error.message();
+            break;
+        default:
+            if (error.name() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
+                qCDebug(platformLog()) << "the desktop portal does not know" << key.first << key.second;
+            else
+                qCWarning(platformLog()) << "cannot read" << key.first << key.second << "from the desktop portal:"
+                                         << error.name() << error.message();
+            break;
+    }
+}
+
+void PortalSettingsFollower::settingChanged(const QDBusMessage& message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 3) return;
+    const Key changed{arguments[0].toString(), arguments[1].toString()};
+    if (std::find(keys_.begin(), keys_.end(), changed) == keys_.end()) return;
+    generation_[changed] = ++counter_;
+    emit valueArrived(changed.first, changed.second, unwrapPortalValue(arguments[2]));
 }
 
 }  // namespace perchlight

@@ -1,10 +1,17 @@
 #pragma once
 
-#include <optional>
+#include <array>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
 #include <QString>
 #include <QVariant>
+
+class QDBusPendingCallWatcher;
 
 namespace perchlight {
 
@@ -14,18 +21,59 @@ namespace portal {
 inline constexpr const char* service = "org.freedesktop.portal.Desktop";
 inline constexpr const char* path = "/org/freedesktop/portal/desktop";
 inline constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+// The bus names of the desktops' backends the portal answers from (a bus
+// watch takes no wildcard).
+inline constexpr std::array<const char*, 8> backendNames = {
+    "org.freedesktop.impl.portal.desktop.gnome",    "org.freedesktop.impl.portal.desktop.gtk",
+    "org.freedesktop.impl.portal.desktop.kde",      "org.freedesktop.impl.portal.desktop.wlr",
+    "org.freedesktop.impl.portal.desktop.lxqt",     "org.freedesktop.impl.portal.desktop.xapp",
+    "org.freedesktop.impl.portal.desktop.hyprland", "org.freedesktop.impl.portal.desktop.cosmic",
+};
 }  // namespace portal
 
 // A portal value unwrapped from however many variant layers it came in
 // (Read() adds one that ReadOne() does not).
 QVariant unwrapPortalValue(const QVariant& value);
 
-// One setting, read once at start (ReadOne, else the older Read); none when
-// there is no portal or it does not know the key.
-std::optional<QVariant> readPortalSetting(const QDBusConnection& bus, const QString& group, const QString& key);
+// Follows a few portal settings without ever blocking the caller. Each key
+// is read with an asynchronous call (ReadOne, else the older Read) when the
+// follower is made, and again whenever the portal's name gets an owner (a
+// portal that starts or restarts later, as at login) or a backend of the
+// portal appears (until then a portal answers defaults); every SettingChanged
+// of a followed key is passed on. A read may wait for a portal that is still
+// starting, up to a deadline; it is dropped when the key changed after it
+// was sent, so an answer never overwrites a newer value. Nothing is
+// delivered while no portal answers. Main thread.
+class PortalSettingsFollower final : public QObject {
+    Q_OBJECT
+public:
+    using Key = std::pair<QString, QString>;  // group, key
 
-// Subscribes `receiver`'s slot (QString group, QString key, QDBusVariant
-// value) to every change of a portal setting.
-bool watchPortalSettings(const QDBusConnection& bus, QObject* receiver, const char* slot);
+    // How long a read waits for a portal being started by it.
+    static constexpr int readDeadlineMs = 25000;
+
+    PortalSettingsFollower(const QDBusConnection& bus, std::vector<Key> keys, QObject* parent = nullptr);
+
+    // Reads every key again.
+    void readAll();
+
+signals:
+    // A followed key's value, unwrapped: read or changed.
+    void valueArrived(const QString& group, const QString& key, const QVariant& value);
+
+private slots:
+    void settingChanged(const QDBusMessage& message);
+
+private:
+    void read(const Key& key, const QString& method);
+    void answered(QDBusPendingCallWatcher* call, const Key& key, const QString& method, quint64 sent);
+
+    QDBusConnection bus_;
+    std::vector<Key> keys_;
+    // Per key, the number of the last read sent or change seen: an answer
+    // counts only while its read is still the last word on the key.
+    std::map<Key, quint64> generation_;
+    quint64 counter_ = 0;
+};
 
 }  // namespace perchlight

@@ -98,6 +98,14 @@ void makeStickyOnAllDesktops(QWindow* window) {
     XFlush(display);
 }
 
+void standApartFromApplicationWindows(QWindow* window) {
+    Display* display = x11Display();
+    if (!window || !display || window->transientParent()) return;
+    const auto id = static_cast<::Window>(window->winId());
+    XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
+    XFlush(display);
+}
+
 void keepOutOfTaskbarAndPager(QWindow* window) {
     Display* display = x11Display();
     if (!window || !display) return;

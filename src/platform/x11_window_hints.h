@@ -10,6 +10,15 @@ namespace perchlight {
 // is shown; it does nothing off X11 or without a window manager that reads it.
 void makeStickyOnAllDesktops(QWindow* window);
 
+// Frees a window without a transient parent from the application's other
+// windows. Qt marks every such tool window, as it maps it, as transient for
+// the application's group (WM_TRANSIENT_FOR the group leader), and KWin then
+// shows it only where the application's main window is: mapped again while
+// the settings window was open, the corner appeared only on that window's
+// desktop, though on every desktop by its own state. Call it right after
+// each show (Qt sets the mark then); it does nothing off X11.
+void standApartFromApplicationWindows(QWindow* window);
+
 // Keeps a window out of task bars and pagers (EWMH _NET_WM_STATE_SKIP_TASKBAR
 // and _SKIP_PAGER): some window managers add them for tool windows
 // themselves, KWin does not. Called like `makeStickyOnAllDesktops`: set on

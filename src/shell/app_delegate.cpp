@@ -39,6 +39,9 @@ namespace perchlight {
 
 namespace {
 
+// The property that names a status menu action's entry.
+constexpr const char* entryKeyProperty = "perchlightMenuEntry";
+
 QWidget* placeholderSettingsContent() {
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
@@ -120,9 +123,14 @@ void AppDelegate::launch() {
     if (store.boolValue(hasLaunchedKey) != true) {
         store.setValue(hasLaunchedKey, true);
         showSettings();
+        return;
     }
-    // Without a tray the corner's own menu is the way in; opening the
-    // settings window at every launch would show it at every login.
+    // Without a tray the corner's own menu is the way in, and a hidden corner
+    // leaves none: the user who started the app would see nothing happen.
+    // At login nothing was asked for, so nothing opens.
+    const bool cornerShown = model_->preferences().showPlayer() && model_->visibleApp();
+    const bool trayShown = environment_.trayAvailable && environment_.trayAvailable();
+    if (!environment_.startedAtLogin && !cornerShown && !trayShown) showSettings();
 }
 
 // --- Tray icon and its menu
@@ -141,6 +149,19 @@ void AppDelegate::installStatusItem() {
                                             QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration,
                                             this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
+    // Qt shows a StatusNotifierItem only while a host (the panel's tray) is
+    // registered: a watcher that starts or restarts before its host would
+    // leave the icon made anew without one. The host's arrival makes it again.
+    QDBusConnection::sessionBus().connect(QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QStringLiteral("/StatusNotifierWatcher"),
+                                          QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                          QStringLiteral("StatusNotifierHostRegistered"), this,
+                                          SLOT(trayHostRegistered()));
+}
+
+void AppDelegate::trayHostRegistered() {
+    if (statusMenuItem_ && statusMenuItem_->isInPlace()) return;
+    showTrayIcon();
 }
 
 void AppDelegate::showTrayIcon() {
@@ -171,7 +192,6 @@ void AppDelegate::showTrayIcon() {
 void AppDelegate::rebuildStatusMenu() {
     if (!statusMenu_ || !model_) return;
     const bool canCheck = model_->updates() && model_->updates()->canCheckForUpdates();
-    statusMenu_->clear();
     fillMenu(statusMenu_, statusMenuEntries(*model_, canCheck));
     // Where the app draws the menu itself (an XEmbed tray, a click on the
     // icon) it takes the corner menus' scheme; a StatusNotifierItem host
@@ -182,57 +202,90 @@ void AppDelegate::rebuildStatusMenu() {
     for (QMenu* submenu : statusMenu_->findChildren<QMenu*>()) submenu->setPalette(statusMenu_->palette());
 }
 
+// Each entry keeps its action from one opening to the next, and so the id a
+// tray host knows its item by: a host may read the menu before it opens and
+// click by id afterwards, and a click on an id that has gone is lost.
+// Only what changed is added or removed.
 void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries) {
-    using Action = StatusMenuEntry::Action;
+    const QList<QAction*> present = menu->actions();
+    std::vector<QAction*> wanted;
+    int separators = 0;
     for (const StatusMenuEntry& entry : entries) {
-        if (entry.action == Action::separator) {
-            menu->addSeparator();
-            continue;
-        }
+        const QString key = statusMenuEntryKey(entry, entry.action == StatusMenuEntry::Action::separator ? separators++ : 0);
+        const auto found = std::find_if(present.begin(), present.end(),
+                                        [&](QAction* action) { return action->property(entryKeyProperty) == key; });
+        QAction* action = found != present.end() ? *found : makeMenuAction(menu, entry, key);
         if (!entry.submenu.empty()) {
-            QMenu* submenu = menu->addMenu(entry.title);
-            fillMenu(submenu, entry.submenu);
-            continue;
+            fillMenu(action->menu(), entry.submenu);
+        } else if (!action->isSeparator()) {
+            action->setText(entry.title);
+            action->setEnabled(entry.enabled);
+            action->setCheckable(entry.checkable);
+            action->setChecked(entry.checked);
+            action->setShortcut(entry.shortcut.isEmpty() ? QKeySequence() : QKeySequence(entry.shortcut));
         }
-        QAction* action = menu->addAction(entry.title);
-        action->setEnabled(entry.enabled);
-        action->setCheckable(entry.checkable);
-        action->setChecked(entry.checked);
-        if (!entry.shortcut.isEmpty()) action->setShortcut(QKeySequence(entry.shortcut));
-        // Menu actions run after the menu has closed, on the main loop.
-        const auto run = [this](auto fn) {
-            return [this, fn] { postToMain(this, fn); };
-        };
-        switch (entry.action) {
-            case Action::toggleCorner:
-                connect(action, &QAction::triggered, this, run([this] { togglePlayer(); }));
-                break;
-            case Action::selectApp: {
-                const QString raw = QString::fromUtf8(toString(*entry.app).data(),
-                                                      static_cast<qsizetype>(toString(*entry.app).size()));
-                action->setData(raw);
-                connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
-                break;
-            }
-            case Action::openApps:
-                connect(action, &QAction::triggered, this, run([this] { openApps(); }));
-                break;
-            case Action::openSettings:
-                connect(action, &QAction::triggered, this, run([this] { openPreferences(); }));
-                break;
-            case Action::checkForUpdates:
-                connect(action, &QAction::triggered, this, run([this] { checkForUpdates(); }));
-                break;
-            case Action::quit:
-                connect(action, &QAction::triggered, this, run([this] {
-                            if (environment_.quit) environment_.quit();
-                        }));
-                break;
-            case Action::none:
-            case Action::separator:
-                break;
-        }
+        wanted.push_back(action);
     }
+    for (QAction* action : present) {
+        if (std::find(wanted.begin(), wanted.end(), action) != wanted.end()) continue;
+        menu->removeAction(action);
+        if (QMenu* submenu = action->menu()) delete submenu;  // its own action with it
+        else delete action;
+    }
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const QList<QAction*> current = menu->actions();
+        const auto index = static_cast<qsizetype>(i);
+        if (index < current.size() && current[index] == wanted[i]) continue;
+        if (current.contains(wanted[i])) menu->removeAction(wanted[i]);  // out of order: placed anew
+        const QList<QAction*> remaining = menu->actions();
+        menu->insertAction(index < remaining.size() ? remaining[index] : nullptr, wanted[i]);
+    }
+}
+
+QAction* AppDelegate::makeMenuAction(QMenu* menu, const StatusMenuEntry& entry, const QString& key) {
+    using Action = StatusMenuEntry::Action;
+    QAction* action = nullptr;
+    if (!entry.submenu.empty()) {
+        action = (new QMenu(entry.title, menu))->menuAction();
+    } else {
+        action = new QAction(entry.title, menu);
+        action->setSeparator(entry.action == Action::separator);
+    }
+    action->setProperty(entryKeyProperty, key);
+    // Menu actions run after the menu has closed, on the main loop.
+    const auto run = [this](auto fn) {
+        return [this, fn] { postToMain(this, fn); };
+    };
+    switch (entry.action) {
+        case Action::toggleCorner:
+            connect(action, &QAction::triggered, this, run([this] { togglePlayer(); }));
+            break;
+        case Action::selectApp: {
+            const QString raw = QString::fromUtf8(toString(*entry.app).data(),
+                                                  static_cast<qsizetype>(toString(*entry.app).size()));
+            action->setData(raw);
+            connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
+            break;
+        }
+        case Action::openApps:
+            connect(action, &QAction::triggered, this, run([this] { openApps(); }));
+            break;
+        case Action::openSettings:
+            connect(action, &QAction::triggered, this, run([this] { openPreferences(); }));
+            break;
+        case Action::checkForUpdates:
+            connect(action, &QAction::triggered, this, run([this] { checkForUpdates(); }));
+            break;
+        case Action::quit:
+            connect(action, &QAction::triggered, this, run([this] {
+                        if (environment_.quit) environment_.quit();
+                    }));
+            break;
+        case Action::none:
+        case Action::separator:
+            break;
+    }
+    return action;
 }
 
 // --- Application shortcuts (what a menu bar's key equivalents would be)

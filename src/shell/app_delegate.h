@@ -51,8 +51,10 @@ struct AppDelegateEnvironment {
     std::function<QWidget*(AppModel&)> makeSettingsContent;
     // Before sleep and after wake; may be none.
     SleepNotifier* sleepNotifier = nullptr;
-    // Whether the desktop shows tray icons.
+    // Whether the desktop shows tray icons; none counts as no tray.
     std::function<bool()> trayAvailable;
+    // Started by the desktop at login (the autostart entry), not by the user.
+    bool startedAtLogin = false;
     // Whether the desktop's colour scheme is dark (for windows following "System").
     std::function<bool()> desktopPrefersDark;
     // Whether to show the tray icon itself (off in tests).
@@ -82,6 +84,9 @@ public:
 
     // The launch sequence: model, window callbacks, tray icon, application
     // shortcuts, corner window, screen and sleep subscriptions, first launch.
+    // A start by the user that would show nothing at all (corner hidden or
+    // without a card, and no tray to reach it from) opens the settings
+    // window; a start at login stays quiet.
     void launch();
 
     AppModel* model() const { return model_.get(); }
@@ -89,7 +94,8 @@ public:
     QMenu* statusMenu() const { return statusMenu_; }
     QAction* switchAppAction() const { return switchAppAction_; }
 
-    // The tray menu is rebuilt from the model each time it opens.
+    // The tray menu is rebuilt from the model each time it opens; an entry
+    // that stays keeps its action.
     void rebuildStatusMenu();
 
     // Menu and shortcut actions.
@@ -118,6 +124,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+private slots:
+    // A tray host registered: the icon is made again unless it already
+    // stands as a StatusNotifierItem.
+    void trayHostRegistered();
+
 private:
     void installStatusItem();
     void showTrayIcon();
@@ -133,6 +144,7 @@ private:
     // brought inside the screen's available area.
     void placeSettingsWindow(std::optional<QPoint> remembered);
     void fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entries);
+    QAction* makeMenuAction(QMenu* menu, const StatusMenuEntry& entry, const QString& key);
 
     AppDelegateEnvironment environment_;
     std::unique_ptr<AppModel> model_;

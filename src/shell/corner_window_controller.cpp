@@ -295,6 +295,7 @@ void CornerWindowController::askForDesktopHints() {
         environment_.keepOnAllDesktops(window);
         return;
     }
+    standApartFromApplicationWindows(window);
     makeStickyOnAllDesktops(window);
     keepOutOfTaskbarAndPager(window);
     declineAttentionRequest(window);

@@ -125,6 +125,11 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
     connect(&model_, &AppModel::changed, this, &PlayerView::refresh);
     if (scheme_) {
         connect(scheme_, &DesktopColorScheme::prefersDarkChanged, this, [this] {
+            // A card takes the scheme when it is made and when the model
+            // changes, and the desktop's scheme is no part of the model (it
+            // often arrives after the corner is built): the card shown in
+            // the desktop's scheme is made anew in the new one.
+            if (card_ && model_.preferences().appearance() == AppearanceMode::system) rebuildCard(cardApp_);
             refresh();
             if (card_) card_->update();
         });

@@ -17,6 +17,25 @@ StatusMenuEntry separator() { return entry(StatusMenuEntry::Action::separator, {
 
 }  // namespace
 
+QString statusMenuEntryKey(const StatusMenuEntry& entry, int ordinal) {
+    using Action = StatusMenuEntry::Action;
+    switch (entry.action) {
+        case Action::separator:
+            return QStringLiteral("separator/") + QString::number(ordinal);
+        case Action::selectApp:
+            if (entry.app) {
+                const std::string_view raw = toString(*entry.app);
+                return QStringLiteral("app/") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+            }
+            break;
+        case Action::none:
+            return (entry.submenu.empty() ? QStringLiteral("item/") : QStringLiteral("menu/")) + entry.title;
+        default:
+            break;
+    }
+    return QStringLiteral("action/") + QString::number(static_cast<int>(entry.action));
+}
+
 std::vector<StatusMenuEntry> statusMenuEntries(const AppModel& model, bool canCheckForUpdates) {
     using Action = StatusMenuEntry::Action;
     std::vector<StatusMenuEntry> menu;

@@ -39,6 +39,11 @@ struct StatusMenuEntry {
 // "Settings…", "Check for Updates…" and "Quit Perchlight".
 std::vector<StatusMenuEntry> statusMenuEntries(const AppModel& model, bool canCheckForUpdates);
 
+// A name for an entry that stays the same while the entry means the same
+// thing (its action, its card or title), whatever its state; separators by
+// their `ordinal` among the menu's separators.
+QString statusMenuEntryKey(const StatusMenuEntry& entry, int ordinal);
+
 // The key sequences of the application's own commands.
 inline constexpr const char* settingsShortcut = "Ctrl+,";
 inline constexpr const char* quitShortcut = "Ctrl+Q";

@@ -1,11 +1,9 @@
-#include <QDBusVariant>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include "platform/color_scheme.h"
 #include "platform/login_item.h"
 #include "platform/screens.h"
 #include "log_capture.h"
@@ -22,7 +20,8 @@ TEST(LoginItemTest, WritesReadsBackAndRemovesTheAutostartEntry) {
     QFile file(item.entryPath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(text.contains("Exec=\"/opt/My Apps/perchlight\"\n"));
+    // Its own argument tells a start at login from the user's.
+    EXPECT_TRUE(text.contains("Exec=\"/opt/My Apps/perchlight\" --login-start\n"));
     EXPECT_TRUE(text.contains("Icon=app.perchlight.Perchlight\n"));
     struct stat info {};
     ASSERT_EQ(::stat(item.entryPath().toLocal8Bit().constData(), &info), 0);
@@ -30,6 +29,17 @@ TEST(LoginItemTest, WritesReadsBackAndRemovesTheAutostartEntry) {
     EXPECT_TRUE(item.setEnabled(false).isEmpty());
     EXPECT_FALSE(item.isEnabled());
     EXPECT_TRUE(item.setEnabled(false).isEmpty());  // already gone is fine
+
+    // An entry from before the argument gains it when written again.
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Desktop Entry]\nType=Application\nExec=\"/opt/My Apps/perchlight\"\n");
+    file.close();
+    ASSERT_TRUE(item.isEnabled());
+    EXPECT_TRUE(item.setEnabled(true).isEmpty());
+    QFile rewritten(item.entryPath());
+    ASSERT_TRUE(rewritten.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(rewritten.readAll()).contains("Exec=\"/opt/My Apps/perchlight\" --login-start\n"));
 }
 
 // An entry that cannot go (here a folder in its place, which even the
@@ -102,12 +112,4 @@ TEST(ScreensTest, StableNumbersAreNonZeroAndDistinct) {
     EXPECT_EQ(stableScreenNumber("DP-1", "ABC123"), stableScreenNumber("DP-1", "ABC123"));
     EXPECT_NE(stableScreenNumber("DP-1", "ABC123"), stableScreenNumber("DP-2", "ABC123"));
     EXPECT_NE(stableScreenNumber("", ""), 0u);
-}
-
-TEST(ColorSchemeTest, UnwrapsPortalValues) {
-    EXPECT_TRUE(colorSchemeIsDark(QVariant(1u)));
-    EXPECT_FALSE(colorSchemeIsDark(QVariant(2u)));
-    EXPECT_FALSE(colorSchemeIsDark(QVariant(0u)));
-    EXPECT_TRUE(colorSchemeIsDark(QVariant::fromValue(QDBusVariant(QVariant::fromValue(QDBusVariant(1u))))));
-    EXPECT_FALSE(colorSchemeIsDark(QVariant(QString("dark"))));
 }

@@ -39,6 +39,7 @@ struct DelegateFixture {
     FakeServiceFactory factory{log};
     SleepNotifier sleep;
     bool trayAvailable = true;
+    bool startedAtLogin = false;
     int quits = 0;
     QRect screenArea{0, 0, 1440, 900};  // the screen's available area
     std::unique_ptr<AppDelegate> delegate;
@@ -56,6 +57,7 @@ struct DelegateFixture {
         environment.makeCornerWindow = [this](AppModel&) { return std::make_unique<RecordingCorner>(log); };
         environment.sleepNotifier = &sleep;
         environment.trayAvailable = [this] { return trayAvailable; };
+        environment.startedAtLogin = startedAtLogin;
         environment.showsTrayIcon = false;
         environment.quit = [this] { ++quits; };
         environment.availableArea = [this](std::optional<QPoint>) { return screenArea; };
@@ -174,12 +176,101 @@ TEST(AppDelegate, FirstLaunchOpensSettingsOnce) {
     EXPECT_EQ(second.delegate->settingsWindow(), nullptr);
 }
 
-TEST(AppDelegate, WithoutATraySettingsOpenOnlyAtTheFirstLaunch) {
+// After the first launch the settings window opens only where the user
+// started the app and would otherwise see nothing: no corner (hidden, or no
+// card to show) and no tray icon to reach it from. A start at login opens
+// nothing.
+TEST(AppDelegate, AStartThatWouldShowNothingOpensSettings) {
+    struct Case {
+        const char* name;
+        bool showCorner;
+        bool anyCard;
+        bool tray;
+        bool atLogin;
+        bool opensSettings;
+    };
+    const Case cases[] = {
+        {"corner shown, no tray", true, true, false, false, false},
+        {"corner hidden, no tray", false, true, false, false, true},
+        {"no card, no tray", true, false, false, false, true},
+        {"corner hidden, tray", false, true, true, false, false},
+        {"no card, tray", true, false, true, false, false},
+        {"corner hidden, no tray, at login", false, true, false, true, false},
+        {"corner shown, no tray, at login", true, true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        DelegateFixture fixture;
+        fixture.store.setValue("hasLaunched", true);
+        fixture.store.setValue("showPlayer", c.showCorner);
+        fixture.store.setRecord("cornerApps", c.anyCard ? CornerApps({App::timer}, App::timer)
+                                                        : CornerApps({}, std::nullopt));
+        fixture.trayAvailable = c.tray;
+        fixture.startedAtLogin = c.atLogin;
+        fixture.launch();
+        EXPECT_EQ(fixture.delegate->settingsWindow() != nullptr, c.opensSettings) << c.name;
+    }
+    // The first launch opens them even at login.
+    DelegateFixture first;
+    first.startedAtLogin = true;
+    first.launch();
+    EXPECT_NE(first.delegate->settingsWindow(), nullptr);
+}
+
+// A tray host may read the menu before it opens and click an item by its id
+// afterwards: every entry keeps its action (and so its id) from one opening
+// to the next, whatever changed in its state.
+TEST(AppDelegate, TheTrayMenuKeepsItsItemsAcrossOpenings) {
     DelegateFixture fixture;
     fixture.store.setValue("hasLaunched", true);
-    fixture.trayAvailable = false;
-    fixture.launch();
-    EXPECT_EQ(fixture.delegate->settingsWindow(), nullptr);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    AppDelegate& delegate = fixture.launch();
+    QMenu* menu = delegate.statusMenu();
+    const auto items = [menu] {
+        QList<QAction*> all = menu->actions();
+        for (QAction* action : menu->actions())
+            if (action->menu()) all += action->menu()->actions();
+        return all;
+    };
+    const auto texts = [](const QList<QAction*>& actions) {
+        QStringList out;
+        for (QAction* action : actions) out << (action->isSeparator() ? QString("—") : action->text());
+        return out;
+    };
+
+    emit menu->aboutToShow();
+    const QList<QAction*> first = items();
+    fixture.model().selectApp(App::timer, false);
+    fixture.model().preferences().setShowPlayer(false);
+    emit menu->aboutToShow();
+    EXPECT_EQ(items(), first);
+    EXPECT_EQ(texts(items()), texts(first));
+    QAction* showCorner = menu->actions()[2];
+    EXPECT_EQ(showCorner->text(), "Show corner");
+    EXPECT_FALSE(showCorner->isChecked());
+    QMenu* switchMenu = menu->actions()[3]->menu();
+    ASSERT_NE(switchMenu, nullptr);
+    EXPECT_FALSE(switchMenu->actions()[0]->isChecked());
+    EXPECT_TRUE(switchMenu->actions()[1]->isChecked());
+
+    // A card enabled in between: it comes in its place, the others stay.
+    QAction* media = switchMenu->actions()[0];
+    QAction* timer = switchMenu->actions()[1];
+    fixture.model().preferences().setApps(CornerApps({App::media, App::pomodoro, App::timer}, App::timer));
+    emit menu->aboutToShow();
+    ASSERT_EQ(switchMenu->actions().size(), 3);
+    EXPECT_EQ(switchMenu->actions()[0], media);
+    EXPECT_EQ(switchMenu->actions()[1]->text(), "Pomodoro");
+    EXPECT_EQ(switchMenu->actions()[2], timer);
+    EXPECT_EQ(menu->actions()[2], showCorner);
+    // No card left: the only entry is the way to the Apps page.
+    fixture.model().preferences().setApps(CornerApps({}, std::nullopt));
+    emit menu->aboutToShow();
+    EXPECT_EQ(texts(switchMenu->actions()), QStringList{"Enable apps in Settings\u2026"});
+    EXPECT_EQ(texts(menu->actions()), (QStringList{"Perchlight", "—", "Show corner", "Switch App", "—", "Settings\u2026",
+                                                   "Check for Updates\u2026", "Quit Perchlight"}));
+    showCorner->trigger();
+    deliverQueued();
+    EXPECT_TRUE(fixture.model().preferences().showPlayer());
 }
 
 // Content rectangles of the settings window, with the title bar assumed

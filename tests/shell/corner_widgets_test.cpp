@@ -11,6 +11,7 @@
 
 #include "corner_views_support.h"
 #include "manual_animation_clock.h"
+#include "platform/color_scheme.h"
 #include "shell/corner_app_badge.h"
 #include "shell/corner_options_menu.h"
 #include "shell/corner_resize_view.h"
@@ -252,6 +253,42 @@ TEST(CornerAppBadgeTest, AppearsAtOnceAndFadesOut) {
     while (!badge.isHidden() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(badge.isHidden());
     EXPECT_EQ(badge.opacity(), 0);
+}
+
+// The desktop's scheme, set by the test.
+class SettableColorScheme final : public DesktopColorScheme {
+public:
+    bool prefersDark() const override { return dark_; }
+    void set(bool dark) {
+        dark_ = dark;
+        emit prefersDarkChanged(dark);
+    }
+
+private:
+    bool dark_ = false;
+};
+
+// The desktop's scheme often arrives after the corner is built (the portal
+// answers late at login): the shown card takes it then, in "Automatic" only.
+TEST(PlayerViewTest, TheShownCardFollowsTheDesktopsSchemeWhenItArrives) {
+    CornerModelFixture f;
+    SettableColorScheme scheme;
+    PlayerView view(*f.model, CornerCardRegistry(), MinimizedStatusProviders(), &scheme);
+    view.setReduceMotion(true);
+    view.show();
+    const auto cardIsDark = [&view] { return qobject_cast<CornerCardWidget*>(view.card())->isDark(); };
+    ASSERT_FALSE(cardIsDark());
+    scheme.set(true);
+    EXPECT_TRUE(cardIsDark());
+    EXPECT_EQ(view.cardApp(), CornerApp::media);
+    scheme.set(false);
+    EXPECT_FALSE(cardIsDark());
+
+    f.model->preferences().setAppearance(AppearanceMode::light);
+    scheme.set(true);
+    EXPECT_FALSE(cardIsDark());
+    f.model->preferences().setAppearance(AppearanceMode::system);
+    EXPECT_TRUE(cardIsDark());
 }
 
 TEST(PlayerViewTest, ShowsThePlaceholderCardOrTheMarkAndTheBadgeOfTheSwitchedCard) {
