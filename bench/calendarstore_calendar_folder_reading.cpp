@@ -27,8 +27,8 @@ const Date start = Date{787600000};  // a Tuesday in December 2025
 std::string eventText(int i) {
     std::ostringstream text;
     text << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nBEGIN:VEVENT\r\nUID:event-" << i
-         << "\r\nDTSTAMP:20251201T100000Z\r\nDTSTART;TZID=Europe/Berlin:202512" << (10 + i % 18) << "T"
-         << (8 + i % 10) << "0000\r\nDTEND;TZID=Europe/Berlin:202512" << (10 + i % 18) << "T" << (9 + i % 10)
+         << "\r\nDTSTAMP:20251201T100000Z\r\nDTSTART;TZID=Europe/Berlin:202512" << (10 + i % 18) << "T" << (8 + i % 10)
+         << "0000\r\nDTEND;TZID=Europe/Berlin:202512" << (10 + i % 18) << "T" << (9 + i % 10)
          << "0000\r\nSUMMARY:Meeting " << i << "\r\nLOCATION:Room " << i % 40
          << "\r\nDESCRIPTION:Join at https://meet.example.org/" << i << "\r\n";
     if (i % 5 == 0) text << "RRULE:FREQ=WEEKLY;COUNT=30\r\n";

@@ -105,8 +105,8 @@ std::string eventText(int i, int calendar, int version = 0) {
                            const std::string& summary) {
         text << "BEGIN:VEVENT\r\nUID:event-" << i << "\r\nDTSTAMP:20260201T100000Z\r\nDTSTART" << tz << dtstart
              << "\r\nDTEND" << tz << dtend << "\r\nSUMMARY:" << summary << "\r\nLOCATION:Room " << i % 40
-             << "\r\nDESCRIPTION:Join at https://meet.example.org/" << i << "\r\n" << extra
-             << "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:mailto:ann@example.org\r\nEND:VEVENT\r\n";
+             << "\r\nDESCRIPTION:Join at https://meet.example.org/" << i << "\r\n"
+             << extra << "ATTENDEE;CN=Ann;PARTSTAT=ACCEPTED:mailto:ann@example.org\r\nEND:VEVENT\r\n";
     };
     const std::string start = day + "T" + two(hour) + "0000";
     const std::string end = day + "T" + two(hour + 1) + "0000";

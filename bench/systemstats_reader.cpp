@@ -32,7 +32,8 @@ std::size_t readRaw(const char* path, char* buffer, std::size_t size) {
 
 std::size_t preadAll(int fd, char* buffer, std::size_t size) {
     std::size_t filled = 0;
-    for (ssize_t count; filled < size && (count = ::pread(fd, buffer + filled, size - filled, static_cast<off_t>(filled))) > 0;)
+    for (ssize_t count;
+         filled < size && (count = ::pread(fd, buffer + filled, size - filled, static_cast<off_t>(filled))) > 0;)
         filled += static_cast<std::size_t>(count);
     return filled;
 }

@@ -34,8 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string output(fuzz::text(data, size));
     try {
         KestrixCLI("/bin/kestrix", std::make_shared<FuzzedTool>(output, false)).machines({});
-    } catch (const KestrixError&) {
-    }
+    } catch (const KestrixError&) {}
 
     const KestrixCLI cli("/bin/kestrix", std::make_shared<FuzzedTool>(output, true));
     const auto machines = cli.machines({});
@@ -50,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             transport->exchange(request, "", {});
         } catch (const KestrixTransportFailure&) {
-        } catch (const KestrixError&) {
-        }
+        } catch (const KestrixError&) {}
     }
     return 0;
 }

@@ -33,7 +33,8 @@ public:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path, path_.data(), path_.size());
-        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener_, 8) != 0)
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener_, 8) != 0)
             std::abort();
         std::thread([this] { serve(); }).detach();
     }
@@ -60,7 +61,8 @@ private:
                 chunk = chunk_;
             }
             for (std::size_t sent = 0; sent < reply.size();) {
-                const ssize_t count = ::send(connection, reply.data() + sent, std::min(chunk, reply.size() - sent), MSG_NOSIGNAL);
+                const ssize_t count =
+                    ::send(connection, reply.data() + sent, std::min(chunk, reply.size() - sent), MSG_NOSIGNAL);
                 if (count <= 0) break;  // the reader gave up (too large, or a line came)
                 sent += static_cast<std::size_t>(count);
             }
@@ -90,8 +92,7 @@ template <typename Operation>
 void attempt(Operation&& operation) {
     try {
         operation();
-    } catch (const perchlight::KestrixError&) {
-    }
+    } catch (const perchlight::KestrixError&) {}
 }
 
 }  // namespace
@@ -103,8 +104,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Large replies go in at least 256 pieces, not byte by byte.
     server.answerWith(std::string(fuzz::text(data + 1, size - 1)), std::max<std::size_t>(1 + data[0] * 64, size / 256));
 
-    const KestrixClient client(server.path(), std::make_shared<KestrixSocket>(2), std::nullopt, "Workstation",
-                               [] { return Date::fromUnix(1'700'000'000); }, [] { return 1000.0; });
+    const KestrixClient client(
+        server.path(), std::make_shared<KestrixSocket>(2), std::nullopt, "Workstation",
+        [] { return Date::fromUnix(1'700'000'000); }, [] { return 1000.0; });
     const KestrixCancellation cancellation;
     attempt([&] { client.server(cancellation); });
     KestrixAgent agent;

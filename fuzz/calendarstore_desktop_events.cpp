@@ -11,8 +11,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace perchlight;
     const DayCalendar utc = DayCalendar::utc();
-    const EventReading reading{"cal", {utc.startOfDay(CivilDay{2026, 3, 1}), utc.startOfDay(CivilDay{2026, 4, 1})},
-                               "Europe/Berlin", {"me@example.org"}, "item"};
+    const EventReading reading{"cal",
+                               {utc.startOfDay(CivilDay{2026, 3, 1}), utc.startOfDay(CivilDay{2026, 4, 1})},
+                               "Europe/Berlin",
+                               {"me@example.org"},
+                               "item"};
     std::lock_guard guard(libicalLock());
     IcalComponent root = parseIcal(std::string(fuzz::text(data, size)));
     const auto zones = [](const char* tzid) { return icaltimezone_get_builtin_timezone(tzid); };

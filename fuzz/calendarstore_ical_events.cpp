@@ -9,8 +9,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace perchlight;
     const DayCalendar utc = DayCalendar::utc();
-    EventReading reading{"cal", {utc.startOfDay(CivilDay{2026, 3, 1}), utc.startOfDay(CivilDay{2026, 4, 1})},
-                         "Europe/Berlin", {"me@example.org"}, "file"};
+    EventReading reading{"cal",
+                         {utc.startOfDay(CivilDay{2026, 3, 1}), utc.startOfDay(CivilDay{2026, 4, 1})},
+                         "Europe/Berlin",
+                         {"me@example.org"},
+                         "file"};
     readEventOccurrences(std::string(fuzz::text(data, size)), reading);
     return 0;
 }

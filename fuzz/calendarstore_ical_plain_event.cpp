@@ -16,10 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(fuzz::text(data, size));
     const DayCalendar utc = DayCalendar::utc();
     const EventReading readings[] = {
-        {"cal", {utc.startOfDay(CivilDay{2026, 3, 23}), utc.startOfDay(CivilDay{2026, 3, 30})}, "Europe/Berlin",
-         {"me@example.org"}, "file"},
-        {"cal", {utc.startOfDay(CivilDay{2025, 10, 1}), utc.startOfDay(CivilDay{2026, 11, 1})}, "America/New_York",
-         {"me@example.org", "Other@Example.org"}, "file"},
+        {"cal",
+         {utc.startOfDay(CivilDay{2026, 3, 23}), utc.startOfDay(CivilDay{2026, 3, 30})},
+         "Europe/Berlin",
+         {"me@example.org"},
+         "file"},
+        {"cal",
+         {utc.startOfDay(CivilDay{2025, 10, 1}), utc.startOfDay(CivilDay{2026, 11, 1})},
+         "America/New_York",
+         {"me@example.org", "Other@Example.org"},
+         "file"},
     };
     for (const EventReading& reading : readings) {
         const auto plain = readPlainEvent(text, reading);

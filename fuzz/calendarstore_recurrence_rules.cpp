@@ -59,8 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ICalTimezone* zone = i_cal_timezone_get_utc_timezone();
         ICalTime* begin = i_cal_time_new_from_timet_with_zone(windowStart, FALSE, zone);
         ICalTime* end = i_cal_time_new_from_timet_with_zone(windowEnd, FALSE, zone);
-        e_cal_recur_generate_instances_sync(guarded, begin, end, recurrenceFuzzInstance, nullptr, nullptr, nullptr, zone,
-                                            nullptr, nullptr);
+        e_cal_recur_generate_instances_sync(guarded, begin, end, recurrenceFuzzInstance, nullptr, nullptr, nullptr,
+                                            zone, nullptr, nullptr);
         g_object_unref(begin);
         g_object_unref(end);
         g_object_unref(guarded);

@@ -15,8 +15,8 @@ namespace {
 // The completion's own properties, and the dates a series hands on: the
 // copy starts later and keeps only the RDATEs ahead.
 bool isCompletionProperty(const std::string& name) {
-    for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE",
-                                "RDATE", "DTSTART", "DUE"})
+    for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE",
+                                "RRULE", "RDATE", "DTSTART", "DUE"})
         if (name == changed) return true;
     return false;
 }

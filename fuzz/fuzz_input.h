@@ -26,8 +26,7 @@ template <typename Decode>
 void refusing(Decode&& decode) {
     try {
         decode();
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
 }
 
 }  // namespace perchlight::fuzz

@@ -177,13 +177,11 @@ void AgentConversation::focus() {
                     return;
                 }
                 const std::optional<std::int32_t> processID = *outcome.value;
-                if (processID && self->service_->activateTerminal(*processID))
-                    self->notice_ = openedNotice;
+                if (processID && self->service_->activateTerminal(*processID)) self->notice_ = openedNotice;
                 else if (self->agent_.machine)
-                    self->notice_ = "Selected in Kestrix on " + self->agent_.machineName +
-                                    ". Switch to that machine if needed.";
-                else
-                    self->notice_ = unidentifiedTerminalNotice;
+                    self->notice_ =
+                        "Selected in Kestrix on " + self->agent_.machineName + ". Switch to that machine if needed.";
+                else self->notice_ = unidentifiedTerminalNotice;
             } else {
                 self->error_ = kestrixErrorSentence(outcome.error);
                 self->errorFromRead_ = false;

@@ -24,7 +24,7 @@ class AgentConversation final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double localFreshness = 2;    // seconds a service read may be reused
+    static constexpr double localFreshness = 2;  // seconds a service read may be reused
     static constexpr double remoteFreshness = 10;
     static inline const char* const sentNotice = "Sent to Kestrix.";
     static inline const char* const openedNotice = "Opened Kestrix\u2019s terminal.";

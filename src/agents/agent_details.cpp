@@ -22,10 +22,8 @@ std::vector<AgentDetailRow> agentDetailRows(const KestrixAgent& agent) {
         const std::string title = shown(*agent.title);
         if (!title.empty() && title != name) rows.push_back({"Title", title});
     }
-    if (agent.foregroundCwd)
-        rows.push_back({"Working directory", shown(*agent.foregroundCwd)});
-    else if (agent.cwd)
-        rows.push_back({"Working directory", shown(*agent.cwd)});
+    if (agent.foregroundCwd) rows.push_back({"Working directory", shown(*agent.foregroundCwd)});
+    else if (agent.cwd) rows.push_back({"Working directory", shown(*agent.cwd)});
     return rows;
 }
 

@@ -15,8 +15,10 @@ QPoint agentPopoverPlace(const QRect& anchor, QSize size, const QRect& available
     const bool towardLeft = available.isValid() && anchor.center().x() > available.center().x();
     QPoint place(towardLeft ? anchor.left() - size.width() : anchor.right() + 1, anchor.top());
     if (!available.isValid()) return place;
-    place.setX(std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
-    place.setY(std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
+    place.setX(
+        std::clamp(place.x(), available.left(), std::max(available.left(), available.right() + 1 - size.width())));
+    place.setY(
+        std::clamp(place.y(), available.top(), std::max(available.top(), available.bottom() + 1 - size.height())));
     return place;
 }
 

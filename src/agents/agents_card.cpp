@@ -86,10 +86,8 @@ AgentsCard::AgentsCard(AgentsService& service, QWidget* parent)
     const auto conversation = [this] { presentConversation(); };
     connect(peekButton_, &QAbstractButton::clicked, this, conversation);
     connect(mainButton_, &QAbstractButton::clicked, this, [this, conversation] {
-        if (showsAgent())
-            conversation();
-        else if (openSettings)
-            openSettings();
+        if (showsAgent()) conversation();
+        else if (openSettings) openSettings();
     });
 
     // Each tick waits for the next step of the run, as the clock puts it.
@@ -304,8 +302,8 @@ void AgentsCard::relayout() {
         indexElement_->setGeometry(QRectF(indexX, indexY - 7, indexWidth, 14).toAlignedRect());
         indexElement_->setLabel(indexText());
         labelBoxes.push_back(QRectF(indexX, indexY - 7, indexWidth, 14));
-        for (const QRectF& box : {labelBox(70, 100, 12), labelBox(94, 126, 17), labelBox(120, 151, 12),
-                                  labelBox(132, 175, 34)})
+        for (const QRectF& box :
+             {labelBox(70, 100, 12), labelBox(94, 126, 17), labelBox(120, 151, 12), labelBox(132, 175, 34)})
             labelBoxes.push_back(box);
     }
     indexElement_->setVisible(agent);
@@ -331,7 +329,8 @@ void AgentsCard::relayout() {
     mainButton_->setGeometry(mainBox.toAlignedRect());
     machineButton_->setGeometry(machineBox.toAlignedRect());
     menuButton_->setGeometry(menuBox.toAlignedRect());
-    for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, spaceButton_, menuButton_}) button->setDark(isDark());
+    for (CardButton* button : {peekButton_, mainButton_, machineButton_, detailsButton_, spaceButton_, menuButton_})
+        button->setDark(isDark());
     // Whether the labels need the outline's clip (they are placed well inside it).
     const double square = cornerPanelSize(shapeStyle()).width;
     const QPainterPath outline = CornerShape{corner(), shapeStyle()}.path(QRectF(0, 0, square, square));
@@ -372,8 +371,8 @@ void AgentsCard::paintContent(QPainter& painter) {
         const auto [from, through] = AgentsCardTexts::edgeLightPart(edgePhase_, reducesMotion());
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
-        strokeInTiles(painter, edge.path(square, from, std::min(through, 1.0)), QPen(blue, 2, Qt::SolidLine, Qt::RoundCap),
-                      paintArea());
+        strokeInTiles(painter, edge.path(square, from, std::min(through, 1.0)),
+                      QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), paintArea());
     } else if (agent && agent->state == KestrixState::blocked) {
         strokeInTiles(painter, edge.path(square), QPen(primary(0.55), 2, Qt::SolidLine, Qt::FlatCap), paintArea());
     }
@@ -405,7 +404,8 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     const QRegion& region = paintRegion();
     const auto reaches = [&region, offset](const QRectF& box) {
         const QRectF grown = box.adjusted(-4, -4, 4, 4).translated(offset, 0);
-        return std::any_of(region.begin(), region.end(), [&grown](const QRect& rect) { return grown.intersects(rect); });
+        return std::any_of(region.begin(), region.end(),
+                           [&grown](const QRect& rect) { return grown.intersects(rect); });
     };
     if (!page.agent) {
         const QRectF box = emptyStateBox();
@@ -428,8 +428,8 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     const auto textReaches = [&](const QRectF& box, const QString& text, const QFont& font, int maxLines) {
         if (!leftToRight) return reaches(box);  // the alignment may be mirrored
         const auto [width, height] = measuredText(text, font, box.width(), maxLines);
-        const QRectF ink(near == Qt::AlignLeft ? box.left() : box.right() - width, box.center().y() - height / 2,
-                         width, height);
+        const QRectF ink(near == Qt::AlignLeft ? box.left() : box.right() - width, box.center().y() - height / 2, width,
+                         height);
         return reaches(ink | QRectF(ink.left(), box.top(), width, box.height()));
     };
 
@@ -439,8 +439,8 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     const QFont indexFont = cardFont(8, QFont::DemiBold, CardFontDesign::rounded);
     if (reaches(frame)) {
         const double indexWidth = measuredText(page.index, indexFont, 0, 0).first + 10;
-        const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(),
-                             indexWidth, 14);
+        const QRectF capsule(near == Qt::AlignLeft ? frame.left() : frame.right() - indexWidth, frame.top(), indexWidth,
+                             14);
         if (reaches(capsule)) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(primary(0.06));
@@ -451,7 +451,8 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
     }
 
     const QFont spaceFont = cardFont(9, QFont::Medium);
-    if (const QRectF spaceBox = labelBox(70, 100, 12); !page.space.isEmpty() && textReaches(spaceBox, page.space, spaceFont, 1)) {
+    if (const QRectF spaceBox = labelBox(70, 100, 12);
+        !page.space.isEmpty() && textReaches(spaceBox, page.space, spaceFont, 1)) {
         painter.setPen(secondary());
         drawTextLine(painter, spaceBox, page.space, spaceFont, near | Qt::AlignVCenter);
     }
@@ -475,7 +476,7 @@ void AgentsCard::paintPage(QPainter& painter, const Page& page, double offset) c
 // at most `maxLines` lines; the last few are kept, as a page shows the same
 // texts until the next poll changes one.
 std::pair<double, double> AgentsCard::measuredText(const QString& text, const QFont& font, double width,
-                                                  int maxLines) const {
+                                                   int maxLines) const {
     for (const MeasuredText& known : measured_)
         if (known.text == text && known.width == width && known.maxLines == maxLines && known.font == font)
             return known.size;

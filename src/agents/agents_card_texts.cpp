@@ -59,10 +59,8 @@ std::vector<std::pair<double, double>> edgeLightChanges(std::pair<double, double
     const auto [from, through] = before;
     const auto [newFrom, newThrough] = after;
     // Moving on within reach of where it was: only the swept ends change.
-    if (newFrom >= from && newThrough >= through && newFrom <= through)
-        return {{from, newFrom}, {through, newThrough}};
-    if (newFrom <= from && newThrough <= through && from <= newThrough)
-        return {{newFrom, from}, {newThrough, through}};
+    if (newFrom >= from && newThrough >= through && newFrom <= through) return {{from, newFrom}, {through, newThrough}};
+    if (newFrom <= from && newThrough <= through && from <= newThrough) return {{newFrom, from}, {newThrough, through}};
     return {before, after};
 }
 

@@ -14,7 +14,7 @@
 namespace perchlight {
 
 AgentsEdgeLight::Picture AgentsEdgeLight::draw(const QPainterPath& path, const QPen& pen, const QPainterPath& outline,
-                                                int scale) {
+                                               int scale) {
     ++picturesDrawn_;
     // Half the pen, its caps and joins, and antialiasing.
     const double reach = pen.widthF() / 2 + 2;
@@ -72,10 +72,8 @@ void AgentsEdgeLight::copy(QPainter& painter, const QRegion& region, const Pictu
                     QRect(bounds.left() + column * tile, bounds.top() + row * tile, tile, tile) & covered;
                 const auto known = std::find_if(pieces.begin(), pieces.end(),
                                                 [index](const auto& entry) { return entry.first == index; });
-                if (known != pieces.end())
-                    known->second |= piece;
-                else
-                    pieces.emplace_back(index, piece);
+                if (known != pieces.end()) known->second |= piece;
+                else pieces.emplace_back(index, piece);
             }
         }
     }
@@ -117,12 +115,12 @@ bool AgentsEdgeLight::paint(QPainter& painter, const QRegion& region, const Look
     if (!step) return true;
     auto found = steps.find(*step);
     if (found == steps.end()) {
-        const auto [from, through] =
-            AgentsCardTexts::edgeLightPart(AgentsCardTexts::edgeLightStepPhase(*step), false);
+        const auto [from, through] = AgentsCardTexts::edgeLightPart(AgentsCardTexts::edgeLightStepPhase(*step), false);
         QColor blue(0, 122, 255);
         blue.setAlphaF(0.75f);
-        found = steps.emplace(*step, draw(edge.path(square, from, std::min(through, 1.0)),
-                                           QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), outline, scale))
+        found = steps
+                    .emplace(*step, draw(edge.path(square, from, std::min(through, 1.0)),
+                                         QPen(blue, 2, Qt::SolidLine, Qt::RoundCap), outline, scale))
                     .first;
     }
     copy(painter, region, found->second, scale);

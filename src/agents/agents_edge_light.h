@@ -45,8 +45,8 @@ public:
 private:
     struct Picture {
         QPoint origin;  // in the card's points
-        QImage image;   // at the device scale
-        int tile = 1;   // the side of a tile, in points
+        QImage image;  // at the device scale
+        int tile = 1;  // the side of a tile, in points
         int columns = 0;
         std::vector<bool> drawn;  // per tile, row by row: whether it holds any pixel
     };

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &agentsLog() {
+inline const QLoggingCategory& agentsLog() {
     static const QLoggingCategory category("perchlight.agents", QtWarningMsg);
     return category;
 }

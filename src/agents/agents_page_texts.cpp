@@ -14,7 +14,9 @@ constexpr std::string_view separator = " \u00B7 ";
 std::string availableSubtitle(std::size_t count) { return std::to_string(count) + " available"; }
 
 std::string rowTitle(const KestrixAgent& agent) {
-    return AgentsCardTexts::shown(agent.displayName()).append(separator).append(AgentsCardTexts::shown(agent.project()));
+    return AgentsCardTexts::shown(agent.displayName())
+        .append(separator)
+        .append(AgentsCardTexts::shown(agent.project()));
 }
 
 std::string rowSubtitle(const KestrixAgent& agent) {

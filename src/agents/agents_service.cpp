@@ -178,8 +178,8 @@ void AgentsService::setAutoScrollOutput(bool follows) {
 void AgentsService::select(const KestrixAgent& agent, bool userInitiated) {
     if (userInitiated && onInteraction) onInteraction();
     const std::string id = agent.id();
-    const bool listed =
-        std::any_of(agents_.begin(), agents_.end(), [&](const KestrixAgent& candidate) { return candidate.id() == id; });
+    const bool listed = std::any_of(agents_.begin(), agents_.end(),
+                                    [&](const KestrixAgent& candidate) { return candidate.id() == id; });
     if (!listed) return;
     selectedID_ = id;
     restoredSelectionID_.reset();
@@ -210,8 +210,8 @@ void AgentsService::scroll(double distance) {
 }
 
 void AgentsService::beginFocusPreview(const std::string& agentID) {
-    const auto found = std::find_if(agents_.begin(), agents_.end(),
-                                    [&](const KestrixAgent& agent) { return agent.id() == agentID; });
+    const auto found =
+        std::find_if(agents_.begin(), agents_.end(), [&](const KestrixAgent& agent) { return agent.id() == agentID; });
     if (found == agents_.end()) return;
     focusPreviewSelection_ = FocusPreviewSelection{selectedID_, outputOffset_, observation_};
     select(*found, false);
@@ -222,10 +222,8 @@ void AgentsService::endFocusPreview(bool adopting) {
     const FocusPreviewSelection saved = std::move(*focusPreviewSelection_);
     focusPreviewSelection_.reset();
     if (adopting) {
-        if (selectedID_)
-            defaults_.setValue(selectedKey, *selectedID_);
-        else
-            defaults_.remove(selectedKey);
+        if (selectedID_) defaults_.setValue(selectedKey, *selectedID_);
+        else defaults_.remove(selectedKey);
         return;
     }
     if (!saved.id) return;
@@ -233,10 +231,8 @@ void AgentsService::endFocusPreview(bool adopting) {
                                     [&](const KestrixAgent& agent) { return agent.id() == *saved.id; });
     if (found == agents_.end()) return;
     selectedID_ = saved.id;
-    if (saved.observation && saved.observation->agent.sameOccupant(*found))
-        observation_ = saved.observation;
-    else
-        observation_.reset();
+    if (saved.observation && saved.observation->agent.sameOccupant(*found)) observation_ = saved.observation;
+    else observation_.reset();
     outputOffset_ = saved.offset;
     lastRemoteObservation_.reset();
     emit changed();

@@ -47,8 +47,8 @@ class AgentsService final : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr double pollInterval = 2;             // seconds
-    static constexpr double remoteSpacing = 10;           // discovery and remote reads, unless forced
+    static constexpr double pollInterval = 2;  // seconds
+    static constexpr double remoteSpacing = 10;  // discovery and remote reads, unless forced
     static constexpr double longestBackOff = 30;
     static constexpr int previewColumns = 22;
     static constexpr int excerptLines = 3;
@@ -62,15 +62,15 @@ public:
     struct Environment {
         std::shared_ptr<const KestrixTransport> transport;  // the local session's
         std::shared_ptr<const KestrixRemoteAccess> remote;  // none: no remote machines
-        WallClock now = systemWallClock();                  // dates shown and stored
-        UptimeClock uptime = systemUptimeClock();            // every spacing and age
+        WallClock now = systemWallClock();  // dates shown and stored
+        UptimeClock uptime = systemUptimeClock();  // every spacing and age
         // Brings forward the terminal hosting a process; whether it did.
         std::function<bool(std::int32_t)> activateTerminal;
         std::unique_ptr<Executor> executor;  // none: the concurrent "app.perchlight.kestrix"
         // The local sessions offered; none: those of the process environment.
         std::function<std::vector<KestrixEndpoint>()> discoverSessions;
         std::function<std::string()> localName;  // none: this computer's name
-        std::string defaultEndpoint;             // empty: the default socket path
+        std::string defaultEndpoint;  // empty: the default socket path
     };
 
     AgentsService(KeyValueStore& defaults, Environment environment, QObject* parent = nullptr);
@@ -263,10 +263,8 @@ void AgentsService::background(std::optional<KestrixMachine> machine, std::funct
         std::move(machine), [slot, job = std::move(job)](const KestrixCancellation& token) { *slot = job(token); },
         [slot, done = std::move(done)](std::exception_ptr error) {
             KestrixOutcome<T> outcome;
-            if (error)
-                outcome.error = error;
-            else
-                outcome.value = std::move(*slot);
+            if (error) outcome.error = error;
+            else outcome.value = std::move(*slot);
             done(std::move(outcome));
         },
         stale);
@@ -278,8 +276,11 @@ void AgentsService::withClient(const std::optional<KestrixMachine>& machine,
                                std::function<void(KestrixOutcome<T>)> done, StaleResult stale) {
     std::optional<KestrixClient> made = client(machine);
     if (!made) {
-        failSoon([done](std::exception_ptr error) { done(KestrixOutcome<T>{std::nullopt, error}); },
-                 KestrixError::changedAgent);
+        failSoon(
+            [done](std::exception_ptr error) {
+                done(KestrixOutcome<T>{std::nullopt, error});
+            },
+            KestrixError::changedAgent);
         return;
     }
     background<T>(

@@ -32,8 +32,7 @@ KestrixLocalSnapshot localSnapshot(const KestrixClient& client, const KestrixCan
         try {
             snapshot.observation = client.observation(*chosen, cancellation);
         } catch (const KestrixError&) {
-        } catch (const KestrixTransportFailure&) {
-        }
+        } catch (const KestrixTransportFailure&) {}
     }
     checkKestrixCancellation(cancellation);
     return snapshot;
@@ -46,16 +45,13 @@ bool isKestrixCancellationError(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const KestrixError& kestrix) {
         return kestrix.code() == KestrixError::cancelled;
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
 }  // namespace
 
-bool AgentsService::dueSince(std::optional<double> last) const {
-    return !last || uptime_() - *last >= remoteSpacing;
-}
+bool AgentsService::dueSince(std::optional<double> last) const { return !last || uptime_() - *last >= remoteSpacing; }
 
 void AgentsService::setLoading(bool loading) {
     if (isLoading_ == loading) return;
@@ -140,8 +136,7 @@ void AgentsService::finishLocalRefresh(std::uint64_t refreshID, const std::optio
         // failure is a warning, the retries are only debug lines.
         if (localFailures_ == 0 && !isKestrixCancellationError(outcome.error))
             qCWarning(agentsLog()) << "Kestrix server unavailable:" << QString::fromStdString(*error_);
-        else
-            qCDebug(agentsLog()) << "Kestrix server still unavailable:" << QString::fromStdString(*error_);
+        else qCDebug(agentsLog()) << "Kestrix server still unavailable:" << QString::fromStdString(*error_);
         localConnected_ = false;
         serverVersion_.reset();
         localFailures_ = std::min<std::int64_t>(localFailures_ + 1, 5);
@@ -173,8 +168,7 @@ void AgentsService::discoverMachines(bool force) {
     lastDiscovery_ = uptime_();
     std::shared_ptr<const KestrixRemoteAccess> remote = remote_;
     background<std::vector<KestrixMachine>>(
-        std::nullopt,
-        [remote](const KestrixCancellation& cancellation) { return remote->machines(cancellation); },
+        std::nullopt, [remote](const KestrixCancellation& cancellation) { return remote->machines(cancellation); },
         [this, id](KestrixOutcome<std::vector<KestrixMachine>> outcome) { finishDiscovery(id, std::move(outcome)); });
 }
 
@@ -237,7 +231,9 @@ void AgentsService::refreshMachine(const KestrixMachine& machine) {
     machineRefreshIDs_[machine.id] = id;
     withClient<std::vector<KestrixAgent>>(
         machine,
-        [](const KestrixClient& client, const KestrixCancellation& cancellation) { return client.agents(cancellation); },
+        [](const KestrixClient& client, const KestrixCancellation& cancellation) {
+            return client.agents(cancellation);
+        },
         [this, machineID = machine.id, id](KestrixOutcome<std::vector<KestrixAgent>> outcome) {
             finishMachineRefresh(machineID, id, std::move(outcome));
         });
@@ -302,10 +298,8 @@ void AgentsService::finishRemoteObservation(std::uint64_t readID, const std::str
                                             KestrixOutcome<KestrixObservation> outcome) {
     if (remoteObservationID_ != readID) return;
     remoteObservationID_.reset();
-    if (selectedID_ == agentID)
-        applyObservation(outcome.succeeded() ? std::move(outcome.value) : std::nullopt);
-    else
-        refreshRemoteObservation(false);
+    if (selectedID_ == agentID) applyObservation(outcome.succeeded() ? std::move(outcome.value) : std::nullopt);
+    else refreshRemoteObservation(false);
 }
 
 // --- The merged list.

@@ -124,14 +124,16 @@ AgentsSettingsView::AgentsSettingsView(AgentsService& service, Actions actions, 
     rows_ = std::make_unique<KeyedRows<std::string, AgentRow>>(list, 1);
     page->add(list_);
 
-    page->add(settingsNote(QStringLiteral("Two fingers: left/right switches agents; up/down scrolls recent output."), 11));
+    page->add(
+        settingsNote(QStringLiteral("Two fingers: left/right switches agents; up/down scrolls recent output."), 11));
     page->add(settingsNote(QStringLiteral("Replies use an empty, ready Codex or Claude input prompt. Review approvals "
                                           "and other questions in Kestrix."),
                            11));
-    page->add(settingsNote(QStringLiteral("Includes this computer and enabled machines saved in Kestrix. Connect remote "
-                                          "machines in Kestrix to include their agents here. Output stays in memory. "
-                                          "Disabling Agents disconnects it."),
-                           10));
+    page->add(
+        settingsNote(QStringLiteral("Includes this computer and enabled machines saved in Kestrix. Connect remote "
+                                    "machines in Kestrix to include their agents here. Output stays in memory. "
+                                    "Disabling Agents disconnects it."),
+                     10));
     page->addStretch();
 
     connect(&service_, &AgentsService::changed, this, &AgentsSettingsView::refresh);

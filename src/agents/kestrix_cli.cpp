@@ -107,7 +107,11 @@ json readReply(const std::string& id, const json& params, const std::string& out
     return json{{"id", id},
                 {"result",
                  {{"read",
-                   {{"pane_id", *target}, {"text", output}, {"revision", 0}, {"truncated", false}, {"metadata_verified", false}}}}}};
+                   {{"pane_id", *target},
+                    {"text", output},
+                    {"revision", 0},
+                    {"truncated", false},
+                    {"metadata_verified", false}}}}}};
 }
 
 json envelopeReply(const std::string& id, const std::string& output) {
@@ -177,8 +181,11 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
         if (result.exitStatus != 0) {
             // The tool says why on its error output; its first line is enough for the log.
             const std::string said = result.standardError.substr(0, result.standardError.find('\n'));
-            qCDebug(agentsLog()) << "Kestrix tool" << QString::fromStdString(arguments.empty() ? executable : arguments.front())
-                                 << "exited with status" << result.exitStatus << ":" << QString::fromUtf8(said.data(), static_cast<qsizetype>(std::min<std::size_t>(said.size(), 300)));
+            qCDebug(agentsLog()) << "Kestrix tool"
+                                 << QString::fromStdString(arguments.empty() ? executable : arguments.front())
+                                 << "exited with status" << result.exitStatus << ":"
+                                 << QString::fromUtf8(said.data(),
+                                                      static_cast<qsizetype>(std::min<std::size_t>(said.size(), 300)));
             throw KestrixTransportFailure(KestrixError::machineUnavailable, true);
         }
         return std::move(result.standardOutput);
@@ -188,7 +195,8 @@ std::string KestrixCommand::run(const std::string& executable, const std::vector
 
 KestrixCLI::KestrixCLI() : KestrixCLI(std::nullopt, std::make_shared<KestrixCommand>()) {}
 
-KestrixCLI::KestrixCLI(std::optional<std::string> executableOverride, std::shared_ptr<const KestrixCommandRunning> runner)
+KestrixCLI::KestrixCLI(std::optional<std::string> executableOverride,
+                       std::shared_ptr<const KestrixCommandRunning> runner)
     : executableOverride_(std::move(executableOverride)), runner_(std::move(runner)) {}
 
 std::optional<std::string> KestrixCLI::executable() const {

@@ -48,7 +48,9 @@ T decodeRecord(const json& value) {
     }
 }
 
-bool sameSequence(const KestrixAgent& a, const KestrixAgent& b) { return a.stateChangeSequence == b.stateChangeSequence; }
+bool sameSequence(const KestrixAgent& a, const KestrixAgent& b) {
+    return a.stateChangeSequence == b.stateChangeSequence;
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ std::vector<std::exception_ptr> KestrixClient::requestTogether(const std::vector
         ids.push_back(Uuid::random().text());
         lines.push_back(requestLine(ids.back(), call.method, call.params));
     }
-    const std::vector<KestrixTransport::Outcome> outcomes = transport_->exchangeTogether(lines, endpoint_, cancellation);
+    const std::vector<KestrixTransport::Outcome> outcomes =
+        transport_->exchangeTogether(lines, endpoint_, cancellation);
     std::vector<std::exception_ptr> errors(calls.size());
     for (std::size_t i = 0; i < calls.size(); ++i) {
         try {
@@ -111,7 +114,9 @@ void KestrixClient::throwFailure(const KestrixTransportFailure& failure, bool ch
 void KestrixClient::readReply(const std::string& reply, const std::string& id, bool changesState,
                               const Decoder& decode) {
     const auto unreadable = [&] {
-        qCDebug(agentsLog()) << "Kestrix reply unreadable:" << QString::fromUtf8(reply.data(), static_cast<qsizetype>(std::min<std::size_t>(reply.size(), 200)));
+        qCDebug(agentsLog()) << "Kestrix reply unreadable:"
+                             << QString::fromUtf8(reply.data(),
+                                                  static_cast<qsizetype>(std::min<std::size_t>(reply.size(), 200)));
         return KestrixError(changesState ? KestrixError::deliveryUncertain : KestrixError::malformedResponse);
     };
     std::optional<std::string> remoteMessage;
@@ -176,7 +181,8 @@ std::vector<KestrixAgent> KestrixClient::agents(const KestrixCancellation& cance
             if (!workspaces.is_array()) throw Unreadable{};
             std::map<std::string, std::string> decoded;
             for (const auto& workspace : workspaces)
-                decoded[stringValue(resultMember(workspace, "workspace_id"))] = stringValue(resultMember(workspace, "label"));
+                decoded[stringValue(resultMember(workspace, "workspace_id"))] =
+                    stringValue(resultMember(workspace, "label"));
             labels = std::move(decoded);
         });
     } catch (const std::exception&) {
@@ -186,14 +192,15 @@ std::vector<KestrixAgent> KestrixClient::agents(const KestrixCancellation& cance
     }
     for (auto& agent : agents) {
         const auto label = labels.find(agent.workspaceID);
-        agent = agent.withWorkspaceName(label == labels.end() ? std::nullopt : std::optional<std::string>(label->second));
+        agent =
+            agent.withWorkspaceName(label == labels.end() ? std::nullopt : std::optional<std::string>(label->second));
     }
     return agents;
 }
 
 KestrixAgent KestrixClient::agent(const KestrixAgent& given, const KestrixCancellation& cancellation) const {
-    const bool onThisDestination = given.machine.has_value() == machine_.has_value() &&
-                                   (!machine_ || given.machine->sameDestination(*machine_));
+    const bool onThisDestination =
+        given.machine.has_value() == machine_.has_value() && (!machine_ || given.machine->sameDestination(*machine_));
     if (!onThisDestination) throw KestrixError(KestrixError::changedAgent);
 
     KestrixAgent current;
@@ -208,9 +215,10 @@ KestrixAgent KestrixClient::sameAgentAgain(KestrixAgent looked, const KestrixAge
     return current.withWorkspaceName(current.workspaceID == given.workspaceID ? given.workspaceName : std::nullopt);
 }
 
-KestrixObservation KestrixClient::observation(const KestrixAgent& given, const KestrixCancellation& cancellation) const {
-    const bool onThisDestination = given.machine.has_value() == machine_.has_value() &&
-                                   (!machine_ || given.machine->sameDestination(*machine_));
+KestrixObservation KestrixClient::observation(const KestrixAgent& given,
+                                              const KestrixCancellation& cancellation) const {
+    const bool onThisDestination =
+        given.machine.has_value() == machine_.has_value() && (!machine_ || given.machine->sameDestination(*machine_));
     if (!onThisDestination) throw KestrixError(KestrixError::changedAgent);
 
     // The agent and its pane's process are asked for together (they do not
@@ -256,8 +264,8 @@ void KestrixClient::reply(const std::string& text, const KestrixObservation& ans
 
     if (now_().since(answered.capturedAt) >= replyObservationLifetime) throw KestrixError(KestrixError::changedPrompt);
     const KestrixObservation fresh = observation(answered.agent, cancellation);
-    const bool sameProcess = answered.process && answered.process->canTarget() && fresh.process &&
-                             *fresh.process == *answered.process;
+    const bool sameProcess =
+        answered.process && answered.process->canTarget() && fresh.process && *fresh.process == *answered.process;
     if (!sameProcess) throw KestrixError(KestrixError::changedAgent);
     checkKestrixCancellation(cancellation);
 
@@ -269,7 +277,8 @@ void KestrixClient::reply(const std::string& text, const KestrixObservation& ans
             [](const json& result) { decodeRecord<KestrixAgent>(resultMember(result, "agent")); });
 }
 
-std::optional<std::int32_t> KestrixClient::focus(const KestrixAgent& given, const KestrixCancellation& cancellation) const {
+std::optional<std::int32_t> KestrixClient::focus(const KestrixAgent& given,
+                                                 const KestrixCancellation& cancellation) const {
     const KestrixAgent current = agent(given, cancellation);
     request("agent.focus", json{{"target", current.paneID}}, true, cancellation,
             [](const json& result) { stringValue(resultMember(result, "type")); });

@@ -52,7 +52,8 @@ public:
     KestrixObservation observation(const KestrixAgent& agent, const KestrixCancellation& cancellation) const;
     // Sends `text` to the agent the user answered, after seeing it again,
     // unchanged, at an empty input prompt.
-    void reply(const std::string& text, const KestrixObservation& answered, const KestrixCancellation& cancellation) const;
+    void reply(const std::string& text, const KestrixObservation& answered,
+               const KestrixCancellation& cancellation) const;
     // Brings the agent's pane forward; for the local session, returns the
     // server's process id when it can be told.
     std::optional<std::int32_t> focus(const KestrixAgent& agent, const KestrixCancellation& cancellation) const;

@@ -67,7 +67,9 @@ std::string userHomeFolder() {
 
 std::string KestrixEndpoint::defaultPath() { return defaultPath(userHomeFolder()); }
 
-std::string KestrixEndpoint::defaultPath(const std::string& home) { return joined(home, ".config/kestrix/kestrix.sock"); }
+std::string KestrixEndpoint::defaultPath(const std::string& home) {
+    return joined(home, ".config/kestrix/kestrix.sock");
+}
 
 std::vector<KestrixEndpoint> KestrixEndpoint::discover(const Environment& environment) {
     return discover(environment, userHomeFolder());

@@ -31,7 +31,8 @@ struct KestrixEndpoint {
     static std::optional<std::string> executable();
     // The folders searched for it, in order. Only absolute PATH entries are
     // used, so that the working folder never decides which program runs.
-    static std::vector<std::string> executableFolders(const std::string& home, const std::optional<std::string>& pathVariable);
+    static std::vector<std::string> executableFolders(const std::string& home,
+                                                      const std::optional<std::string>& pathVariable);
     static std::optional<std::string> findExecutable(const std::vector<std::string>& folders);
 
     // The process environment as a map.

@@ -27,7 +27,8 @@ public:
         machineUnavailable,
     };
 
-    KestrixError(Code code) : code_(code), description_(errorDescription()) {}  // implicit: `throw KestrixError(KestrixError::timeout)`
+    KestrixError(Code code)
+        : code_(code), description_(errorDescription()) {}  // implicit: `throw KestrixError(KestrixError::timeout)`
     static KestrixError remoteMessage(std::string message);
 
     Code code() const { return code_; }

@@ -17,7 +17,7 @@ namespace perchlight::KestrixPrompt {
 
 namespace {
 
-constexpr std::u32string_view codexMarker = U"\u203A";   // ›
+constexpr std::u32string_view codexMarker = U"\u203A";  // ›
 constexpr std::u32string_view claudeMarker = U"\u276F";  // ❯
 constexpr std::u32string_view codexPlaceholder = U"\u203A Ask Codex to do anything";
 
@@ -63,7 +63,8 @@ bool applyRendition(std::string_view parameters, bool dim) {
     std::size_t start = 0;
     while (true) {
         const auto semicolon = parameters.find(';', start);
-        fields.push_back(parameters.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
+        fields.push_back(
+            parameters.substr(start, semicolon == std::string_view::npos ? std::string_view::npos : semicolon - start));
         if (semicolon == std::string_view::npos) break;
         start = semicolon + 1;
     }
@@ -83,7 +84,7 @@ bool applyRendition(std::string_view parameters, bool dim) {
 
 struct Rendition {
     std::size_t start;  // of ESC
-    std::size_t end;    // after "m"
+    std::size_t end;  // after "m"
     std::string parameters;
 };
 
@@ -104,7 +105,9 @@ std::vector<Rendition> renditions(std::u32string_view line) {
     return found;
 }
 
-bool startsWith(std::u32string_view text, std::u32string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool startsWith(std::u32string_view text, std::u32string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 bool isWhiteSpaceCharacter(const std::u32string& character) {
     return !character.empty() && unicode::isWhiteSpace(character.front());
@@ -140,7 +143,9 @@ bool isDimPlaceholder(std::string_view rawLine) {
     return textSeen;
 }
 
-bool isFooterLine(std::string_view line, std::string_view provider) { return isFooter(unicode::decode(line), provider); }
+bool isFooterLine(std::string_view line, std::string_view provider) {
+    return isFooter(unicode::decode(line), provider);
+}
 
 bool isEmptyComposer(std::string_view screen, const std::optional<std::string>& provider) {
     if (!provider || (*provider != "codex" && *provider != "claude")) return false;
@@ -165,8 +170,8 @@ bool isEmptyComposer(std::string_view screen, const std::optional<std::string>& 
     if (promptIndex == cleanLines.size()) return false;
 
     const auto prompt = cleanLines[promptIndex];
-    const bool empty = prompt == marker ||
-                       (codex && prompt == codexPlaceholder && isDimPlaceholder(unicode::encode(rawLines[promptIndex])));
+    const bool empty = prompt == marker || (codex && prompt == codexPlaceholder &&
+                                            isDimPlaceholder(unicode::encode(rawLines[promptIndex])));
     if (!empty) return false;
     for (std::size_t i = promptIndex + 1; i < cleanLines.size(); ++i)
         if (!isFooter(cleanLines[i], *provider)) return false;

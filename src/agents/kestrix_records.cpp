@@ -172,7 +172,8 @@ std::string KestrixAgent::project() const {
     return workspaceID;
 }
 
-KestrixAgent KestrixAgent::onMachine(const std::optional<KestrixMachine>& newMachine, std::string_view localName) const {
+KestrixAgent KestrixAgent::onMachine(const std::optional<KestrixMachine>& newMachine,
+                                     std::string_view localName) const {
     KestrixAgent copy = *this;
     copy.machine = newMachine;
     if (newMachine) {
@@ -263,12 +264,9 @@ void from_json(const json& value, KestrixAgent& agent) {
 }
 
 void to_json(json& value, const KestrixAgent& agent) {
-    value = json{{"pane_id", agent.paneID},
-                 {"terminal_id", agent.terminalID},
-                 {"workspace_id", agent.workspaceID},
-                 {"tab_id", agent.tabID},
-                 {"agent_status", toString(agent.state)},
-                 {"revision", agent.revision}};
+    value =
+        json{{"pane_id", agent.paneID}, {"terminal_id", agent.terminalID},       {"workspace_id", agent.workspaceID},
+             {"tab_id", agent.tabID},   {"agent_status", toString(agent.state)}, {"revision", agent.revision}};
     putOptional(value, "agent", agent.agent);
     putOptional(value, "name", agent.name);
     putOptional(value, "display_agent", agent.displayAgent);
@@ -306,7 +304,8 @@ void from_json(const json& value, KestrixRead& read) {
 }
 
 void to_json(json& value, const KestrixRead& read) {
-    value = json{{"pane_id", read.paneID}, {"text", read.text}, {"revision", read.revision}, {"truncated", read.truncated}};
+    value =
+        json{{"pane_id", read.paneID}, {"text", read.text}, {"revision", read.revision}, {"truncated", read.truncated}};
     putOptional(value, "metadata_verified", read.metadataVerified);
 }
 

@@ -88,7 +88,7 @@ struct KestrixAgent {
 // The process state of one pane.
 struct KestrixProcessIdentity {
     std::string paneID;
-    std::optional<std::uint32_t> groupID;   // the foreground process group
+    std::optional<std::uint32_t> groupID;  // the foreground process group
     std::optional<std::uint32_t> shellPID;  // the pane's shell
 
     // Something other than the shell itself holds the foreground.

@@ -26,7 +26,8 @@ using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC
 // A socket step that failed with `errorNumber`: the cause goes to the debug
 // log (the service warns once per outage), the caller gets the user's error.
 KestrixError kestrixSocketFailure(const char* step, int errorNumber) {
-    qCDebug(agentsLog()) << "Kestrix socket:" << step << "failed:" << QString::fromLocal8Bit(std::strerror(errorNumber));
+    qCDebug(agentsLog()) << "Kestrix socket:" << step
+                         << "failed:" << QString::fromLocal8Bit(std::strerror(errorNumber));
     return KestrixError(KestrixError::unavailable);
 }
 
@@ -69,7 +70,7 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
     // lstat does not follow a final link, so a link to a socket is refused here.
     if (!S_ISSOCK(info.st_mode) || info.st_uid != ::getuid()) throw KestrixError(KestrixError::invalidSocket);
 
-    sockaddr_un address {};
+    sockaddr_un address{};
     if (path.size() + 1 > sizeof(address.sun_path)) throw KestrixError(KestrixError::invalidSocket);
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path, path.data(), path.size());
@@ -88,7 +89,7 @@ ucred connect(const std::string& path, const KestrixCancellation& cancellation, 
         if (pending != 0) throw kestrixSocketFailure("connect", pending);
     }
 
-    ucred peer {};
+    ucred peer{};
     socklen_t length = sizeof peer;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || length != sizeof peer ||
         peer.uid != ::getuid())
@@ -184,8 +185,8 @@ std::vector<KestrixTransport::Outcome> KestrixSocket::exchangeTogether(const std
         Exchange& exchange = exchanges[i];
         const int fd = exchange.descriptor.get();
         if (exchange.written < exchange.line.size()) {
-            const ssize_t count =
-                ::send(fd, exchange.line.data() + exchange.written, exchange.line.size() - exchange.written, MSG_NOSIGNAL);
+            const ssize_t count = ::send(fd, exchange.line.data() + exchange.written,
+                                         exchange.line.size() - exchange.written, MSG_NOSIGNAL);
             if (count > 0) {
                 exchange.written += static_cast<std::size_t>(count);
                 exchange.delivered = true;

@@ -92,7 +92,9 @@ void wrap(std::vector<std::u32string> line, std::size_t width, std::vector<std::
     }
 }
 
-bool contains(std::u32string_view text, std::u32string_view part) { return text.find(part) != std::u32string_view::npos; }
+bool contains(std::u32string_view text, std::u32string_view part) {
+    return text.find(part) != std::u32string_view::npos;
+}
 bool startsWith(std::u32string_view text, std::u32string_view part) { return text.substr(0, part.size()) == part; }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::string unquote(std::string_view raw) {
             i = end + 1;
         } else if (c == '"') {
             for (++i; i < raw.size() && raw[i] != '"'; ++i) {
-                if (raw[i] == '\\' && i + 1 < raw.size() && std::string_view("\"\\$`").find(raw[i + 1]) != std::string_view::npos)
+                if (raw[i] == '\\' && i + 1 < raw.size() &&
+                    std::string_view("\"\\$`").find(raw[i + 1]) != std::string_view::npos)
                     ++i;
                 value.push_back(raw[i]);
             }
@@ -33,7 +34,7 @@ std::string unquote(std::string_view raw) {
         } else if (c == '\\' && i + 1 < raw.size()) {
             value.push_back(raw[i + 1]);
             i += 2;
-        } else if ((c == ' ' || c == '\t') ) {
+        } else if ((c == ' ' || c == '\t')) {
             // Unquoted white space ends the value (a trailing comment follows).
             break;
         } else {

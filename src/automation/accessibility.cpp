@@ -11,7 +11,6 @@
 
 #include "core/clock.h"
 
-
 namespace perchlight {
 
 double UnavailableAccessibility::uptime() const {

@@ -11,7 +11,8 @@ namespace perchlight {
 
 bool AccessibilityNode::hasLabel(std::string_view text) const {
     const std::string folded = foldedText(text);
-    return std::any_of(labels.begin(), labels.end(), [&](const std::string& label) { return foldedText(label) == folded; });
+    return std::any_of(labels.begin(), labels.end(),
+                       [&](const std::string& label) { return foldedText(label) == folded; });
 }
 
 bool isSkippedRole(std::string_view role) {

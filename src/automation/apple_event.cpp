@@ -126,8 +126,8 @@ AppleEventDescriptor propertySpecifier(FourCharCode property, const AppleEventDe
 }
 
 AppleEventDescriptor everyElementSpecifier(FourCharCode elementClass, const AppleEventDescriptor* container) {
-    return objectSpecifier(elementClass, fourCharCode("indx"), AppleEventDescriptor::absoluteOrdinal(fourCharCode("all ")),
-                           container);
+    return objectSpecifier(elementClass, fourCharCode("indx"),
+                           AppleEventDescriptor::absoluteOrdinal(fourCharCode("all ")), container);
 }
 
 AppleEventDescriptor elementByIDSpecifier(FourCharCode elementClass, const std::string& id,

@@ -37,7 +37,7 @@ public:
 
     Kind kind() const { return kind_; }
     FourCharCode recordType() const { return code_; }  // with `record`
-    FourCharCode code() const { return code_; }        // with `typeCode`, `enumerated`, `absoluteOrdinal`
+    FourCharCode code() const { return code_; }  // with `typeCode`, `enumerated`, `absoluteOrdinal`
 
     // Plain readings; none when the value is of another kind.
     std::optional<std::string> stringValue() const;

@@ -120,8 +120,8 @@ std::optional<double> ApplicationPlayerController::perform(const ApplicationPlay
     if (run.getText(identity) != firstIdentity) throwAutomationError(PlayerAutomationError::Kind::trackChanged);
 
     // The player's own position, not the item's estimate, is the base of a relative seek.
-    double targetPosition = action.kind == ApplicationPlayerAction::Kind::seekTo ? action.seconds
-                                                                                 : position + action.seconds;
+    double targetPosition =
+        action.kind == ApplicationPlayerAction::Kind::seekTo ? action.seconds : position + action.seconds;
     if (std::isnan(targetPosition) || targetPosition < 0) targetPosition = 0;
     targetPosition = std::min(targetPosition, duration);
 

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &automationLog() {
+inline const QLoggingCategory& automationLog() {
     static const QLoggingCategory category("perchlight.automation", QtWarningMsg);
     return category;
 }

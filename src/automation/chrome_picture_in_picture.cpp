@@ -75,8 +75,8 @@ void SystemChromePictureInPictureTransport::checkTarget(std::int32_t processID,
         throwAutomationError(PlayerAutomationError::Kind::notRunning);
 }
 
-std::vector<ChromeMediaNode> SystemChromePictureInPictureTransport::snapshot(std::int32_t processID,
-                                                                           const AutomationCancellation& cancellation) {
+std::vector<ChromeMediaNode> SystemChromePictureInPictureTransport::snapshot(
+    std::int32_t processID, const AutomationCancellation& cancellation) {
     checkTarget(processID, cancellation);
     readingFor_ = &cancellation;
     auto roots = reader_.read(platform_.application(processID, messagingTimeout));
@@ -128,14 +128,15 @@ std::vector<const ChromeMediaNode*> ChromePictureInPictureController::mediaContr
     return out;
 }
 
-const ChromeMediaNode* ChromePictureInPictureController::mediaControlsButton(const std::vector<ChromeMediaNode>& roots) {
+const ChromeMediaNode* ChromePictureInPictureController::mediaControlsButton(
+    const std::vector<ChromeMediaNode>& roots) {
     for (const ChromeMediaNode* node : flatten(roots))
         if (node->role == "AXButton" && node->enabled && node->hasLabel(toolbarLabel)) return node;
     return nullptr;
 }
 
-const ChromeMediaNode& ChromePictureInPictureController::pictureInPictureButton(const std::vector<ChromeMediaNode>& roots,
-                                                                                const PlaybackSnapshot& snapshot) {
+const ChromeMediaNode& ChromePictureInPictureController::pictureInPictureButton(
+    const std::vector<ChromeMediaNode>& roots, const PlaybackSnapshot& snapshot) {
     if (!usableText(snapshot.title)) fail(Kind::noMatchingVideo);
     std::vector<const ChromeMediaNode*> entries;
     for (const ChromeMediaNode* window : mediaControlsWindows(roots))
@@ -153,7 +154,8 @@ const ChromeMediaNode& ChromePictureInPictureController::pictureInPictureButton(
     }
     std::vector<const ChromeMediaNode*> buttons;
     for (const ChromeMediaNode* node : entry)
-        if (node->role == "AXButton" && (node->hasLabel(enterLabel) || node->hasLabel(exitLabel))) buttons.push_back(node);
+        if (node->role == "AXButton" && (node->hasLabel(enterLabel) || node->hasLabel(exitLabel)))
+            buttons.push_back(node);
     if (buttons.size() > 1) fail(Kind::ambiguous);
     if (buttons.empty() || !buttons.front()->enabled) fail(Kind::noMatchingVideo);
     return *buttons.front();
@@ -199,7 +201,8 @@ ChromePictureInPictureResult ChromePictureInPictureController::open(const Playba
         checkCancellation(cancellation);
         roots = transport_.snapshot(pid, cancellation);
         try {
-            if (pictureInPictureButton(roots, snapshot).hasLabel(exitLabel)) return ChromePictureInPictureResult::opened;
+            if (pictureInPictureButton(roots, snapshot).hasLabel(exitLabel))
+                return ChromePictureInPictureResult::opened;
         } catch (const ChromePictureInPictureFailure&) {
             // The entry may vanish for a moment while Chrome redraws its panel.
         }

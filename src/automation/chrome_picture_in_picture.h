@@ -37,9 +37,11 @@ class ChromePictureInPictureTransport {
 public:
     virtual ~ChromePictureInPictureTransport() = default;
     virtual bool isTrusted() const = 0;
-    virtual std::vector<ChromeMediaNode> snapshot(std::int32_t processID, const AutomationCancellation& cancellation) = 0;
+    virtual std::vector<ChromeMediaNode> snapshot(std::int32_t processID,
+                                                  const AutomationCancellation& cancellation) = 0;
     virtual void activate(std::int32_t processID, const AutomationCancellation& cancellation) = 0;
-    virtual void press(const ChromeMediaNode& node, std::int32_t processID, const AutomationCancellation& cancellation) = 0;
+    virtual void press(const ChromeMediaNode& node, std::int32_t processID,
+                       const AutomationCancellation& cancellation) = 0;
     virtual void wait(double seconds) = 0;
 };
 
@@ -55,7 +57,8 @@ public:
     bool isTrusted() const override { return platform_.isTrusted(); }
     std::vector<ChromeMediaNode> snapshot(std::int32_t processID, const AutomationCancellation& cancellation) override;
     void activate(std::int32_t processID, const AutomationCancellation& cancellation) override;
-    void press(const ChromeMediaNode& node, std::int32_t processID, const AutomationCancellation& cancellation) override;
+    void press(const ChromeMediaNode& node, std::int32_t processID,
+               const AutomationCancellation& cancellation) override;
     void wait(double seconds) override { platform_.wait(seconds); }
 
 private:

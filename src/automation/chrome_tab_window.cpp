@@ -36,8 +36,8 @@ QWidget* tabRow(const ChromeTab& tab, const std::string& mediaTitle) {
     layout->setSpacing(4);
     auto* top = new QHBoxLayout;
     top->setSpacing(4);
-    QLabel* title = plainLabel(tab.title.empty() ? QStringLiteral("Untitled tab") : QString::fromStdString(tab.title), 12,
-                               QFont::Medium);
+    QLabel* title = plainLabel(tab.title.empty() ? QStringLiteral("Untitled tab") : QString::fromStdString(tab.title),
+                               12, QFont::Medium);
     title->setWordWrap(true);
     title->setMaximumHeight(title->fontMetrics().lineSpacing() * 2);
     top->addWidget(title, 1);
@@ -58,8 +58,7 @@ QWidget* tabRow(const ChromeTab& tab, const std::string& mediaTitle) {
 }  // namespace
 
 ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
-    : QWidget(parent, kitUtilityWindowFlags),
-      model_(model) {
+    : QWidget(parent, kitUtilityWindowFlags), model_(model) {
     setWindowTitle(QStringLiteral("Perchlight \u00B7 Chrome"));
     setFixedSize(windowWidth, windowHeight);
     setAutoFillBackground(true);
@@ -82,8 +81,9 @@ ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
     header->addLayout(headerText, 1);
     layout->addLayout(header);
 
-    QLabel* hint = plainLabel(QStringLiteral("Check the title and address before closing. Similar titles appear first."),
-                              11, QFont::Normal, SettingsColor::secondaryText);
+    QLabel* hint =
+        plainLabel(QStringLiteral("Check the title and address before closing. Similar titles appear first."), 11,
+                   QFont::Normal, SettingsColor::secondaryText);
     hint->setWordWrap(true);
     layout->addWidget(hint);
 
@@ -122,7 +122,8 @@ ChromeTabWindow::ChromeTabWindow(ChromeTabCloseModel& model, QWidget* parent)
     layout->addWidget(area_, 1);
     connect(list_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
         if (rendering_) return;
-        model_.select(item ? std::optional<std::string>(item->data(Qt::UserRole).toString().toStdString()) : std::nullopt);
+        model_.select(item ? std::optional<std::string>(item->data(Qt::UserRole).toString().toStdString())
+                           : std::nullopt);
     });
 
     error_ = plainLabel({}, 11, QFont::Normal, SettingsColor::destructive);
@@ -174,12 +175,14 @@ void ChromeTabWindow::render() {
     palette.setColor(QPalette::Window, kitColor(SettingsColor::windowBackground));
     setPalette(palette);
 
-    subtitle_->setText(QStringLiteral("Choose the tab for \u201C%1\u201D.").arg(QString::fromStdString(model_.mediaTitle())));
+    subtitle_->setText(
+        QStringLiteral("Choose the tab for \u201C%1\u201D.").arg(QString::fromStdString(model_.mediaTitle())));
     subtitle_->setMaximumHeight(subtitle_->fontMetrics().lineSpacing() * 2);
     search_->setEnabled(!model_.isBusy());
     refresh_->setEnabled(!model_.isBusy());
     area_->setCurrentIndex(model_.isBusy() ? 0 : 1);
-    busyText_->setText(model_.isClosing() ? QStringLiteral("Closing tab\u2026") : QStringLiteral("Reading Chrome tabs\u2026"));
+    busyText_->setText(model_.isClosing() ? QStringLiteral("Closing tab\u2026")
+                                          : QStringLiteral("Reading Chrome tabs\u2026"));
     error_->setVisible(model_.error().has_value());
     error_->setText(QString::fromStdString(model_.error().value_or("")));
     renderList();

@@ -149,7 +149,8 @@ void ChromeTabController::close(const ChromeTab& tab, const PlaybackSnapshot& sn
     const AppleEventDescriptor window = elementByIDSpecifier(windowClass, tab.windowID);
     const AppleEventDescriptor tabSpecifier = elementByIDSpecifier(tabClass, tab.tabID, &window);
     try {
-        const AppleEventDescriptor reply = getData(propertySpecifier(allProperties, &tabSpecifier), target, cancellation);
+        const AppleEventDescriptor reply =
+            getData(propertySpecifier(allProperties, &tabSpecifier), target, cancellation);
         const auto now = tabProperties(reply);
         if (!now) fail(ChromeTabError::Kind::invalidReply);
         // Close only the tab the user saw: same id, same page, same title.

@@ -150,7 +150,8 @@ void SystemSafariPictureInPictureTransport::checkTarget(const SafariTarget& targ
                                                         const AutomationCancellation& cancellation) const {
     checkCancellation(cancellation);
     if (platform_.uptime() >= expires_) throwAutomationError(PlayerAutomationError::Kind::timedOut);
-    if (!platform_.isTrusted()) throw ChromePictureInPictureFailure(ChromePictureInPictureError::Kind::accessibilityRequired);
+    if (!platform_.isTrusted())
+        throw ChromePictureInPictureFailure(ChromePictureInPictureError::Kind::accessibilityRequired);
     if (!stillRuns(platform_, target.processID, target.bundleIdentifier) ||
         !stillRuns(platform_, target.safariProcessID, safariBundle))
         throwAutomationError(PlayerAutomationError::Kind::notRunning);
@@ -172,8 +173,8 @@ AccessibilityElementRef SystemSafariPictureInPictureTransport::liveElement(const
     return element;
 }
 
-std::vector<SafariMediaNode> SystemSafariPictureInPictureTransport::snapshot(const SafariTarget& target,
-                                                                           const AutomationCancellation& cancellation) {
+std::vector<SafariMediaNode> SystemSafariPictureInPictureTransport::snapshot(
+    const SafariTarget& target, const AutomationCancellation& cancellation) {
     checkTarget(target, cancellation);
     readingFor_ = &cancellation;
     auto roots = reader_.read(platform_.application(target.safariProcessID, messagingTimeout));
@@ -236,7 +237,8 @@ void SystemSafariPictureInPictureTransport::showMenu(const SafariMediaNode& indi
         failSafari(SafariKind::controlsUnavailable);
     const AccessibilityElement::Point centre{position->x + size->width / 2, position->y + size->height / 2};
     const AccessibilityElementRef hit = platform_.elementAt(centre);
-    if (!hit || hit->processID() != target.safariProcessID || !hit->sameElement(*button)) failSafari(SafariKind::changed);
+    if (!hit || hit->processID() != target.safariProcessID || !hit->sameElement(*button))
+        failSafari(SafariKind::changed);
     checkTarget(target, cancellation);
     if (!safariIsFrontmost(target, cancellation)) failSafari(SafariKind::changed);
     if (!platform_.postSecondaryClick(target.safariProcessID, centre)) failSafari(SafariKind::changed);
@@ -248,7 +250,8 @@ void SystemSafariPictureInPictureTransport::press(const SafariMediaNode& item, c
     if (!safariIsFrontmost(target, cancellation)) failSafari(SafariKind::changed);
     if (item.role != "AXMenuItem" || !item.hasLabel(safariEnterLabel)) failSafari(SafariKind::changed);
     const AccessibilityElementRef element = reader_.element(item.id);
-    if (!element || element->text("AXRole") != std::optional<std::string>("AXMenuItem")) failSafari(SafariKind::changed);
+    if (!element || element->text("AXRole") != std::optional<std::string>("AXMenuItem"))
+        failSafari(SafariKind::changed);
     const auto title = element->text("AXTitle");
     if (!title || foldedText(*title) != safariEnterLabel || element->boolean("AXEnabled") == std::optional<bool>(false))
         failSafari(SafariKind::changed);
@@ -286,7 +289,8 @@ ChromePictureInPictureResult SafariPictureInPictureController::open(const Playba
                                                                     const AutomationCancellation& cancellation) {
     checkCancellation(cancellation);
     if (!supports(snapshot)) failSafari(SafariKind::noMatchingTab);
-    if (!transport_.isTrusted()) throw ChromePictureInPictureFailure(ChromePictureInPictureError::Kind::accessibilityRequired);
+    if (!transport_.isTrusted())
+        throw ChromePictureInPictureFailure(ChromePictureInPictureError::Kind::accessibilityRequired);
     const SafariTarget target = transport_.target(snapshot);
     try {
         const auto result = run(target, *snapshot.title, cancellation);
@@ -328,7 +332,8 @@ ChromePictureInPictureResult SafariPictureInPictureController::run(const SafariT
         }
         const auto again = selection(transport_.snapshot(target, cancellation), title);
         transport_.showMenu(audioIndicator(again), target, cancellation);
-        if (waitForItem(target, title, cancellation).hasLabel(safariExitLabel)) return ChromePictureInPictureResult::opened;
+        if (waitForItem(target, title, cancellation).hasLabel(safariExitLabel))
+            return ChromePictureInPictureResult::opened;
         transport_.closeOwnedMenu();
     }
     failSafari(SafariKind::unconfirmed);

@@ -53,7 +53,8 @@ public:
     virtual ~SafariPictureInPictureTransport() = default;
     virtual bool isTrusted() const = 0;
     virtual SafariTarget target(const PlaybackSnapshot& snapshot) = 0;
-    virtual std::vector<SafariMediaNode> snapshot(const SafariTarget& target, const AutomationCancellation& cancellation) = 0;
+    virtual std::vector<SafariMediaNode> snapshot(const SafariTarget& target,
+                                                  const AutomationCancellation& cancellation) = 0;
     virtual void select(const SafariMediaControls::Selection& selection, const SafariTarget& target,
                         const AutomationCancellation& cancellation) = 0;
     virtual void showMenu(const SafariMediaNode& indicator, const SafariTarget& target,
@@ -73,12 +74,14 @@ public:
 
     bool isTrusted() const override { return platform_.isTrusted(); }
     SafariTarget target(const PlaybackSnapshot& snapshot) override;
-    std::vector<SafariMediaNode> snapshot(const SafariTarget& target, const AutomationCancellation& cancellation) override;
+    std::vector<SafariMediaNode> snapshot(const SafariTarget& target,
+                                          const AutomationCancellation& cancellation) override;
     void select(const SafariMediaControls::Selection& selection, const SafariTarget& target,
                 const AutomationCancellation& cancellation) override;
     void showMenu(const SafariMediaNode& indicator, const SafariTarget& target,
                   const AutomationCancellation& cancellation) override;
-    void press(const SafariMediaNode& item, const SafariTarget& target, const AutomationCancellation& cancellation) override;
+    void press(const SafariMediaNode& item, const SafariTarget& target,
+               const AutomationCancellation& cancellation) override;
     void closeOwnedMenu() override;
     void wait(double seconds) override { platform_.wait(seconds); }
 

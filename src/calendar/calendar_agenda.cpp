@@ -101,7 +101,8 @@ void CalendarAgenda::update(const CalendarSnapshot& snapshot, const CalendarSett
     browsableEvents.clear();
     browsableEvents.reserve(keyed.size());
     for (const Keyed& entry : keyed) browsableEvents.push_back(*entry.event);
-    builtFrom_ = BuiltFrom{true, snapshot.events, settings, range, {events.size(), allDay.size(), browsableEvents.size()}};
+    builtFrom_ =
+        BuiltFrom{true, snapshot.events, settings, range, {events.size(), allDay.size(), browsableEvents.size()}};
     followClock(now);
 }
 
@@ -126,12 +127,13 @@ bool CalendarAgenda::updateInPlace(const CalendarSnapshot& snapshot, const Calen
     for (const std::size_t i : replaced) {
         const CalendarEvent& old = before[i];
         const CalendarEvent& now = snapshot.events[i];
-        if (old.id != now.id || agendaAccepts(old, settings, range) != agendaAccepts(now, settings, range)) return false;
+        if (old.id != now.id || agendaAccepts(old, settings, range) != agendaAccepts(now, settings, range))
+            return false;
         if (!settings.showAllDay && (old.isAllDay || now.isAllDay)) return false;
     }
     const auto browseKey = [&](const CalendarEvent& event) {
         return std::tuple<Date, bool, Date, const std::string&>(agendaDayOf(dayStarts, range, event.start),
-                                                                  !event.isAllDay, event.start, event.id);
+                                                                !event.isAllDay, event.start, event.id);
     };
     const auto timeKey = [](const CalendarEvent& event) {
         return std::tuple<Date, Date, const std::string&>(event.start, event.end, event.id);

@@ -18,8 +18,8 @@ namespace perchlight {
 // rebuilds for as long as its event exists.
 struct CalendarAgenda {
     // Sharing the snapshot's events: a rebuild copies no event.
-    CalendarEventList events;           // timed, in time order
-    CalendarEventList allDay;           // in time order; empty when hidden
+    CalendarEventList events;  // timed, in time order
+    CalendarEventList allDay;  // in time order; empty when hidden
     CalendarEventList browsableEvents;  // both, in browse order
     std::optional<std::string> selectedID;
     bool isBrowsing = false;

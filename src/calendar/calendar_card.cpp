@@ -35,7 +35,9 @@ namespace {
 
 const QColor kPurple(175, 82, 222);
 
-Qt::Alignment sideAlignment(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
+Qt::Alignment sideAlignment(PlayerCorner corner) {
+    return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft;
+}
 
 QRectF rowBox(CalendarCardRow row, CornerLayout layout, double height) {
     const CalendarRowFrame frame = calendarRowFrame(row, layout);
@@ -363,7 +365,8 @@ QString CalendarCard::timeText() const {
     const CalendarEvent* event = calendar_.agenda().selected();
     if (!event) return {};
     if (event->isAllDay) return QStringLiteral("All-day event");
-    return qt(CalendarTimeTexts::current(calendar_.currentCalendar()).relativeTimeText(*event, calendar_.presentationDate()));
+    return qt(
+        CalendarTimeTexts::current(calendar_.currentCalendar()).relativeTimeText(*event, calendar_.presentationDate()));
 }
 
 QString CalendarCard::rangeText() const {
@@ -514,7 +517,8 @@ void CalendarCard::relayout() {
         title_->setAccessibleName(titleText() + QStringLiteral(". Show event details"));
         const auto overlaps = agenda.overlaps();
         bottom_->setHelp(calendar_.linkError() ? qt(*calendar_.linkError())
-                                               : overlaps.empty() ? QString() : QStringLiteral("Show overlapping events"));
+                         : overlaps.empty()    ? QString()
+                                               : QStringLiteral("Show overlapping events"));
         // Read as what it shows: the calendar, the overlaps or the failed join.
         bottom_->setAccessibleName(bottomText());
     }
@@ -530,7 +534,8 @@ void CalendarCard::relayout() {
     previous_->setEnabled(!index || *index != 0);
     next_->setEnabled(!index || *index + 1 != agenda.browsableEvents.size());
     position_->setText(positionText());
-    position_->setAccessibleName(QStringLiteral("%1 events on this day. Back to now").arg(day.allDay.size() + day.markers.size()));
+    position_->setAccessibleName(
+        QStringLiteral("%1 events on this day. Back to now").arg(day.allDay.size() + day.markers.size()));
     join_->setText(joinTitle());
     join_->setEnabled(!calendar_.isOpeningLink());
     join_->setHelp(qt(calendarJoinHelp(calendar_.preferredLink())));
@@ -549,7 +554,8 @@ void CalendarCard::relayout() {
     position_->setGeometry(QRectF(x, toolbar.top(), positionWidth, 22).toRect());
     x += positionWidth + 4;
     next_->setGeometry(QRectF(x, toolbar.top(), 18, 22).toRect());
-    for (QWidget* widget : {static_cast<QWidget*>(previous_), static_cast<QWidget*>(position_), static_cast<QWidget*>(next_)}) {
+    for (QWidget* widget :
+         {static_cast<QWidget*>(previous_), static_cast<QWidget*>(position_), static_cast<QWidget*>(next_)}) {
         widget->setVisible(browsing);
     }
     double end = toolbar.right();
@@ -569,8 +575,8 @@ void CalendarCard::relayout() {
     // a link being resolved); the buttons redraw themselves. Each repaint of
     // a busy day's strip is costly, so only a change of what is drawn here
     // repaints it. A new look or size repaints the card in any case.
-    const DrawnState drawn{shownTimed_, calendar_.agendaVersion(), agenda.selectedID, dotFraction_, stripShown,
-                           event != nullptr};
+    const DrawnState drawn{shownTimed_, calendar_.agendaVersion(), agenda.selectedID, dotFraction_,
+                           stripShown,  event != nullptr};
     if (drawn_ != drawn) {
         drawn_ = drawn;
         update();
@@ -608,9 +614,11 @@ void CalendarCard::paintStrip(QPainter& painter) {
     const CornerProgressEdge edge{layout.corner, layout.shape, calendarStripOutset};
     const CalendarDayTimeline& day = calendar_.dayTimeline(std::nullopt);
     const auto e = calendarStripEdgeFraction;
-    painter.strokePath(edge.path(square, e(0), e(1)), QPen(primary(0.15), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter.strokePath(edge.path(square, e(0), e(1)),
+                       QPen(primary(0.15), 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     if (day.nowFraction) {
-        painter.strokePath(edge.path(square, e(0), e(*day.nowFraction)), QPen(primary(0.25), 2, Qt::SolidLine, Qt::FlatCap));
+        painter.strokePath(edge.path(square, e(0), e(*day.nowFraction)),
+                           QPen(primary(0.25), 2, Qt::SolidLine, Qt::FlatCap));
         if (const auto tick = calendarNowTick(*day.nowFraction, layout)) {
             painter.setPen(QPen(primary(0.85), 1, Qt::SolidLine, Qt::FlatCap));
             painter.drawLine(qpoint(tick->first), qpoint(tick->second));
@@ -691,8 +699,8 @@ void CalendarCard::paintContent(QPainter& painter) {
         painter.setPen(secondary());
         const QRectF textBox = dayBox.adjusted(layout.corner == PlayerCorner::left ? 9 : 0, 0,
                                                layout.corner == PlayerCorner::left ? 0 : -9, 0);
-        drawTextLine(painter, textBox, dayText(), fittedFont(cardFont(9, QFont::Normal), dayText(), textBox.width(), 0.75),
-                     align);
+        drawTextLine(painter, textBox, dayText(),
+                     fittedFont(cardFont(9, QFont::Normal), dayText(), textBox.width(), 0.75), align);
     } else {
         const double side = CornerGeometry::side(layout.shape);
         painter.strokePath(CornerProgressEdge{layout.corner, layout.shape, 0}.path(QRectF(0, 0, side, side)),

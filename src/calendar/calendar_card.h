@@ -139,7 +139,6 @@ public:
     void tick();
 
 private:
-
     CalendarStatusInputs statusInputs() const;
     // Places the drawn texts' elements and gives them what is drawn now.
     void describeDrawnTexts();

@@ -34,8 +34,8 @@ RowSpec rowSpecOf(CalendarCardRow row) {
 double calendarRowWidth(double y, CornerShapeStyle shape) {
     const bool rounded = shape == CornerShapeStyle::rounded;
     const double shifted = rounded ? y - 24 : y;
-    const double raw = rounded ? std::sqrt(std::max(0.0, 188.0 * 188.0 - (200 - shifted) * (200 - shifted)))
-                               : shifted - 12;
+    const double raw =
+        rounded ? std::sqrt(std::max(0.0, 188.0 * 188.0 - (200 - shifted) * (200 - shifted))) : shifted - 12;
     return std::clamp(raw - 8, 24.0, cornerContentWidth(shape));
 }
 

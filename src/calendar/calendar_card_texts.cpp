@@ -85,8 +85,8 @@ std::vector<CalendarMenuItem> calendarMenuItems(bool hasSelection, std::size_t a
     std::vector<CalendarMenuItem> items{{"Back to now", CalendarMenuAction::backToNow, true}};
     if (hasSelection) items.push_back({"Event details\u2026", CalendarMenuAction::eventDetails, true});
     if (allDayCount > 0) {
-        items.push_back({"All-day events (" + std::to_string(allDayCount) + ")\u2026", CalendarMenuAction::allDayEvents,
-                         true});
+        items.push_back(
+            {"All-day events (" + std::to_string(allDayCount) + ")\u2026", CalendarMenuAction::allDayEvents, true});
     }
     items.push_back({"Refresh", CalendarMenuAction::refresh, !isLoading});
     return items;

@@ -120,8 +120,7 @@ void CalendarController::finishRead(std::int64_t revision, const CalendarSetting
             const char* cause = calendarReadErrorCause(std::get<CalendarReadError>(result));
             if (errorMessage_ == calendarReadErrorText(CalendarReadError::unavailable))
                 qCDebug(calendarLog()) << "calendar refresh failed again:" << cause;
-            else
-                qCWarning(calendarLog()) << "calendar refresh failed:" << cause;
+            else qCWarning(calendarLog()) << "calendar refresh failed:" << cause;
             authorization_ = store_->authorization();
             clearContent();
             errorMessage_ = std::string(calendarReadErrorText(CalendarReadError::unavailable));
@@ -376,7 +375,8 @@ void CalendarController::syncLinks() {
 
     links_ = context.links;
     preferredLink_.reset();
-    const auto withProvider = std::count_if(links_.begin(), links_.end(), [](const MeetingLink& l) { return l.provider; });
+    const auto withProvider =
+        std::count_if(links_.begin(), links_.end(), [](const MeetingLink& l) { return l.provider; });
     if (withProvider == 1) {
         preferredLink_ = *std::find_if(links_.begin(), links_.end(), [](const MeetingLink& l) { return l.provider; });
     }
@@ -573,7 +573,8 @@ void CalendarController::meetingOpened(const std::string& eventID) {
 
 void CalendarController::reportOpenFailure(std::string_view cause) {
     // The address stays out of the log: a meeting link may carry its passcode.
-    qCWarning(calendarLog()).noquote() << "meeting link not opened:" << QString::fromUtf8(cause.data(), static_cast<qsizetype>(cause.size()));
+    qCWarning(calendarLog()).noquote() << "meeting link not opened:"
+                                       << QString::fromUtf8(cause.data(), static_cast<qsizetype>(cause.size()));
     linkError_ = openFailedText;
     publish();
 }

@@ -12,8 +12,7 @@ bool byStartThenID(const CalendarEvent& a, const CalendarEvent& b) {
     return std::tie(a.start, a.id) < std::tie(b.start, b.id);
 }
 
-std::vector<CalendarEvent> dayEvents(const CalendarEventList& candidates, bool allDay,
-                                     const DateInterval& day) {
+std::vector<CalendarEvent> dayEvents(const CalendarEventList& candidates, bool allDay, const DateInterval& day) {
     std::vector<CalendarEvent> kept;
     for (const CalendarEvent& event : candidates) {
         if (event.isAllDay != allDay || event.isCancelled || event.isDeclined) continue;
@@ -27,8 +26,7 @@ std::vector<CalendarEvent> dayEvents(const CalendarEventList& candidates, bool a
 }  // namespace
 
 CalendarDayTimeline CalendarDayTimeline::make(Date date, const CalendarEventList& events,
-                                              const CalendarEventList& allDay, Date now,
-                                              const UserCalendar& calendar) {
+                                              const CalendarEventList& allDay, Date now, const UserCalendar& calendar) {
     CalendarDayTimeline timeline;
     timeline.interval = calendar.day(date);
     for (CalendarEvent& event : dayEvents(events, false, timeline.interval)) {

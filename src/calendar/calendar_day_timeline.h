@@ -23,13 +23,12 @@ struct CalendarTimelineMarker {
 struct CalendarDayTimeline {
     DateInterval interval;
     std::vector<CalendarTimelineMarker> markers;  // by start, then id
-    std::vector<CalendarEvent> allDay;            // by start, then id
+    std::vector<CalendarEvent> allDay;  // by start, then id
     std::optional<double> nowFraction;
 
     // Candidates of other days or of the other kind are left out.
-    static CalendarDayTimeline make(Date date, const CalendarEventList& events,
-                                    const CalendarEventList& allDay, Date now,
-                                    const UserCalendar& calendar);
+    static CalendarDayTimeline make(Date date, const CalendarEventList& events, const CalendarEventList& allDay,
+                                    Date now, const UserCalendar& calendar);
 
     // The day's events as one list: all-day events first, as the card's
     // popovers list them, then the timed ones in marker order.

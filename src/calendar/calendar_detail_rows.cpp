@@ -59,16 +59,17 @@ void addDetails(std::vector<Row>& rows, const CalendarController& calendar, cons
         row.kind = Kind::location;
         rows.push_back(std::move(row));
     }
-    if (!event.organizer.empty()) rows.push_back(text("organizer", Style::subheadline, "Organizer: " + event.organizer));
+    if (!event.organizer.empty())
+        rows.push_back(text("organizer", Style::subheadline, "Organizer: " + event.organizer));
     if (!event.attendees.empty()) {
         std::string names;
         for (const std::string& name : event.attendees) names += (names.empty() ? "" : ", ") + name;
         rows.push_back(text("attendees", Style::secondaryCaption, "Attendees: " + names));
     }
     if (event.timeZoneID && !isSameZone(*event.timeZoneID, calendar.currentCalendar().zoneID())) {
-        rows.push_back(text("timeZone", Style::secondaryCaption,
-                            "Event time zone: " + *event.timeZoneID +
-                                ". Times above use this computer\u2019s time zone."));
+        rows.push_back(
+            text("timeZone", Style::secondaryCaption,
+                 "Event time zone: " + *event.timeZoneID + ". Times above use this computer\u2019s time zone."));
     }
     if (!calendar.meetingLinks(event).empty()) addLinks(rows, calendar, event);
     if (!event.notes.empty()) {
@@ -85,7 +86,8 @@ void addDetails(std::vector<Row>& rows, const CalendarController& calendar, cons
 std::vector<CalendarDetailRow> calendarDetailRows(const CalendarController& calendar, const CalendarPopover& content) {
     std::vector<Row> rows;
     const auto& texts = CalendarTimeTexts::current(calendar.currentCalendar());
-    const CalendarEvent* event = content.kind == CalendarPopover::Kind::allDay ? nullptr : calendar.event(content.eventID);
+    const CalendarEvent* event =
+        content.kind == CalendarPopover::Kind::allDay ? nullptr : calendar.event(content.eventID);
     switch (content.kind) {
     case CalendarPopover::Kind::details:
         if (event) {

@@ -25,7 +25,6 @@ using Kind = CalendarDetailRow::Kind;
 using Style = CalendarDetailRow::Style;
 using Line = CalendarDetailButton::Line;
 
-
 QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
     font.setPixelSize(pixels);
     font.setWeight(weight);
@@ -131,7 +130,8 @@ QWidget* CalendarDetailView::makeRow(const CalendarDetailRow& row) {
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        layout->addWidget(new SettingsSymbol("mappin.and.ellipse", 12, SettingsColor::primaryText, line), 0, Qt::AlignTop);
+        layout->addWidget(new SettingsSymbol("mappin.and.ellipse", 12, SettingsColor::primaryText, line), 0,
+                          Qt::AlignTop);
         layout->addWidget(new CalendarDetailText(line), 1);
         return line;
     }
@@ -172,8 +172,8 @@ void CalendarDetailView::updateRow(const CalendarDetailRow& row, QWidget* widget
         applyStyle(text, row.style, base, palette());
         text->setShownText(qt(row.lines.front()));
         auto* mark = widget->findChild<QLabel*>(QStringLiteral("calendarDot"));
-        const QColor color = QColor::fromRgbF(static_cast<float>(row.red), static_cast<float>(row.green),
-                                              static_cast<float>(row.blue));
+        const QColor color =
+            QColor::fromRgbF(static_cast<float>(row.red), static_cast<float>(row.green), static_cast<float>(row.blue));
         if (mark->property("color").value<QColor>() != color) {
             mark->setProperty("color", color);
             mark->setPixmap(calendarDot(color, devicePixelRatioF()));

@@ -93,7 +93,8 @@ int CalendarDetailButton::heightForWidth(int width) const {
     double height = padding_.top() + padding_.bottom();
     const std::vector<QStringList> drawn = drawnLines(width);
     for (std::size_t i = 0; i < drawn.size(); ++i) {
-        height += QFontMetricsF(lines_[i].font).lineSpacing() * static_cast<double>(std::max<qsizetype>(1, drawn[i].size()));
+        height +=
+            QFontMetricsF(lines_[i].font).lineSpacing() * static_cast<double>(std::max<qsizetype>(1, drawn[i].size()));
         if (i > 0) height += spacing_;
     }
     return static_cast<int>(std::ceil(height));
@@ -109,9 +110,7 @@ void CalendarDetailButton::paintEvent(QPaintEvent*) {
     initStyleOption(&option);
     option.text.clear();
     switch (look_) {
-    case Look::bordered:
-        style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this);
-        break;
+    case Look::bordered: style()->drawControl(QStyle::CE_PushButtonBevel, &option, &painter, this); break;
     case Look::tinted: {
         QColor fill = palette().color(QPalette::WindowText);
         fill.setAlphaF(isDown() ? 0.1F : 0.05F);

@@ -40,12 +40,24 @@ public:
         reference operator*() const { return **at_; }
         pointer operator->() const { return at_->get(); }
         reference operator[](difference_type n) const { return *at_[n]; }
-        const_iterator& operator++() { ++at_; return *this; }
+        const_iterator& operator++() {
+            ++at_;
+            return *this;
+        }
         const_iterator operator++(int) { return const_iterator(at_++); }
-        const_iterator& operator--() { --at_; return *this; }
+        const_iterator& operator--() {
+            --at_;
+            return *this;
+        }
         const_iterator operator--(int) { return const_iterator(at_--); }
-        const_iterator& operator+=(difference_type n) { at_ += n; return *this; }
-        const_iterator& operator-=(difference_type n) { at_ -= n; return *this; }
+        const_iterator& operator+=(difference_type n) {
+            at_ += n;
+            return *this;
+        }
+        const_iterator& operator-=(difference_type n) {
+            at_ -= n;
+            return *this;
+        }
         friend const_iterator operator+(const_iterator i, difference_type n) { return i += n; }
         friend const_iterator operator+(difference_type n, const_iterator i) { return i += n; }
         friend const_iterator operator-(const_iterator i, difference_type n) { return i -= n; }
@@ -62,7 +74,8 @@ public:
     using iterator = const_iterator;
 
     CalendarEventList() = default;
-    CalendarEventList(std::initializer_list<CalendarEvent> events) : CalendarEventList(std::vector<CalendarEvent>(events)) {}
+    CalendarEventList(std::initializer_list<CalendarEvent> events)
+        : CalendarEventList(std::vector<CalendarEvent>(events)) {}
     // Each event becomes a shared one of its own.
     CalendarEventList(std::vector<CalendarEvent> events) {
         events_.reserve(events.size());
@@ -96,7 +109,9 @@ public:
     }
     void erase(std::size_t index) { events_.erase(events_.begin() + static_cast<std::ptrdiff_t>(index)); }
     // Shares every event of `other`, after these.
-    void append(const CalendarEventList& other) { events_.insert(events_.end(), other.events_.begin(), other.events_.end()); }
+    void append(const CalendarEventList& other) {
+        events_.insert(events_.end(), other.events_.begin(), other.events_.end());
+    }
     // Removes the events `remove` accepts; the rest keep their order.
     template <typename Predicate>
     std::size_t removeIf(Predicate remove) {

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &calendarLog() {
+inline const QLoggingCategory& calendarLog() {
     static const QLoggingCategory category("perchlight.calendar", QtWarningMsg);
     return category;
 }

@@ -14,7 +14,7 @@ struct CalendarPopover {
 
     Kind kind = Kind::details;
     std::string eventID;  // details, overlaps, links
-    Date day;             // allDay: the midnight that starts the day
+    Date day;  // allDay: the midnight that starts the day
 
     static CalendarPopover details(std::string eventID) { return {Kind::details, std::move(eventID), {}}; }
     static CalendarPopover overlaps(std::string eventID) { return {Kind::overlaps, std::move(eventID), {}}; }

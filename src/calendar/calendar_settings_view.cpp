@@ -44,7 +44,8 @@ std::vector<std::pair<std::string, std::vector<CalendarSource>>> calendarAccount
     const std::vector<CalendarSource>& calendars) {
     std::vector<std::pair<std::string, std::vector<CalendarSource>>> groups;
     for (const CalendarSource& source : calendars) {
-        auto found = std::find_if(groups.begin(), groups.end(), [&](const auto& group) { return group.first == source.account; });
+        auto found = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto& group) { return group.first == source.account; });
         if (found == groups.end()) {
             groups.push_back({source.account, {}});
             found = groups.end() - 1;
@@ -76,12 +77,13 @@ CalendarSettingsView::CalendarSettingsView(CalendarController& calendar, ReadSet
     column_->addWidget(makeCalendarsCard());
     column_->addWidget(makeRangeCard());
     column_->addWidget(makeSmartLinksCard());
-    column_->addWidget(settingsNote(QStringLiteral("Swipe left or right with two fingers to browse events. Dots mark event times "
-                                                   "on each day\u2019s timeline; the clock above the date returns to the next "
-                                                   "upcoming event. Click an event for details or its overlap indicator for "
-                                                   "conflicts. Canceled and declined invitations are hidden; all-day and Free "
-                                                   "events don\u2019t create conflict warnings."),
-                                    11));
+    column_->addWidget(
+        settingsNote(QStringLiteral("Swipe left or right with two fingers to browse events. Dots mark event times "
+                                    "on each day\u2019s timeline; the clock above the date returns to the next "
+                                    "upcoming event. Click an event for details or its overlap indicator for "
+                                    "conflicts. Canceled and declined invitations are hidden; all-day and Free "
+                                    "events don\u2019t create conflict warnings."),
+                     11));
     page->add(body);
     page->addStretch();
     connect(&calendar_, &CalendarController::changed, this, &CalendarSettingsView::refresh);
@@ -100,19 +102,22 @@ QWidget* CalendarSettingsView::makeAccessCard() {
     error_->setTextFormat(Qt::PlainText);
     return settingsPaddedCard(
         {connectedRow_, connectRow_,
-         settingsNote(QStringLiteral("Perchlight only reads your selected calendars; it never creates, edits, or deletes events."),
+         settingsNote(QStringLiteral(
+                          "Perchlight only reads your selected calendars; it never creates, edits, or deletes events."),
                       11),
          error_});
 }
 
 QWidget* CalendarSettingsView::makeCalendarsCard() {
     noCalendars_ = settingsNote({}, 12);
-    missing_ = settingsNote(QStringLiteral("Some saved calendars are unavailable. Their selections will be restored if they "
-                                           "return."),
-                            10);
+    missing_ =
+        settingsNote(QStringLiteral("Some saved calendars are unavailable. Their selections will be restored if they "
+                                    "return."),
+                     10);
     SettingsCard* card = settingsPaddedCard(18, 12);
     card->addWidget(settingsSectionHeader(QStringLiteral("Calendars")));
-    card->addWidget(settingsNote(QStringLiteral("Choose the calendars to show. Overlaps are checked within this selection."), 11));
+    card->addWidget(
+        settingsNote(QStringLiteral("Choose the calendars to show. Overlaps are checked within this selection."), 11));
     card->addWidget(noCalendars_);
     card->addWidget(missing_);
     // The account titles and calendar rows go between the notes above and the missing note.
@@ -139,11 +144,13 @@ QWidget* CalendarSettingsView::makeRangeCard() {
     connect(allDay_, &QAbstractButton::clicked, this,
             [this](bool on) { change([&](CalendarSettings& edited) { edited.showAllDay = on; }); });
     auto* card = new SettingsCard;
-    card->addRow(new SettingsRow(QStringLiteral("Look ahead"),
-                                 QStringLiteral("Earlier events from today remain available when browsing."), lookAhead_),
-                 false);
+    card->addRow(
+        new SettingsRow(QStringLiteral("Look ahead"),
+                        QStringLiteral("Earlier events from today remain available when browsing."), lookAhead_),
+        false);
     card->addRow(new SettingsRow(QStringLiteral("Show all-day events"),
-                                 QStringLiteral("Show an all-day badge and include these events when swiping."), allDay_));
+                                 QStringLiteral("Show an all-day badge and include these events when swiping."),
+                                 allDay_));
     return card;
 }
 
@@ -156,9 +163,10 @@ QWidget* CalendarSettingsView::makeSmartLinksCard() {
     return settingsPaddedCard(
         {rowOf({settingsLabel(QStringLiteral("Smart meeting-link detection"), 12, QFont::Medium), smartLinks_}, true),
          intelligence_,
-         settingsNote(QStringLiteral("Uses an on-device language model to choose between links in ambiguous invitations. "
-                                     "Standard Meet, Zoom, Teams, and Webex links work without it."),
-                      11)},
+         settingsNote(
+             QStringLiteral("Uses an on-device language model to choose between links in ambiguous invitations. "
+                            "Standard Meet, Zoom, Teams, and Webex links work without it."),
+             11)},
         10);
 }
 
@@ -228,9 +236,10 @@ void CalendarSettingsView::refresh() {
     if (folderRow_) folderRow_->setVisible(!desktop);
     connectedRow_->setVisible(authorized);
     refresh_->setEnabled(!calendar_.isLoading());
-    connectRow_->setVisible(enabled && (access == CalendarAuthorization::notDetermined ||
-                                        access == CalendarAuthorization::writeOnly));
-    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026") : QStringLiteral("Connect ") + where);
+    connectRow_->setVisible(
+        enabled && (access == CalendarAuthorization::notDetermined || access == CalendarAuthorization::writeOnly));
+    connect_->setText(calendar_.isConnecting() ? QStringLiteral("Connecting\u2026")
+                                               : QStringLiteral("Connect ") + where);
     connect_->setEnabled(!calendar_.isConnecting());
     const auto& error = calendar_.errorMessage();
     error_->setVisible(error.has_value());
@@ -293,16 +302,20 @@ void CalendarSettingsView::syncCalendarRows(const CalendarSettings& settings, bo
         QWidget* row = calendarRows_->find(calendarPrefix + source.id);
         if (!row) continue;
         auto* dot = row->findChild<QLabel*>(QStringLiteral("dot"));
-        const QString color = QStringLiteral("color: %1").arg(QColor::fromRgbF(source.red, source.green, source.blue).name());
+        const QString color =
+            QStringLiteral("color: %1").arg(QColor::fromRgbF(source.red, source.green, source.blue).name());
         if (dot->styleSheet() != color) dot->setStyleSheet(color);
         setShownText(row->findChild<QLabel*>(QStringLiteral("title")), qt(source.title));
         auto* toggle = row->findChild<SettingsToggle*>();
         toggle->setChecked(settings.calendarIDs.contains(source.id));
-        toggle->setAccessibleName(QStringLiteral("Show ") + qt(source.title) + QStringLiteral(" from ") + qt(source.account));
+        toggle->setAccessibleName(QStringLiteral("Show ") + qt(source.title) + QStringLiteral(" from ") +
+                                  qt(source.account));
     }
-    const bool missing = std::any_of(settings.calendarIDs.begin(), settings.calendarIDs.end(), [&](const std::string& id) {
-        return std::none_of(calendars.begin(), calendars.end(), [&](const CalendarSource& s) { return s.id == id; });
-    });
+    const bool missing =
+        std::any_of(settings.calendarIDs.begin(), settings.calendarIDs.end(), [&](const std::string& id) {
+            return std::none_of(calendars.begin(), calendars.end(),
+                                [&](const CalendarSource& s) { return s.id == id; });
+        });
     missing_->setVisible(shown && missing);
 }
 

@@ -27,8 +27,8 @@ std::string CalendarTimeTexts::relativeTimeText(const CalendarEvent& event, Date
     const long long minutes = static_cast<long long>(std::ceil(target.since(now) / 60.0));
     if (upcoming && minutes >= 1440) return dayLabel(event.start, now);
     const long long n = std::max(minutes, 1LL);
-    const std::string duration = n < 60 ? std::to_string(n) + " min"
-                                        : std::to_string(n / 60) + "h " + std::to_string(n % 60) + "m";
+    const std::string duration =
+        n < 60 ? std::to_string(n) + " min" : std::to_string(n / 60) + "h " + std::to_string(n % 60) + "m";
     return (upcoming ? "In " : "Ends in ") + duration;
 }
 

@@ -14,8 +14,8 @@ namespace perchlight {
 struct MeetingLink {
     QUrl url;
     std::optional<std::string> provider;  // "Meet", "Zoom", "Teams", "Webex"
-    std::string source;                   // "Event URL", "Location" or "Notes"
-    std::string context;                  // up to 240 characters around the link
+    std::string source;  // "Event URL", "Location" or "Notes"
+    std::string context;  // up to 240 characters around the link
     // The address as the event wrote it (its case of "%3a", its raw "{"),
     // shown in its tooltip; not part of the link's identity.
     std::string written;

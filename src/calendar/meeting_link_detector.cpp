@@ -86,7 +86,10 @@ qsizetype urlEnd(const QString& text, qsizetype start) {
             --end;
             continue;
         }
-        qsizetype* closers = last == ')' ? &closeParens : last == ']' ? &closeSquares : last == '}' ? &closeBraces : nullptr;
+        qsizetype* closers = last == ')'   ? &closeParens
+                             : last == ']' ? &closeSquares
+                             : last == '}' ? &closeBraces
+                                           : nullptr;
         if (!closers) break;
         const qsizetype openers = last == ')' ? openParens : last == ']' ? openSquares : openBraces;
         if (openers >= *closers) break;
@@ -142,8 +145,8 @@ bool MeetingLinkDetector::safeWebURL(const QUrl& url) {
     if (encoded.size() > maximumURLLength) return false;
     // QUrl percent-encodes a raw control or format character it is given, so
     // the decoded parts stand for the text as found.
-    const QString decoded = url.host() + url.path(QUrl::FullyDecoded) + url.query(QUrl::FullyDecoded) +
-                            url.fragment(QUrl::FullyDecoded);
+    const QString decoded =
+        url.host() + url.path(QUrl::FullyDecoded) + url.query(QUrl::FullyDecoded) + url.fragment(QUrl::FullyDecoded);
     return !isControlOrFormatText(encoded) && !isControlOrFormatText(decoded);
 }
 

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &calendarStoreLog() {
+inline const QLoggingCategory& calendarStoreLog() {
     static const QLoggingCategory category("perchlight.calendarstore", QtWarningMsg);
     return category;
 }

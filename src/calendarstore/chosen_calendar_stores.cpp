@@ -55,8 +55,7 @@ CalendarAuthorization ChosenCalendarStore::authorization() const { return curren
 
 void ChosenCalendarStore::requestAccess(AccessCompletion completion) { current().requestAccess(std::move(completion)); }
 
-void ChosenCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs,
-                                FetchCompletion completion) {
+void ChosenCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs, FetchCompletion completion) {
     current().fetch(interval, std::move(calendarIDs), std::move(completion));
 }
 

@@ -1,6 +1,5 @@
 #include "calendarstore/desktop_calendar_store.h"
 
-
 #include "calendarstore/desktop_reply_relay.h"
 #include "calendarstore/desktop_store_connection.h"
 #include "core/day_calendar.h"
@@ -41,8 +40,7 @@ void DesktopCalendarStore::requestAccess(AccessCompletion completion) {
     });
 }
 
-void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs,
-                                 FetchCompletion completion) {
+void DesktopCalendarStore::fetch(DateInterval interval, std::set<std::string> calendarIDs, FetchCompletion completion) {
     // A read stuck on a slow disk or service answers at once and is stopped by its token.
     const auto started = fetches_.start(std::move(completion), options_.fetchTimeout);
     const std::uint64_t id = started.id;

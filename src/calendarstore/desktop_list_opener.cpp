@@ -33,8 +33,7 @@ ReminderListOpenResult DesktopListOpener::open(const ReminderList&, const std::v
 }
 
 ChosenListOpener::ChosenListOpener(std::shared_ptr<ReminderListOpener> desktop,
-                                   std::shared_ptr<ReminderListOpener> folder,
-                                   std::function<CalendarStoreKind()> inUse)
+                                   std::shared_ptr<ReminderListOpener> folder, std::function<CalendarStoreKind()> inUse)
     : desktop_(std::move(desktop)), folder_(std::move(folder)), inUse_(std::move(inUse)), chosen_(folder_) {}
 
 bool ChosenListOpener::isInstalled() const {

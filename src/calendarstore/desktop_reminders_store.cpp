@@ -1,6 +1,5 @@
 #include "calendarstore/desktop_reminders_store.h"
 
-
 #include "calendarstore/desktop_reply_relay.h"
 #include "calendarstore/desktop_store_connection.h"
 #include "core/day_calendar.h"

@@ -20,23 +20,22 @@ namespace {
 long long desktopStepSeconds(const RecurrenceRule& rule) {
     long long unit = 1;
     switch (rule.frequency) {
-        case RecurrenceFrequency::secondly: unit = 1; break;
-        case RecurrenceFrequency::minutely: unit = 60; break;
-        case RecurrenceFrequency::hourly: unit = 3600; break;
-        case RecurrenceFrequency::daily: unit = 86400; break;
-        case RecurrenceFrequency::weekly: unit = 7 * 86400; break;
-        case RecurrenceFrequency::monthly: unit = 28 * 86400; break;
-        case RecurrenceFrequency::yearly: unit = 365 * 86400; break;
+    case RecurrenceFrequency::secondly: unit = 1; break;
+    case RecurrenceFrequency::minutely: unit = 60; break;
+    case RecurrenceFrequency::hourly: unit = 3600; break;
+    case RecurrenceFrequency::daily: unit = 86400; break;
+    case RecurrenceFrequency::weekly: unit = 7 * 86400; break;
+    case RecurrenceFrequency::monthly: unit = 28 * 86400; break;
+    case RecurrenceFrequency::yearly: unit = 365 * 86400; break;
     }
     return unit * std::max(1, rule.interval);
 }
 
 // Whether libical would search within each step for a rare match.
 bool desktopLimitsSubDaily(const RecurrenceRule& rule) {
-    return isSubDaily(rule.frequency) &&
-           (!rule.months.empty() || !rule.monthDays.empty() || !rule.yearDays.empty() || !rule.weekNumbers.empty() ||
-            !rule.weekdays.empty() || !rule.hours.empty() || !rule.minutes.empty() || !rule.seconds.empty() ||
-            !rule.setPositions.empty());
+    return isSubDaily(rule.frequency) && (!rule.months.empty() || !rule.monthDays.empty() || !rule.yearDays.empty() ||
+                                          !rule.weekNumbers.empty() || !rule.weekdays.empty() || !rule.hours.empty() ||
+                                          !rule.minutes.empty() || !rule.seconds.empty() || !rule.setPositions.empty());
 }
 
 icaltimetype desktopWall(std::time_t seconds) { return icalWallTime(static_cast<long long>(seconds)); }

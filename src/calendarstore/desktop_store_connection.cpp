@@ -646,8 +646,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
         const bool same = before != movedBefore.end() && written && before->second == written;
         g_free(written);
         if (same) continue;
-        settle(e_cal_client_modify_object_sync(client, moved.get(), E_CAL_OBJ_MOD_THIS,
-                                               E_CAL_OPERATION_FLAG_NONE, nullptr, &error),
+        settle(e_cal_client_modify_object_sync(client, moved.get(), E_CAL_OBJ_MOD_THIS, E_CAL_OPERATION_FLAG_NONE,
+                                               nullptr, &error),
                rid, "could not be completed:");
     }
     for (const auto& [rid, before] : movedBefore) {

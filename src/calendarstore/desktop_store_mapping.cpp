@@ -119,7 +119,8 @@ std::optional<CalendarEvent> desktopEvent(const DesktopInstance& instance, const
     // The store's instances carry their own zone, resolved by the store.
     fields.timeZoneID = instance.start.is_date ? std::nullopt : zoneName(instance.start.zone);
     const Date occurrence = recurrenceOf(instance.event, local, zones).value_or(start);
-    fields.id = reading.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrence.sinceReference);
+    fields.id =
+        reading.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrence.sinceReference);
     fields.start = start;
     fields.end = end;
     fields.occurrenceStart = occurrence;

@@ -19,7 +19,7 @@ namespace perchlight {
 struct DesktopSource {
     std::string uid;
     std::string title;
-    std::string color;    // the source's colour as it gives it ("#rrggbb"), may be empty
+    std::string color;  // the source's colour as it gives it ("#rrggbb"), may be empty
     std::string account;  // the parent collection's name; empty outside one
     bool isWritable = true;
 

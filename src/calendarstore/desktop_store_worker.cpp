@@ -56,8 +56,7 @@ DesktopStoreWorker::DesktopStoreWorker(std::string label) : loop_(std::make_uniq
         g_main_context_push_thread_default(loop->context);
         g_main_loop_run(loop->loop);
         // Sources still queued are dropped, their jobs unrun.
-        while (g_main_context_iteration(loop->context, FALSE)) {
-        }
+        while (g_main_context_iteration(loop->context, FALSE)) {}
         g_main_context_pop_thread_default(loop->context);
         std::lock_guard guard(loop->mutex);
         loop->ended = true;

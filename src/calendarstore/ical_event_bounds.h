@@ -54,9 +54,9 @@ private:
     void endEvent();
 
     bool failed_ = false;
-    bool closed_ = false;      // the root's END came
-    bool fragile_ = false;     // a fold of the last line would change what was read
-    std::vector<Kind> open_;   // the blocks begun and not yet ended
+    bool closed_ = false;  // the root's END came
+    bool fragile_ = false;  // a fold of the last line would change what was read
+    std::vector<Kind> open_;  // the blocks begun and not yet ended
     // The event being read.
     std::optional<long long> start_;
     bool startIsDate_ = false;

@@ -108,7 +108,9 @@ Occurrence occurrenceAt(const icaltimetype& start, const Span& span, const TimeR
     return {begin, begin.adding(span.seconds)};
 }
 
-bool overlaps(const Occurrence& o, const DateInterval& interval) { return eventOccurrenceMeets(o.start, o.end, interval); }
+bool overlaps(const Occurrence& o, const DateInterval& interval) {
+    return eventOccurrenceMeets(o.start, o.end, interval);
+}
 
 // The start times of a master event's instances, in no particular order:
 // DTSTART, its RRULEs (stepped within the guard's budget, to the interval
@@ -232,7 +234,8 @@ CalendarEventFields partsOf(icalcomponent* event, const icaltimetype& dtstart, c
     }
     if (!dtstart.is_date) {
         if (icalproperty* start = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY))
-            if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER); tzid && dtstart.zone)
+            if (icalparameter* tzid = icalproperty_get_first_parameter(start, ICAL_TZID_PARAMETER);
+                tzid && dtstart.zone)
                 parts.timeZoneID = icalText(icalparameter_get_tzid(tzid));
         if (!parts.timeZoneID && dtstart.zone == icaltimezone_get_utc_timezone()) parts.timeZoneID = "UTC";
     }
@@ -334,14 +337,15 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
         if (!span) continue;
         const CalendarEventFields parts = partsOf(group.master, dtstart, reading, uid);
         std::vector<Occurrence> found;
-        for (const icaltimetype& start : instanceStarts(group.master, dtstart, *span, times, reading.interval,
-                                                        cancellation)) {
+        for (const icaltimetype& start :
+             instanceStarts(group.master, dtstart, *span, times, reading.interval, cancellation)) {
             const Occurrence o = occurrenceAt(start, *span, times);
             if (replaced.count(o.start.sinceReference) || !overlaps(o, reading.interval)) continue;
             found.push_back(o);
         }
-        std::sort(found.begin(), found.end(),
-                  [](const Occurrence& a, const Occurrence& b) { return a.start.sinceReference < b.start.sinceReference; });
+        std::sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
+            return a.start.sinceReference < b.start.sinceReference;
+        });
         found.erase(std::unique(found.begin(), found.end(),
                                 [](const Occurrence& a, const Occurrence& b) {
                                     return a.start.sinceReference == b.start.sinceReference;

@@ -37,10 +37,10 @@ std::string_view icalTrimmed(std::string_view text);
 
 // The blocks of a file (BEGIN … END), found without recursion.
 struct IcalBlock {
-    std::string kind;         // upper case: "VCALENDAR", "VTODO", "VALARM", …
-    std::size_t first = 0;    // index of its BEGIN line
-    std::size_t last = 0;     // index of its END line
-    std::size_t depth = 0;    // 0 for the root
+    std::string kind;  // upper case: "VCALENDAR", "VTODO", "VALARM", …
+    std::size_t first = 0;  // index of its BEGIN line
+    std::size_t last = 0;  // index of its END line
+    std::size_t depth = 0;  // 0 for the root
     std::optional<std::size_t> parent;
 };
 

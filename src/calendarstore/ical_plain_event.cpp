@@ -126,13 +126,14 @@ bool plainEventParametersKnown(const PlainEventProperty& property, std::string_v
         } else if (name == "URL") {
             known = key == "VALUE" && value == "URI";
         } else if (name == "ORGANIZER" || name == "ATTENDEE") {
-            known = plainEventOneOf(key, {"CN", "EMAIL", "SENT-BY", "DIR", "LANGUAGE", "SCHEDULE-STATUS"}) ||
-                    (key == "CUTYPE" && plainEventOneOf(value, {"INDIVIDUAL", "GROUP", "RESOURCE", "ROOM", "UNKNOWN"})) ||
-                    (key == "ROLE" &&
-                     plainEventOneOf(value, {"CHAIR", "REQ-PARTICIPANT", "OPT-PARTICIPANT", "NON-PARTICIPANT"})) ||
-                    (key == "RSVP" && plainEventOneOf(value, {"TRUE", "FALSE"})) ||
-                    (key == "PARTSTAT" && plainEventOneOf(value, {"NEEDS-ACTION", "ACCEPTED", "DECLINED", "TENTATIVE",
-                                                                  "DELEGATED", "COMPLETED", "IN-PROCESS"}));
+            known =
+                plainEventOneOf(key, {"CN", "EMAIL", "SENT-BY", "DIR", "LANGUAGE", "SCHEDULE-STATUS"}) ||
+                (key == "CUTYPE" && plainEventOneOf(value, {"INDIVIDUAL", "GROUP", "RESOURCE", "ROOM", "UNKNOWN"})) ||
+                (key == "ROLE" &&
+                 plainEventOneOf(value, {"CHAIR", "REQ-PARTICIPANT", "OPT-PARTICIPANT", "NON-PARTICIPANT"})) ||
+                (key == "RSVP" && plainEventOneOf(value, {"TRUE", "FALSE"})) ||
+                (key == "PARTSTAT" && plainEventOneOf(value, {"NEEDS-ACTION", "ACCEPTED", "DECLINED", "TENTATIVE",
+                                                              "DELEGATED", "COMPLETED", "IN-PROCESS"}));
         }
         if (!known) return false;
     }
@@ -151,8 +152,11 @@ std::optional<std::string> plainEventText(std::string_view value) {
         }
         if (++i == value.size()) return std::nullopt;
         switch (value[i]) {
-        case '\\': case ';': case ',': text.push_back(value[i]); break;
-        case 'n': case 'N': text.push_back('\n'); break;
+        case '\\':
+        case ';':
+        case ',': text.push_back(value[i]); break;
+        case 'n':
+        case 'N': text.push_back('\n'); break;
         default: return std::nullopt;
         }
     }
@@ -218,8 +222,8 @@ std::optional<PlainEventTime> plainEventTimeOf(const PlainEventProperty& propert
     if (tzid && (isDate || isUtc || zoneID.empty() || *tzid != zoneID)) return std::nullopt;
     const auto wall = icalPlainTime(property.value, isDate, isUtc);
     if (!wall) return std::nullopt;
-    const PlainEventTimeKind kind = isDate ? PlainEventTimeKind::date
-                                    : tzid ? PlainEventTimeKind::zoned
+    const PlainEventTimeKind kind = isDate  ? PlainEventTimeKind::date
+                                    : tzid  ? PlainEventTimeKind::zoned
                                     : isUtc ? PlainEventTimeKind::utc
                                             : PlainEventTimeKind::floating;
     return PlainEventTime{*wall, kind};
@@ -288,7 +292,8 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
                 place = Place::zone;
                 zoneBegin = lines.begin();
                 expectZoneID = true;
-            } else if ((line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT") && place == Place::zone && !expectZoneID) {
+            } else if ((line == "BEGIN:STANDARD" || line == "BEGIN:DAYLIGHT") && place == Place::zone &&
+                       !expectZoneID) {
                 place = Place::observance;
                 observance = line.substr(6) == "STANDARD" ? "STANDARD" : "DAYLIGHT";
             } else if (place == Place::observance && line.size() > 4 && line.substr(4) == observance &&
@@ -316,8 +321,7 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
         }
         switch (place) {
         case Place::before:
-        case Place::closed:
-            return std::nullopt;
+        case Place::closed: return std::nullopt;
         case Place::zone:
         case Place::observance:
             // The zone's own TZID leads its block, as the zone reader finds it.
@@ -332,13 +336,11 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
                 return std::nullopt;
             }
             continue;
-        case Place::alarm:
-            continue;
+        case Place::alarm: continue;
         case Place::calendar:
             if (!icalIsUnreadBy(name, IcalReader::events)) return std::nullopt;
             continue;
-        case Place::event:
-            break;
+        case Place::event: break;
         }
         if (icalIsUnreadBy(name, IcalReader::events)) continue;
         // Bytes that are not UTF-8 are mended their own way on either path
@@ -360,8 +362,7 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
         if (!l) return PlainEventProperty{};
         return plainEventRead(*l, n);
     };
-    const auto textOf = [&](const std::optional<std::string>& l, std::string_view n,
-                            std::optional<std::string>& into) {
+    const auto textOf = [&](const std::optional<std::string>& l, std::string_view n, std::optional<std::string>& into) {
         if (!l) return true;
         const auto property = read(l, n);
         if (!property || property->value.empty()) return false;
@@ -395,7 +396,8 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
     bool isCancelled = false;
     if (found.status) {
         const auto property = read(found.status, "STATUS");
-        if (!property || !plainEventOneOf(property->value, {"TENTATIVE", "CONFIRMED", "CANCELLED"})) return std::nullopt;
+        if (!property || !plainEventOneOf(property->value, {"TENTATIVE", "CONFIRMED", "CANCELLED"}))
+            return std::nullopt;
         isCancelled = property->value == "CANCELLED";
     }
     std::optional<PlainEventProperty> url;
@@ -446,8 +448,8 @@ std::optional<std::vector<CalendarEvent>> readPlainEvent(std::string_view text, 
     std::vector<CalendarEvent> events;
     if (days < 0 || seconds < 0) return events;  // ends before it starts: an event, never shown
     const Date begins = instant(*startTime);
-    const Date ends = allDay ? localDays().startOfDay(addingDays(plainEventDayOf(startTime->wall), days))
-                             : begins.adding(seconds);
+    const Date ends =
+        allDay ? localDays().startOfDay(addingDays(plainEventDayOf(startTime->wall), days)) : begins.adding(seconds);
     if (!eventOccurrenceMeets(begins, ends, reading.interval)) return events;
 
     CalendarEventFields fields;

@@ -99,8 +99,9 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
     std::optional<Date> modified = propertyDate(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
     if (!modified) modified = propertyDate(todo, ICAL_DTSTAMP_PROPERTY, zones);
     if (!modified) modified = fileModified;
-    parsed.item = ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), dueOf(todo, localZone, zones), completed, modified,
-                                     propertyDate(todo, ICAL_CREATED_PROPERTY, zones));
+    parsed.item =
+        ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), dueOf(todo, localZone, zones),
+                           completed, modified, propertyDate(todo, ICAL_CREATED_PROPERTY, zones));
     return parsed;
 }
 

@@ -25,16 +25,15 @@ bool unreadNameIs(std::string_view name, std::string_view upper) {
 }
 
 // Read by neither reader (libical does nothing with them for another line).
-constexpr std::string_view unreadByBoth[] = {"PRODID",  "VERSION",    "CALSCALE",  "METHOD",
-                                             "SEQUENCE", "CLASS",     "PRIORITY",  "CATEGORIES",
-                                             "ATTACH",  "COMMENT",    "CONTACT",   "GEO",
-                                             "RELATED-TO", "RESOURCES", "REQUEST-STATUS"};
+constexpr std::string_view unreadByBoth[] = {"PRODID",  "VERSION",  "CALSCALE",   "METHOD",    "SEQUENCE",
+                                             "CLASS",   "PRIORITY", "CATEGORIES", "ATTACH",    "COMMENT",
+                                             "CONTACT", "GEO",      "RELATED-TO", "RESOURCES", "REQUEST-STATUS"};
 // The event reader's times are DTSTART, DTEND, DURATION, RECURRENCE-ID and
 // the rules; the to-do reader's modification date comes from
 // LAST-MODIFIED, else DTSTAMP, and it reads CREATED.
 constexpr std::string_view unreadByEvents[] = {"DTSTAMP", "CREATED", "LAST-MODIFIED"};
-constexpr std::string_view unreadByTodos[] = {"DESCRIPTION", "LOCATION",         "URL",
-                                              "ORGANIZER",   "ATTENDEE",         "PERCENT-COMPLETE"};
+constexpr std::string_view unreadByTodos[] = {"DESCRIPTION", "LOCATION", "URL",
+                                              "ORGANIZER",   "ATTENDEE", "PERCENT-COMPLETE"};
 
 }  // namespace
 

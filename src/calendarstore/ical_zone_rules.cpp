@@ -102,9 +102,9 @@ const std::vector<ZoneRules::Change>* ZoneRules::yearLocked(int year, bool mayWo
             changes.push_back({static_cast<double>(onset - o.offsetFrom), o.offsetFrom, o.offsetTo});
     }
     std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at < b.at; });
-    changes.erase(std::unique(changes.begin(), changes.end(),
-                              [](const Change& a, const Change& b) { return a.at == b.at; }),
-                  changes.end());
+    changes.erase(
+        std::unique(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.at == b.at; }),
+        changes.end());
     if (changes.size() > changesPerYearLimit) changes.resize(changesPerYearLimit);
     return &years_.emplace(year, std::move(changes)).first->second;
 }

@@ -22,10 +22,10 @@ class ZoneRules {
 public:
     struct Observance {
         long long start = 0;  // DTSTART, on the clock before the change
-        int offsetFrom = 0;   // seconds east of UTC before the change
-        int offsetTo = 0;     // and after it
+        int offsetFrom = 0;  // seconds east of UTC before the change
+        int offsetTo = 0;  // and after it
         std::vector<std::string> rules;  // RRULE values, as written
-        std::vector<long long> dates;    // RDATEs, wall times like `start`
+        std::vector<long long> dates;  // RDATEs, wall times like `start`
     };
 
     explicit ZoneRules(std::vector<Observance> observances);

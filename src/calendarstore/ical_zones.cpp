@@ -54,8 +54,8 @@ long long offsetAt(const SharedZone& zone, double unixSeconds) {
     if (zone.builtin) return zone.builtin->utcOffsetSeconds(Date::fromUnix(unixSeconds));
     if (zone.rules) return zone.rules->offsetAt(unixSeconds);
     std::lock_guard guard(libicalLock());
-    icaltimetype utc = icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unixSeconds)), 0,
-                                                     icaltimezone_get_utc_timezone());
+    icaltimetype utc =
+        icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unixSeconds)), 0, icaltimezone_get_utc_timezone());
     int daylight = 0;
     return icaltimezone_get_utc_offset_of_utc_time(zone.libical, &utc, &daylight);
 }
@@ -117,9 +117,7 @@ bool repeatsMoreOftenThanYearly(icalcomponent* vtimezone) {
 // `year`: the same offset at noon UTC of every day, and either side of each
 // of the block's own changes.
 bool agreesWith(const ZoneRules& rules, const DayCalendar& builtin, int year) {
-    const auto same = [&](double at) {
-        return rules.offsetAt(at) == builtin.utcOffsetSeconds(Date::fromUnix(at));
-    };
+    const auto same = [&](double at) { return rules.offsetAt(at) == builtin.utcOffsetSeconds(Date::fromUnix(at)); };
     const double first = static_cast<double>(daysBetween(epochDay, CivilDay{year - 1, 1, 1})) * secondsInADay;
     const double last = static_cast<double>(daysBetween(epochDay, CivilDay{year + 2, 1, 1})) * secondsInADay;
     double previous = rules.offsetAt(first);
@@ -140,9 +138,7 @@ bool agreesWith(const ZoneRules& rules, const DayCalendar& builtin, int year) {
     return true;
 }
 
-int currentYear() {
-    return ZoneRules::yearOf(static_cast<double>(std::time(nullptr)));
-}
+int currentYear() { return ZoneRules::yearOf(static_cast<double>(std::time(nullptr))); }
 
 std::shared_ptr<const SharedZone> blockZone(icalcomponent* vtimezone, const char* tzid) {
     if (repeatsMoreOftenThanYearly(vtimezone)) {

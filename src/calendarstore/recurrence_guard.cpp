@@ -22,24 +22,24 @@ std::vector<int> guardValues(const short* values, std::size_t size) {
 
 RecurrenceFrequency guardFrequency(icalrecurrencetype_frequency frequency) {
     switch (frequency) {
-        case ICAL_SECONDLY_RECURRENCE: return RecurrenceFrequency::secondly;
-        case ICAL_MINUTELY_RECURRENCE: return RecurrenceFrequency::minutely;
-        case ICAL_HOURLY_RECURRENCE: return RecurrenceFrequency::hourly;
-        case ICAL_DAILY_RECURRENCE: return RecurrenceFrequency::daily;
-        case ICAL_WEEKLY_RECURRENCE: return RecurrenceFrequency::weekly;
-        case ICAL_MONTHLY_RECURRENCE: return RecurrenceFrequency::monthly;
-        default: return RecurrenceFrequency::yearly;
+    case ICAL_SECONDLY_RECURRENCE: return RecurrenceFrequency::secondly;
+    case ICAL_MINUTELY_RECURRENCE: return RecurrenceFrequency::minutely;
+    case ICAL_HOURLY_RECURRENCE: return RecurrenceFrequency::hourly;
+    case ICAL_DAILY_RECURRENCE: return RecurrenceFrequency::daily;
+    case ICAL_WEEKLY_RECURRENCE: return RecurrenceFrequency::weekly;
+    case ICAL_MONTHLY_RECURRENCE: return RecurrenceFrequency::monthly;
+    default: return RecurrenceFrequency::yearly;
     }
 }
 
 // How far libical moves in one step of the rule's frequency, in seconds.
 long long guardStepSeconds(RecurrenceFrequency frequency) {
     switch (frequency) {
-        case RecurrenceFrequency::daily: return guardSecondsPerDay;
-        case RecurrenceFrequency::weekly: return 7 * guardSecondsPerDay;
-        case RecurrenceFrequency::monthly: return 28 * guardSecondsPerDay;
-        case RecurrenceFrequency::yearly: return 365 * guardSecondsPerDay;
-        default: return 1;
+    case RecurrenceFrequency::daily: return guardSecondsPerDay;
+    case RecurrenceFrequency::weekly: return 7 * guardSecondsPerDay;
+    case RecurrenceFrequency::monthly: return 28 * guardSecondsPerDay;
+    case RecurrenceFrequency::yearly: return 365 * guardSecondsPerDay;
+    default: return 1;
     }
 }
 
@@ -52,7 +52,9 @@ icaltimetype guardMovedStart(const icalrecurrencetype& rule, RecurrenceFrequency
     const long long interval = std::max<long long>(1, rule.interval);
     const long long gap = icalWallSeconds(from) - icalWallSeconds(start);
     if (isSubDaily(frequency)) {
-        const long long unit = frequency == RecurrenceFrequency::hourly ? 3600 : frequency == RecurrenceFrequency::minutely ? 60 : 1;
+        const long long unit = frequency == RecurrenceFrequency::hourly     ? 3600
+                               : frequency == RecurrenceFrequency::minutely ? 60
+                                                                            : 1;
         const long long steps = gap / (unit * interval) - 1;
         if (steps <= 0) return start;
         const bool isDate = start.is_date != 0;
@@ -147,7 +149,8 @@ bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const Recurren
         return true;
     if (parts.frequency != RecurrenceFrequency::yearly && parts.frequency != RecurrenceFrequency::monthly) return false;
     if (!parts.setPositions.empty() || !parts.yearDays.empty() || !parts.weekNumbers.empty()) return false;
-    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(), [](const RecurrenceWeekday& d) { return d.ordinal != 0; }))
+    if (std::any_of(parts.weekdays.begin(), parts.weekdays.end(),
+                    [](const RecurrenceWeekday& d) { return d.ordinal != 0; }))
         return false;
     // Months of 31 days only where the months are Gregorian ones, or Persian and Indian.
     const bool longMonths = calendar == "PERSIAN" || calendar == "INDIAN" || calendar == "JAPANESE" ||
@@ -183,7 +186,8 @@ RecurrenceRule recurrenceRuleOf(const icalrecurrencetype& rule, const icaltimety
     for (int day : guardValues(rule.by_day, ICAL_BY_DAY_SIZE)) {
         const int weekday = static_cast<int>(icalrecurrencetype_day_day_of_week(static_cast<short>(day)));
         if (weekday < ICAL_SUNDAY_WEEKDAY || weekday > ICAL_SATURDAY_WEEKDAY) continue;
-        parts.weekdays.push_back({weekday - ICAL_SUNDAY_WEEKDAY, icalrecurrencetype_day_position(static_cast<short>(day))});
+        parts.weekdays.push_back(
+            {weekday - ICAL_SUNDAY_WEEKDAY, icalrecurrencetype_day_position(static_cast<short>(day))});
     }
     if (rule.week_start >= ICAL_SUNDAY_WEEKDAY && rule.week_start <= ICAL_SATURDAY_WEEKDAY)
         parts.weekStart = rule.week_start - ICAL_SUNDAY_WEEKDAY;

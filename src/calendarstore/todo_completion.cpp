@@ -210,7 +210,7 @@ std::vector<std::string_view> seriesValuesOf(std::string_view value) {
 struct TodoSeries {
     std::optional<icalrecurrencetype> rule;  // none for RDATEs alone
     icaltimetype first;  // without a zone
-    std::vector<SeriesTime> extra;     // RDATE
+    std::vector<SeriesTime> extra;  // RDATE
     std::vector<SeriesTime> excluded;  // EXDATE
 };
 
@@ -303,7 +303,8 @@ bool seriesPartNamed(std::string_view part, std::string_view name) {
 // A rule's text with its COUNT set to `count`.
 std::string seriesWithCount(std::string_view value, long long count) {
     return seriesRuleText(value, [count](std::string_view part) {
-        return seriesPartNamed(part, "COUNT") ? std::string(part.substr(0, 6)) + std::to_string(count) : std::string(part);
+        return seriesPartNamed(part, "COUNT") ? std::string(part.substr(0, 6)) + std::to_string(count)
+                                              : std::string(part);
     });
 }
 
@@ -317,8 +318,10 @@ std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimety
     const auto add = [&parts](const std::string& part) { parts += (parts.empty() ? "" : ";") + part; };
     if (!first.is_date) {
         if (rule.freq > ICAL_HOURLY_RECURRENCE && none(rule.by_hour)) add("BYHOUR=" + std::to_string(first.hour));
-        if (rule.freq > ICAL_MINUTELY_RECURRENCE && none(rule.by_minute)) add("BYMINUTE=" + std::to_string(first.minute));
-        if (rule.freq > ICAL_SECONDLY_RECURRENCE && none(rule.by_second)) add("BYSECOND=" + std::to_string(first.second));
+        if (rule.freq > ICAL_MINUTELY_RECURRENCE && none(rule.by_minute))
+            add("BYMINUTE=" + std::to_string(first.minute));
+        if (rule.freq > ICAL_SECONDLY_RECURRENCE && none(rule.by_second))
+            add("BYSECOND=" + std::to_string(first.second));
     }
     if (icalRuleInOtherCalendar(rule)) return parts;
     static constexpr const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
@@ -348,7 +351,7 @@ struct SeriesStep {
     // it keeps the completed occurrence alone.
     std::vector<std::pair<std::size_t, std::optional<std::string>>> completedLines;
     std::optional<std::size_t> completedOverride;  // the block of the completed occurrence's override
-    std::vector<std::size_t> laterOverrides;        // blocks of later occurrences' overrides
+    std::vector<std::size_t> laterOverrides;  // blocks of later occurrences' overrides
 };
 
 SeriesStep seriesRefusal(TodoCompletionRefusal why) {
@@ -474,8 +477,9 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
     // A rule that stopped giving dates without reaching its COUNT or UNTIL
     // has dates beyond what libical steps: its next one cannot be placed.
     if (series.rule && found.ruleExhausted) {
-        const bool ended = (series.rule->count > 0 && found.ruleWalls.size() >= static_cast<std::size_t>(series.rule->count)) ||
-                           (!icaltime_is_null_time(series.rule->until) && series.rule->until.year <= seriesLibicalLastYear);
+        const bool ended =
+            (series.rule->count > 0 && found.ruleWalls.size() >= static_cast<std::size_t>(series.rule->count)) ||
+            (!icaltime_is_null_time(series.rule->until) && series.rule->until.year <= seriesLibicalLastYear);
         const bool ahead = std::any_of(found.ruleWalls.begin(), found.ruleWalls.end(),
                                        [&](long long w) { return w > completed.wall; });
         if (!ended && !ahead) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
@@ -512,7 +516,8 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         const auto firstMoved = movedLine(*firstLine, first, by);
         if (!firstMoved) return false;
         into.emplace_back(*firstLine, *firstMoved);
-        if (const auto dueLine = edits.firstOwn(todoBlock, "DUE"); fromStart && dueLine && !icaltime_is_null_time(due)) {
+        if (const auto dueLine = edits.firstOwn(todoBlock, "DUE");
+            fromStart && dueLine && !icaltime_is_null_time(due)) {
             const auto dueMoved = movedLine(*dueLine, due, by);
             if (!dueMoved) return false;
             into.emplace_back(*dueLine, *dueMoved);
@@ -559,9 +564,9 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
                 if (found.ruleWalls.size() >= static_cast<std::size_t>(rule->count)) {
                     last = found.ruleWalls[static_cast<std::size_t>(rule->count - 1)];
                 } else {
-                    const GuardedOccurrences all = guardedRuleOccurrences(
-                        *series.rule, series.first, series.first, seriesSearchEnd(series.first),
-                        static_cast<std::size_t>(rule->count));
+                    const GuardedOccurrences all =
+                        guardedRuleOccurrences(*series.rule, series.first, series.first, seriesSearchEnd(series.first),
+                                               static_cast<std::size_t>(rule->count));
                     if (all.refused || all.starts.empty()) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
                     last = icalWallSeconds(all.starts.back());
                 }
@@ -581,9 +586,12 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
             }
             std::string added = seriesImplicitParts(*rule, series.first);
             if (!until.empty()) added = "UNTIL=" + until + (added.empty() ? "" : ";" + added);
-            written = seriesRuleText(ruleValue, [](std::string_view part) {
-                return seriesPartNamed(part, "COUNT") ? std::string() : std::string(part);
-            }, added);
+            written = seriesRuleText(
+                ruleValue,
+                [](std::string_view part) {
+                    return seriesPartNamed(part, "COUNT") ? std::string() : std::string(part);
+                },
+                added);
         }
         if (!written) {
             step.copyLines.emplace_back(*ruleLine, std::nullopt);
@@ -606,8 +614,8 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
             kept += (count++ ? "," : "") + std::string(values[i]);
         }
         if (count == values.size()) continue;
-        step.copyLines.emplace_back(line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept)
-                                                : std::nullopt);
+        step.copyLines.emplace_back(
+            line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept) : std::nullopt);
     }
     // The copy must repeat as the rest of the series does (a rule whose
     // interval counts from DTSTART would not, from a date off its step).
@@ -701,8 +709,8 @@ TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::
             kept[blocks->front().first] = kept[blocks->front().last] = true;
             for (std::size_t b = 1; b < blocks->size(); ++b) {
                 const IcalBlock& block = (*blocks)[b];
-                const bool later = std::find(step.laterOverrides.begin(), step.laterOverrides.end(), b) !=
-                                   step.laterOverrides.end();
+                const bool later =
+                    std::find(step.laterOverrides.begin(), step.laterOverrides.end(), b) != step.laterOverrides.end();
                 if (later) next.set(b, "UID", "UID:" + nextUID);
                 if (block.parent != 0 || (b != *todo && block.kind != "VTIMEZONE" && !later)) continue;
                 for (std::size_t i = block.first; i <= block.last; ++i) {

@@ -16,7 +16,7 @@ struct TodoCompletionTexts {
 
 // Why a completion writes nothing.
 enum class TodoCompletionRefusal {
-    unsafeEdit,     // the file cannot be edited safely (trying again may help once it changed)
+    unsafeEdit,  // the file cannot be edited safely (trying again may help once it changed)
     unknownRepeat,  // its repeat rule cannot be read, or its next date worked out, here (no try will help)
 };
 

@@ -48,9 +48,8 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
                                                   const std::set<std::string>& calendarIDs,
                                                   const std::string& localZone,
                                                   const std::vector<std::string>& userAddresses,
-                                                  const CancellationToken& cancellation,
-                                                  VdirEventCache* kept, const VdirFolderListing* listing,
-                                                  VdirRenewedIDs* renewed) {
+                                                  const CancellationToken& cancellation, VdirEventCache* kept,
+                                                  const VdirFolderListing* listing, VdirRenewedIDs* renewed) {
     // A folder that is gone (a sync tool or a restore may put it back) cannot
     // be read for now; only one that refuses is denied.
     const auto failure = [&folder] {
@@ -85,8 +84,8 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     std::vector<bool> chosenAt(collections.size());
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < collections.size(); ++i) {
-        chosenAt[i] = calendarIDs.count(collections[i].collection.id) > 0 ||
-                      chosenInEarlierForm(collections[i].collection.id);
+        chosenAt[i] =
+            calendarIDs.count(collections[i].collection.id) > 0 || chosenInEarlierForm(collections[i].collection.id);
         if (chosenAt[i]) order.push_back(i);
     }
     for (std::size_t i = 0; i < collections.size(); ++i)
@@ -155,15 +154,15 @@ CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, cons
     return snapshot;
 }
 
-VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent)
-    : QObject(parent), options_(std::move(options)) {
+VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent) : QObject(parent), options_(std::move(options)) {
     if (!options_.folder) options_.folder = [] { return std::string(); };
     if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
-    monitor_ = VdirFolderMonitor::sharingListings(*executor_, options_.folderState, options_.fileCalls, listings_, this);
+    monitor_ =
+        VdirFolderMonitor::sharingListings(*executor_, options_.folderState, options_.fileCalls, listings_, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirCalendarStore::filesChanged);
 }
 
@@ -179,7 +178,7 @@ CalendarAuthorization VdirCalendarStore::authorization() const {
     if (folder.empty()) return CalendarAuthorization::notDetermined;
     // A missing folder keeps access: reads fail as unavailable until it returns.
     return monitor_->state(folder) == VdirFolderState::denied ? CalendarAuthorization::denied
-                                                               : CalendarAuthorization::authorized;
+                                                              : CalendarAuthorization::authorized;
 }
 
 void VdirCalendarStore::requestAccess(AccessCompletion completion) {
@@ -202,38 +201,38 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const std::string zone = options_.localZone();
     const std::vector<std::string> addresses = options_.userAddresses();
     const auto askedAt = VdirListingShare::Clock::now();
-    postFolderRead(this, *executor_, options_.listings, [this, id, root, zone, addresses, interval, calendarIDs,
-                                                         cancellation, askedAt, cache = cache_,
-                                                         listings = listings_, calls = options_.fileCalls] {
-        if (cancellation.isCancelled()) return;
-        const VdirFolder folder(root, calls);
-        FetchResult result = CalendarReadError::accessDenied;
-        VdirRenewedIDs renewed;
-        switch (monitor_->lookNow(root)) {
-        case VdirFolderState::readable: {
-            const auto listing = listings->listing(folder, askedAt, cancellation);
-            result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation, cache.get(),
-                                          listing.get(), &renewed);
-            break;
-        }
-        case VdirFolderState::missing: result = CalendarReadError::unavailable; break;
-        case VdirFolderState::denied: result = CalendarReadError::accessDenied; break;
-        }
-        const auto* error = std::get_if<CalendarReadError>(&result);
-        // What a failed read found is what the UI thread answers next.
-        if (error && !cancellation.isCancelled()) monitor_->lookNow(root);
-        if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
-            std::vector<std::string> watched{root};
-            for (const CalendarSource& calendar : snapshot->calendars)
-                if (auto path = folder.collectionPath(calendar.id)) watched.push_back(std::move(*path));
-            monitor_->watch(watched);
-        }
-        if (!std::holds_alternative<CalendarSnapshot>(result)) renewed.clear();
-        postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed)]() mutable {
-            if (!renewed.empty()) emit calendarIDsRenewed(renewed);
-            fetches_.resolve(id, std::move(result));
-        });
-    });
+    postFolderRead(this, *executor_, options_.listings,
+                   [this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt, cache = cache_,
+                    listings = listings_, calls = options_.fileCalls] {
+                       if (cancellation.isCancelled()) return;
+                       const VdirFolder folder(root, calls);
+                       FetchResult result = CalendarReadError::accessDenied;
+                       VdirRenewedIDs renewed;
+                       switch (monitor_->lookNow(root)) {
+                       case VdirFolderState::readable: {
+                           const auto listing = listings->listing(folder, askedAt, cancellation);
+                           result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation,
+                                                         cache.get(), listing.get(), &renewed);
+                           break;
+                       }
+                       case VdirFolderState::missing: result = CalendarReadError::unavailable; break;
+                       case VdirFolderState::denied: result = CalendarReadError::accessDenied; break;
+                       }
+                       const auto* error = std::get_if<CalendarReadError>(&result);
+                       // What a failed read found is what the UI thread answers next.
+                       if (error && !cancellation.isCancelled()) monitor_->lookNow(root);
+                       if (const auto* snapshot = std::get_if<CalendarSnapshot>(&result)) {
+                           std::vector<std::string> watched{root};
+                           for (const CalendarSource& calendar : snapshot->calendars)
+                               if (auto path = folder.collectionPath(calendar.id)) watched.push_back(std::move(*path));
+                           monitor_->watch(watched);
+                       }
+                       if (!std::holds_alternative<CalendarSnapshot>(result)) renewed.clear();
+                       postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed)]() mutable {
+                           if (!renewed.empty()) emit calendarIDsRenewed(renewed);
+                           fetches_.resolve(id, std::move(result));
+                       });
+                   });
 }
 
 }  // namespace perchlight

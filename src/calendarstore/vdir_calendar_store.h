@@ -92,13 +92,9 @@ inline constexpr std::string_view localCalendarAccount = "On This Computer";
 // With a listing (taken of the same folder), the folder is not listed again.
 // A chosen id in its earlier form is read as the calendar it named, and told
 // in `renewed`.
-CalendarReading::FetchResult readCalendarSnapshot(const VdirFolder& folder, const DateInterval& interval,
-                                                  const std::set<std::string>& calendarIDs,
-                                                  const std::string& localZone,
-                                                  const std::vector<std::string>& userAddresses,
-                                                  const CancellationToken& cancellation,
-                                                  VdirEventCache* cache = nullptr,
-                                                  const VdirFolderListing* listing = nullptr,
-                                                  VdirRenewedIDs* renewed = nullptr);
+CalendarReading::FetchResult readCalendarSnapshot(
+    const VdirFolder& folder, const DateInterval& interval, const std::set<std::string>& calendarIDs,
+    const std::string& localZone, const std::vector<std::string>& userAddresses, const CancellationToken& cancellation,
+    VdirEventCache* cache = nullptr, const VdirFolderListing* listing = nullptr, VdirRenewedIDs* renewed = nullptr);
 
 }  // namespace perchlight

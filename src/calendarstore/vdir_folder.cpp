@@ -35,7 +35,9 @@ bool isItemName(std::string_view name) { return name.size() > 4 && name[0] != '.
 
 // A path as a log line shows it: the bytes as they are, any not UTF-8
 // replaced.
-QString shownPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+QString shownPath(const std::string& path) {
+    return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size()));
+}
 
 // What is wrong with a file or folder is said once per process as a
 // warning (the folder is read every minute), and again only as debug.
@@ -162,7 +164,8 @@ StagedFile::Options vdirStagedOptions(std::optional<mode_t> mode) {
 // escaped form, and every escaped form one name.
 std::string escapedName(std::string_view name) {
     // Most names are plain ASCII and are their own id.
-    if (std::none_of(name.begin(), name.end(), [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; }))
+    if (std::none_of(name.begin(), name.end(),
+                     [](char c) { return c == '%' || static_cast<unsigned char>(c) >= 0x80; }))
         return std::string(name);
     static const char* hex = "0123456789ABCDEF";
     std::string out;
@@ -170,8 +173,11 @@ std::string escapedName(std::string_view name) {
     std::size_t i = 0;
     while (i < name.size()) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        std::size_t length = byte < 0x80 ? 1 : byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                             : byte >= 0xF0 && byte <= 0xF4 ? 4 : 0;
+        std::size_t length = byte < 0x80                    ? 1
+                             : byte >= 0xC2 && byte <= 0xDF ? 2
+                             : byte >= 0xE0 && byte <= 0xEF ? 3
+                             : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                            : 0;
         if (length > 1 && (i + length > name.size() || !unicode::isValidUtf8(name.substr(i, length)))) length = 0;
         if (length == 0 || byte == '%') {
             out += '%';
@@ -263,9 +269,10 @@ std::optional<std::string> VdirFolder::nearestExistingAncestor() const {
 std::optional<std::vector<std::string>> VdirFolder::namesOfCollection(const std::string& collectionID) {
     const auto slash = collectionID.find('/');
     std::vector<std::string> names;
-    for (const std::string& part : slash == std::string::npos
-                                       ? std::vector<std::string>{collectionID}
-                                       : std::vector<std::string>{collectionID.substr(0, slash), collectionID.substr(slash + 1)}) {
+    for (const std::string& part :
+         slash == std::string::npos
+             ? std::vector<std::string>{collectionID}
+             : std::vector<std::string>{collectionID.substr(0, slash), collectionID.substr(slash + 1)}) {
         auto name = nameOfID(part);
         if (!name) return std::nullopt;
         names.push_back(std::move(*name));
@@ -359,8 +366,8 @@ bool VdirFolder::eachCollection(const std::function<bool(int folder, VdirCollect
     const auto holdsItemFiles = [this](int folder, const Scan& scan) {
         return std::any_of(scan.items.begin(), scan.items.end(), [&](const Scan::Item& item) {
             struct stat info {};
-            return item.isKnown ||
-                   (calls_->statAt(folder, scan.nameOf(item), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode));
+            return item.isKnown || (calls_->statAt(folder, scan.nameOf(item), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                    S_ISREG(info.st_mode));
         });
     };
     Scan rootScan;
@@ -686,8 +693,8 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
     // A rewritten file keeps its mode.
     auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(info.st_mode & 07777));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
-    auto stagedAdded = added ? StagedFile::write(*calls_, folder.get(), added->text, vdirStagedOptions(std::nullopt))
-                             : std::nullopt;
+    auto stagedAdded =
+        added ? StagedFile::write(*calls_, folder.get(), added->text, vdirStagedOptions(std::nullopt)) : std::nullopt;
     if (added && !stagedAdded) return refused(refusalOf(errno), "writing the next copy failed: " + errnoText(errno));
     // The check runs after the new texts are safely on disk, just before the
     // rename, so the window in which another program's write could be lost

@@ -22,8 +22,8 @@ namespace perchlight {
 // the folder itself or one level down, in an account folder: a folder that
 // holds folders and no items. Folders inside a collection are not read.
 struct VdirCollection {
-    std::string id;       // the path below the calendar folder ("work", "fastmail/work"), as ids are written
-    std::string name;     // the folder's own name, as text
+    std::string id;  // the path below the calendar folder ("work", "fastmail/work"), as ids are written
+    std::string name;  // the folder's own name, as text
     std::optional<std::string> account;  // the account folder's name as text, if any
     std::optional<std::string> displayName;
     std::optional<std::string> color;

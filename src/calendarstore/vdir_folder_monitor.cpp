@@ -30,11 +30,11 @@ void tellFolderState(const std::string& folder, VdirFolderState state) {
         told[folder] = state;
     }
     if (state == VdirFolderState::missing)
-        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "is missing; waiting for it to return";
+        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str()
+                                      << "is missing; waiting for it to return";
     else if (state == VdirFolderState::denied)
         qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "cannot be opened";
-    else if (before)
-        qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "can be read again";
+    else if (before) qCWarning(calendarStoreLog()) << "The calendar folder" << folder.c_str() << "can be read again";
 }
 
 }  // namespace

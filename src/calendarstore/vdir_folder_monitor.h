@@ -82,10 +82,10 @@ private:
     FolderWatch* watch_ = nullptr;
     FolderWatch* ancestorWatch_ = nullptr;  // while the folder is missing
     std::mutex mutex_;
-    std::string folder_;                    // the folder last looked at
+    std::string folder_;  // the folder last looked at
     std::optional<VdirFolderState> state_;  // and what was found
-    std::string looking_;                   // a look on its way
-    std::set<std::string> othersOnly_;      // collections watched for the shared listing alone
+    std::string looking_;  // a look on its way
+    std::set<std::string> othersOnly_;  // collections watched for the shared listing alone
     // Hears, before `changed()`, the entries the watch named, so a read can
     // look at just those. Set once, before any job.
     std::shared_ptr<VdirListingShare> listings_;

@@ -64,16 +64,19 @@ void readItemBatch(const VdirFolder& folder, ItemReadsFolder& opened, const std:
     const int collectionFolder = opened.get();
     if (collectionFolder < 0) return;
     std::size_t next = first;  // the items come in the order asked for, some left out
-    folder.readItemsIn(collectionFolder, batch, [&](VdirItemFile& item) {
-        if (stopped.load(std::memory_order_relaxed)) return false;
-        while (next < last && names[next] != item.name) ++next;
-        if (next == last) return false;
-        if (!each(next++, item)) {
-            stopped = true;
-            return false;
-        }
-        return true;
-    }, listed ? &batchListed : nullptr);
+    folder.readItemsIn(
+        collectionFolder, batch,
+        [&](VdirItemFile& item) {
+            if (stopped.load(std::memory_order_relaxed)) return false;
+            while (next < last && names[next] != item.name) ++next;
+            if (next == last) return false;
+            if (!each(next++, item)) {
+                stopped = true;
+                return false;
+            }
+            return true;
+        },
+        listed ? &batchListed : nullptr);
 }
 
 }  // namespace
@@ -96,14 +99,12 @@ void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionI
         const std::size_t first = fromTheEnd ? (last > batch ? last - batch : 0) : offset;
         readItemBatch(folder, opened, names, listed, first, last, each, settled, stopped);
     };
-    const std::size_t useful =
-        std::min({threads, names.size() / fewestItemsPerThread,
-                  names.size() >= fewestItemsForMoreThanTwoThreads ? threads : std::size_t{2}});
+    const std::size_t useful = std::min({threads, names.size() / fewestItemsPerThread,
+                                         names.size() >= fewestItemsForMoreThanTwoThreads ? threads : std::size_t{2}});
     if (useful <= 1) {
         // In batches all the same, so that what is settled is asked late.
         const std::size_t batch = settled ? mostItemsPerBatch : std::max<std::size_t>(names.size(), 1);
-        for (std::size_t offset = 0; offset < names.size() && !stopped.load(std::memory_order_relaxed);
-             offset += batch)
+        for (std::size_t offset = 0; offset < names.size() && !stopped.load(std::memory_order_relaxed); offset += batch)
             readBatchAt(offset, batch);
         return;
     }

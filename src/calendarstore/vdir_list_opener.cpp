@@ -45,7 +45,8 @@ std::optional<std::vector<std::string>> VdirListOpener::commandArguments(const s
     bool named = false;
     for (const QString& word : words) {
         std::string argument = word.toStdString();
-        named = named || argument.find("{folder}") != std::string::npos || argument.find("{title}") != std::string::npos;
+        named =
+            named || argument.find("{folder}") != std::string::npos || argument.find("{title}") != std::string::npos;
         // Filled into the one argument: a title with spaces or quotes stays one word.
         replaceAll(argument, "{folder}", folder);
         replaceAll(argument, "{title}", title);

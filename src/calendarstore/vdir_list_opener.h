@@ -18,7 +18,7 @@ namespace perchlight {
 class VdirListOpener final : public ReminderListOpener {
 public:
     struct Settings {
-        std::string folder;   // the calendar folder
+        std::string folder;  // the calendar folder
         std::string command;  // "Open lists with"; empty: the desktop's handler
     };
 

@@ -91,7 +91,7 @@ public:
     // The folders the last listing of `root` depends on, for the watches
     // to cover; none before one.
     struct ListingFolders {
-        std::vector<std::string> all;          // the root, account folders, collections
+        std::vector<std::string> all;  // the root, account folders, collections
         std::vector<std::string> collections;  // of these
     };
     ListingFolders foldersOfListing(const std::string& root) const;

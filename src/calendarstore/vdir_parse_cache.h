@@ -39,7 +39,7 @@ public:
         ICalendarContents contents;
         bool isParsed = false;
         std::optional<Parsed> parsed;  // none: not of the kind, or unreadable
-        std::uint64_t seenIn = 0;      // the read that last met it
+        std::uint64_t seenIn = 0;  // the read that last met it
     };
     // Parses a file that may be of the kind; none when it is not. `contents`
     // is what the scan of its text found (a parse may be spared by it).
@@ -158,43 +158,47 @@ public:
                 return true;
             };
             const std::size_t threads = stale.size() >= fewestFilesForASecondThread_ ? readThreads_ : 1;
-            readItemsOnThreads(folder, collectionID, stale, threads, [&](std::size_t place, VdirItemFile& item) {
-                if (cancellation.isCancelled()) return false;
-                ++opened;
-                const ICalendarContents contents = icalendarContents(item.text);
-                if (contents_ && !isRacy(item.stamp)) {
-                    // A file of the other store's kind is handed over to it:
-                    // its text is not parsed here.
-                    const bool forOthers = !isOfKind(contents) && (contents.event || contents.todo);
-                    contents_->remember(collectionPath + item.name, item.stamp, contents,
-                                        forOthers ? &item.text : nullptr);
-                }
-                return makeFile(place, item, contents);
-            }, [&](std::size_t place) {
-                // The other store's read may have told its kind, or handed
-                // over the text it read.
-                if (!contents_) return false;
-                const VdirItemEntry& entry = entries[staleSlots[place]];
-                std::optional<std::string> text;
-                const auto known = contents_->find(collectionPath + entry.name, entry.stamp,
-                                                   parse ? isOfKind : nullptr, text);
-                if (!known) return false;
-                if (!parse || !isOfKind(*known)) {
-                    // Its kind is all this read needs.
-                    File told;
-                    told.stamp = entry.stamp;
-                    told.contents = *known;
-                    told.isParsed = parse != nullptr;
-                    told.seenIn = read_;
-                    made[place] = std::move(told);
+            readItemsOnThreads(
+                folder, collectionID, stale, threads,
+                [&](std::size_t place, VdirItemFile& item) {
+                    if (cancellation.isCancelled()) return false;
+                    ++opened;
+                    const ICalendarContents contents = icalendarContents(item.text);
+                    if (contents_ && !isRacy(item.stamp)) {
+                        // A file of the other store's kind is handed over to it:
+                        // its text is not parsed here.
+                        const bool forOthers = !isOfKind(contents) && (contents.event || contents.todo);
+                        contents_->remember(collectionPath + item.name, item.stamp, contents,
+                                            forOthers ? &item.text : nullptr);
+                    }
+                    return makeFile(place, item, contents);
+                },
+                [&](std::size_t place) {
+                    // The other store's read may have told its kind, or handed
+                    // over the text it read.
+                    if (!contents_) return false;
+                    const VdirItemEntry& entry = entries[staleSlots[place]];
+                    std::optional<std::string> text;
+                    const auto known =
+                        contents_->find(collectionPath + entry.name, entry.stamp, parse ? isOfKind : nullptr, text);
+                    if (!known) return false;
+                    if (!parse || !isOfKind(*known)) {
+                        // Its kind is all this read needs.
+                        File told;
+                        told.stamp = entry.stamp;
+                        told.contents = *known;
+                        told.isParsed = parse != nullptr;
+                        told.seenIn = read_;
+                        made[place] = std::move(told);
+                        return true;
+                    }
+                    if (!text) return false;
+                    ++taken;
+                    // Cancelled meanwhile, the place stays empty as an unread file's does.
+                    makeFile(place, VdirItemFile{entry.name, std::move(*text), entry.stamp}, *known);
                     return true;
-                }
-                if (!text) return false;
-                ++taken;
-                // Cancelled meanwhile, the place stays empty as an unread file's does.
-                makeFile(place, VdirItemFile{entry.name, std::move(*text), entry.stamp}, *known);
-                return true;
-            }, readsFromTheEnd_, &staleStamps);
+                },
+                readsFromTheEnd_, &staleStamps);
             textsTaken_ += taken;
             filesRead_ += opened;
             filesParsed_ += parsed;

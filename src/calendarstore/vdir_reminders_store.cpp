@@ -24,9 +24,8 @@ Date modifiedDate(const VdirFileStamp& stamp) {
     return Date::fromUnix(static_cast<double>(stamp.modified.tv_sec) + stamp.modified.tv_nsec / 1e9);
 }
 
-
-std::optional<ParsedTodo> readTodo(const std::string& collectionID,
-                                   const VdirItemFile& file, const std::string& localZone) {
+std::optional<ParsedTodo> readTodo(const std::string& collectionID, const VdirItemFile& file,
+                                   const std::string& localZone) {
     return parseTodo(file.text, collectionID + "/" + file.name, collectionID, localZone, modifiedDate(file.stamp));
 }
 
@@ -35,9 +34,9 @@ bool mayHoldTodo(const ICalendarContents& contents) { return contents.todo; }
 }  // namespace
 
 ReminderList reminderListOf(const VdirCollection& collection) {
-    const ReminderColor color = collection.color ? VdirRemindersStore::parseColor(*collection.color)
-                                                       .value_or(ReminderColor::fallback())
-                                                 : ReminderColor::fallback();
+    const ReminderColor color =
+        collection.color ? VdirRemindersStore::parseColor(*collection.color).value_or(ReminderColor::fallback())
+                         : ReminderColor::fallback();
     return ReminderList::make(collection.id, collection.displayName.value_or(collection.name), color,
                               collection.isWritable);
 }
@@ -54,8 +53,8 @@ std::optional<std::string> renewedReminderListID(const ReminderSnapshot& snapsho
 }
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
-                                                      const ReminderCancellation& cancellation,
-                                                      VdirTodoCache* kept, const VdirFolderListing* listing) {
+                                                      const ReminderCancellation& cancellation, VdirTodoCache* kept,
+                                                      const VdirFolderListing* listing) {
     if (!folder.isReadable()) return readFailureOf(folder);
     std::optional<VdirFolderListing> own;
     if (!listing) {
@@ -69,7 +68,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     cache.beginRead(folder.root() + "\n" + localZone);
     cache.setReadsFromTheEnd(true);
     const VdirTodoCache::Parse parse = [&localZone](const std::string& collectionID, const VdirItemFile& file,
-                                                     const ICalendarContents&) {
+                                                    const ICalendarContents&) {
         return readTodo(collectionID, file, localZone);
     };
     // The smallest collections first: lists of to-dos are mostly smaller than
@@ -118,7 +117,8 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
-    monitor_ = VdirFolderMonitor::sharingListings(*executor_, options_.folderState, options_.fileCalls, listings_, this);
+    monitor_ =
+        VdirFolderMonitor::sharingListings(*executor_, options_.folderState, options_.fileCalls, listings_, this);
     connect(monitor_, &VdirFolderMonitor::changed, this, &VdirRemindersStore::filesChanged);
 }
 
@@ -134,7 +134,7 @@ ReminderAuthorization VdirRemindersStore::authorization() const {
     if (folder.empty()) return ReminderAuthorization::notDetermined;
     // A missing folder keeps access: reads fail as unavailable until it returns.
     return monitor_->state(folder) == VdirFolderState::denied ? ReminderAuthorization::denied
-                                                               : ReminderAuthorization::authorized;
+                                                              : ReminderAuthorization::authorized;
 }
 
 void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
@@ -143,9 +143,8 @@ void VdirRemindersStore::requestAccess(Reply<ReminderAuthorization> reply) {
         return;
     }
     // The chooser stores the folder; a cancelled one leaves access as it was.
-    options_.chooseFolder([this, reply](std::optional<std::string>) {
-        postToMain(this, [this, reply] { reply(authorization()); });
-    });
+    options_.chooseFolder(
+        [this, reply](std::optional<std::string>) { postToMain(this, [this, reply] { reply(authorization()); }); });
 }
 
 void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
@@ -159,43 +158,43 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const std::string zone = options_.localZone();
     const std::optional<std::string> stored = options_.selectedListID ? options_.selectedListID() : std::nullopt;
     const auto askedAt = VdirListingShare::Clock::now();
-    postFolderRead(this, *executor_, options_.listings,
-                   [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
-                    calls = options_.fileCalls] {
-        if (cancellation.isCancelled()) return;
-        const VdirFolder folder(root, calls);
-        ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
-        switch (monitor_->lookNow(root)) {
-        case VdirFolderState::readable: {
-            const auto listing = listings->listing(folder, askedAt, cancellation);
-            result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
-            break;
-        }
-        case VdirFolderState::missing: result = ReminderError::unavailable; break;
-        case VdirFolderState::denied: result = ReminderError::accessDenied; break;
-        }
-        // What a failed read found is what the UI thread answers next.
-        if (!result.ok() && !cancellation.isCancelled()) monitor_->lookNow(root);
-        if (result.ok()) {
-            std::vector<std::string> watched{root};
-            for (const ReminderList& list : result.value().lists)
-                if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
-            monitor_->watch(watched);
-        }
-        std::optional<std::string> renewed;
-        if (result.ok() && stored) renewed = renewedReminderListID(result.value(), *stored);
-        // Moved, not copied: a large folder's snapshot holds thousands of reminders.
-        postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed), stored]() mutable {
-            if (renewed) emit selectedListIDRenewed(*stored, *renewed);
-            fetches_.resolve(id, std::move(result));
+    postFolderRead(
+        this, *executor_, options_.listings,
+        [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
+         calls = options_.fileCalls] {
+            if (cancellation.isCancelled()) return;
+            const VdirFolder folder(root, calls);
+            ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
+            switch (monitor_->lookNow(root)) {
+            case VdirFolderState::readable: {
+                const auto listing = listings->listing(folder, askedAt, cancellation);
+                result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
+                break;
+            }
+            case VdirFolderState::missing: result = ReminderError::unavailable; break;
+            case VdirFolderState::denied: result = ReminderError::accessDenied; break;
+            }
+            // What a failed read found is what the UI thread answers next.
+            if (!result.ok() && !cancellation.isCancelled()) monitor_->lookNow(root);
+            if (result.ok()) {
+                std::vector<std::string> watched{root};
+                for (const ReminderList& list : result.value().lists)
+                    if (auto path = folder.collectionPath(list.id)) watched.push_back(std::move(*path));
+                monitor_->watch(watched);
+            }
+            std::optional<std::string> renewed;
+            if (result.ok() && stored) renewed = renewedReminderListID(result.value(), *stored);
+            // Moved, not copied: a large folder's snapshot holds thousands of reminders.
+            postToMain(this, [this, id, result = std::move(result), renewed = std::move(renewed), stored]() mutable {
+                if (renewed) emit selectedListIDRenewed(*stored, *renewed);
+                fetches_.resolve(id, std::move(result));
+            });
         });
-    });
 }
 
 void VdirRemindersStore::cancelFetch() { fetches_.resolveAll(ReminderError::cancelled); }
 
-void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation,
-                                  CompletionReply reply) {
+void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation cancellation, CompletionReply reply) {
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const Date now = options_.now();
@@ -216,8 +215,7 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         const auto file = collection ? folder.item(place->first, place->second) : std::nullopt;
         const auto current = file ? readTodo(place->first, *file, zone) : std::nullopt;
         if (!current || current->isCancelled) return answer(ReminderFailure::of(ReminderError::changed));
-        const auto check =
-            ReminderCompletionCheck::shouldComplete(item, current->item, reminderListOf(*collection));
+        const auto check = ReminderCompletionCheck::shouldComplete(item, current->item, reminderListOf(*collection));
         if (const auto* error = std::get_if<ReminderError>(&check)) return answer(ReminderFailure::of(*error));
         if (!std::get<bool>(check)) return answer(std::nullopt);
         if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
@@ -228,11 +226,11 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         const TodoCompletion completion = completedTodoTexts(file->text, now, nextUID);
         if (!completion.texts) {
             const bool unknownRepeat = completion.refusal == TodoCompletionRefusal::unknownRepeat;
-            qCWarning(calendarStoreLog()) << "Reminder" << item.id.c_str() << "not completed:"
-                                          << (unknownRepeat ? "its repeat rule cannot be continued"
-                                                            : "its file cannot be edited safely");
-            return answer(ReminderFailure::of(unknownRepeat ? ReminderError::repeatUnsupported
-                                                            : ReminderError::saveFailed));
+            qCWarning(calendarStoreLog())
+                << "Reminder" << item.id.c_str() << "not completed:"
+                << (unknownRepeat ? "its repeat rule cannot be continued" : "its file cannot be edited safely");
+            return answer(
+                ReminderFailure::of(unknownRepeat ? ReminderError::repeatUnsupported : ReminderError::saveFailed));
         }
         const auto& texts = completion.texts;
         std::optional<VdirNewItem> next;

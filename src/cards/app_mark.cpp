@@ -83,15 +83,16 @@ std::string appIconSvg() {
         return std::string(text);
     };
     const auto color = [](const QColor& c) { return c.name(QColor::HexRgb).toStdString(); };
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"128\" height=\"128\" viewBox=\"0 0 128 128\">\n";
     svg += "  <rect x=\"0\" y=\"0\" width=\"128\" height=\"128\" rx=\"" + number(side * appIconTileRadius) +
            "\" fill=\"" + color(appIconTileColor) + "\"/>\n";
     const AppMarkCells mark = appMarkCells(appIconMarkArea(side));
     for (const QRectF& cell : mark.cells) {
-        svg += "  <rect x=\"" + number(cell.x()) + "\" y=\"" + number(cell.y()) + "\" width=\"" +
-               number(cell.width()) + "\" height=\"" + number(cell.height()) + "\" rx=\"" + number(mark.radius) +
-               "\" fill=\"" + color(appIconCellColor) + "\"/>\n";
+        svg += "  <rect x=\"" + number(cell.x()) + "\" y=\"" + number(cell.y()) + "\" width=\"" + number(cell.width()) +
+               "\" height=\"" + number(cell.height()) + "\" rx=\"" + number(mark.radius) + "\" fill=\"" +
+               color(appIconCellColor) + "\"/>\n";
     }
     svg += "</svg>\n";
     return svg;

@@ -108,7 +108,8 @@ void setCardAccessibleTraits(QWidget* widget, CardAccessibleTraits traits) {
     // kept by Qt for the widget's life and would hide them: drop it, so the
     // next question reaches the factory.
     QAccessibleInterface* made = QAccessible::queryAccessibleInterface(widget);
-    if (made && !dynamic_cast<CardAccessible*>(made)) QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    if (made && !dynamic_cast<CardAccessible*>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 void setCardScrollActions(QWidget* widget, const CardScrollEdges& edges) {

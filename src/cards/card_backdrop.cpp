@@ -10,10 +10,10 @@
 namespace perchlight {
 
 bool CardBackdrop::matches(const PlayerBackground& background, qreal devicePixelRatio) const {
-    return !pixmap_.isNull() && pixmap_.devicePixelRatio() == devicePixelRatio &&
-           drawn_.corner == background.corner && drawn_.shapeStyle == background.shapeStyle &&
-           drawn_.tint == background.tint && drawn_.artworkTint == background.artworkTint &&
-           drawn_.dark == background.dark && drawn_.artwork.cacheKey() == background.artwork.cacheKey();
+    return !pixmap_.isNull() && pixmap_.devicePixelRatio() == devicePixelRatio && drawn_.corner == background.corner &&
+           drawn_.shapeStyle == background.shapeStyle && drawn_.tint == background.tint &&
+           drawn_.artworkTint == background.artworkTint && drawn_.dark == background.dark &&
+           drawn_.artwork.cacheKey() == background.artwork.cacheKey();
 }
 
 void CardBackdrop::paint(QPainter& painter, const PlayerBackground& background, qreal devicePixelRatio) {
@@ -23,8 +23,8 @@ void CardBackdrop::paint(QPainter& painter, const PlayerBackground& background, 
 
 void CardBackdrop::paint(QPainter& painter, const QRect& dirty, const PlayerBackground& background,
                          qreal devicePixelRatio, bool cutToOutline, const BackdropOverlay& overlay) {
-    lastPaintRedrew_ = !matches(background, devicePixelRatio) || cutToOutline != cutToOutline_ ||
-                       overlay.key != overlayKey_;
+    lastPaintRedrew_ =
+        !matches(background, devicePixelRatio) || cutToOutline != cutToOutline_ || overlay.key != overlayKey_;
     const double side = CornerGeometry::side(background.shapeStyle);
     const QRectF square(0, 0, side, side);
     if (lastPaintRedrew_) {
@@ -43,8 +43,7 @@ void CardBackdrop::paint(QPainter& painter, const QRect& dirty, const PlayerBack
     }
     const QRectF target = QRectF(dirty) & square;
     if (target.isEmpty()) return;
-    painter.drawPixmap(target, pixmap_,
-                       QRectF(target.topLeft() * devicePixelRatio, target.size() * devicePixelRatio));
+    painter.drawPixmap(target, pixmap_, QRectF(target.topLeft() * devicePixelRatio, target.size() * devicePixelRatio));
 }
 
 }  // namespace perchlight

@@ -146,8 +146,8 @@ void CardButton::paintLook(QPainter& painter) {
             painter.drawRoundedRect(bounds, look_.cornerRadius, look_.cornerRadius);
         } else {
             const double diameter = std::min(bounds.width(), bounds.height());
-            painter.drawEllipse(QRectF(bounds.center().x() - diameter / 2, bounds.center().y() - diameter / 2,
-                                       diameter, diameter));
+            painter.drawEllipse(
+                QRectF(bounds.center().x() - diameter / 2, bounds.center().y() - diameter / 2, diameter, diameter));
         }
     }
 
@@ -166,8 +166,7 @@ void CardButton::paintLook(QPainter& painter) {
         const double width = QFontMetricsF(font).horizontalAdvance(text());
         painter.setFont(font);
         painter.setPen(ink);
-        painter.drawText(QRectF(x, bounds.top(), width + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
+        painter.drawText(QRectF(x, bounds.top(), width + 1, bounds.height()), Qt::AlignLeft | Qt::AlignVCenter, text());
         x += width + look_.spacing;
     }
     if (look_.trailingSymbol) {

@@ -59,8 +59,8 @@ QRegion deviceRegionOf(const QRegion& region, const QTransform& toDevice) {
     return device;
 }
 
-std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice,
-                                              int largestSide, int atOnceSide) {
+std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice, int largestSide,
+                                              int atOnceSide) {
     if (!toDevice.isInvertible() || toDevice.isRotating()) return {};
     const std::vector<QRegion> areas = separatelyPaintedAreas(deviceRegion, largestSide, atOnceSide);
     const QTransform fromDevice = toDevice.inverted();

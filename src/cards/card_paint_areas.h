@@ -32,7 +32,7 @@ std::vector<QRegion> separatelyPaintedAreas(const QRegion& region, int largestSi
 // card painted whole.
 struct DevicePaintArea {
     QPainterPath clip;  // the part's device pixels exactly, in the painter's coordinates
-    QRect bounds;       // the painter's whole units covering them
+    QRect bounds;  // the painter's whole units covering them
 };
 
 // The device pixels a region of the painter's coordinates touches.
@@ -42,7 +42,7 @@ QRegion deviceRegionOf(const QRegion& region, const QTransform& toDevice);
 // each part given back in the painter's coordinates through `toDevice` (the
 // painter's device transform); none when it is best painted at once, or when
 // the transform does not keep rectangles upright.
-std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice,
-                                              int largestSide, int atOnceSide);
+std::vector<DevicePaintArea> devicePaintAreas(const QRegion& deviceRegion, const QTransform& toDevice, int largestSide,
+                                              int atOnceSide);
 
 }  // namespace perchlight

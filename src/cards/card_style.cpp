@@ -121,7 +121,8 @@ QStringList wrapTextLines(const QString& text, const QFont& font, double width, 
             // the end when it is longer or when more text follows.
             const QString rest = paragraph.mid(start).trimmed();
             bool more = false;
-            for (qsizetype later = index + 1; later < paragraphs.size() && !more; ++later) more = !blank(paragraphs[later]);
+            for (qsizetype later = index + 1; later < paragraphs.size() && !more; ++later)
+                more = !blank(paragraphs[later]);
             lines.push_back(metrics.elidedText(more ? rest + QChar(0x2026) : rest, Qt::ElideRight, width));
             break;
         }
@@ -137,7 +138,8 @@ QStringList middleElidedLines(const QString& text, const QFont& font, double wid
     };
     const auto wrap = [&](const QString& shown) {
         QStringList lines;
-        for (const auto& [start, length] : paragraphLines(shown, font, width)) lines.push_back(shown.mid(start, length));
+        for (const auto& [start, length] : paragraphLines(shown, font, width))
+            lines.push_back(shown.mid(start, length));
         return lines;
     };
     if (maxLines <= 0 || text.isEmpty()) return {};
@@ -165,8 +167,8 @@ QStringList middleElidedLines(const QString& text, const QFont& font, double wid
     return wrap(candidate(low));
 }
 
-void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment alignment,
-                   int maxLines) {
+void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                   Qt::Alignment alignment, int maxLines) {
     const QStringList lines = wrapTextLines(text, font, box.width(), maxLines);
     const double lineHeight = QFontMetricsF(font).lineSpacing();
     double y = box.center().y() - lineHeight * static_cast<double>(lines.size()) / 2;

@@ -42,8 +42,8 @@ QStringList wrapTextLines(const QString& text, const QFont& font, double width, 
 QStringList middleElidedLines(const QString& text, const QFont& font, double width, int maxLines);
 // Draws text in a box, wrapped on at most `maxLines` lines, the last one
 // elided, aligned horizontally as asked and centred vertically.
-void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment alignment,
-                   int maxLines);
+void drawTextBlock(QPainter& painter, const QRectF& box, const QString& text, const QFont& font,
+                   Qt::Alignment alignment, int maxLines);
 // Single-line text elided to the box.
 void drawTextLine(QPainter& painter, const QRectF& box, const QString& text, const QFont& font, Qt::Alignment alignment,
                   double letterSpacing = 0);

@@ -188,9 +188,7 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
         g.path(disc.subtracted(stroker.createStroke(checkPath(0.3, 0.34, 0.4))), true);
         return true;
     }
-    case CardSymbol::checkmark:
-        g.path(checkPath(0.14, 0.24, 0.72));
-        return true;
+    case CardSymbol::checkmark: g.path(checkPath(0.14, 0.24, 0.72)); return true;
     case CardSymbol::waveform: {
         const double heights[] = {0.2, 0.5, 0.8, 0.44, 0.64, 0.26};
         for (int i = 0; i < 6; ++i) {
@@ -200,12 +198,8 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
         return true;
     }
     case CardSymbol::arrowUp:
-    case CardSymbol::arrowDown:
-        drawArrow(g, symbol == CardSymbol::arrowDown);
-        return true;
-    case CardSymbol::circle:
-        g.circle(0.5, 0.5, 0.3);
-        return true;
+    case CardSymbol::arrowDown: drawArrow(g, symbol == CardSymbol::arrowDown); return true;
+    case CardSymbol::circle: g.circle(0.5, 0.5, 0.3); return true;
     case CardSymbol::clockArrowCirclepath: {
         // A clock face inside an arc that turns back with an arrowhead.
         QPainterPath arc;
@@ -229,8 +223,7 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
                    0.5 + 0.44 * std::sin(angle));
         }
         return true;
-    case CardSymbol::rectangleOnRectangle:
-    {
+    case CardSymbol::rectangleOnRectangle: {
         // The back rectangle shows only where the front one does not cover it.
         QPainterPath back;
         back.moveTo(0.26, 0.34);
@@ -285,8 +278,7 @@ bool paintLineGlyph(QPainter& painter, CardSymbol symbol, const QRectF& square, 
         g.line(0.85, 0.19, 0.71, 0.33);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 

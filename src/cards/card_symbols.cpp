@@ -258,9 +258,7 @@ void paintCardSymbol(QPainter& painter, CardSymbol symbol, QPointF center, doubl
             break;
         }
         case CardSymbol::forwardEnd:
-        case CardSymbol::backwardEnd:
-            paintSkip(painter, box, round, color, symbol == CardSymbol::forwardEnd);
-            break;
+        case CardSymbol::backwardEnd: paintSkip(painter, box, round, color, symbol == CardSymbol::forwardEnd); break;
         case CardSymbol::ellipsis: {
             const double dot = box.height();
             painter.setPen(Qt::NoPen);

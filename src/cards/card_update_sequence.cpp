@@ -22,7 +22,8 @@ void CardUpdateSequence::painted() {
     awaitingPaint_ = false;
     if (steps_.empty() || posted_ || !card_) return;
     posted_ = true;
-    QMetaObject::invokeMethod(card_, [this] { run(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        card_, [this] { run(); }, Qt::QueuedConnection);
 }
 
 void CardUpdateSequence::clear() {

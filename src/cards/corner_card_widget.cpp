@@ -92,8 +92,7 @@ CardButton* CornerCardWidget::makeMenuButton(const QString& help) {
     button->setLook(look);
     button->setHelp(help);
     button->setDark(dark_);
-    connect(button, &QAbstractButton::clicked, this,
-            [this, button] { showMenu(globalRect(button, button->rect())); });
+    connect(button, &QAbstractButton::clicked, this, [this, button] { showMenu(globalRect(button, button->rect())); });
     return button;
 }
 
@@ -209,7 +208,8 @@ void CornerCardWidget::paintWithin(QPainter& painter, const QRect& area, const Q
     painter.setRenderHint(QPainter::Antialiasing);
 
     if (!keepsToOutline())
-        painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square), clip ? Qt::IntersectClip : Qt::ReplaceClip);
+        painter.setClipPath(CornerShape{layout_.corner, layout_.shape}.path(square),
+                            clip ? Qt::IntersectClip : Qt::ReplaceClip);
     paintContent(painter);
     painter.restore();
 }

@@ -49,7 +49,8 @@ private:
 
 std::string_view toString(AppSwitchScrollSettings::Modifier modifier);  // "disabled", "control", ...
 std::optional<AppSwitchScrollSettings::Modifier> scrollModifierFromString(std::string_view text);
-std::string_view scrollModifierTitle(AppSwitchScrollSettings::Modifier modifier);  // "Off", "Ctrl", "Alt", "Shift", "Super"
+std::string_view scrollModifierTitle(
+    AppSwitchScrollSettings::Modifier modifier);  // "Off", "Ctrl", "Alt", "Shift", "Super"
 
 // JSON form: {"apps": "control", "favorites": "option"}; both keys required,
 // each one of the stored values. Reading applies the same-key rule.

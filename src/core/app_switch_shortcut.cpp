@@ -21,17 +21,30 @@ constexpr char32_t backspace = 0x08;
 constexpr char32_t space = 0x20;
 constexpr char32_t backTab = 0x19;
 constexpr char32_t firstFunctionKey = 0xF704;  // F1
-constexpr char32_t lastFunctionKey = 0xF726;   // F35
+constexpr char32_t lastFunctionKey = 0xF726;  // F35
 
 // Keys by the names Linux desktops print them with (Qt's native key text).
 // Backspace is stored as U+007F (U+0008 is read as Backspace too); the
 // forward Delete key has a private-use code point of its own.
 const std::array<std::pair<char32_t, const char*>, 18> namedKeys{{
-    {tab, "Tab"},      {returnKey, "Return"}, {deleteKey, "Backspace"}, {backspace, "Backspace"},
-    {space, "Space"},  {0xF700, "Up"},        {0xF701, "Down"},         {0xF702, "Left"},
-    {0xF703, "Right"}, {0xF727, "Ins"},       {0xF728, "Del"},          {0xF729, "Home"},
-    {0xF72B, "End"},   {0xF72C, "PgUp"},      {0xF72D, "PgDown"},       {0xF72E, "Print"},
-    {0xF72F, "ScrollLock"}, {0xF730, "Pause"},
+    {tab, "Tab"},
+    {returnKey, "Return"},
+    {deleteKey, "Backspace"},
+    {backspace, "Backspace"},
+    {space, "Space"},
+    {0xF700, "Up"},
+    {0xF701, "Down"},
+    {0xF702, "Left"},
+    {0xF703, "Right"},
+    {0xF727, "Ins"},
+    {0xF728, "Del"},
+    {0xF729, "Home"},
+    {0xF72B, "End"},
+    {0xF72C, "PgUp"},
+    {0xF72D, "PgDown"},
+    {0xF72E, "Print"},
+    {0xF72F, "ScrollLock"},
+    {0xF730, "Pause"},
 }};
 
 // The keys that the app's own commands and the standard editing commands

@@ -23,7 +23,8 @@ std::string_view calendarLookAheadTitle(CalendarLookAhead lookAhead) {
 void to_json(nlohmann::json& json, CalendarLookAhead lookAhead) { json = days(lookAhead); }
 
 void from_json(const nlohmann::json& json, CalendarLookAhead& lookAhead) {
-    if (!json.is_number_integer()) throw nlohmann::json::type_error::create(302, "look-ahead must be a whole number", &json);
+    if (!json.is_number_integer())
+        throw nlohmann::json::type_error::create(302, "look-ahead must be a whole number", &json);
     const auto parsed = calendarLookAheadFromDays(json.get<long long>());
     if (!parsed) throw nlohmann::json::other_error::create(501, "unknown look-ahead", &json);
     lookAhead = *parsed;

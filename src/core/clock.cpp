@@ -10,9 +10,7 @@ WallClock systemWallClock() {
 
 UptimeClock systemUptimeClock() {
     // steady_clock is CLOCK_MONOTONIC on Linux, which stops during suspend.
-    return [] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-    };
+    return [] { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); };
 }
 
 }  // namespace perchlight

@@ -22,8 +22,8 @@ std::string_view toString(CornerApp app);
 // Exactly the eight stored values, case-sensitive; nullopt for anything else.
 std::optional<CornerApp> cornerAppFromString(std::string_view text);
 
-std::string_view cornerAppName(CornerApp app);     // "AI Usage"
-std::string_view cornerAppSymbol(CornerApp app);   // icon name
+std::string_view cornerAppName(CornerApp app);  // "AI Usage"
+std::string_view cornerAppSymbol(CornerApp app);  // icon name
 std::string_view cornerAppSummary(CornerApp app);  // one line for the settings
 // The same line naming where the Reminders read: the desktop's calendars or
 // the calendar folder.

@@ -47,7 +47,8 @@ void CornerApps::cycle() {
         return;
     }
     const auto current = selected ? std::find(list.begin(), list.end(), *selected) : list.end();
-    const std::size_t next = current == list.end() ? 0 : (static_cast<std::size_t>(current - list.begin()) + 1) % list.size();
+    const std::size_t next =
+        current == list.end() ? 0 : (static_cast<std::size_t>(current - list.begin()) + 1) % list.size();
     selected = list[next];
 }
 

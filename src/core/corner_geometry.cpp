@@ -79,14 +79,15 @@ ShapePath path(Rect rect, PlayerCorner corner, CornerShapeStyle style) {
     const bool right = corner == PlayerCorner::right;
     // The unit figure in [0, 1]², its right angle at (1, 1), mapped into the rectangle.
     const auto map = [&](double x, double y) {
-        return Point{right ? rect.minX() + rect.width * x : rect.maxX() - rect.width * x, rect.minY() + rect.height * y};
+        return Point{right ? rect.minX() + rect.width * x : rect.maxX() - rect.width * x,
+                     rect.minY() + rect.height * y};
     };
     path.elements.emplace_back(ShapePath::MoveTo{map(0, 1)});
     if (style == CornerShapeStyle::straight) {
         path.elements.emplace_back(ShapePath::LineTo{map(1, 0)});
     } else {
-        path.elements.emplace_back(ShapePath::ArcTo{map(1, 1), right ? rect.width : -rect.width, rect.height, pi,
-                                                    3 * pi / 2});
+        path.elements.emplace_back(
+            ShapePath::ArcTo{map(1, 1), right ? rect.width : -rect.width, rect.height, pi, 3 * pi / 2});
     }
     path.elements.emplace_back(ShapePath::LineTo{map(1, 1)});
     path.elements.emplace_back(ShapePath::Close{});

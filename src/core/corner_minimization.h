@@ -9,13 +9,13 @@ namespace perchlight {
 
 // The corner's idle-minimise state. Times are seconds of system uptime.
 struct CornerMinimization {
-    static constexpr double side = 48;             // the minimised mark's square
-    static constexpr double delay = 0.5;           // idle time before minimising
+    static constexpr double side = 48;  // the minimised mark's square
+    static constexpr double delay = 0.5;  // idle time before minimising
     static constexpr double iconThreshold = 0.01;  // an expansion at or below it counts as minimised
 
     bool isMinimized = false;
     std::optional<double> deadline;  // when an idle corner minimises
-    bool automatic = false;          // idle minimising was on at the last update
+    bool automatic = false;  // idle minimising was on at the last update
     bool waitsForPointerExit = false;  // a minimise by hand holds until the pointer has left once
 
     // Advances the state for the current pointer and setting; the caller runs

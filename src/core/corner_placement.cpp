@@ -17,9 +17,11 @@ double effectiveInset(double inset) {
 Point origin(Rect screenFrame, Rect visibleScreen, Size playerSize, PlayerCorner corner, double inset) {
     const double t = effectiveInset(inset);
     const double right = visibleScreen.maxX() - playerSize.width - t;
-    const double x = corner == PlayerCorner::right ? std::max(right, visibleScreen.minX())
-                                                   : std::min(visibleScreen.minX() + t, std::max(right, visibleScreen.minX()));
-    const double y = std::min(std::max(screenFrame.minY(), visibleScreen.maxY() - playerSize.height), screenFrame.minY() + t);
+    const double x = corner == PlayerCorner::right
+                         ? std::max(right, visibleScreen.minX())
+                         : std::min(visibleScreen.minX() + t, std::max(right, visibleScreen.minX()));
+    const double y =
+        std::min(std::max(screenFrame.minY(), visibleScreen.maxY() - playerSize.height), screenFrame.minY() + t);
     return {x, y};
 }
 

@@ -28,8 +28,7 @@ Rect flipped(Rect rect, Rect screenFrame);
 Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, PlayerCorner corner, double inset);
 // The corner window: the square with its transparent margin on the sides
 // that face into the screen (CornerGeometry::squareOriginInPanel).
-Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner,
-                double inset);
+Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner, double inset);
 
 }  // namespace CornerPlacement
 

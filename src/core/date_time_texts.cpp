@@ -44,10 +44,10 @@ FormatPointer styleFormat(icu::DateFormat::EStyle date, icu::DateFormat::EStyle 
 }  // namespace
 
 struct DateTimeTexts::Formatters {
-    FormatPointer dayLabel;      // MMMd
+    FormatPointer dayLabel;  // MMMd
     FormatPointer dayLabelWithYear;  // yMMMd
-    FormatPointer compactTime;   // hour, minutes, narrow AM/PM
-    FormatPointer fullDate;      // complete date, no time
+    FormatPointer compactTime;  // hour, minutes, narrow AM/PM
+    FormatPointer fullDate;  // complete date, no time
     FormatPointer abbreviatedDate;
     FormatPointer abbreviatedDateTime;
     FormatPointer fullDateTime;
@@ -65,7 +65,8 @@ struct DateTimeTexts::Formatters {
 DateTimeTexts::DateTimeTexts(const std::string& localeName, UserCalendar calendar)
     : calendar_(std::move(calendar)), formatters_(std::make_unique<Formatters>()) {
     const icu::Locale locale = icuLocale(localeName);
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar_.zoneID())));
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(calendar_.zoneID())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));

@@ -184,8 +184,7 @@ DayCalendar DayCalendar::utc() { return DayCalendar(makeZone(icu::TimeZone::getG
 DayCalendar DayCalendar::fixedOffset(long long seconds) {
     char id[32];
     const long long magnitude = seconds < 0 ? -seconds : seconds;
-    std::snprintf(id, sizeof id, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600,
-                  magnitude / 60 % 60);
+    std::snprintf(id, sizeof id, "GMT%c%02lld:%02lld", seconds < 0 ? '-' : '+', magnitude / 3600, magnitude / 60 % 60);
     return DayCalendar(makeZone(new icu::SimpleTimeZone(static_cast<int32_t>(seconds * 1000), id)));
 }
 

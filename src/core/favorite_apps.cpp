@@ -8,7 +8,9 @@ FavoriteApps::FavoriteApps(const std::vector<CornerApp>& order) {
     for (const CornerApp app : order) setFavorite(app, true);
 }
 
-FavoriteApps FavoriteApps::standard() { return FavoriteApps({CornerApp::media, CornerApp::agents, CornerApp::aiUsage}); }
+FavoriteApps FavoriteApps::standard() {
+    return FavoriteApps({CornerApp::media, CornerApp::agents, CornerApp::aiUsage});
+}
 
 bool FavoriteApps::contains(CornerApp app) const {
     return std::find(order_.begin(), order_.end(), app) != order_.end();

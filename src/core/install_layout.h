@@ -20,7 +20,8 @@ inline constexpr std::string_view installedPrivateFolder = "lib/perchlight";
 // `executable` (an absolute path, as /proc/self/exe names it).
 inline std::array<std::string, 2> privateFileCandidates(std::string_view executable, std::string_view fileName) {
     const auto slash = executable.rfind('/');
-    const std::string folder = slash == std::string_view::npos ? std::string(".") : std::string(executable.substr(0, slash));
+    const std::string folder =
+        slash == std::string_view::npos ? std::string(".") : std::string(executable.substr(0, slash));
     std::string installed = folder + "/../";
     installed.append(installedPrivateFolder).append("/").append(fileName);
     std::string beside = folder + "/";

@@ -17,7 +17,7 @@ struct Member {
 };
 
 struct Layout {
-    std::size_t open = 0;   // the object's "{"
+    std::size_t open = 0;  // the object's "{"
     std::size_t close = 0;  // its "}"
     std::vector<Member> members;
 };
@@ -71,7 +71,8 @@ std::optional<Layout> layoutOf(std::string_view text) {
         Member member;
         member.keyBegin = at;
         member.keyEnd = skipString(text, at);
-        member.key = nlohmann::json::parse(text.substr(member.keyBegin, member.keyEnd - member.keyBegin)).get<std::string>();
+        member.key =
+            nlohmann::json::parse(text.substr(member.keyBegin, member.keyEnd - member.keyBegin)).get<std::string>();
         at = skipSpace(text, skipSpace(text, member.keyEnd) + 1);  // past ':'
         member.valueBegin = at;
         member.valueEnd = skipValue(text, at);
@@ -126,12 +127,14 @@ std::optional<std::string> withMember(std::string_view objectText, std::string_v
     if (!quotedKey) return std::nullopt;
     if (layout->members.empty()) {
         // Inside an empty object: one member on its own line.
-        return replaced(objectText, layout->open + 1, layout->close, "\n  " + *quotedKey + ": " + std::string(valueText) + "\n");
+        return replaced(objectText, layout->open + 1, layout->close,
+                        "\n  " + *quotedKey + ": " + std::string(valueText) + "\n");
     }
     const Member& first = layout->members.front();
     const std::string colon(objectText.substr(first.keyEnd, first.valueBegin - first.keyEnd));
     const std::size_t end = layout->members.back().valueEnd;
-    return replaced(objectText, end, end, "," + memberLead(objectText, *layout) + *quotedKey + colon + std::string(valueText));
+    return replaced(objectText, end, end,
+                    "," + memberLead(objectText, *layout) + *quotedKey + colon + std::string(valueText));
 }
 
 std::optional<std::string> withoutMember(std::string_view objectText, std::string_view key) {

@@ -11,8 +11,8 @@ nlohmann::json parse(std::string_view text, std::size_t depthLimit) {
     // The callback fails the whole parse: returning false would only drop
     // the subtree, and a caller that writes the value back would then lose it.
     const auto guard = [depthLimit](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                           event == nlohmann::json::parse_event_t::array_start;
+        const bool opens =
+            event == nlohmann::json::parse_event_t::object_start || event == nlohmann::json::parse_event_t::array_start;
         // `depth` counts the containers around the one that opens.
         if (opens && static_cast<std::size_t>(depth) >= depthLimit)
             throw nlohmann::json::parse_error::create(101, 0, "nested too deeply", nullptr);

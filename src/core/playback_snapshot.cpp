@@ -83,9 +83,9 @@ std::optional<ScriptablePlayer> scriptablePlayerFromBundleIdentifier(std::string
 }
 
 PlaybackSnapshot PlaybackSnapshot::sample(std::optional<std::string> title, std::optional<std::string> artist,
-                                          std::optional<std::string> album,
-                                          std::optional<std::string> bundleIdentifier, bool playing,
-                                          std::optional<double> duration, double elapsed, Date timestamp) {
+                                          std::optional<std::string> album, std::optional<std::string> bundleIdentifier,
+                                          bool playing, std::optional<double> duration, double elapsed,
+                                          Date timestamp) {
     PlaybackSnapshot snapshot;
     snapshot.title = std::move(title);
     snapshot.artist = std::move(artist);

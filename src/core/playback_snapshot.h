@@ -74,8 +74,8 @@ struct PlaybackSnapshot {
 
     bool hasMedia() const;
     std::optional<double> duration() const;  // seconds, only when finite and above 0
-    double position(Date at) const;          // seconds, 0 ... duration
-    double progress(Date at) const;          // 0 ... 1
+    double position(Date at) const;  // seconds, 0 ... duration
+    double progress(Date at) const;  // 0 ... 1
     // "812:com.apple.Music" when the process id is above 0 and the bundle is not empty.
     std::optional<std::string> playerID() const;
     bool matchesTrack(const PlaybackSnapshot& other) const;
@@ -96,6 +96,5 @@ struct PlaybackSnapshot {
 // takes null as absent and throws on a value of the wrong type.
 void to_json(nlohmann::json& json, const PlaybackSnapshot& snapshot);
 void from_json(const nlohmann::json& json, PlaybackSnapshot& snapshot);
-
 
 }  // namespace perchlight

@@ -8,8 +8,8 @@ PlayerAutomationError PlayerAutomationError::fromStatus(std::int64_t status) {
     case -1744:  // would need the user's consent
         return of(Kind::permissionDenied);
     case -1712: return of(Kind::timedOut);
-    case -600:   // no such process
-    case -609:   // connection to the process is gone
+    case -600:  // no such process
+    case -609:  // connection to the process is gone
         return of(Kind::notRunning);
     default: return rejected(status);
     }

@@ -12,8 +12,16 @@ namespace perchlight {
 // How an automation run that drives another application ended badly. Every
 // case but `cancelled` has one user-facing sentence.
 struct PlayerAutomationError {
-    enum class Kind { rejected, permissionDenied, notRunning, trackChanged, seekingUnavailable, timedOut, cancelled,
-                      invalidReply };
+    enum class Kind {
+        rejected,
+        permissionDenied,
+        notRunning,
+        trackChanged,
+        seekingUnavailable,
+        timedOut,
+        cancelled,
+        invalidReply
+    };
     Kind kind = Kind::rejected;
     std::int64_t code = 0;  // with `rejected` only
 

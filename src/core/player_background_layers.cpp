@@ -2,8 +2,8 @@
 
 namespace perchlight {
 
-PlayerBackgroundLayers playerBackgroundLayers(PlayerCorner corner, CornerShapeStyle shape, bool dark,
-                                              bool hasArtwork, bool artworkTint) {
+PlayerBackgroundLayers playerBackgroundLayers(PlayerCorner corner, CornerShapeStyle shape, bool dark, bool hasArtwork,
+                                              bool artworkTint) {
     PlayerBackgroundLayers layers;
     layers.side = CornerGeometry::side(shape);
     layers.base = dark ? RgbaColor{0.13, 0.14, 0.13, 1} : RgbaColor{0.98, 0.97, 0.94, 1};

@@ -30,7 +30,7 @@ struct OpacityStop {
 // corner outline, strokes the outline and casts the shadow.
 struct PlayerBackgroundLayers {
     double side = 0;
-    RgbaColor base;                     // fills the square
+    RgbaColor base;  // fills the square
     std::optional<double> washOpacity;  // the tint over the base, when washing
     // The artwork's square frame (the picture fills it keeping its aspect and
     // is cut to it), offset towards the panel's own corner and upwards; absent
@@ -46,7 +46,7 @@ struct PlayerBackgroundLayers {
     Point shadowOffset{0, 2};
 };
 
-PlayerBackgroundLayers playerBackgroundLayers(PlayerCorner corner, CornerShapeStyle shape, bool dark,
-                                              bool hasArtwork, bool artworkTint);
+PlayerBackgroundLayers playerBackgroundLayers(PlayerCorner corner, CornerShapeStyle shape, bool dark, bool hasArtwork,
+                                              bool artworkTint);
 
 }  // namespace perchlight

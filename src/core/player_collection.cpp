@@ -69,7 +69,10 @@ void PlayerCollection::update(const PlayerEvent& event, bool followsActivePlayer
     } else if (!selectionListed) {
         selectedID.reset();
         for (const auto& player : players)
-            if (player.playing == true) { selectedID = player.playerID(); break; }
+            if (player.playing == true) {
+                selectedID = player.playerID();
+                break;
+            }
         if (!selectedID && !players.empty()) selectedID = players.front().playerID();
     }
     systemID = event.defaultPlayerID;

@@ -11,9 +11,9 @@ namespace perchlight {
 // The stable list of reported players, the player the media card shows and
 // the player the system names as its Now Playing player.
 struct PlayerCollection {
-    std::vector<PlaybackSnapshot> players;   // display order
-    std::optional<std::string> selectedID;   // names a listed player or is absent
-    std::optional<std::string> systemID;     // the last event's default id, as sent
+    std::vector<PlaybackSnapshot> players;  // display order
+    std::optional<std::string> selectedID;  // names a listed player or is absent
+    std::optional<std::string> systemID;  // the last event's default id, as sent
 
     const PlaybackSnapshot* selected() const;
     std::optional<std::size_t> selectedIndex() const;

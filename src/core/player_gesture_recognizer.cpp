@@ -15,9 +15,7 @@ std::optional<PlayerGestureAction> PlayerGestureRecognizer::consume(double delta
     if (!precise || momentum) return std::nullopt;
     switch (phase) {
     case ScrollPhase::ended:
-    case ScrollPhase::cancelled:
-        reset();
-        return std::nullopt;
+    case ScrollPhase::cancelled: reset(); return std::nullopt;
     case ScrollPhase::began:
         *this = PlayerGestureRecognizer{};
         active = true;

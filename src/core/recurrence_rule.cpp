@@ -96,9 +96,8 @@ bool recurrenceDayMatches(const RecurrenceRule& rule, const RecurrenceDayFacts& 
     if (!rule.months.empty() && !recurrenceContains(rule.months, d.month)) return false;
     if (!recurrenceValueMatches(rule.monthDays, d.monthDay, d.monthLength)) return false;
     if (!recurrenceValueMatches(rule.yearDays, d.yearDay, d.yearLength)) return false;
-    if (!rule.weekNumbers.empty() &&
-        std::none_of(d.weekNumbers.begin(), d.weekNumbers.end(),
-                     [&](int w) { return recurrenceContains(rule.weekNumbers, w); }))
+    if (!rule.weekNumbers.empty() && std::none_of(d.weekNumbers.begin(), d.weekNumbers.end(),
+                                                  [&](int w) { return recurrenceContains(rule.weekNumbers, w); }))
         return false;
     if (rule.weekdays.empty()) return true;
     const bool inMonth = rule.frequency == RecurrenceFrequency::monthly ||
@@ -167,8 +166,7 @@ bool recurrenceRuleCanMatchInAnyYear(const RecurrenceRule& given) {
             }
             if (rule.frequency == RecurrenceFrequency::monthly)
                 largestSet = std::max(largestSet, *std::max_element(perMonth.begin(), perMonth.end()));
-            else
-                largestSet = std::max(largestSet, perYear);
+            else largestSet = std::max(largestSet, perYear);
         }
     }
     if (!any) return false;
@@ -255,7 +253,8 @@ std::optional<std::vector<WallSeconds>> subDailyOccurrences(const RecurrenceRule
     long long lastDay = recurrenceFloorDiv(to - 1, recurrenceSecondsPerDay);
     if (until) lastDay = std::min(lastDay, recurrenceFloorDiv(*until, recurrenceSecondsPerDay));
     // A COUNT is counted from the start; without one, the app starts at `from`.
-    const long long firstDay = recurrenceFloorDiv(rule.count > 0 ? start : std::max(start, from), recurrenceSecondsPerDay);
+    const long long firstDay =
+        recurrenceFloorDiv(rule.count > 0 ? start : std::max(start, from), recurrenceSecondsPerDay);
     for (long long dayNumber = firstDay; dayNumber <= lastDay; ++dayNumber) {
         if (spent()) return std::nullopt;
         const CivilDay day = civilFromDays(dayNumber);
@@ -279,8 +278,7 @@ std::optional<std::vector<WallSeconds>> subDailyOccurrences(const RecurrenceRule
             if (!rule.hours.empty() && !recurrenceContains(rule.hours, hour)) skipTo = dayStart + (hour + 1) * 3600LL;
             else if (limitsMinutes && !recurrenceContains(rule.minutes, minute))
                 skipTo = dayStart + hour * 3600LL + (minute + 1) * 60LL;
-            else if (limitsSeconds && !recurrenceContains(rule.seconds, static_cast<int>(inDay % 60)))
-                skipTo = p + 1;
+            else if (limitsSeconds && !recurrenceContains(rule.seconds, static_cast<int>(inDay % 60))) skipTo = p + 1;
             if (skipTo != 0) {
                 k = std::max(k + 1, (skipTo - base + period - 1) / period);
                 continue;

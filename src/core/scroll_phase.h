@@ -13,8 +13,8 @@ enum class ScrollAxis { horizontal, vertical };
 
 // A gesture keeps the axis it locked first. Until then an axis locks once its
 // movement reaches `distance` and beats the other by `dominance`.
-inline std::optional<ScrollAxis> lockScrollAxis(std::optional<ScrollAxis> current, double x, double y,
-                                                double distance, double dominance) {
+inline std::optional<ScrollAxis> lockScrollAxis(std::optional<ScrollAxis> current, double x, double y, double distance,
+                                                double dominance) {
     if (current) return current;
     const double ax = std::abs(x);
     const double ay = std::abs(y);

@@ -26,8 +26,8 @@ enum class SettingsPageID {
 };
 
 inline constexpr std::array<SettingsPageID, 11> allSettingsPages{
-    SettingsPageID::general,   SettingsPageID::apps,        SettingsPageID::appearance, SettingsPageID::players,
-    SettingsPageID::pomodoro,  SettingsPageID::reminders,   SettingsPageID::aiUsage,    SettingsPageID::agents,
+    SettingsPageID::general,     SettingsPageID::apps,      SettingsPageID::appearance, SettingsPageID::players,
+    SettingsPageID::pomodoro,    SettingsPageID::reminders, SettingsPageID::aiUsage,    SettingsPageID::agents,
     SettingsPageID::systemStats, SettingsPageID::calendar,  SettingsPageID::timer,
 };
 

@@ -56,14 +56,16 @@ namespace {
 
 const nlohmann::json& required(const nlohmann::json& json, const char* key) {
     const auto found = json.find(key);
-    if (found == json.end()) throw nlohmann::json::out_of_range::create(403, std::string("key '") + key + "' not found", &json);
+    if (found == json.end())
+        throw nlohmann::json::out_of_range::create(403, std::string("key '") + key + "' not found", &json);
     return *found;
 }
 
 }  // namespace
 
 void from_json(const nlohmann::json& json, SmartFocusSettings& settings) {
-    if (!json.is_object()) throw nlohmann::json::type_error::create(302, "Smart Focus settings must be an object", &json);
+    if (!json.is_object())
+        throw nlohmann::json::type_error::create(302, "Smart Focus settings must be an object", &json);
     SmartFocusSettings read;
     read.enabled = required(json, "enabled").get<bool>();
 
@@ -77,7 +79,8 @@ void from_json(const nlohmann::json& json, SmartFocusSettings& settings) {
     read.peekTimerWarning = required(json, "peekTimerWarning").get<bool>();
 
     const auto& sources = required(json, "excludedMediaSources");
-    if (!sources.is_array()) throw nlohmann::json::type_error::create(302, "excludedMediaSources must be an array", &json);
+    if (!sources.is_array())
+        throw nlohmann::json::type_error::create(302, "excludedMediaSources must be an array", &json);
     for (const auto& source : sources) read.excludedMediaSources.insert(source.get<std::string>());
 
     settings = std::move(read);

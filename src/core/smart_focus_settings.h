@@ -41,8 +41,8 @@ struct SmartFocusSettings {
     std::set<std::string> excludedMediaSources;
 
     // The only cards that take part, in the order the settings list them.
-    static constexpr std::array<CornerApp, 6> supportedApps{CornerApp::media, CornerApp::agents,
-                                                            CornerApp::timer, CornerApp::pomodoro,
+    static constexpr std::array<CornerApp, 6> supportedApps{CornerApp::media,    CornerApp::agents,
+                                                            CornerApp::timer,    CornerApp::pomodoro,
                                                             CornerApp::calendar, CornerApp::reminders};
     static bool isSupported(CornerApp app);
 

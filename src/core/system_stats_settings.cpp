@@ -80,14 +80,16 @@ void to_json(nlohmann::json& json, const SystemStatsSettings& settings) {
 }
 
 void from_json(const nlohmann::json& json, SystemStatsSettings& settings) {
-    if (!json.is_object()) throw nlohmann::json::type_error::create(302, "system stats settings must be an object", &json);
+    if (!json.is_object())
+        throw nlohmann::json::type_error::create(302, "system stats settings must be an object", &json);
 
     std::set<SystemMetric> metrics;
     const auto storedMetrics = json.find("metrics");
     if (storedMetrics == json.end() || storedMetrics->is_null()) {
         metrics = {allSystemMetrics.begin(), allSystemMetrics.end()};
     } else {
-        if (!storedMetrics->is_array()) throw nlohmann::json::type_error::create(302, "metrics must be an array", &json);
+        if (!storedMetrics->is_array())
+            throw nlohmann::json::type_error::create(302, "metrics must be an array", &json);
         for (const auto& name : *storedMetrics) {
             if (!name.is_string()) throw nlohmann::json::type_error::create(302, "metric names must be strings", &json);
             if (const auto metric = systemMetricFromString(name.get<std::string>())) metrics.insert(*metric);

@@ -15,12 +15,12 @@ namespace perchlight {
 // settings rows); sets of metrics iterate in it.
 enum class SystemMetric { cpu, memory, disk, network };
 
-inline constexpr std::array<SystemMetric, 4> allSystemMetrics{
-    SystemMetric::cpu, SystemMetric::memory, SystemMetric::disk, SystemMetric::network};
+inline constexpr std::array<SystemMetric, 4> allSystemMetrics{SystemMetric::cpu, SystemMetric::memory,
+                                                              SystemMetric::disk, SystemMetric::network};
 
 std::string_view toString(SystemMetric metric);  // "cpu", "memory", "disk", "network"
 std::optional<SystemMetric> systemMetricFromString(std::string_view text);
-std::string_view systemMetricTitle(SystemMetric metric);   // "CPU", "RAM", ...
+std::string_view systemMetricTitle(SystemMetric metric);  // "CPU", "RAM", ...
 std::string_view systemMetricDetail(SystemMetric metric);  // one line for the settings
 
 void to_json(nlohmann::json& json, SystemMetric metric);

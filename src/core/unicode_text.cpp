@@ -119,8 +119,8 @@ std::vector<std::u32string> graphemes(std::u32string_view text) {
     const std::string bytes = encode(text);
     int64_t start = 0;
     visitGraphemeEnds(bytes, [&](int64_t end) {
-        out.push_back(decode(std::string_view(bytes).substr(static_cast<std::size_t>(start),
-                                                            static_cast<std::size_t>(end - start))));
+        out.push_back(decode(
+            std::string_view(bytes).substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start))));
         start = end;
         return true;
     });

@@ -20,10 +20,10 @@ std::string encode(std::u32string_view text);
 bool isValidUtf8(std::string_view bytes);
 
 bool isControlOrFormat(char32_t c);  // general categories Cc and Cf (DEL and bidi controls included)
-bool isWhiteSpace(char32_t c);       // the White_Space property, line breaks included
+bool isWhiteSpace(char32_t c);  // the White_Space property, line breaks included
 bool isHorizontalSpace(char32_t c);  // tab and the space separators (Zs)
-bool isLineBreak(char32_t c);        // LF, VT, FF, CR, NEL, LS, PS
-bool isLetterOrNumber(char32_t c);   // the L and N categories
+bool isLineBreak(char32_t c);  // LF, VT, FF, CR, NEL, LS, PS
+bool isLetterOrNumber(char32_t c);  // the L and N categories
 
 // Full, language-neutral case mappings ("ß" upper-cases to "SS", "İ"
 // lower-cases to "i̇"), whatever locale the user runs.

@@ -75,8 +75,8 @@ std::optional<std::string> zoneIdByContents(const std::string& bytes, const fs::
     if (matches.empty()) return std::nullopt;
     std::sort(matches.begin(), matches.end());
     // Copies of one zone under old and new names: the zone rules' own name first.
-    const auto canonical = std::find_if(matches.begin(), matches.end(),
-                                        [](const std::string& id) { return canonicalZoneId(id) == id; });
+    const auto canonical =
+        std::find_if(matches.begin(), matches.end(), [](const std::string& id) { return canonicalZoneId(id) == id; });
     return canonical != matches.end() ? *canonical : matches.front();
 }
 

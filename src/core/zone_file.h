@@ -12,8 +12,7 @@
 // files of the same size.
 namespace perchlight {
 
-std::optional<std::string> zoneIdOfFile(const std::filesystem::path& file,
-                                        const std::filesystem::path& zoneinfoFolder);
+std::optional<std::string> zoneIdOfFile(const std::filesystem::path& file, const std::filesystem::path& zoneinfoFolder);
 
 // Where the C library looks for zone files: `TZDIR`, else /usr/share/zoneinfo.
 std::filesystem::path zoneinfoFolder();

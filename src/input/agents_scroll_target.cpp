@@ -24,8 +24,7 @@ void AgentsScrollTarget::wheel(const CornerWheelAction& action) {
     case CornerWheelAction::Kind::scroll:
         if (scroll) scroll(action.distance);
         break;
-    case CornerWheelAction::Kind::vertical:
-        break;  // vertical wheels scroll this card continuously instead
+    case CornerWheelAction::Kind::vertical: break;  // vertical wheels scroll this card continuously instead
     }
 }
 

@@ -2,8 +2,8 @@
 
 namespace perchlight {
 
-void AIUsageScrollTarget::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise,
-                                         bool momentum, bool inverted) {
+void AIUsageScrollTarget::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
+                                         bool inverted) {
     const std::optional<AIUsageGestureAction> action =
         recognizer_.consume(deltaX, deltaY, phase, precise, momentum, inverted);
     if (!action) return;

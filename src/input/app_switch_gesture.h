@@ -53,7 +53,7 @@ public:
     // True exactly when this frame completes a double tap. The pointer is in
     // the corner's coordinates; the interval is the desktop's double-click time.
     bool consume(const std::vector<AppSwitchTouch>& touches, double time, Point pointer, double doubleTapInterval);
-    void cancel();     // a clean idle state
+    void cancel();  // a clean idle state
     void interrupt();  // forgets the contact and the first tap, keeps timing and the pending release
 
     // A primary mouse-down at a time; keepSequence says the raw reader runs,

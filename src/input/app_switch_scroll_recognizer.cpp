@@ -6,8 +6,8 @@ namespace perchlight {
 
 using Result = AppSwitchScrollRecognizer::Result;
 
-Result AppSwitchScrollRecognizer::consume(double deltaX, double deltaY, bool precise, bool inverted,
-                                          ScrollPhase phase, bool momentum, AppSwitchShortcut::Modifiers modifiers,
+Result AppSwitchScrollRecognizer::consume(double deltaX, double deltaY, bool precise, bool inverted, ScrollPhase phase,
+                                          bool momentum, AppSwitchShortcut::Modifiers modifiers,
                                           const AppSwitchScrollSettings& settings, double time) {
     const auto heldTarget = settings.target(modifiers);
     if (!std::isfinite(deltaX) || !std::isfinite(deltaY) || !std::isfinite(time)) {

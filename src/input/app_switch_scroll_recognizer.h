@@ -55,7 +55,7 @@ private:
     std::optional<AppSwitchScrollSettings> settings_;
     bool interrupted_ = false;
     std::optional<double> lastEvent_;
-    CornerWheelRecognizer wheel_;   // state only: axis, sums and times of the wheel sequence
+    CornerWheelRecognizer wheel_;  // state only: axis, sums and times of the wheel sequence
     PlayerGestureRecognizer touch_;  // state only: axis, sums, active and fired of the swipe
 };
 

@@ -5,9 +5,7 @@
 
 namespace perchlight::AppsSettingsTexts {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<QString> touchpadAccessLine(std::optional<TrackpadReaderFailure> failure) {
     if (!failure) return std::nullopt;
@@ -34,7 +32,7 @@ bool canResetShortcut(const std::optional<AppSwitchShortcut>& shortcut) {
 
 QString scrollRowTitle(AppSwitchScrollSettings::Target target) {
     return target == AppSwitchScrollSettings::Target::apps ? QStringLiteral("Switch apps")
-                                                          : QStringLiteral("Switch favorites");
+                                                           : QStringLiteral("Switch favorites");
 }
 
 bool canResetScroll(const AppSwitchScrollSettings& settings) {

@@ -51,8 +51,9 @@ inline const QString scrollResetTip = QStringLiteral("Restore Ctrl for apps and 
 inline const QString scrollResetLabel = QStringLiteral("Reset mouse-scroll keys");
 inline const QString scrollPickerTip =
     QStringLiteral("Choose a key to hold while scrolling. Choosing an assigned key swaps the bindings.");
-inline const QString scrollHelp = QStringLiteral("Hold the key over the corner. Mouse: wheel up for next, down for "
-                                                 "previous. Trackpad: swipe left for next, right for previous.");
+inline const QString scrollHelp = QStringLiteral(
+    "Hold the key over the corner. Mouse: wheel up for next, down for "
+    "previous. Trackpad: swipe left for next, right for previous.");
 QString scrollRowTitle(AppSwitchScrollSettings::Target target);
 bool canResetScroll(const AppSwitchScrollSettings& settings);
 
@@ -96,9 +97,10 @@ FavoritesNote favoritesNote(const FavoriteApps& favorites, const std::set<Corner
 
 // --- The swipe card.
 inline const QString swipeTitle = QStringLiteral("Three-finger swipe to switch apps");
-inline const QString swipeLine = QStringLiteral("Start over the corner: swipe left for the next app or right for the "
-                                                "previous app. This replaces the workspace swipe only for that "
-                                                "gesture.");
+inline const QString swipeLine = QStringLiteral(
+    "Start over the corner: swipe left for the next app or right for the "
+    "previous app. This replaces the workspace swipe only for that "
+    "gesture.");
 inline const QString swipeRequirementLine =
     QStringLiteral("Needs a desktop that lets apps take over its three-finger swipe. Double-tap remains available.");
 

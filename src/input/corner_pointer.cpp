@@ -39,14 +39,16 @@ QRegion cornerInputRegion(PlayerCorner corner, CornerShapeStyle style, double ex
             if (!inside(right, y)) continue;
             while (low < high) {
                 const int middle = low + (high - low) / 2;
-                if (inside(middle, y)) high = middle; else low = middle + 1;
+                if (inside(middle, y)) high = middle;
+                else low = middle + 1;
             }
             rows.emplace_back(QPoint(low + dx, y + dy), QPoint(right + dx, y + dy));
         } else {
             if (!inside(left, y)) continue;
             while (low < high) {
                 const int middle = low + (high - low + 1) / 2;
-                if (inside(middle, y)) low = middle; else high = middle - 1;
+                if (inside(middle, y)) low = middle;
+                else high = middle - 1;
             }
             rows.emplace_back(QPoint(left + dx, y + dy), QPoint(low + dx, y + dy));
         }

@@ -11,7 +11,7 @@ namespace perchlight {
 struct CornerWheelAction {
     enum class Kind { horizontal, vertical, scroll };
     Kind kind = Kind::horizontal;
-    int step = 0;         // horizontal, vertical: +1 or -1
+    int step = 0;  // horizontal, vertical: +1 or -1
     double distance = 0;  // scroll: vertical points
 
     static CornerWheelAction horizontal(int step) { return {Kind::horizontal, step, 0}; }

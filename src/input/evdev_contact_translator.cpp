@@ -33,7 +33,8 @@ double TouchpadAxisRange::normalize(int value) const {
 
 EvdevContactTranslator::EvdevContactTranslator(TouchpadDescription description,
                                                std::vector<TouchpadSlotSnapshot> initial, int initialSlot)
-    : description_(description), slots_(static_cast<std::size_t>(std::max(description.slotCount, 0))),
+    : description_(description),
+      slots_(static_cast<std::size_t>(std::max(description.slotCount, 0))),
       currentSlot_(initialSlot) {
     for (std::size_t index = 0; index < slots_.size() && index < initial.size(); ++index) {
         slots_[index] = {initial[index].trackingId, initial[index].x, initial[index].y, initial[index].palm, false};

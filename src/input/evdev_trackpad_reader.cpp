@@ -78,8 +78,8 @@ std::vector<TouchpadSlotSnapshot> snapshotSlots(const libevdev* device) {
 }
 
 KernelInputEvent kernelEvent(const input_event& event) {
-    return {static_cast<double>(event.input_event_sec) + static_cast<double>(event.input_event_usec) / 1e6,
-            event.type, event.code, event.value};
+    return {static_cast<double>(event.input_event_sec) + static_cast<double>(event.input_event_usec) / 1e6, event.type,
+            event.code, event.value};
 }
 
 std::vector<std::filesystem::path> eventDevices(const std::string& folder) {
@@ -158,10 +158,8 @@ bool EvdevTrackpadReader::start(FrameHandler handler) {
             const QString cause = QString::fromStdString(deniedDevice) + ": " +
                                   QString::fromLocal8Bit(std::strerror(deniedError)) +
                                   " (the user must be in the \"input\" group)";
-            if (!warnedAccessDenied_)
-                qCWarning(inputLog()) << "no trackpad gestures: cannot open" << cause;
-            else
-                qCDebug(inputLog()) << "no trackpad gestures: cannot open" << cause;
+            if (!warnedAccessDenied_) qCWarning(inputLog()) << "no trackpad gestures: cannot open" << cause;
+            else qCDebug(inputLog()) << "no trackpad gestures: cannot open" << cause;
             warnedAccessDenied_ = true;
         } else {
             qCDebug(inputLog()) << "no trackpad gestures: no touchpad among the event devices in"

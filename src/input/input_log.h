@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &inputLog() {
+inline const QLoggingCategory& inputLog() {
     static const QLoggingCategory category("perchlight.input", QtWarningMsg);
     return category;
 }

@@ -4,9 +4,8 @@
 
 namespace perchlight {
 
-std::optional<ReminderScrollAction> ReminderScrollRecognizer::consume(double deltaX, double deltaY,
-                                                                      ScrollPhase phase, bool /*precise*/,
-                                                                      bool momentum, bool inverted) {
+std::optional<ReminderScrollAction> ReminderScrollRecognizer::consume(double deltaX, double deltaY, ScrollPhase phase,
+                                                                      bool /*precise*/, bool momentum, bool inverted) {
     if (!std::isfinite(deltaX) || !std::isfinite(deltaY)) {
         reset();
         return std::nullopt;
@@ -28,11 +27,8 @@ std::optional<ReminderScrollAction> ReminderScrollRecognizer::consume(double del
         // Axis and totals stay for the momentum that follows.
         active = false;
         return std::nullopt;
-    case ScrollPhase::cancelled:
-        reset();
-        return std::nullopt;
-    case ScrollPhase::none:
-        return std::nullopt;
+    case ScrollPhase::cancelled: reset(); return std::nullopt;
+    case ScrollPhase::none: return std::nullopt;
     }
 
     x += deltaX;

@@ -10,7 +10,7 @@ namespace perchlight {
 struct ReminderScrollAction {
     enum class Kind { browse, scroll };
     Kind kind = Kind::browse;
-    int step = 0;         // browse: +1 or -1
+    int step = 0;  // browse: +1 or -1
     double distance = 0;  // scroll: points for the viewport
 
     static ReminderScrollAction browse(int step) { return {Kind::browse, step, 0}; }
@@ -31,7 +31,7 @@ struct ReminderScrollRecognizer {
     double x = 0;
     double y = 0;
     bool active = false;  // between a gesture's began and its end
-    bool fired = false;   // the gesture has browsed once
+    bool fired = false;  // the gesture has browsed once
 
     // `precise` is true on this road; the deltas count as points whatever it says.
     std::optional<ReminderScrollAction> consume(double deltaX, double deltaY, ScrollPhase phase, bool precise,

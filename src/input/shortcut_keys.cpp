@@ -22,11 +22,24 @@ constexpr int functionKeyCount = 35;
 // U+0008 is read back as Backspace too. Keypad Enter stores U+0003, which
 // validation rejects, as it does elsewhere.
 const std::array<std::pair<int, char32_t>, 18> namedKeys{{
-    {Qt::Key_Tab, 0x09},       {Qt::Key_Backtab, 0x09},   {Qt::Key_Return, 0x0D},  {Qt::Key_Enter, 0x03},
-    {Qt::Key_Backspace, 0x7F}, {Qt::Key_Up, 0xF700},      {Qt::Key_Down, 0xF701},  {Qt::Key_Left, 0xF702},
-    {Qt::Key_Right, 0xF703},   {Qt::Key_Insert, 0xF727},  {Qt::Key_Delete, 0xF728}, {Qt::Key_Home, 0xF729},
-    {Qt::Key_End, 0xF72B},     {Qt::Key_PageUp, 0xF72C},  {Qt::Key_PageDown, 0xF72D}, {Qt::Key_Print, 0xF72E},
-    {Qt::Key_ScrollLock, 0xF72F}, {Qt::Key_Pause, 0xF730},
+    {Qt::Key_Tab, 0x09},
+    {Qt::Key_Backtab, 0x09},
+    {Qt::Key_Return, 0x0D},
+    {Qt::Key_Enter, 0x03},
+    {Qt::Key_Backspace, 0x7F},
+    {Qt::Key_Up, 0xF700},
+    {Qt::Key_Down, 0xF701},
+    {Qt::Key_Left, 0xF702},
+    {Qt::Key_Right, 0xF703},
+    {Qt::Key_Insert, 0xF727},
+    {Qt::Key_Delete, 0xF728},
+    {Qt::Key_Home, 0xF729},
+    {Qt::Key_End, 0xF72B},
+    {Qt::Key_PageUp, 0xF72C},
+    {Qt::Key_PageDown, 0xF72D},
+    {Qt::Key_Print, 0xF72E},
+    {Qt::Key_ScrollLock, 0xF72F},
+    {Qt::Key_Pause, 0xF730},
 }};
 
 }  // namespace
@@ -53,10 +66,8 @@ bool isModifierOnlyKey(int qtKey) {
     case Qt::Key_Super_R:
     case Qt::Key_Hyper_L:
     case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
-        return true;
-    default:
-        return false;
+    case Qt::Key_Mode_switch: return true;
+    default: return false;
     }
 }
 

@@ -120,8 +120,7 @@ bool ShortcutRecorderButton::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::WindowDeactivate:
         if (watched == recordingWindow_) stopRecording();
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -20,7 +20,7 @@ struct TrackpadContact {
     // The states the recognisers care about; every other state (0...7) means
     // the contact is known but not on the surface (lifting, hovering, a palm).
     static constexpr std::int32_t madeTouchState = 3;  // touch made in this frame
-    static constexpr std::int32_t touchingState = 4;   // touching since an earlier frame
+    static constexpr std::int32_t touchingState = 4;  // touching since an earlier frame
     static constexpr std::int32_t notTouchingState = 5;
     static constexpr std::uint32_t highestState = 7;
     static constexpr std::size_t maximumContacts = 16;

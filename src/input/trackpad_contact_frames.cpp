@@ -42,8 +42,8 @@ std::optional<std::vector<AppSwitchTouch>> TrackpadContactFrames::consume(const 
     std::map<std::int32_t, Point> current;
     for (const auto* contact : touching) {
         const bool known = previous_.contains(contact->id);
-        touches.push_back({contact->id, contact->position,
-                           known ? AppSwitchTouch::Phase::moved : AppSwitchTouch::Phase::began});
+        touches.push_back(
+            {contact->id, contact->position, known ? AppSwitchTouch::Phase::moved : AppSwitchTouch::Phase::began});
         current.emplace(contact->id, contact->position);
     }
     for (const auto& [id, remembered] : previous_) {

@@ -12,7 +12,7 @@ namespace perchlight {
 
 // Why raw touchpad contacts cannot be read.
 enum class TrackpadReaderFailure {
-    noTouchpad,    // no multitouch touchpad is connected
+    noTouchpad,  // no multitouch touchpad is connected
     accessDenied,  // event devices exist but this user may not read them
 };
 

@@ -61,7 +61,9 @@ std::optional<QColor> averageColor(const QImage& image) {
     }
     if (alpha <= 0) return std::nullopt;
     // Premultiplied sums divided by the summed alpha: the colour of what shows.
-    const auto channel = [alpha](double sum) { return std::clamp(static_cast<int>(std::lround(sum * 255 / alpha)), 0, 255); };
+    const auto channel = [alpha](double sum) {
+        return std::clamp(static_cast<int>(std::lround(sum * 255 / alpha)), 0, 255);
+    };
     return QColor::fromRgb(channel(red), channel(green), channel(blue), 255);
 }
 
@@ -69,9 +71,9 @@ DecodedArtwork decodeArtwork(const std::string& base64Text) {
     DecodedArtwork result{QImage(), systemOrangeColor()};
     // Base64 of 9 MiB is 12 MiB of text: anything longer cannot pass.
     if (base64Text.size() > static_cast<std::size_t>(artworkByteLimit) / 3 * 4 + 4) return result;
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromRawData(base64Text.data(),
-                                                                                static_cast<qsizetype>(base64Text.size())),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        QByteArray::fromRawData(base64Text.data(), static_cast<qsizetype>(base64Text.size())),
+        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded) return result;
     const auto thumbnail = artworkThumbnail(*decoded);
     if (!thumbnail) return result;
@@ -94,7 +96,10 @@ QImage drawDemoArtwork() {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgbF(0.96f, 0.85f, 0.59f));
     painter.drawEllipse(QRectF(114, 100, 105, 105));
-    const struct { double height; QColor colour; } hills[] = {
+    const struct {
+        double height;
+        QColor colour;
+    } hills[] = {
         {90, QColor::fromRgbF(0.79f, 0.39f, 0.25f)},
         {60, QColor::fromRgbF(0.58f, 0.27f, 0.23f)},
         {30, QColor::fromRgbF(0.32f, 0.31f, 0.24f)},

@@ -125,15 +125,16 @@ void EmptyMediaCard::paintEvent(QPaintEvent*) {
     const double hintLine = QFontMetricsF(hintFont()).lineSpacing();
     const QString message = QString::fromUtf8(MediaCardText::noMediaPlaying);
     const QString hint = QString::fromUtf8(MediaCardText::startSomething);
-    const double messageHeight = messageLine * static_cast<double>(wrapTextLines(message, messageFont(), width, 3).size());
+    const double messageHeight =
+        messageLine * static_cast<double>(wrapTextLines(message, messageFont(), width, 3).size());
     const double hintHeight = hintLine * static_cast<double>(wrapTextLines(hint, hintFont(), width, 3).size());
     const double top = layout_.textCenter.y - (messageHeight + layout_.textSpacing + hintHeight) / 2;
     const double left = layout_.textCenter.x - width / 2;
     painter.setPen(cardPrimary(dark_));
     drawTextBlock(painter, QRectF(left, top, width, messageHeight), message, messageFont(), side, 3);
     painter.setPen(cardSecondary(dark_));
-    drawTextBlock(painter, QRectF(left, top + messageHeight + layout_.textSpacing, width, hintHeight), hint,
-                  hintFont(), side, 3);
+    drawTextBlock(painter, QRectF(left, top + messageHeight + layout_.textSpacing, width, hintHeight), hint, hintFont(),
+                  side, 3);
 }
 
 }  // namespace perchlight

@@ -82,8 +82,8 @@ PlayerCardControls playerCardControls(const PlaybackSnapshot& snapshot, bool com
     controls.playPauseEnabled = available;
     controls.progressEnabled = !commandsBusy;
     controls.playPauseLabel = controls.playing ? MediaCardText::pause : MediaCardText::play;
-    controls.playPauseHelp = !snapshot.controlsAvailable() ? MediaCardText::openPlayerForControls
-                                                           : controls.playPauseLabel;
+    controls.playPauseHelp =
+        !snapshot.controlsAvailable() ? MediaCardText::openPlayerForControls : controls.playPauseLabel;
     controls.timelineInterval = controls.playing ? 1 : 60;
     return controls;
 }

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &mediaLog() {
+inline const QLoggingCategory& mediaLog() {
     static const QLoggingCategory category("perchlight.media", QtWarningMsg);
     return category;
 }

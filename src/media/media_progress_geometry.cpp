@@ -24,11 +24,10 @@ double MediaProgressSpan::playbackFraction(double track) const {
     return std::clamp((track - start) / (end - start), 0.0, 1.0);
 }
 
-MediaProgressSpan mediaProgressSpan(Rect bounds, PlayerCorner corner, CornerShapeStyle style,
-                                    double bottomClearance) {
+MediaProgressSpan mediaProgressSpan(Rect bounds, PlayerCorner corner, CornerShapeStyle style, double bottomClearance) {
     MediaProgressSpan span;
-    const double clearance = std::max(std::isfinite(bottomClearance) ? bottomClearance : 0.0,
-                                      mediaProgressMinimumClearance);
+    const double clearance =
+        std::max(std::isfinite(bottomClearance) ? bottomClearance : 0.0, mediaProgressMinimumClearance);
     const auto first = CornerGeometry::progressPoint(0, bounds, corner, style, mediaProgressOutset);
     const auto last = CornerGeometry::progressPoint(1, bounds, corner, style, mediaProgressOutset);
     if (!first || !last) return span;
@@ -59,8 +58,8 @@ bool isOnMediaProgressBand(Point point, Rect bounds, PlayerCorner corner, Corner
     const ShapePath line =
         CornerGeometry::progressPath(bounds, corner, style, mediaProgressOutset, span.start, span.end);
     for (const auto& polyline : line.polylines()) {
-        if (polyline.size() == 1 && std::hypot(point.x - polyline[0].x, point.y - polyline[0].y) <=
-                                        mediaProgressBandHalfWidth)
+        if (polyline.size() == 1 &&
+            std::hypot(point.x - polyline[0].x, point.y - polyline[0].y) <= mediaProgressBandHalfWidth)
             return true;
         for (std::size_t i = 1; i < polyline.size(); ++i) {
             if (distanceToSegment(point, polyline[i - 1], polyline[i]) <= mediaProgressBandHalfWidth) return true;
@@ -81,8 +80,8 @@ bool isMediaProgressSeekable(const std::optional<PlaybackSnapshot>& snapshot, bo
     return enabled && snapshot && snapshot->seekingAvailable();
 }
 
-std::optional<double> mediaProgressKeySeek(const std::optional<PlaybackSnapshot>& snapshot, bool enabled,
-                                           bool dragging, double step, Date at) {
+std::optional<double> mediaProgressKeySeek(const std::optional<PlaybackSnapshot>& snapshot, bool enabled, bool dragging,
+                                           double step, Date at) {
     if (dragging || !isMediaProgressSeekable(snapshot, enabled)) return std::nullopt;
     return snapshot->seekPosition(step, at);
 }

@@ -30,8 +30,7 @@ struct MediaProgressSpan {
     friend bool operator==(const MediaProgressSpan&, const MediaProgressSpan&) = default;
 };
 
-MediaProgressSpan mediaProgressSpan(Rect bounds, PlayerCorner corner, CornerShapeStyle style,
-                                    double bottomClearance);
+MediaProgressSpan mediaProgressSpan(Rect bounds, PlayerCorner corner, CornerShapeStyle style, double bottomClearance);
 
 // Whether a point is on the line's grab band: inside the corner outline and
 // within 10 points of the span (round ends).
@@ -48,8 +47,8 @@ bool isMediaProgressSeekable(const std::optional<PlaybackSnapshot>& snapshot, bo
 
 // The target of an arrow key (or accessibility step): none while dragging or
 // when the item cannot seek.
-std::optional<double> mediaProgressKeySeek(const std::optional<PlaybackSnapshot>& snapshot, bool enabled,
-                                           bool dragging, double step, Date at);
+std::optional<double> mediaProgressKeySeek(const std::optional<PlaybackSnapshot>& snapshot, bool enabled, bool dragging,
+                                           double step, Date at);
 
 // Whether a running drag survives new values handed to the line.
 struct MediaProgressFrame {
@@ -70,7 +69,7 @@ struct MediaProgressLookInputs {
     bool focusedInActiveWindow = false;
     bool dark = false;
     std::optional<double> duration;  // seconds, when known and above 0
-    double position = 0;             // the drag's position while dragging, else the live one
+    double position = 0;  // the drag's position while dragging, else the live one
 };
 struct MediaProgressLook {
     bool emphasised = false;
@@ -79,7 +78,7 @@ struct MediaProgressLook {
     std::optional<double> played;  // playback fraction of the played part, when above 0
     double playedOpacity = 0.35;
     std::optional<double> knobRadius;  // the knob, only when emphasised
-    std::optional<double> knobAt;      // its playback fraction
+    std::optional<double> knobAt;  // its playback fraction
 
     friend bool operator==(const MediaProgressLook&, const MediaProgressLook&) = default;
 };

@@ -194,8 +194,9 @@ void MediaProgressView::updateChange(const MediaProgressLook& before, const Medi
     const double through = used.trackFraction(std::max(*before.played, *after.played));
     const CornerProgressEdge edge{values_.corner, values_.style, mediaProgressOutset};
     const double margin = std::max(after.lineWidth, 2 * after.knobRadius.value_or(0)) + 4;  // caps, knob, shadow
-    changedStretch_ = changedStretch_ ? std::pair{std::min(changedStretch_->first, from), std::max(changedStretch_->second, through)}
-                                      : std::pair{from, through};
+    changedStretch_ =
+        changedStretch_ ? std::pair{std::min(changedStretch_->first, from), std::max(changedStretch_->second, through)}
+                        : std::pair{from, through};
     update(progressStretchArea(edge, rect(), from, through, margin));
 }
 
@@ -264,13 +265,14 @@ void MediaProgressView::sendPreview(std::optional<double> position) {
     // Delivered later, so the receiver never runs inside this view's event
     // handling; the callback outlives the view if the view goes first.
     if (!onPreview) return;
-    QMetaObject::invokeMethod(qApp, [callback = onPreview, position] { callback(position); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [callback = onPreview, position] { callback(position); }, Qt::QueuedConnection);
 }
 
 void MediaProgressView::updateDrag(QPointF point) {
     if (!drag_) return;
-    const auto position = mediaProgressPosition({point.x(), point.y()}, bounds(), values_.corner, values_.style,
-                                                span(), drag_->track.duration());
+    const auto position = mediaProgressPosition({point.x(), point.y()}, bounds(), values_.corner, values_.style, span(),
+                                                drag_->track.duration());
     if (!position) return;
     drag_->position = *position;
     sendPreview(*position);
@@ -281,8 +283,7 @@ void MediaProgressView::updateDrag(QPointF point) {
 void MediaProgressView::mousePressEvent(QMouseEvent* event) {
     const QPointF point = event->position();
     pointer_ = point;
-    if (event->button() != Qt::LeftButton || !isSeekable() || !hitsLine(point) || !window() ||
-        !window()->isVisible()) {
+    if (event->button() != Qt::LeftButton || !isSeekable() || !hitsLine(point) || !window() || !window()->isVisible()) {
         event->ignore();
         return;
     }
@@ -434,7 +435,8 @@ void MediaProgressView::paintEvent(QPaintEvent* event) {
     double through = used.end;
     bool stretch = changedStretch_ && !wholeRepaintPending_;
     if (stretch) {
-        const double reach = 4 * (shown.lineWidth + 2 * shown.knobRadius.value_or(0) + 4) / std::max(1, width() + height());
+        const double reach =
+            4 * (shown.lineWidth + 2 * shown.knobRadius.value_or(0) + 4) / std::max(1, width() + height());
         from = std::max(used.start, changedStretch_->first - reach);
         through = std::min(used.end, changedStretch_->second + reach);
         // Only while the paint stays near the stretch: a paint of a larger
@@ -473,8 +475,8 @@ void MediaProgressView::paintEvent(QPaintEvent* event) {
         if (playedEnd > from) stroke(edge.path(area, from, std::min(through, playedEnd)), pen);
     }
     if (shown.knobRadius && shown.knobAt) {
-        const auto centre = CornerGeometry::progressPoint(used.trackFraction(*shown.knobAt), bounds(),
-                                                          values_.corner, values_.style, mediaProgressOutset);
+        const auto centre = CornerGeometry::progressPoint(used.trackFraction(*shown.knobAt), bounds(), values_.corner,
+                                                          values_.style, mediaProgressOutset);
         if (centre) {
             const double radius = *shown.knobRadius;
             QPainterPath knob;

@@ -124,9 +124,8 @@ void NowPlayingService::start() {
     AdapterStream::Callbacks callbacks;
     Executor* decoderQueue = environment_.decoderQueue.get();
     callbacks.onOutput = [this, decoderQueue, decoder, generation](std::string chunk) {
-        decoderQueue->post([this, decoder, generation, chunk = std::move(chunk)] {
-            decodeChunk(*decoder, chunk, generation);
-        });
+        decoderQueue->post(
+            [this, decoder, generation, chunk = std::move(chunk)] { decodeChunk(*decoder, chunk, generation); });
     };
     callbacks.onExit = [this, generation](int waitStatus) {
         postToMain(this, [this, generation, waitStatus] {
@@ -448,13 +447,13 @@ void NowPlayingService::runAdapterCommand(std::vector<std::string> arguments, co
     request.cancellation = CancellationToken();
     CommandRun run;
     run.cancellation = request.cancellation;
-    run.thread = std::thread([this, id, generation, request = std::move(request), playerID,
-                              completion = std::move(completion)] {
-        const ProcessResult result = runProcess(request);
-        postToMain(this, [this, id, generation, result, playerID, completion] {
-            finishAdapterCommand(id, generation, result, playerID, completion);
+    run.thread =
+        std::thread([this, id, generation, request = std::move(request), playerID, completion = std::move(completion)] {
+            const ProcessResult result = runProcess(request);
+            postToMain(this, [this, id, generation, result, playerID, completion] {
+                finishAdapterCommand(id, generation, result, playerID, completion);
+            });
         });
-    });
     commands_.emplace(id, std::move(run));
 }
 
@@ -480,8 +479,8 @@ void NowPlayingService::finishAdapterCommand(std::uint64_t id, std::uint64_t gen
     if (completion) completion(succeeded);
     if (succeeded) return;
     if (snapshot_ && snapshot_->playerID() == playerID) {
-        const bool changed = result.outcome == ProcessResult::Outcome::exited &&
-                             result.exitStatus == activePlayerChangedStatus;
+        const bool changed =
+            result.outcome == ProcessResult::Outcome::exited && result.exitStatus == activePlayerChangedStatus;
         setCommandError(std::string(changed ? activePlayerChangedMessage : commandRefusedMessage));
     }
 }

@@ -32,12 +32,12 @@ struct NowPlayingEnvironment {
     std::function<std::optional<std::string>()> locateAdapter;
     WallClock now;
     std::unique_ptr<DelayScheduler> scheduler;
-    std::unique_ptr<Executor> decoderQueue;     // "app.perchlight.media-decoder"
+    std::unique_ptr<Executor> decoderQueue;  // "app.perchlight.media-decoder"
     std::unique_ptr<Executor> automationQueue;  // "app.perchlight.player-controls"
     // Music and Spotify control; none refuses every run as "not running".
     std::shared_ptr<ApplicationPlayerControl> applicationControl;
-    double commandTimeLimit = 6;   // seconds a one-shot adapter command may run
-    double connectionTimeout = 10; // seconds until the first record must arrive
+    double commandTimeLimit = 6;  // seconds a one-shot adapter command may run
+    double connectionTimeout = 10;  // seconds until the first record must arrive
 };
 
 // The media player's model: keeps the Now Playing adapter stream running,
@@ -73,7 +73,9 @@ public:
     void setAttempts(int attempts) { attempts_ = attempts; }
     bool followsActivePlayer() const { return followsActivePlayer_; }
     void setFollowsActivePlayer(bool follows) { followsActivePlayer_ = follows; }
-    void setOnPlaybackEvent(std::function<void(const PlayerEvent&)> callback) { onPlaybackEvent_ = std::move(callback); }
+    void setOnPlaybackEvent(std::function<void(const PlayerEvent&)> callback) {
+        onPlaybackEvent_ = std::move(callback);
+    }
     const std::optional<std::string>& focusPreviewSelection() const { return focusPreviewSelection_; }
 
     // The stream.
@@ -95,7 +97,8 @@ public:
     void cancelNativeOperation();
 
     // User-facing texts.
-    static constexpr const char* missingAdapterMessage = "The music connection is missing. Please reinstall Perchlight.";
+    static constexpr const char* missingAdapterMessage =
+        "The music connection is missing. Please reinstall Perchlight.";
     static constexpr const char* launchFailedMessage = "Couldn\u2019t connect to Now Playing. Reconnecting\u2026";
     static constexpr const char* timedOutMessage = "Now Playing is taking too long to respond. Reconnecting\u2026";
     static constexpr const char* interruptedMessage = "Music connection interrupted. Reconnecting\u2026";
@@ -103,7 +106,8 @@ public:
     static constexpr const char* noControlsMessage = "Open this player to use its controls.";
     static constexpr const char* activePlayerChangedMessage =
         "The system changed its active player. Open this player to use its controls.";
-    static constexpr const char* commandRefusedMessage = "This player didn\u2019t accept the command. Try its own controls.";
+    static constexpr const char* commandRefusedMessage =
+        "This player didn\u2019t accept the command. Try its own controls.";
     static constexpr const char* unreachableMessage = "Couldn\u2019t reach your music player. Try reconnecting.";
 
     // Exit status by which the adapter says the system's active player changed.

@@ -121,8 +121,8 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
         const bool dark = values_.dark;
         const double level = dark ? 0.22 : 0.96;
         painter.setPen(QPen(cardPrimary(dark, 0.08), 1));
-        painter.setBrush(QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level),
-                                          static_cast<float>(level)));
+        painter.setBrush(
+            QColor::fromRgbF(static_cast<float>(level), static_cast<float>(level), static_cast<float>(level)));
         painter.drawRoundedRect(area, radius, radius);
         painter.setPen(dark ? QColor(255, 255, 255) : QColor::fromRgbF(0, 0, 0, 0.8F));
         painter.setFont(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
@@ -224,13 +224,12 @@ PlayerCard::PlayerCard(QWidget* parent) : QWidget(parent), clock_(systemWallCloc
 PlayerCard::~PlayerCard() {
     // A card replaced in the middle of a scrub still ends the scrub for its owner.
     if (scrubPosition_ && actions_.onScrubbing) {
-        QMetaObject::invokeMethod(qApp, [callback = actions_.onScrubbing] { callback(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [callback = actions_.onScrubbing] { callback(false); }, Qt::QueuedConnection);
     }
 }
 
-QString PlayerCard::identity() const {
-    return qText(values_.snapshot.playerID().value_or("empty"));
-}
+QString PlayerCard::identity() const { return qText(values_.snapshot.playerID().value_or("empty")); }
 
 void PlayerCard::setClock(WallClock clock) {
     clock_ = std::move(clock);
@@ -270,9 +269,9 @@ void PlayerCard::setValues(const PlayerCardValues& values) {
         if (actions_.onScrubbing) actions_.onScrubbing(false);
     }
 
-    LineContent line{values_.feedback.has_value(),
-                     values_.feedback ? *values_.feedback
-                                      : qText(playerSubtitleText(values_.snapshot, stdText(values_.source)))};
+    LineContent line{
+        values_.feedback.has_value(),
+        values_.feedback ? *values_.feedback : qText(playerSubtitleText(values_.snapshot, stdText(values_.source)))};
     if (!(line == line_)) {
         const bool animate = line.feedback != line_.feedback || line.feedback;
         previousLine_ = line_;
@@ -300,9 +299,7 @@ int PlayerCard::timelineInterval() const {
     return static_cast<int>(playerCardControls(values_.snapshot, values_.commandsBusy).timelineInterval * 1000);
 }
 
-bool PlayerCard::equalizerAnimates() const {
-    return values_.snapshot.playing.value_or(false) && !values_.reduceMotion;
-}
+bool PlayerCard::equalizerAnimates() const { return values_.snapshot.playing.value_or(false) && !values_.reduceMotion; }
 
 bool PlayerCard::redrawsScheduled() const { return frames_->isActive(); }
 
@@ -363,23 +360,19 @@ void PlayerCard::queueStep(FrameStep step) {
 
 bool PlayerCard::runStep(FrameStep step) {
     switch (step) {
-        case equalizerStep:
-            sourceButton_->update();
-            return true;
-        case timeLabelStep: {
-            const QRect before = timeLabelArea();
-            relayout();  // the label's width follows its text
-            // Only the label: the buttons beside it are filled circles and
-            // symbols, whose antialiased fills the raster engine would hand to
-            // its pool. A position report within the second the label shows
-            // changes nothing.
-            if (timeText() == shownTime_ && timeLabelArea() == before) return false;
-            update(QRegion(before) | timeLabelArea());
-            return true;
-        }
-        case progressLineStep:
-            refreshProgress();
-            return false;  // the last step: nothing waits for its paint
+    case equalizerStep: sourceButton_->update(); return true;
+    case timeLabelStep: {
+        const QRect before = timeLabelArea();
+        relayout();  // the label's width follows its text
+        // Only the label: the buttons beside it are filled circles and
+        // symbols, whose antialiased fills the raster engine would hand to
+        // its pool. A position report within the second the label shows
+        // changes nothing.
+        if (timeText() == shownTime_ && timeLabelArea() == before) return false;
+        update(QRegion(before) | timeLabelArea());
+        return true;
+    }
+    case progressLineStep: refreshProgress(); return false;  // the last step: nothing waits for its paint
     }
     return false;
 }
@@ -393,15 +386,16 @@ void PlayerCard::relayout() {
     layout_ = playerCardLayout(values_.corner, values_.shapeStyle, !values_.artwork.isNull(), values_.playerIndex,
                                values_.playerCount);
     const QSizeF trailing = trailingSize();
-    row_ = controlRowLayout(layout_, values_.shapeStyle, values_.canCloseChromeTab,
-                            {trailing.width(), trailing.height()});
+    row_ =
+        controlRowLayout(layout_, values_.shapeStyle, values_.canCloseChromeTab, {trailing.width(), trailing.height()});
     const int side = static_cast<int>(layout_.side);
     setFixedSize(side, side);
 
     if (layout_.badgeFrame) {
         const QFontMetricsF metrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
         const QString text = qText(playerBadgeText(values_.playerIndex, values_.playerCount));
-        const Rect badge = playerBadgeRect(layout_, {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())});
+        const Rect badge =
+            playerBadgeRect(layout_, {std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())});
         badge_->setGeometry(toQRectF(badge).toAlignedRect());
     }
     badge_->setVisible(layout_.badgeFrame.has_value());
@@ -439,8 +433,8 @@ void PlayerCard::refreshButtons() {
         errorButton_->setHelp(*values_.commandError);
         errorButton_->setAccessibleName(qText(commandErrorAccessibilityLabel(stdText(*values_.commandError))));
     }
-    for (CardButton* button : {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_,
-                               errorButton_})
+    for (CardButton* button :
+         {badge_, sourceButton_, titleButton_, previous_, playPause_, next_, closeTab_, options_, errorButton_})
         button->update();
 }
 
@@ -479,9 +473,9 @@ QSize PlayerCard::sizeHint() const { return {static_cast<int>(layout_.side), sta
 void PlayerCard::fillMenu(QMenu& menu) const {
     bool browserItems = false;
     if (values_.canOpenPictureInPicture) {
-        QAction* action = menu.addAction(QString::fromUtf8(values_.pictureInPictureBusy
-                                                               ? MediaCardText::openingPictureInPicture
-                                                               : MediaCardText::openPictureInPicture));
+        QAction* action =
+            menu.addAction(QString::fromUtf8(values_.pictureInPictureBusy ? MediaCardText::openingPictureInPicture
+                                                                          : MediaCardText::openPictureInPicture));
         action->setEnabled(!values_.pictureInPictureBusy);
         const auto callback = actions_.onPictureInPicture;
         QObject::connect(action, &QAction::triggered, &menu, [callback] {
@@ -602,7 +596,8 @@ void PlayerCard::paintEvent(QPaintEvent* event) {
         const QPointF center = toQRectF(*layout_.placeholder).center();
         placeholder.key = qHashMulti(0, center.x(), center.y());
         placeholder.paint = [center, dark = values_.dark](QPainter& backdrop) {
-            paintCardSymbol(backdrop, CardSymbol::musicNote, center, playerPlaceholderSize, cardPrimary(dark, 0.25), 0.8);
+            paintCardSymbol(backdrop, CardSymbol::musicNote, center, playerPlaceholderSize, cardPrimary(dark, 0.25),
+                            0.8);
         };
     }
     backdrop_.paint(painter, event->rect(), background, devicePixelRatioF(), true, placeholder);

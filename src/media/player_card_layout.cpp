@@ -35,7 +35,8 @@ PlayerCardLayout playerCardLayout(PlayerCorner corner, CornerShapeStyle shape, b
     const double side = layout.side;
 
     if (!hasArtwork && playerCount <= 1) {
-        layout.placeholder = rectCentered(placed(21, 55, corner, shape), {playerPlaceholderSize, playerPlaceholderSize});
+        layout.placeholder =
+            rectCentered(placed(21, 55, corner, shape), {playerPlaceholderSize, playerPlaceholderSize});
     }
     if (playerCount >= 2) {
         // A longer badge text sits lower, where the outline is wider.
@@ -106,8 +107,7 @@ std::array<double, 3> equalizerBarHeights(bool playing, double t) {
 }
 
 CardFrameRhythm cardFrameRhythm(double timelineIntervalSeconds, bool equalizerAnimates) {
-    if (!equalizerAnimates || timelineIntervalSeconds < 2 * equalizerInterval)
-        return {timelineIntervalSeconds, 1};
+    if (!equalizerAnimates || timelineIntervalSeconds < 2 * equalizerInterval) return {timelineIntervalSeconds, 1};
     const int frames = static_cast<int>(std::floor(timelineIntervalSeconds / equalizerInterval + 1e-9));
     return {timelineIntervalSeconds / frames, frames};
 }

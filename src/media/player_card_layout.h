@@ -79,7 +79,7 @@ CardFrameRhythm cardFrameRhythm(double timelineIntervalSeconds, bool equalizerAn
 struct EmptyMediaCardLayout {
     double side = 224;
     bool alignsTrailing = true;
-    Point textCenter;     // of the 136-wide text block
+    Point textCenter;  // of the 136-wide text block
     double textWidth = 136;
     double textSpacing = 7;
     Rect optionsButton;  // 22 × 24

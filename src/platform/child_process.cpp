@@ -88,9 +88,13 @@ std::unique_ptr<ChildProcess> ChildProcess::spawn(const SpawnOptions& options, s
 
     int in[2] = {-1, -1}, out[2] = {-1, -1}, err[2] = {-1, -1};
     auto closeAll = [&] {
-        for (int* p : {in, out, err}) { closeFd(p[0]); closeFd(p[1]); }
+        for (int* p : {in, out, err}) {
+            closeFd(p[0]);
+            closeFd(p[1]);
+        }
     };
-    if ((options.pipeStandardInput && !makePipe(in)) || !makePipe(out) || (options.pipeStandardError && !makePipe(err))) {
+    if ((options.pipeStandardInput && !makePipe(in)) || !makePipe(out) ||
+        (options.pipeStandardError && !makePipe(err))) {
         const std::string message = withErrnoText("pipe", errno);
         logFailure(FailureArea::platform, "cannot start " + options.executable + ": " + message);
         if (error) *error = message;
@@ -172,7 +176,10 @@ bool ChildProcess::writeInput(std::string_view data, double timeoutSeconds) {
     while (written < data.size()) {
         if (inFd_ < 0) return false;
         const ssize_t n = ::write(inFd_, data.data() + written, data.size() - written);
-        if (n > 0) { written += static_cast<std::size_t>(n); continue; }
+        if (n > 0) {
+            written += static_cast<std::size_t>(n);
+            continue;
+        }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && errno != EAGAIN) return false;
         const double left = timeoutSeconds - secondsSince(start);
@@ -260,7 +267,8 @@ std::optional<int> ChildProcess::tryWait() {
 int ChildProcess::wait() {
     while (!tryWait()) {
         siginfo_t info{};
-        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno != EINTR && errno != ECHILD)
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 && errno != EINTR &&
+            errno != ECHILD)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return *status_;
@@ -315,8 +323,7 @@ bool processGroupHasMembers(pid_t group, pid_t except) {
 void ChildProcess::reapExitedLeader() {
     if (reaped_ || !tryWait()) return;
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
     reaped_ = true;
 }
 
@@ -352,8 +359,7 @@ void ChildProcess::stop(double graceSeconds) {
     }
     if (!reaped_) {
         int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {}
         if (!status_) status_ = status;
         reaped_ = true;
     }
@@ -392,8 +398,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
         const double left = request.timeoutSeconds - secondsSince(start);
         if (left <= 0) return finish(ProcessResult::Outcome::timedOut);
         const int slice = static_cast<int>(std::ceil(std::min(left, request.waitSliceSeconds) * 1000));
-        const auto read = child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr,
-                                          slice, request.readChunk);
+        const auto read =
+            child->readSome(result.standardOutput, options.pipeStandardError ? &result.standardError : nullptr, slice,
+                            request.readChunk);
         if (read == ChildProcess::ReadResult::error) {
             logFailureDetail(FailureArea::platform, withErrnoText("reading " + program + "'s output", errno));
             break;

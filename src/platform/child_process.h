@@ -15,13 +15,13 @@ namespace perchlight {
 // What to start. The executable and its arguments go straight to posix_spawn
 // as an argument vector: nothing is ever interpreted by a shell here.
 struct SpawnOptions {
-    std::string executable;              // absolute path, or a name looked up in PATH
+    std::string executable;  // absolute path, or a name looked up in PATH
     std::vector<std::string> arguments;  // without argv[0]
     // The whole environment as "NAME=value"; nullopt inherits ours.
     std::optional<std::vector<std::string>> environment;
-    std::string workingDirectory;        // empty keeps ours
-    bool pipeStandardInput = false;      // else /dev/null
-    bool pipeStandardError = false;      // else /dev/null
+    std::string workingDirectory;  // empty keeps ours
+    bool pipeStandardInput = false;  // else /dev/null
+    bool pipeStandardError = false;  // else /dev/null
     // Without a pipe, the child writes its errors where ours go (a helper
     // program whose log a user running the app from a terminal should see).
     bool sharesStandardError = false;

@@ -43,8 +43,7 @@ CompositingWatch::CompositingWatch(QObject* parent) : QObject(parent) {
 }
 
 CompositingWatch::~CompositingWatch() {
-    if (notifyEvent_ >= 0 && QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    if (notifyEvent_ >= 0 && QCoreApplication::instance()) QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 bool CompositingWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {

@@ -24,10 +24,8 @@ void ConnectionEnvironment::restore() {
     // Newest first, so that a name changed twice ends at its first value.
     for (auto it = changed_.rbegin(); it != changed_.rend(); ++it) {
         const Earlier& earlier = *it;
-        if (earlier.value)
-            qputenv(earlier.name.c_str(), QByteArray::fromStdString(*earlier.value));
-        else
-            qunsetenv(earlier.name.c_str());
+        if (earlier.value) qputenv(earlier.name.c_str(), QByteArray::fromStdString(*earlier.value));
+        else qunsetenv(earlier.name.c_str());
     }
     changed_.clear();
 }

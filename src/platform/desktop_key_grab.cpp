@@ -16,12 +16,24 @@ namespace perchlight {
 namespace {
 
 const std::array<std::pair<int, unsigned long>, 19> namedKeys{{
-    {Qt::Key_Tab, XK_Tab},          {Qt::Key_Backtab, XK_Tab},       {Qt::Key_Return, XK_Return},
-    {Qt::Key_Enter, XK_KP_Enter},   {Qt::Key_Backspace, XK_BackSpace}, {Qt::Key_Delete, XK_Delete},
-    {Qt::Key_Insert, XK_Insert},    {Qt::Key_Home, XK_Home},         {Qt::Key_End, XK_End},
-    {Qt::Key_PageUp, XK_Prior},     {Qt::Key_PageDown, XK_Next},     {Qt::Key_Left, XK_Left},
-    {Qt::Key_Up, XK_Up},            {Qt::Key_Right, XK_Right},       {Qt::Key_Down, XK_Down},
-    {Qt::Key_Print, XK_Print},      {Qt::Key_ScrollLock, XK_Scroll_Lock}, {Qt::Key_Pause, XK_Pause},
+    {Qt::Key_Tab, XK_Tab},
+    {Qt::Key_Backtab, XK_Tab},
+    {Qt::Key_Return, XK_Return},
+    {Qt::Key_Enter, XK_KP_Enter},
+    {Qt::Key_Backspace, XK_BackSpace},
+    {Qt::Key_Delete, XK_Delete},
+    {Qt::Key_Insert, XK_Insert},
+    {Qt::Key_Home, XK_Home},
+    {Qt::Key_End, XK_End},
+    {Qt::Key_PageUp, XK_Prior},
+    {Qt::Key_PageDown, XK_Next},
+    {Qt::Key_Left, XK_Left},
+    {Qt::Key_Up, XK_Up},
+    {Qt::Key_Right, XK_Right},
+    {Qt::Key_Down, XK_Down},
+    {Qt::Key_Print, XK_Print},
+    {Qt::Key_ScrollLock, XK_Scroll_Lock},
+    {Qt::Key_Pause, XK_Pause},
     {Qt::Key_Escape, XK_Escape},
 }};
 

@@ -9,9 +9,9 @@ namespace perchlight {
 // the root window, and from then on every press goes to that client: no
 // window of ours sees it, focused or not.
 enum class DesktopKeyAvailability {
-    free,            // nobody else holds it
+    free,  // nobody else holds it
     takenByDesktop,  // another client grabbed it
-    unknown,         // not an X11 session, or a key this keyboard lacks
+    unknown,  // not an X11 session, or a key this keyboard lacks
 };
 
 // Asks the display server who holds a key combination.

@@ -86,8 +86,8 @@ DesktopKeyAvailability DesktopShortcutSettingsKeys::availability(QKeyCombination
 
 std::unique_ptr<DesktopKeyGrabbing> sessionDesktopKeys() {
     const QString session = qEnvironmentVariable("XDG_SESSION_TYPE");
-    const bool wayland = session.isEmpty() ? !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
-                                           : session == QLatin1String("wayland");
+    const bool wayland =
+        session.isEmpty() ? !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") : session == QLatin1String("wayland");
     if (!wayland) return std::make_unique<X11DesktopKeyGrabbing>();
     const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':', Qt::SkipEmptyParts);
     std::vector<std::unique_ptr<DesktopShortcutSource>> sources;

@@ -48,8 +48,9 @@ DisplayPlatformChoice choosePlatformWithPlugins(const std::function<const char*(
     if (!kept.empty()) return {kept, std::nullopt};
     const char* display = variable("DISPLAY");
     if (display && *display) return {std::string("xcb"), std::nullopt};
-    return {std::nullopt, std::string("Perchlight can\u2019t open its display: QT_QPA_PLATFORM asks for Wayland, "
-                                      "Qt\u2019s Wayland support (qt6-wayland) is not installed and DISPLAY is not set.")};
+    return {std::nullopt,
+            std::string("Perchlight can\u2019t open its display: QT_QPA_PLATFORM asks for Wayland, "
+                        "Qt\u2019s Wayland support (qt6-wayland) is not installed and DISPLAY is not set.")};
 }
 
 bool qtWaylandPluginInstalled() {
@@ -59,7 +60,8 @@ bool qtWaylandPluginInstalled() {
     for (const QString& folder : qEnvironmentVariable("QT_PLUGIN_PATH").split(':', Qt::SkipEmptyParts)) {
         folders << folder + "/platforms";
     }
-    if (const QString direct = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !direct.isEmpty()) folders << direct;
+    if (const QString direct = qEnvironmentVariable("QT_QPA_PLATFORM_PLUGIN_PATH"); !direct.isEmpty())
+        folders << direct;
     for (const QString& folder : folders) {
         if (!QDir(folder).entryList({QStringLiteral("*qwayland*")}, QDir::Files).isEmpty()) return true;
     }

@@ -21,7 +21,7 @@ bool x11Answers(const std::string& display) {
 }
 
 bool waylandAnswers(const std::string& path) {
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
@@ -37,7 +37,8 @@ std::vector<std::string> platformsOf(std::string_view list) {
     while (!list.empty()) {
         const auto cut = list.find(';');
         std::string_view entry = list.substr(0, cut);
-        if (const auto colon = entry.find(':'); colon != std::string_view::npos) entry = entry.substr(0, colon);  // options
+        if (const auto colon = entry.find(':'); colon != std::string_view::npos)
+            entry = entry.substr(0, colon);  // options
         if (!entry.empty()) platforms.emplace_back(entry);
         list = cut == std::string_view::npos ? std::string_view{} : list.substr(cut + 1);
     }

@@ -48,8 +48,7 @@ private:
 // that stay idle for `idleTimeout` end; the next job starts a new one.
 class ConcurrentExecutor final : public Executor {
 public:
-    explicit ConcurrentExecutor(std::string label,
-                                std::chrono::milliseconds idleTimeout = std::chrono::seconds(5));
+    explicit ConcurrentExecutor(std::string label, std::chrono::milliseconds idleTimeout = std::chrono::seconds(5));
     ~ConcurrentExecutor() override;  // runs every job already posted, then joins
     ConcurrentExecutor(const ConcurrentExecutor&) = delete;
     ConcurrentExecutor& operator=(const ConcurrentExecutor&) = delete;
@@ -78,7 +77,7 @@ class ManualExecutor final : public Executor {
 public:
     void post(Job job) override;
     std::size_t pending() const;
-    bool runNext();   // false when nothing was queued
+    bool runNext();  // false when nothing was queued
     std::size_t runAll();  // runs jobs queued while running too
 
 private:

@@ -33,7 +33,7 @@ bool FolderWatch::hearsEveryChangeOn(unsigned long fileSystemType) {
     // Only kinds known to be local: one not listed (a network or FUSE file
     // system, or one added since) is looked at in full every time.
     switch (fileSystemType) {
-    case 0xEF53:      // ext2, ext3, ext4
+    case 0xEF53:  // ext2, ext3, ext4
     case 0x58465342:  // xfs
     case 0x9123683E:  // btrfs
     case 0x01021994:  // tmpfs
@@ -42,16 +42,15 @@ bool FolderWatch::hearsEveryChangeOn(unsigned long fileSystemType) {
     case 0xCA451A4E:  // bcachefs
     case 0x3153464A:  // jfs
     case 0x52654973:  // reiserfs
-    case 0x3434:      // nilfs2
-    case 0x4D44:      // vfat, msdos
+    case 0x3434:  // nilfs2
+    case 0x4D44:  // vfat, msdos
     case 0x2011BAB0:  // exfat
     case 0x5346544E:  // ntfs
     case 0x7366746E:  // ntfs3
-    case 0x482B:      // hfsplus
+    case 0x482B:  // hfsplus
     case 0x858458F6:  // ramfs
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -79,7 +78,8 @@ bool FolderWatch::tells(const char* name) const {
 FolderWatch::FolderWatch(Entries entries, QObject* parent) : QObject(parent), entries_(entries) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) {
-        qCWarning(platformLog()) << "No folder watch, changes are seen at the next refresh only:" << std::strerror(errno);
+        qCWarning(platformLog()) << "No folder watch, changes are seen at the next refresh only:"
+                                 << std::strerror(errno);
         return;
     }
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);

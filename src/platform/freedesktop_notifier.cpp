@@ -18,7 +18,8 @@ namespace {
 constexpr const char* interfaceName = "org.freedesktop.Notifications";
 
 bool meansNoService(const QDBusError& error) {
-    return error.type() == QDBusError::ServiceUnknown || error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
+    return error.type() == QDBusError::ServiceUnknown ||
+           error.name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner");
 }
 
 }  // namespace
@@ -32,8 +33,7 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, int 
 
 void FreedesktopNotifier::call(const QString& method, const QList<QVariant>& arguments,
                                std::function<void(const QDBusPendingCall&)> done) {
-    QDBusMessage message =
-        QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
+    QDBusMessage message = QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, method);
     message.setArguments(arguments);
     // Calling starts a notification daemon that is only D-Bus activatable.
     const QDBusPendingCall pending = connection_.asyncCall(message, callTimeoutMilliseconds_);
@@ -88,18 +88,19 @@ void FreedesktopNotifier::post(const UserNotification& notification, std::functi
         hints.insert("suppress-sound", true);
     }
     const QList<QVariant> arguments{
-        QString("Perchlight"),                          // app_name
-        QVariant::fromValue<uint>(0),                   // replaces_id: always a new notification
-        QString::fromLatin1(appId),                     // app_icon: the installed icon's name
-        QString::fromStdString(notification.title),     // summary
-        QString::fromStdString(notification.body),      // body (plain text, no markup of ours)
-        QStringList(),                                  // actions
+        QString("Perchlight"),  // app_name
+        QVariant::fromValue<uint>(0),  // replaces_id: always a new notification
+        QString::fromLatin1(appId),  // app_icon: the installed icon's name
+        QString::fromStdString(notification.title),  // summary
+        QString::fromStdString(notification.body),  // body (plain text, no markup of ours)
+        QStringList(),  // actions
         hints,
-        QVariant::fromValue<int>(-1),                   // expire_timeout: the server's default
+        QVariant::fromValue<int>(-1),  // expire_timeout: the server's default
     };
     call("Notify", arguments, [completion = std::move(completion)](const QDBusPendingCall& finished) {
         if (finished.isError())
-            qCWarning(platformLog()) << "notification not shown:" << finished.error().name() << finished.error().message();
+            qCWarning(platformLog()) << "notification not shown:" << finished.error().name()
+                                     << finished.error().message();
         completion(!finished.isError());
     });
 }

@@ -84,8 +84,7 @@ bool InMemoryKeyValueStore::write(const std::string& key, const nlohmann::json& 
 
 void InMemoryKeyValueStore::remove(const std::string& key) { values_.erase(key); }
 
-SettingsFileKeyValueStore::SettingsFileKeyValueStore()
-    : SettingsFileKeyValueStore(userSettingsPath()) {}
+SettingsFileKeyValueStore::SettingsFileKeyValueStore() : SettingsFileKeyValueStore(userSettingsPath()) {}
 
 std::string SettingsFileKeyValueStore::userSettingsPath() {
     // Named explicitly: Qt's own INI location would end in ".ini".
@@ -116,8 +115,7 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
     }
     if (!S_ISREG(info.st_mode)) {
         unavailable_ = true;
-        qCWarning(platformLog()) << "the settings file" << path_.c_str()
-                                 << "is not a file; changes will not be saved";
+        qCWarning(platformLog()) << "the settings file" << path_.c_str() << "is not a file; changes will not be saved";
         return;
     }
     const auto keepTooLargeAside = [this](std::uintmax_t size) {
@@ -139,8 +137,8 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
         if (errno == 0) {
             struct stat now {};
             const bool found = ::stat(path_.c_str(), &now) == 0;
-            keepTooLargeAside(std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0,
-                                                       settingsFileLimit + 1));
+            keepTooLargeAside(
+                std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0, settingsFileLimit + 1));
             return;
         }
         unavailable_ = true;
@@ -232,7 +230,8 @@ std::string keepSettingsFileAside(const std::string& path, const std::string& by
         for (std::size_t written = 0; ok && written < bytes.size();) {
             const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
             if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) ok = false; else written += static_cast<std::size_t>(n);
+            if (n <= 0) ok = false;
+            else written += static_cast<std::size_t>(n);
         }
         if (ok) ok = ::fsync(fd) == 0;
         if (::close(fd) != 0) ok = false;
@@ -263,8 +262,8 @@ void SettingsFileKeyValueStore::sync() {
         bool originalGone = false;
         const std::string kept = keepSettingsFileAside(target, unreadOriginal_, !unreadOriginal_.empty(), originalGone);
         if (kept.empty() && !originalGone) {
-            qCWarning(platformLog()) << "cannot keep the unreadable settings file" << target.c_str() << "aside:"
-                                     << settingsErrnoText().c_str() << "; changes are not saved";
+            qCWarning(platformLog()) << "cannot keep the unreadable settings file" << target.c_str()
+                                     << "aside:" << settingsErrnoText().c_str() << "; changes are not saved";
             return;
         }
         if (!kept.empty())

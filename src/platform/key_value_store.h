@@ -86,7 +86,7 @@ private:
 // after a change (when there is one). Main thread only.
 class SettingsFileKeyValueStore final : public KeyValueStore {
 public:
-    SettingsFileKeyValueStore();                                   // the user's file
+    SettingsFileKeyValueStore();  // the user's file
     explicit SettingsFileKeyValueStore(const std::string& path);  // a given file
     ~SettingsFileKeyValueStore() override;
 
@@ -103,10 +103,10 @@ private:
 
     std::string path_;
     std::unique_ptr<SettingsFileText> text_;
-    std::string unreadOriginal_;     // the bytes of a file set aside, until the copy is made
-    std::string setAsideReason_;     // why it is set aside, as the warning says it
-    bool setAsidePending_ = false;   // the file on disk is to be kept aside before the first save
-    bool unavailable_ = false;       // the file could not be read: never written
+    std::string unreadOriginal_;  // the bytes of a file set aside, until the copy is made
+    std::string setAsideReason_;  // why it is set aside, as the warning says it
+    bool setAsidePending_ = false;  // the file on disk is to be kept aside before the first save
+    bool unavailable_ = false;  // the file could not be read: never written
     bool dirty_ = false;
     bool saveScheduled_ = false;
     std::unique_ptr<QObject> saveContext_;

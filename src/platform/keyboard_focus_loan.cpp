@@ -29,7 +29,8 @@ void borrowKeyboardFocus(QWindow* window) {
     if (!connection || !window || !window->handle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (QGuiApplication::focusWindow() == window) return;  // has it already
-    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    xcb_get_input_focus_reply_t* reply =
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
     const xcb_window_t current = reply ? reply->focus : XCB_NONE;
     std::free(reply);
     // PointerRoot and None are not windows to hand the focus back to.

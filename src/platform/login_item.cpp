@@ -64,8 +64,12 @@ QString XdgAutostartLoginItem::entryText(const QString& executable) {
            "Type=Application\n"
            "Name=Perchlight\n"
            "Comment=Corner panel for now playing, timers and more\n"
-           "Exec=" + quotedExecArgument(executable) + " " + QLatin1String(loginStartArgument) + "\n"
-           "Icon=" + QLatin1String(appId) + "\n"
+           "Exec=" +
+           quotedExecArgument(executable) + " " + QLatin1String(loginStartArgument) +
+           "\n"
+           "Icon=" +
+           QLatin1String(appId) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

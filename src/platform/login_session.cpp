@@ -29,7 +29,8 @@ QDBusMessage methodCall(const QString& path, const QString& interface, const QSt
 
 // What a reply that is not the answer says: logind's error, or what came.
 QString loginSessionFailure(const QDBusMessage& reply) {
-    if (reply.type() == QDBusMessage::ErrorMessage) return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        return reply.errorName() + QStringLiteral(": ") + reply.errorMessage();
     if (reply.type() == QDBusMessage::ReplyMessage) return QStringLiteral("an answer of another shape");
     return QStringLiteral("no answer");
 }
@@ -47,13 +48,11 @@ QString objectPath(const QDBusMessage& reply) {
 
 }  // namespace
 
-LogindLoginSession::LogindLoginSession(const QDBusConnection& bus, QObject* parent)
-    : LoginSession(parent), bus_(bus) {
+LogindLoginSession::LogindLoginSession(const QDBusConnection& bus, QObject* parent) : LoginSession(parent), bus_(bus) {
     if (bus_.isConnected()) findSession(0);
 }
 
-void LogindLoginSession::whenAnswered(const QDBusPendingCall& call,
-                                      std::function<void(const QDBusMessage&)> answered) {
+void LogindLoginSession::whenAnswered(const QDBusPendingCall& call, std::function<void(const QDBusMessage&)> answered) {
     // The watcher is this object's child: an answer that comes after it is
     // gone reaches nothing.
     auto* watcher = new QDBusPendingCallWatcher(call, this);
@@ -100,9 +99,9 @@ void LogindLoginSession::findSession(int index) {
 void LogindLoginSession::follow(const QString& path) {
     if (!bus_.connect(kService, path, kProperties, QStringLiteral("PropertiesChanged"), this,
                       SLOT(propertiesChanged(QString, QVariantMap, QStringList)))) {
-        qCWarning(platformLog()).noquote() << "cannot follow the login session" << path
-                                           << "so a switch to another user goes unnoticed:" << bus_.lastError().name()
-                                           << bus_.lastError().message();
+        qCWarning(platformLog()).noquote()
+            << "cannot follow the login session" << path
+            << "so a switch to another user goes unnoticed:" << bus_.lastError().name() << bus_.lastError().message();
         return;
     }
     path_ = path;
@@ -111,21 +110,21 @@ void LogindLoginSession::follow(const QString& path) {
 
 void LogindLoginSession::readActive() {
     const unsigned asked = ++generation_;
-    whenAnswered(bus_.asyncCall(methodCall(path_, kProperties, QStringLiteral("Get"), {QString(kSession), QString(kActive)})),
-                 [this, asked](const QDBusMessage& reply) {
-                     if (asked != generation_) return;  // a change announced since says more
-                     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-                         qCWarning(platformLog()).noquote()
-                             << "cannot read whether the login session is active:" << loginSessionFailure(reply);
-                         return;
-                     }
-                     const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant();
-                     if (value.typeId() == QMetaType::Bool)
-                         setActive(value.toBool());
-                     else
-                         qCWarning(platformLog()) << "logind's Active of the login session is not a boolean:"
-                                                  << value.typeName();
-                 });
+    whenAnswered(
+        bus_.asyncCall(methodCall(path_, kProperties, QStringLiteral("Get"), {QString(kSession), QString(kActive)})),
+        [this, asked](const QDBusMessage& reply) {
+            if (asked != generation_) return;  // a change announced since says more
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+                qCWarning(platformLog()).noquote()
+                    << "cannot read whether the login session is active:" << loginSessionFailure(reply);
+                return;
+            }
+            const QVariant value = qvariant_cast<QDBusVariant>(reply.arguments().front()).variant();
+            if (value.typeId() == QMetaType::Bool) setActive(value.toBool());
+            else
+                qCWarning(platformLog()) << "logind's Active of the login session is not a boolean:"
+                                         << value.typeName();
+        });
 }
 
 void LogindLoginSession::propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -142,10 +141,8 @@ void LogindLoginSession::propertiesChanged(const QString& interface, const QVari
 void LogindLoginSession::setActive(bool active) {
     if (active == active_) return;
     active_ = active;
-    if (active)
-        emit becameActive();
-    else
-        emit resignedActive();
+    if (active) emit becameActive();
+    else emit resignedActive();
 }
 
 }  // namespace perchlight

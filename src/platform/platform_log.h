@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &platformLog() {
+inline const QLoggingCategory& platformLog() {
     static const QLoggingCategory category("perchlight.platform", QtWarningMsg);
     return category;
 }

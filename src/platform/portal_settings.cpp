@@ -78,9 +78,9 @@ void PortalSettingsFollower::readAll() {
 }
 
 void PortalSettingsFollower::read(const Key& key, const QString& method) {
-    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(portal::service),
-                                                       QString::fromLatin1(portal::path),
-                                                       QString::fromLatin1(portal::settingsInterface), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QString::fromLatin1(portal::service), QString::fromLatin1(portal::path),
+                                       QString::fromLatin1(portal::settingsInterface), method);
     call << key.first << key.second;
     const quint64 sent = ++counter_;
     generation_[key] = sent;
@@ -109,18 +109,17 @@ void PortalSettingsFollower::answered(QDBusPendingCallWatcher* call, const Key& 
         return;
     }
     switch (error.type()) {
-        case QDBusError::ServiceUnknown:  // no portal (yet): read when it appears
-        case QDBusError::Disconnected:
-            qCDebug(platformLog()) << "no desktop portal to read" << key.first << key.second << "from:"
-                                   << error.message();
-            break;
-        default:
-            if (error.name() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
-                qCDebug(platformLog()) << "the desktop portal does not know" << key.first << key.second;
-            else
-                qCWarning(platformLog()) << "cannot read" << key.first << key.second << "from the desktop portal:"
-                                         << error.name() << error.message();
-            break;
+    case QDBusError::ServiceUnknown:  // no portal (yet): read when it appears
+    case QDBusError::Disconnected:
+        qCDebug(platformLog()) << "no desktop portal to read" << key.first << key.second << "from:" << error.message();
+        break;
+    default:
+        if (error.name() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
+            qCDebug(platformLog()) << "the desktop portal does not know" << key.first << key.second;
+        else
+            qCWarning(platformLog()) << "cannot read" << key.first << key.second
+                                     << "from the desktop portal:" << error.name() << error.message();
+        break;
     }
 }
 

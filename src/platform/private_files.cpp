@@ -93,8 +93,7 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
         const int failedErrno = errno;
         if (std::strcmp(step, "create") == 0)
             setPrivateFileError(error, "cannot create a file in " + folderPath, failedErrno);
-        else
-            setPrivateFileError(error, "cannot write " + path + " (" + privateFileStepText(step) + ")", failedErrno);
+        else setPrivateFileError(error, "cannot write " + path + " (" + privateFileStepText(step) + ")", failedErrno);
         return false;
     }
     if (beforeRename && !beforeRename()) {
@@ -140,9 +139,15 @@ bool readFileLimited(const std::string& path, std::size_t limit, std::string& co
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) { ok = false; break; }
+        if (n < 0) {
+            ok = false;
+            break;
+        }
         if (n == 0) break;
-        if (contents.size() + static_cast<std::size_t>(n) > limit) { ok = false; break; }
+        if (contents.size() + static_cast<std::size_t>(n) > limit) {
+            ok = false;
+            break;
+        }
         contents.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);

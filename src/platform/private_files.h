@@ -23,8 +23,8 @@ bool writePrivateFileAtomically(const std::string& path, std::string_view conten
                                 const std::function<bool()>& beforeRename = {});
 
 // The same with the new file given `mode` (another program's file keeps its own).
-bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode, std::string* error = nullptr,
-                         const std::function<bool()>& beforeRename = {});
+bool writeFileAtomically(const std::string& path, std::string_view contents, unsigned mode,
+                         std::string* error = nullptr, const std::function<bool()>& beforeRename = {});
 
 // The file `path` stands for: a symbolic link in its place followed to the
 // end of a chain (at most 40 links, so a loop ends; a dangling link gives the

@@ -11,8 +11,8 @@ QRect progressStretchArea(const CornerProgressEdge& edge, const QRectF& rect, do
     return stretch.boundingRect().adjusted(-reach, -reach, reach, reach).toAlignedRect();
 }
 
-std::vector<QRect> progressStretchAreas(const CornerProgressEdge& edge, const QRectF& rect, double from,
-                                        double through, double reach, double largestSide) {
+std::vector<QRect> progressStretchAreas(const CornerProgressEdge& edge, const QRectF& rect, double from, double through,
+                                        double reach, double largestSide) {
     std::vector<QRect> areas;
     // Halves until each piece fits; a piece no longer than its own ends'
     // reach cannot shrink further, and the depth bounds the count.

@@ -21,7 +21,7 @@ QRect progressStretchArea(const CornerProgressEdge& edge, const QRectF& rect, do
 // `reach` allows), following the edge: a long stretch's bounding box would
 // be most of the card, and the raster engine hands a fill that large to its
 // thread pool, waking every pool thread. Empty when the stretch is.
-std::vector<QRect> progressStretchAreas(const CornerProgressEdge& edge, const QRectF& rect, double from,
-                                        double through, double reach, double largestSide);
+std::vector<QRect> progressStretchAreas(const CornerProgressEdge& edge, const QRectF& rect, double from, double through,
+                                        double reach, double largestSide);
 
 }  // namespace perchlight

@@ -203,7 +203,10 @@ std::string encodeIniValue(const std::string& value) {
         }
         escapeNextIfHex = false;
         switch (c) {
-        case '\0': out += "\\0"; escapeNextIfHex = true; break;
+        case '\0':
+            out += "\\0";
+            escapeNextIfHex = true;
+            break;
         case '\a': out += "\\a"; break;
         case '\b': out += "\\b"; break;
         case '\f': out += "\\f"; break;
@@ -212,7 +215,10 @@ std::string encodeIniValue(const std::string& value) {
         case '\t': out += "\\t"; break;
         case '\v': out += "\\v"; break;
         case '"':
-        case '\\': out.push_back('\\'); out.push_back(c); break;
+        case '\\':
+            out.push_back('\\');
+            out.push_back(c);
+            break;
         default:
             if (byte <= 0x1F) {
                 appendHexEscape(out, byte);

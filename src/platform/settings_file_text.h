@@ -53,8 +53,8 @@ public:
 private:
     struct Entry {
         std::vector<std::string> lines;  // physical lines without their line break; one but for continued values
-        std::string key;                 // empty: not a key of the general section
-        bool general = false;            // in the general section (a key's place or the [General] header)
+        std::string key;  // empty: not a key of the general section
+        bool general = false;  // in the general section (a key's place or the [General] header)
     };
 
     std::vector<Entry> entries_;

@@ -28,11 +28,11 @@ LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* pare
         return;
     }
     connected_ = bus_.connect(kService, kPath, kInterface, "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
-    if (connected_)
-        takeInhibitor();
+    if (connected_) takeInhibitor();
     else
-        qCWarning(platformLog()).noquote() << "cannot follow logind's PrepareForSleep; the timers will not pause for sleep:"
-                                           << bus_.lastError().name() << bus_.lastError().message();
+        qCWarning(platformLog()).noquote()
+            << "cannot follow logind's PrepareForSleep; the timers will not pause for sleep:" << bus_.lastError().name()
+            << bus_.lastError().message();
 }
 
 void LogindSleepWatcher::takeInhibitor() {
@@ -56,8 +56,9 @@ void LogindSleepWatcher::takeInhibitor() {
         }
         // Sleep is still announced, but the machine may be down before the
         // timers have paused.
-        qCWarning(platformLog()).noquote() << "logind gave no sleep delay, so the timers may pause too late for sleep:"
-                                           << error.name() << error.message();
+        qCWarning(platformLog()).noquote()
+            << "logind gave no sleep delay, so the timers may pause too late for sleep:" << error.name()
+            << error.message();
     });
 }
 

@@ -21,8 +21,8 @@ bool isPlainSoundName(const std::string& name) {
     // keep it to the characters of the naming scheme.
     if (name.empty()) return false;
     for (const char c : name) {
-        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                             c == '_';
+        const bool allowed =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
         if (!allowed) return false;
     }
     return true;
@@ -32,8 +32,8 @@ std::optional<std::string> themeSoundFile(const std::string& soundName, const So
     for (const auto& directory : environment.dataDirectories) {
         if (directory.empty() || directory.front() != '/') continue;
         for (const char* extension : {".oga", ".ogg", ".wav"}) {
-            const auto file = std::filesystem::path(directory) / "sounds" / "freedesktop" / "stereo" /
-                              (soundName + extension);
+            const auto file =
+                std::filesystem::path(directory) / "sounds" / "freedesktop" / "stereo" / (soundName + extension);
             std::error_code error;
             if (std::filesystem::is_regular_file(file, error)) return file.string();
         }
@@ -82,7 +82,8 @@ std::vector<SpawnOptions> soundCommands(const std::string& soundName, const Soun
 }
 
 SoundThemePlayer::SoundThemePlayer()
-    : SoundThemePlayer(SoundThemeEnvironment::fromProcess(), std::make_shared<SerialExecutor>("app.perchlight.sound")) {}
+    : SoundThemePlayer(SoundThemeEnvironment::fromProcess(), std::make_shared<SerialExecutor>("app.perchlight.sound")) {
+}
 
 SoundThemePlayer::SoundThemePlayer(SoundThemeEnvironment environment, std::shared_ptr<Executor> executor)
     : environment_(std::move(environment)), executor_(std::move(executor)) {}

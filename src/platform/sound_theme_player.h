@@ -14,8 +14,8 @@ class Executor;
 
 // Where the players and the sound theme are looked for.
 struct SoundThemeEnvironment {
-    std::string path;                               // PATH
-    std::vector<std::string> dataDirectories;       // XDG_DATA_HOME, then XDG_DATA_DIRS
+    std::string path;  // PATH
+    std::vector<std::string> dataDirectories;  // XDG_DATA_HOME, then XDG_DATA_DIRS
 
     static SoundThemeEnvironment fromProcess();
 };

@@ -25,9 +25,9 @@ std::optional<StagedFile> StagedFile::write(const FileCalls& calls, int folder, 
         staged.fd_ = FileDescriptor(calls.openAt(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, options.createdMode));
     if (!staged.fd_.valid()) {
         staged.temporary_ = stagedTemporaryName();
-        staged.fd_ = FileDescriptor(calls.openAt(folder, staged.temporary_.c_str(),
-                                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                                 options.createdMode));
+        staged.fd_ =
+            FileDescriptor(calls.openAt(folder, staged.temporary_.c_str(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.createdMode));
         if (!staged.fd_.valid()) {
             staged.temporary_.clear();
             return failed("create");
@@ -40,7 +40,9 @@ std::optional<StagedFile> StagedFile::write(const FileCalls& calls, int folder, 
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : calls_(other.calls_), folder_(other.folder_), fd_(std::move(other.fd_)),
+    : calls_(other.calls_),
+      folder_(other.folder_),
+      fd_(std::move(other.fd_)),
       temporary_(std::exchange(other.temporary_, {})) {}
 
 StagedFile::~StagedFile() {

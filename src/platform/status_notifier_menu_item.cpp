@@ -131,4 +131,3 @@ void StatusNotifierMenuItem::popUpAt(QPoint point) const {
 }
 
 }  // namespace perchlight
-

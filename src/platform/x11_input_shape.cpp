@@ -43,8 +43,8 @@ bool setInputShape(QWindow* window, const QRegion& region) {
                               static_cast<uint16_t>(scaled.width()), static_cast<uint16_t>(scaled.height())});
     }
     xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
-                         static_cast<xcb_window_t>(window->winId()), 0, 0,
-                         static_cast<uint32_t>(rectangles.size()), rectangles.data());
+                         static_cast<xcb_window_t>(window->winId()), 0, 0, static_cast<uint32_t>(rectangles.size()),
+                         rectangles.data());
     xcb_flush(connection);
     return true;
 }

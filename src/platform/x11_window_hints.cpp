@@ -71,7 +71,8 @@ void addWindowStates(Display* display, ::Window id, std::initializer_list<Atom> 
     }
     for (const Atom atom : wanted) {
         if (std::find(present.begin(), present.end(), atom) != present.end()) continue;
-        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&atom), 1);
+        XChangeProperty(display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&atom),
+                        1);
     }
 }
 

@@ -123,7 +123,8 @@ NewReminderWindow::NewReminderWindow(const ReminderList& list, RemindersControll
     buttons->addWidget(add_);
     layout->addLayout(buttons);
 
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString& text) { model_->setTitle(text.toStdString()); });
+    connect(title_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { model_->setTitle(text.toStdString()); });
     connect(notes_, &QPlainTextEdit::textChanged, this, [this] {
         if (!rendering_) model_->setNotes(notes_->toPlainText().toStdString());
     });

@@ -42,12 +42,9 @@ void ReminderCollection::update(const ReminderSnapshot& snapshot) {
     lists_ = std::move(lists);
     items_ = std::move(items);
     if (!selectedID_ || !list(*selectedID_)) {
-        if (snapshot.defaultListID && list(*snapshot.defaultListID))
-            selectedID_ = snapshot.defaultListID;
-        else if (!lists_.empty())
-            selectedID_ = lists_.front().id;
-        else
-            selectedID_.reset();
+        if (snapshot.defaultListID && list(*snapshot.defaultListID)) selectedID_ = snapshot.defaultListID;
+        else if (!lists_.empty()) selectedID_ = lists_.front().id;
+        else selectedID_.reset();
     }
     rebuildSelection();
 }
@@ -84,10 +81,8 @@ void ReminderCollection::rebuildSelection() {
     for (const ReminderItem& item : items_) {
         if (item.listID != *selectedID_) continue;
         selectedItems_.push_back(item);
-        if (item.isCompleted)
-            ++completedCount_;
-        else
-            open_.push_back(item);
+        if (item.isCompleted) ++completedCount_;
+        else open_.push_back(item);
     }
     std::stable_sort(open_.begin(), open_.end(),
                      [](const ReminderItem& a, const ReminderItem& b) { return a.isOrderedBefore(b); });

@@ -7,9 +7,7 @@ namespace perchlight {
 
 double ReminderCompletionHold::progress() const { return std::min(elapsed / duration, 1.0); }
 
-int ReminderCompletionHold::countdown() const {
-    return std::max(static_cast<int>(std::ceil(duration - elapsed)), 1);
-}
+int ReminderCompletionHold::countdown() const { return std::max(static_cast<int>(std::ceil(duration - elapsed)), 1); }
 
 void ReminderCompletionHold::begin(double time) {
     if (!std::isfinite(time) || startedAt || isComplete) return;

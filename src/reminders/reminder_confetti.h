@@ -36,13 +36,13 @@ private:
 };
 
 struct ReminderConfettiPiece {
-    double angle = 0;     // radians above the horizontal, away from the screen's side edge
-    double speed = 0;     // points per second
-    double delay = 0;     // seconds after the burst starts
+    double angle = 0;  // radians above the horizontal, away from the screen's side edge
+    double speed = 0;  // points per second
+    double delay = 0;  // seconds after the burst starts
     double lifetime = 0;  // seconds drawn
-    double spin = 0;      // degrees per second, either way
-    double phase = 0;     // radians
-    double spread = 0;    // points along the inner edge
+    double spin = 0;  // degrees per second, either way
+    double phase = 0;  // radians
+    double spread = 0;  // points along the inner edge
     double width = 0;
     double height = 0;
 

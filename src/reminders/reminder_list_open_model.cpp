@@ -29,8 +29,9 @@ void ReminderListOpenModel::open(const ReminderList& list, const std::vector<Rem
     // the model is gone, so the job may post to it.
     executor_->post([this, opener = opener_, list, lists, token] {
         ReminderListOpenResult result =
-            token.isCancelled() ? ReminderListOpenResult(PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled))
-                                : opener->open(list, lists, token);
+            token.isCancelled()
+                ? ReminderListOpenResult(PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled))
+                : opener->open(list, lists, token);
         postToMain(this, [this, token, result] { finished(token, result); });
     });
 }

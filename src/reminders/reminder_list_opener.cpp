@@ -23,7 +23,8 @@ std::string reminderListOpenErrorDescription(ReminderListOpenError error, bool d
 
 std::optional<std::string> reminderListOpenMessage(const ReminderListOpenResult& result) {
     if (std::holds_alternative<std::monostate>(result)) return std::nullopt;
-    if (const auto* error = std::get_if<ReminderListOpenError>(&result)) return reminderListOpenErrorDescription(*error);
+    if (const auto* error = std::get_if<ReminderListOpenError>(&result))
+        return reminderListOpenErrorDescription(*error);
     if (const auto* description = std::get_if<std::string>(&result)) return *description;
     using Kind = PlayerAutomationError::Kind;
     switch (std::get<PlayerAutomationError>(result).kind) {

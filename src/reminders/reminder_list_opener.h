@@ -19,8 +19,7 @@ std::string reminderListOpenErrorDescription(ReminderListOpenError error, bool d
 
 // How one attempt to open a list ended: shown (monostate), one of the list
 // errors, an automation error, or another error with its own sentence.
-using ReminderListOpenResult =
-    std::variant<std::monostate, ReminderListOpenError, PlayerAutomationError, std::string>;
+using ReminderListOpenResult = std::variant<std::monostate, ReminderListOpenError, PlayerAutomationError, std::string>;
 
 // The sentence the card shows for an attempt's end; none on success and
 // for a cancelled attempt.

@@ -34,13 +34,11 @@ ReminderList ReminderList::make(std::string id, std::string title, ReminderColor
     return {std::move(id), std::move(title), color, isWritable};
 }
 
-ReminderItem ReminderItem::make(std::string id, std::string listID, std::string title,
-                                std::optional<ReminderDue> due, bool isCompleted, std::optional<Date> lastModified,
-                                std::optional<Date> createdAt) {
+ReminderItem ReminderItem::make(std::string id, std::string listID, std::string title, std::optional<ReminderDue> due,
+                                bool isCompleted, std::optional<Date> lastModified, std::optional<Date> createdAt) {
     if (title.empty()) title = "Untitled reminder";
     if (createdAt && !std::isfinite(createdAt->sinceReference)) createdAt.reset();
-    return {std::move(id), std::move(listID), std::move(title), std::move(due), isCompleted, lastModified,
-            createdAt};
+    return {std::move(id), std::move(listID), std::move(title), std::move(due), isCompleted, lastModified, createdAt};
 }
 
 int compareReminderTitles(const std::string& a, const std::string& b) {
@@ -82,7 +80,8 @@ std::string reminderErrorDescription(ReminderError error, bool desktopCalendars)
 std::string reminderErrorDescription(ReminderError error) {
     switch (error) {
     // No privacy pane here: access is the folder the user chose.
-    case ReminderError::accessDenied: return "Choose a readable calendar folder in Perchlight\u2019s Reminders settings.";
+    case ReminderError::accessDenied:
+        return "Choose a readable calendar folder in Perchlight\u2019s Reminders settings.";
     case ReminderError::unavailable: return "Reminders couldn\u2019t be loaded. Try refreshing.";
     case ReminderError::timedOut: return "Reminders took too long to respond. Try refreshing.";
     case ReminderError::cancelled: return "The reminder action was cancelled.";
@@ -98,8 +97,7 @@ std::string reminderErrorDescription(ReminderError error) {
     return "Reminders couldn\u2019t be loaded. Try refreshing.";
 }
 
-ReminderDraft ReminderDraft::make(const std::string& title, const std::string& notes,
-                                  std::optional<ReminderDue> due) {
+ReminderDraft ReminderDraft::make(const std::string& title, const std::string& notes, std::optional<ReminderDue> due) {
     return {trimmedText(title), trimmedText(notes), std::move(due)};
 }
 
@@ -108,9 +106,9 @@ std::optional<ReminderError> ReminderDraft::validate() const {
     return std::nullopt;
 }
 
-std::variant<bool, ReminderError> ReminderCompletionCheck::shouldComplete(
-    const ReminderItem& expected, const std::optional<ReminderItem>& current,
-    const std::optional<ReminderList>& list) {
+std::variant<bool, ReminderError> ReminderCompletionCheck::shouldComplete(const ReminderItem& expected,
+                                                                          const std::optional<ReminderItem>& current,
+                                                                          const std::optional<ReminderList>& list) {
     if (!current || !list) return ReminderError::changed;
     if (current->id != expected.id) return ReminderError::changed;
     if (current->listID != expected.listID || list->id != expected.listID) return ReminderError::changed;

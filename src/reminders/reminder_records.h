@@ -184,8 +184,8 @@ struct ReminderCompletionCheck {
     // True: save the completion; false: already completed, nothing to save;
     // else the error (`changed` or `readOnly`).
     static std::variant<bool, ReminderError> shouldComplete(const ReminderItem& expected,
-                                                           const std::optional<ReminderItem>& current,
-                                                           const std::optional<ReminderList>& list);
+                                                            const std::optional<ReminderItem>& current,
+                                                            const std::optional<ReminderList>& list);
 };
 
 }  // namespace perchlight

@@ -23,7 +23,6 @@ constexpr double kRingColumn = 22;
 constexpr double kRingDiameter = 15;
 constexpr double kSpacing = 4;
 
-
 }  // namespace
 
 ReminderRowWidget::ReminderRowWidget(UptimeClock uptime, QWidget* parent)
@@ -148,7 +147,8 @@ void ReminderRowWidget::paintEvent(QPaintEvent*) {
     const double detailHeight = 11;
     const double top = (frame.height() - titleHeight - 1 - detailHeight) / 2;
     painter.setPen(cardPrimary(dark_));
-    drawTextLine(painter, QRectF(textX, top, textWidth, titleHeight), qt(item_.title), titleFont, side | Qt::AlignVCenter);
+    drawTextLine(painter, QRectF(textX, top, textWidth, titleHeight), qt(item_.title), titleFont,
+                 side | Qt::AlignVCenter);
     painter.setPen(overdue_ ? attentionColor() : cardSecondary(dark_));
     drawTextLine(painter, QRectF(textX, top + titleHeight + 1, textWidth, detailHeight), detail_, detailFont,
                  side | Qt::AlignVCenter);
@@ -241,9 +241,9 @@ void ReminderRowsView::rebuild() {
             // A list switch brings its rows in as a whole; a single new item grows in.
             arrives = itemsChanged && !isSwitchingLists() && !buildingSwitch_;
         }
-        row->setGeometry(QRectF(placement.center.x - placement.width / 2, placement.top, placement.width,
-                                reminderRowHeight)
-                             .toRect());
+        row->setGeometry(
+            QRectF(placement.center.x - placement.width / 2, placement.top, placement.width, reminderRowHeight)
+                .toRect());
         row->setRow(item, content_, now);
         row->show();
         if (arrives) row->animatePresence(0, 1, content_.reduceMotion);

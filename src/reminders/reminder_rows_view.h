@@ -26,7 +26,7 @@ class ReminderHoldControl;
 // What the rows draw, all from the card.
 struct ReminderRowsContent {
     std::optional<std::string> listID;  // the rows belong to this list
-    int browseDirection = 0;            // +1, -1 after browsing; 0 after choosing
+    int browseDirection = 0;  // +1, -1 after browsing; 0 after choosing
     std::vector<ReminderItem> items;  // display order
     ReminderViewport viewport;
     CornerLayout layout;
@@ -125,7 +125,8 @@ private:
     QVariantAnimation* entrance_;
     int entranceDirection_ = 0;
     std::vector<std::string> shownIDs_;
-    bool buildingSwitch_ = false;  // the rows being built are another list's  // the item ids of the last build, in order
+    bool buildingSwitch_ =
+        false;  // the rows being built are another list's  // the item ids of the last build, in order
 };
 
 }  // namespace perchlight

@@ -12,7 +12,7 @@ struct ReminderViewport {
 
     double height = 78;  // at least 1 once set
     int count = 0;
-    double offset = 0;   // within 0 … maximumOffset()
+    double offset = 0;  // within 0 … maximumOffset()
 
     double maximumOffset() const;
     // The space above a short list, so that it sits at the bottom.

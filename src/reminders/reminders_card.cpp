@@ -22,7 +22,9 @@ namespace perchlight {
 namespace {
 
 QRectF qrect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
-Qt::Alignment sideAlignment(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
+Qt::Alignment sideAlignment(PlayerCorner corner) {
+    return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft;
+}
 
 QColor opaque(const ReminderColor& color) { return QColor::fromRgbF(color.red, color.green, color.blue); }
 
@@ -123,7 +125,7 @@ void RemindersCard::showEvent(QShowEvent* event) {
 
 RemindersCardState RemindersCard::state() const {
     return {reminders_.authorization(), !reminders_.openItems().empty(), !reminders_.collection().lists().empty(),
-            reminders_.isLoading(),     reminders_.isConnecting(),        reminders_.errorMessage().has_value()};
+            reminders_.isLoading(),     reminders_.isConnecting(),       reminders_.errorMessage().has_value()};
 }
 
 RemindersCentre RemindersCard::centre() const { return remindersCentre(state()); }
@@ -215,8 +217,8 @@ void RemindersCard::fillOwnMenu(QMenu& menu) {
                     add(*target.addMenu(literalButtonText(qt(entry.title))), entry.children);
                     break;
                 case RemindersMenuEntry::Kind::action: {
-                    QAction* action =
-                        target.addAction(literalButtonText(qt(entry.title)), this, [perform, entry] { perform(entry); });
+                    QAction* action = target.addAction(literalButtonText(qt(entry.title)), this,
+                                                       [perform, entry] { perform(entry); });
                     action->setEnabled(entry.enabled);
                     if (entry.checked) {
                         action->setCheckable(true);
@@ -436,8 +438,9 @@ void RemindersCard::paintContent(QPainter& painter) {
     if (bar.countText) {
         const QRectF barFrame = qrect(reminderBottomBarFrame(layout));
         painter.setPen(secondary());
-        drawTextLine(painter, QRectF(barFrame.left(), barFrame.top(), kCountWidth, barFrame.height()), qt(*bar.countText),
-                     cardFont(9, QFont::Normal, CardFontDesign::monospaced), Qt::AlignLeft | Qt::AlignVCenter);
+        drawTextLine(painter, QRectF(barFrame.left(), barFrame.top(), kCountWidth, barFrame.height()),
+                     qt(*bar.countText), cardFont(9, QFont::Normal, CardFontDesign::monospaced),
+                     Qt::AlignLeft | Qt::AlignVCenter);
     }
 }
 

@@ -53,7 +53,8 @@ double reminderBadgeFrameWidth(CornerShapeStyle shape) { return CornerGeometry::
 Rect reminderOpenButtonFrame(CornerLayout layout) {
     // The rounded frame runs from 12 points in to where the inner arc
     // crosses its top edge (66 points down): √(188² − (200 − 66)²) − 12.
-    const double width = isRounded(layout.shape) ? std::sqrt(kInnerArcRadius * kInnerArcRadius - 134.0 * 134.0) - 12 : 67;
+    const double width =
+        isRounded(layout.shape) ? std::sqrt(kInnerArcRadius * kInnerArcRadius - 134.0 * 134.0) - 12 : 67;
     const double y = isRounded(layout.shape) ? 75 : 99;
     const Point center = mirroredPoint(12 + width / 2, y, layout.corner, layout.shape);
     return {center.x - width / 2, center.y - 9, width, 18};

@@ -31,7 +31,7 @@ struct ReminderRowPlacement {
     int index = 0;
     double top = 0;  // in the rows area
     double width = 0;
-    Point center;    // in the rows area
+    Point center;  // in the rows area
 
     friend bool operator==(const ReminderRowPlacement&, const ReminderRowPlacement&) = default;
 };

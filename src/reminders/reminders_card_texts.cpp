@@ -66,8 +66,8 @@ RemindersBar remindersBar(const RemindersCardState& state, const ReminderCollect
                           const std::optional<std::string>& errorMessage, bool canCreate) {
     RemindersBar bar;
     if (state.authorization == ReminderAuthorization::authorized) {
-        bar.countText = std::to_string(collection.completedCount()) + "/" + std::to_string(collection.totalCount()) +
-                        " done";
+        bar.countText =
+            std::to_string(collection.completedCount()) + "/" + std::to_string(collection.totalCount()) + " done";
     }
     if (state.isLoading) {
         bar.status = RemindersBar::Status::spinner;

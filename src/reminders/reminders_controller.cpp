@@ -158,7 +158,8 @@ void RemindersController::connect() {
             self->refresh();
         } else {
             self->authorization_ = self->store_->authorization();
-            qCDebug(remindersLog()) << "reminders not connected:" << QString::fromStdString(result.failure().description);
+            qCDebug(remindersLog()) << "reminders not connected:"
+                                    << QString::fromStdString(result.failure().description);
             self->errorMessage_ = connectFailedText;
             emit self->collectionChanged();
         }

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &remindersLog() {
+inline const QLoggingCategory& remindersLog() {
     static const QLoggingCategory category("perchlight.reminders", QtWarningMsg);
     return category;
 }

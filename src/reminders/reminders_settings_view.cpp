@@ -52,15 +52,16 @@ RemindersSettingsView::RemindersSettingsView(RemindersController& reminders, Act
     gesturesLine->addWidget(settingsLabel(QStringLiteral("Two-finger gestures"), 14, QFont::Medium), 1);
     auto* moves = settingsLabel(QStringLiteral("\u2190 \u2192 Switch lists\n\u2191 \u2193 Scroll reminders"), 13);
     moves->setStyleSheet(QStringLiteral("line-height: 150%"));
-    page->add(settingsPaddedCard({gestures, moves,
-                          settingsNote(QStringLiteral("Soonest due reminders appear at the bottom. Undated reminders "
-                                                      "appear above, ordered by creation date."),
-                                       12),
-                          settingsNote(QStringLiteral("Hold a completion circle for 2 seconds; release early to cancel. "
-                                                      "Progress counts completed reminders out of all reminders in "
-                                                      "the list."),
-                                       11)},
-                         14));
+    page->add(settingsPaddedCard(
+        {gestures, moves,
+         settingsNote(QStringLiteral("Soonest due reminders appear at the bottom. Undated reminders "
+                                     "appear above, ordered by creation date."),
+                      12),
+         settingsNote(QStringLiteral("Hold a completion circle for 2 seconds; release early to cancel. "
+                                     "Progress counts completed reminders out of all reminders in "
+                                     "the list."),
+                      11)},
+        14));
     footer_ = settingsNote({}, 11);
     page->add(footer_);
     page->addStretch();
@@ -155,7 +156,8 @@ void RemindersSettingsView::syncLists() {
     bool same = lists_->count() == static_cast<int>(collection.lists().size());
     for (std::size_t i = 0; same && i < collection.lists().size(); ++i) {
         const ReminderList& list = collection.lists()[i];
-        same = lists_->itemData(static_cast<int>(i)).toString() == qt(list.id) && lists_->itemText(static_cast<int>(i)) == qt(list.title);
+        same = lists_->itemData(static_cast<int>(i)).toString() == qt(list.id) &&
+               lists_->itemText(static_cast<int>(i)) == qt(list.title);
     }
     if (!same) {
         const QSignalBlocker blocker(lists_);

@@ -6,7 +6,8 @@
 namespace perchlight {
 
 QString CalendarFolderRow::shownPath(const std::string& folder) {
-    if (folder.empty()) return QStringLiteral("No folder chosen. Choose the folder that holds your calendars and lists.");
+    if (folder.empty())
+        return QStringLiteral("No folder chosen. Choose the folder that holds your calendars and lists.");
     const QString path = QString::fromStdString(folder);
     const QString home = QDir::homePath();
     if (path == home) return QStringLiteral("~");
@@ -15,7 +16,8 @@ QString CalendarFolderRow::shownPath(const std::string& folder) {
 }
 
 CalendarFolderRow::CalendarFolderRow(std::function<std::string()> read, Choose choose, QWidget* parent)
-    : SettingsRow(QStringLiteral("Calendar folder"), QString(), new SettingsButton(QStringLiteral("Choose\u2026")), parent),
+    : SettingsRow(QStringLiteral("Calendar folder"), QString(), new SettingsButton(QStringLiteral("Choose\u2026")),
+                  parent),
       read_(std::move(read)),
       choose_(static_cast<SettingsButton*>(accessory())) {
     choose_->setAccessibleName(QStringLiteral("Choose calendar folder"));

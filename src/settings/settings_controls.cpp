@@ -135,7 +135,8 @@ std::optional<long long> SettingsPicker::selectedValue() const {
 
 void SettingsPicker::applyColors() {
     QPalette palette = this->palette();
-    for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window}) palette.setColor(role, kitColor(SettingsColor::cardFill));
+    for (auto role : {QPalette::Button, QPalette::Base, QPalette::Window})
+        palette.setColor(role, kitColor(SettingsColor::cardFill));
     for (auto role : {QPalette::ButtonText, QPalette::Text, QPalette::WindowText})
         palette.setColor(role, kitColor(SettingsColor::primaryText));
     palette.setColor(QPalette::Highlight, kitColor(SettingsColor::accent));
@@ -166,7 +167,7 @@ void SettingsOptionTile::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kitPrimary(0.025));
     painter.drawRoundedRect(bounds, 12, 12);
-    const QColor outline = hasFocus() ? kitColor(SettingsColor::accent)
+    const QColor outline = hasFocus()  ? kitColor(SettingsColor::accent)
                            : selected_ ? kitColor(SettingsColor::accent, 0.7)
                                        : kitPrimary(0.08);
     const double width = hasFocus() ? 2 : 1;

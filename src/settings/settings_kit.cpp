@@ -45,7 +45,9 @@ void repaintOnAppearanceChange(QWidget* widget) {
                      [widget] { widget->update(); });
 }
 
-QColor inkColor(const PaletteInk& ink) { return ink.clear ? QColor(Qt::transparent) : kitColor(ink.color, ink.opacity); }
+QColor inkColor(const PaletteInk& ink) {
+    return ink.clear ? QColor(Qt::transparent) : kitColor(ink.color, ink.opacity);
+}
 
 // An inner border: the stroke lies entirely inside the rounded rectangle.
 void strokeInside(QPainter& painter, const QRectF& rect, double radius, const QColor& color, double width) {
@@ -267,7 +269,9 @@ SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget*
 }
 
 QString SettingsRow::title() const { return title_->text(); }
-QString SettingsRow::subtitle() const { return subtitle_->isVisibleTo(const_cast<SettingsRow*>(this)) ? subtitle_->text() : QString(); }
+QString SettingsRow::subtitle() const {
+    return subtitle_->isVisibleTo(const_cast<SettingsRow*>(this)) ? subtitle_->text() : QString();
+}
 
 void SettingsRow::setSubtitle(const QString& subtitle) {
     subtitle_->setText(subtitle);

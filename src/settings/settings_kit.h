@@ -190,8 +190,8 @@ QWidget* settingsPaddedCard(const std::vector<QWidget*>& rows, int spacing = 12)
 // The small utility windows opened from the corner (the Chrome tab picker,
 // the new-reminder window): titled, closable, neither resizable nor
 // minimisable, above other windows.
-inline constexpr Qt::WindowFlags kitUtilityWindowFlags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                         Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
+inline constexpr Qt::WindowFlags kitUtilityWindowFlags =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint;
 // Centres such a window on the primary screen and brings it forward with the focus.
 void presentUtilityWindow(QWidget* window);
 

@@ -14,7 +14,8 @@ UpdatesSettingsView::UpdatesSettingsView(UpdateService& updates, const QString& 
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(12);
 
-    QWidget* header = settingsSectionHeader(QStringLiteral("Updates"), UpdateService::versionLine(shortVersion, buildVersion));
+    QWidget* header =
+        settingsSectionHeader(QStringLiteral("Updates"), UpdateService::versionLine(shortVersion, buildVersion));
     version_ = header->findChild<QLabel*>(QStringLiteral("sectionSubtitle"));
     stack->addWidget(header);
 

@@ -66,7 +66,8 @@ void keepWindowOnScreen(QWidget* window) {
     const QRect content = window->geometry();
     const QRect available = availableAreaAt(content.center());
     if (available.isEmpty()) return;
-    const QRect kept = qrectOf(keptWithin(rectOf(available), rectOf(content), frameMarginsOf(windowFrameMargins(window))));
+    const QRect kept =
+        qrectOf(keptWithin(rectOf(available), rectOf(content), frameMarginsOf(windowFrameMargins(window))));
     // move() places the frame of a top-level window: moved by the difference.
     if (kept.topLeft() != content.topLeft()) window->move(window->pos() + (kept.topLeft() - content.topLeft()));
 }

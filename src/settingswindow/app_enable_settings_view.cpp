@@ -9,9 +9,7 @@
 
 namespace perchlight {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 QString AppEnableSettingsView::enableTitle(CornerApp app) { return QStringLiteral("Enable ") + qt(cornerAppName(app)); }
 

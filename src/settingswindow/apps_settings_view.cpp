@@ -314,7 +314,8 @@ QWidget* AppsSettingsView::makeFavoritesCard() {
         menu->clear();
         for (const CornerApp app : T::addableFavorites(model_.preferences().favoriteApps())) {
             menu->addAction(qt(cornerAppName(app)), this, [this, app] {
-                model_.preferences().updateFavoriteApps([app](FavoriteApps& favorites) { favorites.setFavorite(app, true); });
+                model_.preferences().updateFavoriteApps(
+                    [app](FavoriteApps& favorites) { favorites.setFavorite(app, true); });
             });
         }
     });

@@ -59,13 +59,14 @@ QWidget* calendarSourceRow(AppModel& model, std::function<void(CalendarStoreKind
         if (following) following(kind);
     };
     show();
-    QObject::connect(picker, &SettingsPicker::valueChosen, row, [&settings, reminders, calendar, show](long long value) {
-        storeCalendarStoreChoice(settings, static_cast<CalendarStoreKind>(value));
-        // Both cards read the chosen store from their next refresh on.
-        if (reminders) reminders->refresh();
-        if (calendar) calendar->refresh();
-        show();
-    });
+    QObject::connect(picker, &SettingsPicker::valueChosen, row,
+                     [&settings, reminders, calendar, show](long long value) {
+                         storeCalendarStoreChoice(settings, static_cast<CalendarStoreKind>(value));
+                         // Both cards read the chosen store from their next refresh on.
+                         if (reminders) reminders->refresh();
+                         if (calendar) calendar->refresh();
+                         show();
+                     });
     if (reminders) QObject::connect(reminders, &RemindersController::changed, row, show);
     if (calendar) QObject::connect(calendar, &CalendarController::changed, row, show);
     // The store says when its connection settles or its calendars change,
@@ -107,10 +108,9 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
     std::map<SettingsPageID, SettingsView::PageFactory> pages;
     pages[SettingsPageID::systemStats] = [](AppModel& model) -> QWidget* {
         Preferences& preferences = model.preferences();
-        auto* view = new SystemStatsSettingsView([&preferences] { return preferences.systemStats(); },
-                                                 [&preferences](const SystemStatsSettings& settings) {
-                                                     preferences.setSystemStats(settings);
-                                                 });
+        auto* view = new SystemStatsSettingsView(
+            [&preferences] { return preferences.systemStats(); },
+            [&preferences](const SystemStatsSettings& settings) { preferences.setSystemStats(settings); });
         QObject::connect(&preferences, &Preferences::systemStatsChanged, view, &SystemStatsSettingsView::refresh);
         return withEnableCard(view, model, CornerApp::systemStats);
     };
@@ -132,9 +132,7 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
              },
              [&settings] { return settings.stringValue(CalendarFolderKeys::addresses).value_or(""); },
              [&settings](const std::string& text) { settings.setValue(CalendarFolderKeys::addresses, text); },
-             [&model, view] {
-                 return calendarSourceRow(model, [view](CalendarStoreKind) { view->refresh(); });
-             },
+             [&model, view] { return calendarSourceRow(model, [view](CalendarStoreKind) { view->refresh(); }); },
              [&model] {
                  const CalendarStoreStatus* status = model.calendarStoreStatus();
                  return status && status->inUse && status->inUse() == CalendarStoreKind::desktop;
@@ -169,7 +167,8 @@ std::map<SettingsPageID, SettingsView::PageFactory> featureSettingsPages() {
             command->setAccessibleName(QStringLiteral("Open lists with"));
             command->setPlaceholderText(QStringLiteral("xdg-open {folder}"));
             command->setMinimumWidth(220);
-            command->setText(QString::fromStdString(settings.stringValue(CalendarFolderKeys::openListsWith).value_or("")));
+            command->setText(
+                QString::fromStdString(settings.stringValue(CalendarFolderKeys::openListsWith).value_or("")));
             QObject::connect(command, &QLineEdit::editingFinished, command, [command, &settings] {
                 settings.setValue(CalendarFolderKeys::openListsWith, command->text().trimmed().toStdString());
             });

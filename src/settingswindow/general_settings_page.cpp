@@ -108,8 +108,7 @@ QWidget* GeneralSettingsPage::makeVisibilityCard() {
     auto* card = new SettingsCard;
     showCorner_ = new SettingsToggle;
     showCorner_->setAccessibleName(QStringLiteral("Show corner"));
-    connect(showCorner_, &QAbstractButton::clicked, this,
-            [this](bool on) { model_.preferences().setShowPlayer(on); });
+    connect(showCorner_, &QAbstractButton::clicked, this, [this](bool on) { model_.preferences().setShowPlayer(on); });
     card->addRow(new SettingsRow(QStringLiteral("Show corner"), {}, showCorner_));
 
     login_ = new SettingsToggle;

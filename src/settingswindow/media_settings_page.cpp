@@ -86,7 +86,8 @@ MediaSettingsPage::MediaSettingsPage(AppModel& model, SettingsEnvironment enviro
     connect(&model_, &AppModel::changed, this, &MediaSettingsPage::refresh);
     // The media service's own changes reach the model only while it forwards
     // them; the page listens directly so its status lines stay live.
-    if (MediaFeature* media = model_.media()) connect(media, &FeatureService::changed, this, &MediaSettingsPage::refresh);
+    if (MediaFeature* media = model_.media())
+        connect(media, &FeatureService::changed, this, &MediaSettingsPage::refresh);
     if (model_.media() && model_.media()->service()) {
         NowPlayingService* service = model_.media()->service();
         connect(service, &NowPlayingService::connectionChanged, this, &MediaSettingsPage::refresh);
@@ -177,7 +178,9 @@ QWidget* MediaSettingsPage::makeBrowserCard() {
 
 QString MediaSettingsPage::connectionStatus() const { return status_->text(); }
 
-QString MediaSettingsPage::playerStatus(ScriptablePlayer player) const { return playerStatuses_[indexOf(player)]->text(); }
+QString MediaSettingsPage::playerStatus(ScriptablePlayer player) const {
+    return playerStatuses_[indexOf(player)]->text();
+}
 
 void MediaSettingsPage::refresh() {
     const Preferences& preferences = model_.preferences();

@@ -16,7 +16,9 @@ void repaintOnAppearance(QWidget* widget) {
                      [widget] { widget->update(); });
 }
 
-QColor grey(double white) { return QColor::fromRgbF(static_cast<float>(white), static_cast<float>(white), static_cast<float>(white)); }
+QColor grey(double white) {
+    return QColor::fromRgbF(static_cast<float>(white), static_cast<float>(white), static_cast<float>(white));
+}
 
 }  // namespace
 

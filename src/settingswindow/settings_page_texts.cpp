@@ -9,15 +9,14 @@ QString sidebarVersionText(const std::optional<QString>& shortVersion) {
 }
 
 QString sidebarAccessibilityIdentifier(SettingsPageID page) {
-    return QStringLiteral("settings-") + QString::fromUtf8(settingsPageTitle(page).data(),
-                                                           static_cast<qsizetype>(settingsPageTitle(page).size()))
-                                             .toLower();
+    return QStringLiteral("settings-") +
+           QString::fromUtf8(settingsPageTitle(page).data(), static_cast<qsizetype>(settingsPageTitle(page).size()))
+               .toLower();
 }
 
 std::vector<SidebarRow> sidebarRows() {
-    std::vector<SidebarRow> rows{{SettingsPageID::general, false},
-                                 {SettingsPageID::appearance, false},
-                                 {SettingsPageID::apps, false}};
+    std::vector<SidebarRow> rows{
+        {SettingsPageID::general, false}, {SettingsPageID::appearance, false}, {SettingsPageID::apps, false}};
     // The card pages follow the cards' own order, so a new card lands in place.
     for (const CornerApp app : allCornerApps) rows.push_back({settingsPageFor(app), true});
     return rows;
@@ -93,7 +92,8 @@ bool connectionStatusIsAccent(const MediaConnection& connection) {
 
 QString playerStatusText(ScriptablePlayer player, std::optional<AutomationPermission> permission, bool installed) {
     if (permission == AutomationPermission::allowed) return QStringLiteral("Connected \u00b7 all playback controls");
-    if (permission == AutomationPermission::denied) return QStringLiteral("Permission needed \u00b7 enable in Automation");
+    if (permission == AutomationPermission::denied)
+        return QStringLiteral("Permission needed \u00b7 enable in Automation");
     // Its web player plays in a browser, and the card follows that browser.
     if (player == ScriptablePlayer::music && !installed)
         return QStringLiteral("No desktop app on Linux \u00b7 its web player shows as the browser");

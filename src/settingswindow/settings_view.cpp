@@ -29,7 +29,9 @@ namespace perchlight {
 
 namespace {
 
-QString fromView(std::string_view value) { return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())); }
+QString fromView(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
 
 QFont sizedFont(double size, QFont::Weight weight) {
     QFont font;
@@ -204,7 +206,8 @@ SettingsView::SettingsView(AppModel& model, SettingsEnvironment environment, QWi
     applyAppearance();
     connect(&model_.preferences(), &Preferences::appearanceChanged, this, &SettingsView::applyAppearance);
     if (environment_.colorScheme)
-        connect(environment_.colorScheme, &DesktopColorScheme::prefersDarkChanged, this, &SettingsView::applyAppearance);
+        connect(environment_.colorScheme, &DesktopColorScheme::prefersDarkChanged, this,
+                &SettingsView::applyAppearance);
     connect(&SettingsAppearance::instance(), &SettingsAppearance::darkChanged, this, &SettingsView::applyPalette);
     connect(&model_, &AppModel::pageChanged, this, [this] {
         showSelectedPage();
@@ -261,10 +264,8 @@ QWidget* SettingsView::makeSidebar() {
         const SettingsPageID page = entry.page;
         connect(button, &QAbstractButton::clicked, this, [this, page] { model_.setPage(page); });
         rows_[page] = button;
-        if (entry.page == SettingsPageID::general || entry.page == SettingsPageID::appearance)
-            list->addWidget(button);
-        else
-            cards->addWidget(button);
+        if (entry.page == SettingsPageID::general || entry.page == SettingsPageID::appearance) list->addWidget(button);
+        else cards->addWidget(button);
     }
     list->addLayout(cards);
     stack->addLayout(list);
@@ -273,8 +274,8 @@ QWidget* SettingsView::makeSidebar() {
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(6, 0, 6, 0);
     footer->setSpacing(8);
-    version_ = settingsLabel(sidebarVersionText(environment_.shortVersion), 10, QFont::Normal,
-                             SettingsColor::secondaryText);
+    version_ =
+        settingsLabel(sidebarVersionText(environment_.shortVersion), 10, QFont::Normal, SettingsColor::secondaryText);
     footer->addWidget(version_, 0, Qt::AlignBaseline);
     footer->addStretch(1);
     const QString address = environment_.supportEmail;

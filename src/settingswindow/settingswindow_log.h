@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &settingsWindowLog() {
+inline const QLoggingCategory& settingsWindowLog() {
     static const QLoggingCategory category("perchlight.settingswindow", QtWarningMsg);
     return category;
 }

@@ -47,8 +47,7 @@ constexpr double disabledOpacity = 0.45;
 
 }  // namespace
 
-SmartFocusSettingsSection::SmartFocusSettingsSection(AppModel& model, std::function<void()> resumeHeld,
-                                                     QWidget* parent)
+SmartFocusSettingsSection::SmartFocusSettingsSection(AppModel& model, std::function<void()> resumeHeld, QWidget* parent)
     : QWidget(parent), model_(model), resumeHeld_(std::move(resumeHeld)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -116,7 +115,8 @@ SmartFocusSettingsSection::SmartFocusSettingsSection(AppModel& model, std::funct
     connect(&model_.preferences(), &Preferences::changed, this, &SmartFocusSettingsSection::refresh);
     connect(&model_, &AppModel::changed, this, &SmartFocusSettingsSection::refresh);
     // The player list changes while the media card is hidden too.
-    if (MediaFeature* media = model_.media()) connect(media, &FeatureService::changed, this, &SmartFocusSettingsSection::refresh);
+    if (MediaFeature* media = model_.media())
+        connect(media, &FeatureService::changed, this, &SmartFocusSettingsSection::refresh);
     refresh();
 }
 
@@ -185,10 +185,8 @@ QWidget* SmartFocusSettingsSection::makeSourceRow(const std::string& id) {
     auto* toggle = new SettingsToggle;
     connect(toggle, &QAbstractButton::clicked, this, [this, id](bool included) {
         store([&id, included](SmartFocusSettings& settings) {
-            if (included)
-                settings.excludedMediaSources.erase(id);
-            else
-                settings.excludedMediaSources.insert(id);
+            if (included) settings.excludedMediaSources.erase(id);
+            else settings.excludedMediaSources.insert(id);
         });
     });
     return switchRow(label, toggle);

@@ -58,8 +58,10 @@ SmartFocusAgent smartFocusAgent(const KestrixAgent& agent) {
     parts.paneID = agent.paneID;
     parts.terminalID = agent.terminalID;
     parts.agent = agent.agent;
-    if (agent.session) parts.session = std::array<std::string, 3>{agent.session->agent, agent.session->kind, agent.session->value};
-    if (agent.machine) parts.machine = std::array<std::string, 3>{agent.machine->id, agent.machine->target, agent.machine->session};
+    if (agent.session)
+        parts.session = std::array<std::string, 3>{agent.session->agent, agent.session->kind, agent.session->value};
+    if (agent.machine)
+        parts.machine = std::array<std::string, 3>{agent.machine->id, agent.machine->target, agent.machine->session};
     focus.occupant = smartFocusOccupant(parts);
     return focus;
 }

@@ -145,18 +145,17 @@ void AppDelegate::installStatusItem() {
     showTrayIcon();
     // A tray service that starts after the app (KDE's, at login) is told of
     // the icon only when it is made anew: Qt registers its item once.
-    auto* watcher = new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                            QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForRegistration,
-                                            this);
+    auto* watcher =
+        new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
+                                QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
     // Qt shows a StatusNotifierItem only while a host (the panel's tray) is
     // registered: a watcher that starts or restarts before its host would
     // leave the icon made anew without one. The host's arrival makes it again.
-    QDBusConnection::sessionBus().connect(QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                          QStringLiteral("/StatusNotifierWatcher"),
-                                          QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                          QStringLiteral("StatusNotifierHostRegistered"), this,
-                                          SLOT(trayHostRegistered()));
+    QDBusConnection::sessionBus().connect(
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("StatusNotifierHostRegistered"), this,
+        SLOT(trayHostRegistered()));
 }
 
 void AppDelegate::trayHostRegistered() {
@@ -197,8 +196,8 @@ void AppDelegate::rebuildStatusMenu() {
     // icon) it takes the corner menus' scheme; a StatusNotifierItem host
     // draws the exported menu in its own.
     const bool desktopDark = environment_.desktopPrefersDark && environment_.desktopPrefersDark();
-    statusMenu_->setPalette(
-        cornerMenuPalette(statusMenu_->palette(), settingsWindowIsDark(model_->preferences().appearance(), desktopDark)));
+    statusMenu_->setPalette(cornerMenuPalette(statusMenu_->palette(),
+                                              settingsWindowIsDark(model_->preferences().appearance(), desktopDark)));
     for (QMenu* submenu : statusMenu_->findChildren<QMenu*>()) submenu->setPalette(statusMenu_->palette());
 }
 
@@ -211,7 +210,8 @@ void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entr
     std::vector<QAction*> wanted;
     int separators = 0;
     for (const StatusMenuEntry& entry : entries) {
-        const QString key = statusMenuEntryKey(entry, entry.action == StatusMenuEntry::Action::separator ? separators++ : 0);
+        const QString key =
+            statusMenuEntryKey(entry, entry.action == StatusMenuEntry::Action::separator ? separators++ : 0);
         const auto found = std::find_if(present.begin(), present.end(),
                                         [&](QAction* action) { return action->property(entryKeyProperty) == key; });
         QAction* action = found != present.end() ? *found : makeMenuAction(menu, entry, key);
@@ -253,37 +253,26 @@ QAction* AppDelegate::makeMenuAction(QMenu* menu, const StatusMenuEntry& entry, 
     }
     action->setProperty(entryKeyProperty, key);
     // Menu actions run after the menu has closed, on the main loop.
-    const auto run = [this](auto fn) {
-        return [this, fn] { postToMain(this, fn); };
-    };
+    const auto run = [this](auto fn) { return [this, fn] { postToMain(this, fn); }; };
     switch (entry.action) {
-        case Action::toggleCorner:
-            connect(action, &QAction::triggered, this, run([this] { togglePlayer(); }));
-            break;
-        case Action::selectApp: {
-            const QString raw = QString::fromUtf8(toString(*entry.app).data(),
-                                                  static_cast<qsizetype>(toString(*entry.app).size()));
-            action->setData(raw);
-            connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
-            break;
-        }
-        case Action::openApps:
-            connect(action, &QAction::triggered, this, run([this] { openApps(); }));
-            break;
-        case Action::openSettings:
-            connect(action, &QAction::triggered, this, run([this] { openPreferences(); }));
-            break;
-        case Action::checkForUpdates:
-            connect(action, &QAction::triggered, this, run([this] { checkForUpdates(); }));
-            break;
-        case Action::quit:
-            connect(action, &QAction::triggered, this, run([this] {
-                        if (environment_.quit) environment_.quit();
-                    }));
-            break;
-        case Action::none:
-        case Action::separator:
-            break;
+    case Action::toggleCorner: connect(action, &QAction::triggered, this, run([this] { togglePlayer(); })); break;
+    case Action::selectApp: {
+        const QString raw =
+            QString::fromUtf8(toString(*entry.app).data(), static_cast<qsizetype>(toString(*entry.app).size()));
+        action->setData(raw);
+        connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
+        break;
+    }
+    case Action::openApps: connect(action, &QAction::triggered, this, run([this] { openApps(); })); break;
+    case Action::openSettings: connect(action, &QAction::triggered, this, run([this] { openPreferences(); })); break;
+    case Action::checkForUpdates: connect(action, &QAction::triggered, this, run([this] { checkForUpdates(); })); break;
+    case Action::quit:
+        connect(action, &QAction::triggered, this, run([this] {
+                    if (environment_.quit) environment_.quit();
+                }));
+        break;
+    case Action::none:
+    case Action::separator: break;
     }
     return action;
 }
@@ -315,10 +304,8 @@ void AppDelegate::installMainMenu() {
 void AppDelegate::updateSwitchAppShortcut() {
     const std::optional<AppSwitchShortcut>& shortcut = model_->preferences().appSwitchShortcut();
     // No shortcut, or one that validation rejects, leaves the command without a key.
-    if (!shortcut || shortcut->validationMessage())
-        switchAppAction_->setShortcut(QKeySequence());
-    else
-        switchAppAction_->setShortcut(keySequenceFor(*shortcut));
+    if (!shortcut || shortcut->validationMessage()) switchAppAction_->setShortcut(QKeySequence());
+    else switchAppAction_->setShortcut(keySequenceFor(*shortcut));
 }
 
 void AppDelegate::addApplicationShortcuts(QWidget* window) {
@@ -372,7 +359,8 @@ void AppDelegate::showSettings() {
         window->installEventFilter(this);
     }
     model_->setSettingsVisible(true, true);
-    if (settingsWindow_->isMinimized()) settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
+    if (settingsWindow_->isMinimized())
+        settingsWindow_->setWindowState(settingsWindow_->windowState() & ~Qt::WindowMinimized);
     settingsWindow_->show();
     settingsWindow_->raise();
     settingsWindow_->activateWindow();
@@ -417,34 +405,28 @@ void AppDelegate::settingsWindowShown() {
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
     if (watched == settingsWindow_) {
         switch (event->type()) {
-            case QEvent::Close:
-                saveSettingsFrame();
-                break;
-            case QEvent::Hide:
-                settingsWindowHidden();
-                break;
-            case QEvent::Show:
-                if (!settingsWindow_->isMinimized()) settingsWindowShown();
-                [[fallthrough]];
-            case QEvent::Move:
-            case QEvent::WindowActivate:
-                // The first time the real frame is known, the window is fitted with it.
-                if (settingsFramePending_ && knownFrameMargins(settingsWindow_)) {
-                    settingsFramePending_ = false;
-                    QPointer<QWidget> window = settingsWindow_;
-                    postToMain(this, [this, window] {
-                        if (window) placeSettingsWindow(window->geometry().topLeft());
-                    });
-                }
-                break;
-            case QEvent::WindowStateChange:
-                if (settingsWindow_->isMinimized())
-                    settingsWindowHidden();
-                else if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)
-                    settingsWindowShown();
-                break;
-            default:
-                break;
+        case QEvent::Close: saveSettingsFrame(); break;
+        case QEvent::Hide: settingsWindowHidden(); break;
+        case QEvent::Show:
+            if (!settingsWindow_->isMinimized()) settingsWindowShown();
+            [[fallthrough]];
+        case QEvent::Move:
+        case QEvent::WindowActivate:
+            // The first time the real frame is known, the window is fitted with it.
+            if (settingsFramePending_ && knownFrameMargins(settingsWindow_)) {
+                settingsFramePending_ = false;
+                QPointer<QWidget> window = settingsWindow_;
+                postToMain(this, [this, window] {
+                    if (window) placeSettingsWindow(window->geometry().topLeft());
+                });
+            }
+            break;
+        case QEvent::WindowStateChange:
+            if (settingsWindow_->isMinimized()) settingsWindowHidden();
+            else if (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized)
+                settingsWindowShown();
+            break;
+        default: break;
         }
     }
     return QObject::eventFilter(watched, event);

@@ -42,8 +42,8 @@ public:
 // What the delegate is built with; `system()` gives the real parts, tests
 // give fakes.
 struct AppDelegateEnvironment {
-    KeyValueStore* store = nullptr;             // the settings store, outlives the delegate
-    AppServiceFactory* services = nullptr;      // outlives the delegate
+    KeyValueStore* store = nullptr;  // the settings store, outlives the delegate
+    AppServiceFactory* services = nullptr;  // outlives the delegate
     std::function<AppModelEnvironment()> modelEnvironment;
     // Builds the corner window once the model exists; none leaves the app without a corner.
     std::function<std::unique_ptr<CornerWindow>(AppModel&)> makeCornerWindow;

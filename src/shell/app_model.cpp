@@ -27,9 +27,7 @@ namespace {
 constexpr const char* selectedReminderListKey = "reminders.selectedList";
 constexpr std::int64_t largestProcessID = std::numeric_limits<std::int32_t>::max();
 
-bool isValidProcessID(const std::optional<std::int64_t>& pid) {
-    return pid && *pid >= 1 && *pid <= largestProcessID;
-}
+bool isValidProcessID(const std::optional<std::int64_t>& pid) { return pid && *pid >= 1 && *pid <= largestProcessID; }
 
 // A player id that is missing reads as "empty", so two missing ones match.
 std::string playerIDOrEmpty(const std::optional<PlaybackSnapshot>& snapshot) {
@@ -59,8 +57,7 @@ std::unique_ptr<UpdateService> AppServiceFactory::makeUpdates() {
     return std::make_unique<UpdateService>();
 }
 
-AppModel::AppModel(KeyValueStore& store, AppServiceFactory& factory, AppModelEnvironment environment,
-                   QObject* parent)
+AppModel::AppModel(KeyValueStore& store, AppServiceFactory& factory, AppModelEnvironment environment, QObject* parent)
     : QObject(parent), environment_(std::move(environment)) {
     if (!environment_.scheduler) environment_.scheduler = std::make_unique<QtDelayScheduler>();
     media_ = factory.makeMedia();
@@ -83,10 +80,8 @@ AppModel::AppModel(KeyValueStore& store, AppServiceFactory& factory, AppModelEnv
     // Holds only the store, so it stays valid whatever happens to the model.
     KeyValueStore* defaults = &store;
     reminders_ = factory.makeReminders(*preferences_, [defaults](std::optional<std::string> listID) {
-        if (listID)
-            defaults->setValue(selectedReminderListKey, *listID);
-        else
-            defaults->remove(selectedReminderListKey);
+        if (listID) defaults->setValue(selectedReminderListKey, *listID);
+        else defaults->remove(selectedReminderListKey);
     });
 
     calendarStoreStatus_ = factory.makeCalendarStoreStatus();
@@ -251,14 +246,14 @@ void AppModel::newReminderInSelectedList() {
 
 bool AppModel::hasService(CornerApp app) const {
     switch (app) {
-        case CornerApp::media: return media_ != nullptr;
-        case CornerApp::pomodoro: return pomodoro_ != nullptr;
-        case CornerApp::reminders: return reminders_ != nullptr;
-        case CornerApp::aiUsage: return aiUsage_ != nullptr;
-        case CornerApp::agents: return agents_ != nullptr;
-        case CornerApp::systemStats: return systemStats_ != nullptr;
-        case CornerApp::calendar: return calendar_ != nullptr;
-        case CornerApp::timer: return timer_ != nullptr;
+    case CornerApp::media: return media_ != nullptr;
+    case CornerApp::pomodoro: return pomodoro_ != nullptr;
+    case CornerApp::reminders: return reminders_ != nullptr;
+    case CornerApp::aiUsage: return aiUsage_ != nullptr;
+    case CornerApp::agents: return agents_ != nullptr;
+    case CornerApp::systemStats: return systemStats_ != nullptr;
+    case CornerApp::calendar: return calendar_ != nullptr;
+    case CornerApp::timer: return timer_ != nullptr;
     }
     return false;
 }
@@ -334,11 +329,11 @@ void AppModel::setLaunchAtLogin(bool enabled) {
     if (environment_.loginItem) failure = environment_.loginItem->setEnabled(enabled);
     readLoginState();
     // An autostart entry needs no approval: success leaves no message.
-    if (failure.isEmpty())
-        loginMessage_.reset();
+    if (failure.isEmpty()) loginMessage_.reset();
     else
-        loginMessage_ = QStringLiteral("Couldn\u2019t update login items. Check that your autostart folder "
-                                       "(~/.config/autostart) can be written and try again.");
+        loginMessage_ = QStringLiteral(
+            "Couldn\u2019t update login items. Check that your autostart folder "
+            "(~/.config/autostart) can be written and try again.");
     emit loginChanged();
     emit changed();
 }
@@ -444,10 +439,8 @@ bool AppModel::forwardsChanges(CornerApp app) const {
 }
 
 void AppModel::storeSelectedReminderList(const std::optional<std::string>& listID) {
-    if (listID)
-        preferences_->store().setValue(selectedReminderListKey, *listID);
-    else
-        preferences_->store().remove(selectedReminderListKey);
+    if (listID) preferences_->store().setValue(selectedReminderListKey, *listID);
+    else preferences_->store().remove(selectedReminderListKey);
 }
 
 // --- Switching cards
@@ -613,10 +606,8 @@ void AppModel::seekTo(double position, const PlaybackSnapshot& scrubbed) {
         if (!self) return;
         const std::optional<PlaybackSnapshot> now = self->currentSnapshot();
         if (!now || !scrubbed.matchesTrack(*now)) return;
-        if (success)
-            self->clearFeedback();
-        else
-            self->showFeedback(couldNotSeekText);
+        if (success) self->clearFeedback();
+        else self->showFeedback(couldNotSeekText);
     });
     if (!accepted) showFeedback(media_->commandPending() ? pleaseWaitText : seekingUnavailableText);
 }

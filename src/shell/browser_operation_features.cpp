@@ -52,7 +52,9 @@ PictureInPictureModelFeature::~PictureInPictureModelFeature() { model_.reset(); 
 
 void PictureInPictureModelFeature::reset() { model_->reset(); }
 void PictureInPictureModelFeature::update(const std::optional<PlaybackSnapshot>& snapshot) { model_->update(snapshot); }
-bool PictureInPictureModelFeature::supports(const PlaybackSnapshot& snapshot) const { return model_->supports(snapshot); }
+bool PictureInPictureModelFeature::supports(const PlaybackSnapshot& snapshot) const {
+    return model_->supports(snapshot);
+}
 bool PictureInPictureModelFeature::isBusy() const { return model_->isBusy(); }
 std::optional<std::string> PictureInPictureModelFeature::error() const { return model_->error(); }
 

@@ -21,9 +21,7 @@ double springProgress(double seconds) {
 
 QEasingCurve springCurve() { return cardSpringCurve<springResponse, springDamping, springMilliseconds>(); }
 
-CardTransition cornerCardTransition(bool reduceMotion) {
-    return {reduceMotion ? 100 : 250, cornerEaseInOut(), 0};
-}
+CardTransition cornerCardTransition(bool reduceMotion) { return {reduceMotion ? 100 : 250, cornerEaseInOut(), 0}; }
 
 CardTransition playerCardTransition(bool reduceMotion, int browseDirection) {
     if (reduceMotion) return {150, cardEaseOut(), 0};

@@ -75,8 +75,8 @@ QRectF CornerAppBadge::capsuleRect() const {
     if (!shownApp_) return {};
     const CornerAppBadgeLayout layout = cornerAppBadgeLayout(*shownApp_, corner_, shape_);
     const QFontMetricsF metrics(badgeFont());
-    const double width = metrics.horizontalAdvance(QString::fromStdString(layout.text)) +
-                         2 * CornerAppBadgeLayout::horizontalPadding;
+    const double width =
+        metrics.horizontalAdvance(QString::fromStdString(layout.text)) + 2 * CornerAppBadgeLayout::horizontalPadding;
     const double height = metrics.height() + 2 * CornerAppBadgeLayout::verticalPadding;
     return {-width / 2, -height / 2, width, height};
 }

@@ -132,8 +132,8 @@ bool CornerHostingView::favoriteTapsEnabled() const {
 }
 
 std::optional<Point> CornerHostingView::cornerPoint(QPointF panelPoint) const {
-    return cornerPointInPanel({panelPoint.x(), panelPoint.y()}, model_.effectiveCorner(),
-                              model_.effectiveCornerShape(), model_.cornerExpansion());
+    return cornerPointInPanel({panelPoint.x(), panelPoint.y()}, model_.effectiveCorner(), model_.effectiveCornerShape(),
+                              model_.cornerExpansion());
 }
 
 std::optional<Point> CornerHostingView::pointerOnCorner() const {
@@ -143,8 +143,9 @@ std::optional<Point> CornerHostingView::pointerOnCorner() const {
 
 void CornerHostingView::refreshFavoriteContext() {
     const Preferences& preferences = model_.preferences();
-    FavoriteTapContext context{preferences.fourFingerDoubleTap(), preferences.favoriteApps(), model_.effectiveApps(),
-                               model_.visibleApp(), model_.effectiveCorner(), model_.effectiveCornerShape()};
+    FavoriteTapContext context{
+        preferences.fourFingerDoubleTap(), preferences.favoriteApps(),   model_.effectiveApps(), model_.visibleApp(),
+        model_.effectiveCorner(),          model_.effectiveCornerShape()};
     if (favoriteTapContext_ && *favoriteTapContext_ == context) return;
     // What a pending four-finger tap would act on changed: forget it.
     favoriteGesture_.interrupt();
@@ -316,15 +317,11 @@ void CornerHostingView::recognize(const std::vector<AppSwitchTouch>& touches, st
 
 bool CornerHostingView::handleWindowEvent(QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        keepPresentedApp();
-        return false;
+    case QEvent::KeyPress: keepPresentedApp(); return false;
 
     case QEvent::TouchBegin:
     case QEvent::TouchUpdate:
-    case QEvent::TouchEnd:
-        handleTouches(static_cast<QTouchEvent*>(event));
-        return false;
+    case QEvent::TouchEnd: handleTouches(static_cast<QTouchEvent*>(event)); return false;
     case QEvent::TouchCancel:
         handleTouches(static_cast<QTouchEvent*>(event));
         if (!trackpad_->isRunning()) resetTouchTracking();

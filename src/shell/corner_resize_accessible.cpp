@@ -29,9 +29,7 @@ public:
         return state;
     }
 
-    QStringList actionNames() const override {
-        return {pressAction(), increaseAction(), decreaseAction()};
-    }
+    QStringList actionNames() const override { return {pressAction(), increaseAction(), decreaseAction()}; }
 
     void doAction(const QString& name) override {
         if (name == pressAction()) grip()->press();

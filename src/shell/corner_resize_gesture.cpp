@@ -36,8 +36,7 @@ bool CornerResizeGesture::move(Point to) {
     const double dx = to.x - origin.x;
     const double dy = to.y - origin.y;
     distance = std::max(distance, std::hypot(dx, dy));
-    const double projected =
-        (corner == PlayerCorner::left ? dx - dy : -dx - dy) / std::numbers::sqrt2;
+    const double projected = (corner == PlayerCorner::left ? dx - dy : -dx - dy) / std::numbers::sqrt2;
     expansion = clampedUnit(initialExpansion + projected / travel);
     return true;
 }

@@ -17,7 +17,7 @@ struct CornerResizeGesture {
     Point origin;
     PlayerCorner corner = PlayerCorner::right;
     double initialExpansion = 1;
-    double travel = 0;    // diagonal pointer travel that changes the expansion by 1
+    double travel = 0;  // diagonal pointer travel that changes the expansion by 1
     double distance = 0;  // farthest the pointer has been from the origin
 
     // None when an input is not finite or the side is 48 points or less.

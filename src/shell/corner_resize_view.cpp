@@ -109,8 +109,8 @@ bool CornerResizeView::press() {
 
 void CornerResizeView::mousePressEvent(QMouseEvent* event) {
     // Right and Control clicks belong to the card's context menu beneath.
-    if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ControlModifier) ||
-        !configuration_.enabled || !takesPointer(event->position())) {
+    if (event->button() != Qt::LeftButton || (event->modifiers() & Qt::ControlModifier) || !configuration_.enabled ||
+        !takesPointer(event->position())) {
         event->ignore();
         return;
     }
@@ -155,12 +155,8 @@ void CornerResizeView::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Space:
-        press();
-        return;  // consumed either way
-    case Qt::Key_Escape:
-        resetGesture(false);
-        return;
+    case Qt::Key_Space: press(); return;  // consumed either way
+    case Qt::Key_Escape: resetGesture(false); return;
     case Qt::Key_Left:
     case Qt::Key_Down:
         if (!adjust(-cornerResizeKeyStep)) event->ignore();
@@ -169,8 +165,7 @@ void CornerResizeView::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
         if (!adjust(cornerResizeKeyStep)) event->ignore();
         return;
-    default:
-        QWidget::keyPressEvent(event);
+    default: QWidget::keyPressEvent(event);
     }
 }
 

@@ -29,7 +29,7 @@ public:
         double expansion = 1;
         bool enabled = false;
         bool automatic = false;  // minimise-when-idle is on
-        bool dark = false;       // the corner's colour scheme, for the stroke
+        bool dark = false;  // the corner's colour scheme, for the stroke
         friend bool operator==(const Configuration&, const Configuration&) = default;
     };
     // Takes the model's state. A change of corner, shape, minimised state or

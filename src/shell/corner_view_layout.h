@@ -13,8 +13,8 @@ namespace perchlight {
 // faded, which of them takes clicks, and the idle opacity.
 struct CornerViewInputs {
     CornerShapeStyle shape = CornerShapeStyle::straight;
-    double expansion = 1;                    // 0 minimised … 1 full
-    std::optional<double> dragExpansion;     // a resize drag in progress
+    double expansion = 1;  // 0 minimised … 1 full
+    std::optional<double> dragExpansion;  // a resize drag in progress
     bool minimized = false;
     bool hasVisibleApp = true;
     bool hovered = false;
@@ -24,9 +24,9 @@ struct CornerViewInputs {
 
 struct CornerViewState {
     double fullSide = 224;  // S
-    double side = 224;      // s, the visible square's side
-    double cardScale = 1;   // s ÷ S
-    double markScale = 1;   // s ÷ 48
+    double side = 224;  // s, the visible square's side
+    double cardScale = 1;  // s ÷ S
+    double markScale = 1;  // s ÷ 48
     double cardOpacity = 1;
     bool cardTakesInput = true;
     bool markShown = false;

@@ -102,8 +102,8 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
     if (!environment_.uptime) environment_.uptime = systemUptimeClock();
     if (!environment_.pointerPosition) environment_.pointerPosition = [] { return QCursor::pos(); };
 
-    panel_ = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                                      Qt::WindowDoesNotAcceptFocus);
+    panel_ = new QWidget(nullptr,
+                         Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     panel_->setWindowTitle(QStringLiteral("Perchlight Corner"));
     panel_->setObjectName(QStringLiteral("Perchlight.Corner"));
     panel_->setAttribute(Qt::WA_TranslucentBackground);
@@ -247,7 +247,8 @@ void CornerWindowController::updateShapeMask() {
         const double side = CornerGeometry::side(shape);
         const PlayerCorner corner = model_.effectiveCorner();
         const Point origin = CornerGeometry::squareOriginInPanel(corner);
-        const Rect visible = CornerMinimization::rect({origin.x, origin.y, side, side}, corner, model_.cornerExpansion());
+        const Rect visible =
+            CornerMinimization::rect({origin.x, origin.y, side, side}, corner, model_.cornerExpansion());
         region = QRegion(CornerShape{corner, shape}.path(toQRectF(visible)).toFillPolygon().toPolygon());
         // The app badge lies across the outer edge, half outside the figure.
         if (const auto app = model_.appSwitchBadge(); app && model_.preferences().showPlayer()) {
@@ -255,15 +256,16 @@ void CornerWindowController::updateShapeMask() {
             QTransform transform;
             transform.translate(origin.x + layout.center.x, origin.y + layout.center.y);
             transform.rotate(layout.rotationDegrees);
-            const QRectF capsule = view_->badge()->capsuleRect().isEmpty() ? QRectF(-50, -12, 100, 24)
-                                                                           : view_->badge()->capsuleRect();
+            const QRectF capsule =
+                view_->badge()->capsuleRect().isEmpty() ? QRectF(-50, -12, 100, 24) : view_->badge()->capsuleRect();
             QPainterPath outline;
             outline.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
             region += QRegion(transform.map(outline.toFillPolygon()).toPolygon());
         }
         // The timers' lines and the warning light reach outside the figure.
         const QPainterPath overlays = view_->overlayArea().translated(view_->pos());
-        for (const QPolygonF& polygon : overlays.toFillPolygons()) region += QRegion(polygon.toPolygon(), Qt::WindingFill);
+        for (const QPolygonF& polygon : overlays.toFillPolygons())
+            region += QRegion(polygon.toPolygon(), Qt::WindingFill);
     }
     if (region == shapeMask_) return;
     shapeMask_ = region;
@@ -412,8 +414,7 @@ std::optional<ReminderConfettiAnchor> CornerWindowController::makeConfettiAnchor
     const int side = static_cast<int>(CornerGeometry::side(model_.effectiveCornerShape()));
     const QRect square(panel_->geometry().topLeft() + QPoint(static_cast<int>(origin.x), static_cast<int>(origin.y)),
                        QSize(side, side));
-    return ReminderConfettiAnchor{square, corner, model_.effectiveCornerShape(),
-                                  model_.cornerExpansion(),
+    return ReminderConfettiAnchor{square, corner, model_.effectiveCornerShape(), model_.cornerExpansion(),
                                   reminders ? reminders->collection().selectedID() : std::nullopt};
 }
 

@@ -19,9 +19,7 @@ bool isSafeDesktopEntryID(const std::string& id) {
     return true;
 }
 
-QStringList applicationFolders() {
-    return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-}
+QStringList applicationFolders() { return QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation); }
 
 QString desktopEntryPath(const std::string& id, const QStringList& folders) {
     if (!isSafeDesktopEntryID(id)) return {};

@@ -155,7 +155,9 @@ QWidget* makeRemindersCard(const CornerCardContext& context, QWidget* parent) {
     card->openFolder = [&model] {
         if (model.openRemindersApp) model.openRemindersApp();
     };
-    card->openFolderTitle = [&model] { return remindersOpenAppTitle(remindersStorePlace(model.calendarStoreStatus())); };
+    card->openFolderTitle = [&model] {
+        return remindersOpenAppTitle(remindersStorePlace(model.calendarStoreStatus()));
+    };
     card->canComplete = [&model] {
         return model.visibleApp() == CornerApp::reminders && model.preferences().showPlayer();
     };

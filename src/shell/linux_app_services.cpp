@@ -47,11 +47,11 @@ NowPlayingMediaFeature::NowPlayingMediaFeature(std::unique_ptr<NowPlayingService
     : service_(std::move(service)) {
     NowPlayingService* s = service_.get();
     connect(s, &NowPlayingService::snapshotChanged, this, &MediaFeature::snapshotChanged);
-    for (auto signal : {&NowPlayingService::snapshotChanged, &NowPlayingService::artworkChanged,
-                        &NowPlayingService::tintChanged, &NowPlayingService::connectionChanged,
-                        &NowPlayingService::commandErrorChanged, &NowPlayingService::playersChanged,
-                        &NowPlayingService::browseDirectionChanged, &NowPlayingService::automationPermissionsChanged,
-                        &NowPlayingService::commandPendingChanged}) {
+    for (auto signal :
+         {&NowPlayingService::snapshotChanged, &NowPlayingService::artworkChanged, &NowPlayingService::tintChanged,
+          &NowPlayingService::connectionChanged, &NowPlayingService::commandErrorChanged,
+          &NowPlayingService::playersChanged, &NowPlayingService::browseDirectionChanged,
+          &NowPlayingService::automationPermissionsChanged, &NowPlayingService::commandPendingChanged}) {
         connect(s, signal, this, &FeatureService::changed);
     }
 }
@@ -147,8 +147,8 @@ AIUsageService* AIUsageServiceFeature::of(SwitchableFeature* feature) {
     return adapter ? adapter->service() : nullptr;
 }
 
-void AIUsageServiceFeature::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise,
-                                           bool momentum, bool inverted) {
+void AIUsageServiceFeature::trackpadScroll(double deltaX, double deltaY, ScrollPhase phase, bool precise, bool momentum,
+                                           bool inverted) {
     scrolls_.trackpadScroll(deltaX, deltaY, phase, precise, momentum, inverted);
 }
 
@@ -159,8 +159,8 @@ std::unique_ptr<MediaFeature> LinuxAppServiceFactory::makeMedia() {
 }
 
 std::unique_ptr<SystemStatsFeature> LinuxAppServiceFactory::makeSystemStats(Preferences& preferences) {
-    return std::make_unique<SystemStatsMonitorFeature>(std::make_unique<SystemStatsMonitor>(
-        preferences.systemStats(), std::make_unique<LinuxSystemStatsReader>()));
+    return std::make_unique<SystemStatsMonitorFeature>(
+        std::make_unique<SystemStatsMonitor>(preferences.systemStats(), std::make_unique<LinuxSystemStatsReader>()));
 }
 
 std::unique_ptr<PomodoroFeature> LinuxAppServiceFactory::makePomodoro(Preferences& preferences) {
@@ -197,7 +197,8 @@ std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences&
 }
 
 LinuxAppServiceFactory::LinuxAppServiceFactory()
-    : settings_(std::make_shared<KeyValueStore*>(nullptr)), desktopStore_(std::make_shared<DesktopStoreConnection>()),
+    : settings_(std::make_shared<KeyValueStore*>(nullptr)),
+      desktopStore_(std::make_shared<DesktopStoreConnection>()),
       folderListings_(std::make_shared<VdirListingShare>()) {}
 
 void LinuxAppServiceFactory::followEnabledCards(Preferences& preferences) {
@@ -294,15 +295,14 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
     auto scheduler = std::make_unique<QtDelayScheduler>();
     auto folder = std::make_unique<VdirCalendarStore>(std::move(options));
     VdirCalendarStore* files = folder.get();
-    auto desktop = std::make_unique<DesktopCalendarStore>(DesktopCalendarStore::Options{
-        desktopStore_, {}, [&settings] { return storedUserAddresses(settings); }, 15});
+    auto desktop = std::make_unique<DesktopCalendarStore>(
+        DesktopCalendarStore::Options{desktopStore_, {}, [&settings] { return storedUserAddresses(settings); }, 15});
     DesktopCalendarStore* desktopEvents = desktop.get();
     auto store = std::make_unique<ChosenCalendarStore>(
         std::move(desktop), std::move(folder),
         [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
     auto controller = std::make_unique<CalendarController>(
-        std::move(store), preferences.calendar(),
-        std::make_unique<NoMeetingIntelligence>(),
+        std::move(store), preferences.calendar(), std::make_unique<NoMeetingIntelligence>(),
         CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
     auto feature = std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
     QObject::connect(files, &VdirCalendarStore::filesChanged, feature.get(), &CalendarFeature::storeChanged);

@@ -180,7 +180,9 @@ void MediaCardHost::replaceCard(QWidget* leaving, QWidget* entering) {
     const int direction = model_.media() ? model_.media()->browseDirection() : 0;
     const CardTransition transition = playerCardTransition(reduceMotion_, direction);
     // Only players move; the empty card only fades.
-    const auto offsetOf = [&](const QWidget* card) { return qobject_cast<const PlayerCard*>(card) ? transition.offset : 0; };
+    const auto offsetOf = [&](const QWidget* card) {
+        return qobject_cast<const PlayerCard*>(card) ? transition.offset : 0;
+    };
     leaving_ = leaving;
     entering_ = entering;
     leavingOffset_ = -offsetOf(leaving);

@@ -101,8 +101,8 @@ MinimizedCornerStatus aiUsageMarkStatus(AIProvider provider, const std::optional
     status.progress = clampedFraction(window.usedPercent / 100);
     status.progressHidden = false;
     status.tint = MarkTint::blue;
-    status.text = providerName(provider) + ". " + window.title + ", " + usedPercentText(window.usedPercent) +
-                  " percent used.";
+    status.text =
+        providerName(provider) + ". " + window.title + ", " + usedPercentText(window.usedPercent) + " percent used.";
     // The reading goes stale and its windows reset with the clock alone.
     status.changesWithTime = true;
     return status;
@@ -123,8 +123,7 @@ MinimizedCornerStatus remindersMarkStatus(ReminderAuthorization authorization, c
     return status;
 }
 
-MinimizedCornerStatus systemStatsMarkStatus(const SystemStatsSettings& settings,
-                                            const SystemStatsSnapshot& snapshot) {
+MinimizedCornerStatus systemStatsMarkStatus(const SystemStatsSettings& settings, const SystemStatsSnapshot& snapshot) {
     const auto metrics = settings.orderedMetrics();
     const SystemMetric metric = metrics.empty() ? SystemMetric::cpu : metrics.front();
     MinimizedCornerStatus status;
@@ -154,7 +153,8 @@ MinimizedCornerStatus calendarMarkStatus(const CalendarController& calendar) {
     status.progress = fraction.value_or(0);
     status.progressHidden = !fraction;
     status.tint = MarkTint::purple;
-    status.text = event->title + ". " + CalendarTimeTexts::current(calendar.currentCalendar()).relativeTimeText(*event, now) + ".";
+    status.text = event->title + ". " +
+                  CalendarTimeTexts::current(calendar.currentCalendar()).relativeTimeText(*event, now) + ".";
     status.changesWithTime = true;
     return status;
 }

@@ -27,12 +27,12 @@ enum class MarkTint { primary, pomodoro, blue, yellow, teal, purple, red, custom
 
 // What the minimised mark shows of a card at one moment.
 struct MinimizedCornerStatus {
-    double progress = 0;          // 0 … 1 along the inner edge
-    bool progressHidden = true;   // no progress line at all
+    double progress = 0;  // 0 … 1 along the inner edge
+    bool progressHidden = true;  // no progress line at all
     MarkTint tint = MarkTint::primary;
-    RgbaColor customTint;         // when `tint` is custom (a reminder list's colour)
-    bool dashes = false;          // the whole edge dashed instead of a progress line
-    std::string text;             // the spoken state
+    RgbaColor customTint;  // when `tint` is custom (a reminder list's colour)
+    bool dashes = false;  // the whole edge dashed instead of a progress line
+    std::string text;  // the spoken state
     // Whether the status moves on with the clock alone; the mark refreshes
     // every second only then.
     bool changesWithTime = false;

@@ -52,8 +52,8 @@ void MinimizedCornerView::setMenuFiller(std::function<void(QMenu&)> filler) { me
 
 void MinimizedCornerView::refresh() {
     const Date now = clock_ ? clock_() : Date::now();
-    MinimizedCornerStatus status = source_ ? source_(appearance_.app, now)
-                                           : unavailableMarkStatus(unavailableMarkText(appearance_.app));
+    MinimizedCornerStatus status =
+        source_ ? source_(appearance_.app, now) : unavailableMarkStatus(unavailableMarkText(appearance_.app));
     setAccessibleName(QString::fromStdString(minimizedCornerLabel(appearance_.app, status)));
     setAccessibleDescription(QString::fromStdString(minimizedCornerHint(appearance_.minimizeWhenIdle)));
     if (!(status == status_)) {
@@ -85,8 +85,8 @@ void MinimizedCornerView::paintMark(QPainter& painter, const QRectF& rect, const
     painter.setClipPath(outline);
 
     const double grey = appearance.dark ? 0.14 : 0.97;
-    painter.fillRect(rect, QColor::fromRgbF(static_cast<float>(grey), static_cast<float>(grey),
-                                            static_cast<float>(grey)));
+    painter.fillRect(rect,
+                     QColor::fromRgbF(static_cast<float>(grey), static_cast<float>(grey), static_cast<float>(grey)));
     const QColor tint = tintColor(status, appearance.dark);
     painter.fillRect(rect, fadedColor(tint, 0.08));
 

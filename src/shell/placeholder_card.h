@@ -16,8 +16,8 @@ class AppModel;
 class PlaceholderCard final : public CornerCardWidget {
     Q_OBJECT
 public:
-    PlaceholderCard(AppModel& model, CornerApp app, std::function<bool()> dark,
-                    std::function<void(QMenu&)> fillMenu, QWidget* parent = nullptr);
+    PlaceholderCard(AppModel& model, CornerApp app, std::function<bool()> dark, std::function<void(QMenu&)> fillMenu,
+                    QWidget* parent = nullptr);
 
     CornerApp app() const { return app_; }
 

@@ -142,9 +142,9 @@ bool PlayerScrollHandler::handleScroll(const ScrollEventFacts& facts, QPointF pa
         return true;
     }
 
-    const AppSwitchScrollRecognizer::Result result =
-        appSwitchRecognizer_.consume(facts.deltaX, facts.deltaY, facts.precise, facts.inverted, facts.phase,
-                                     facts.momentum, facts.modifiers, model.preferences().appSwitchScroll(), facts.time);
+    const AppSwitchScrollRecognizer::Result result = appSwitchRecognizer_.consume(
+        facts.deltaX, facts.deltaY, facts.precise, facts.inverted, facts.phase, facts.momentum, facts.modifiers,
+        model.preferences().appSwitchScroll(), facts.time);
     if (result.kind != AppSwitchScrollRecognizer::Result::Kind::passThrough) {
         resetGestures();
         if (result.kind == AppSwitchScrollRecognizer::Result::Kind::switchApps) {
@@ -205,7 +205,8 @@ bool PlayerScrollHandler::routeWheel(const ScrollEventFacts& facts, CornerApp ap
     // The tail of a phased scroll whose start went elsewhere.
     if (facts.momentum || facts.phase == ScrollPhase::ended || facts.phase == ScrollPhase::cancelled) return true;
     const auto held = facts.modifiers;
-    if (held.contains(AppSwitchShortcut::Modifiers::control()) || held.contains(AppSwitchShortcut::Modifiers::option()) ||
+    if (held.contains(AppSwitchShortcut::Modifiers::control()) ||
+        held.contains(AppSwitchShortcut::Modifiers::option()) ||
         held.contains(AppSwitchShortcut::Modifiers::command())) {
         // A modified wheel means something else (zooming, another switch key).
         wheelRecognizer_.reset();

@@ -276,9 +276,7 @@ void PlayerView::placeOverlays() {
     }
 }
 
-QPointF PlayerView::pomodoroOrigin() const {
-    return squareRect().topLeft() - QPointF(stageBleed, stageBleed);
-}
+QPointF PlayerView::pomodoroOrigin() const { return squareRect().topLeft() - QPointF(stageBleed, stageBleed); }
 
 QPainterPath PlayerView::overlayArea() const {
     QPainterPath area;
@@ -312,9 +310,9 @@ void PlayerView::refresh() {
     badge_->setAppearance(corner, shape, dark);
     const bool presenting = model_.smartFocus() && model_.smartFocus()->presentedApp().has_value();
     // A minimised corner shows only its mark: the badge would stick out of it.
-    const bool badgeShown = showsAppBadge(model_.preferences().showPlayer(), model_.appSwitchBadge(), visible,
-                                          presenting) &&
-                            !model_.isCornerMinimized();
+    const bool badgeShown =
+        showsAppBadge(model_.preferences().showPlayer(), model_.appSwitchBadge(), visible, presenting) &&
+        !model_.isCornerMinimized();
     badge_->setApp(badgeShown ? model_.appSwitchBadge() : std::nullopt, reduceMotion_);
 
     // A resize drag follows the pointer without lag; everything else eases.
@@ -450,7 +448,8 @@ void PlayerView::applyState() {
     // While easing between the card and the mark, both follow the shown size.
     if (!inputs.dragExpansion && shownExpansion_ != targetExpansion_) {
         const double e = shownExpansion_;
-        state_.cardOpacity = inputs.minimized ? std::min(4 * e, 1.0) : std::max(state_.cardOpacity, std::min(4 * e, 1.0));
+        state_.cardOpacity =
+            inputs.minimized ? std::min(4 * e, 1.0) : std::max(state_.cardOpacity, std::min(4 * e, 1.0));
         state_.markShown = inputs.hasVisibleApp && e < 0.25;
         state_.markOpacity = state_.markShown ? std::max(0.0, 1 - 4 * e) : 0;
     }
@@ -495,7 +494,8 @@ void PlayerView::cancelGestures() { grip_->resetGesture(false); }
 void PlayerView::fillMenu(QMenu& menu, CornerApp app) { CornerOptionsMenuItems::forApp(model_, app).addTo(menu); }
 
 bool PlayerView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != stage_->viewport() || event->type() != QEvent::ContextMenu) return QWidget::eventFilter(watched, event);
+    if (watched != stage_->viewport() || event->type() != QEvent::ContextMenu)
+        return QWidget::eventFilter(watched, event);
     auto* menuEvent = static_cast<QContextMenuEvent*>(event);
     openContextMenu(*menuEvent, menuEvent->pos());
     return true;

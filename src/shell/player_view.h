@@ -38,8 +38,8 @@ class PlayerView final : public QWidget {
     Q_OBJECT
 
 public:
-    PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatusProviders marks,
-               DesktopColorScheme* scheme, QWidget* parent = nullptr);
+    PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatusProviders marks, DesktopColorScheme* scheme,
+               QWidget* parent = nullptr);
     ~PlayerView() override;
 
     // Reads the model again; runs on every model change.

@@ -15,7 +15,8 @@ namespace {
 
 // Reads a JSON record; nullopt when the key is missing or its value does not
 // decode as the record.
-template <class Record> std::optional<Record> readRecord(const KeyValueStore& store, const char* key) {
+template <class Record>
+std::optional<Record> readRecord(const KeyValueStore& store, const char* key) {
     const auto json = store.recordValue(key);
     if (!json) return std::nullopt;
     try {
@@ -65,8 +66,8 @@ void Preferences::readPlainValues() {
     cornerShape_ = cornerShape ? cornerShapeStyleFromString(*cornerShape).value_or(CornerShapeStyle::straight)
                                : CornerShapeStyle::straight;
     const auto appearance = store_.stringValue(Keys::appearance);
-    appearance_ = appearance ? appearanceModeFromString(*appearance).value_or(AppearanceMode::system)
-                             : AppearanceMode::system;
+    appearance_ =
+        appearance ? appearanceModeFromString(*appearance).value_or(AppearanceMode::system) : AppearanceMode::system;
 
     favoriteApps_ = FavoriteApps::standard();
     if (const auto stored = store_.value(Keys::favoriteApps); stored && stored->is_array()) {
@@ -85,7 +86,8 @@ void Preferences::readPlainValues() {
     inset_ = clampedInset(store_.doubleValue(Keys::inset).value_or(0));
     displayID_ = store_.integerValue(Keys::displayID).value_or(0);
     minimizeWhenIdle_ = store_.boolValue(Keys::minimizeWhenIdle).value_or(false);
-    cornerExpandedFraction_ = clampedCornerExpandedFraction(store_.doubleValue(Keys::cornerExpandedFraction).value_or(1));
+    cornerExpandedFraction_ =
+        clampedCornerExpandedFraction(store_.doubleValue(Keys::cornerExpandedFraction).value_or(1));
     idleOpacity_ = clampedIdleOpacity(store_.doubleValue(Keys::idleOpacity).value_or(0.7));
 }
 
@@ -109,7 +111,8 @@ void Preferences::writeRecord(const char* key, const nlohmann::json& record) {
     store_.setValue(key, text);
 }
 
-template <class Value> void Preferences::writeRecordOf(const char* key, const Value& value) {
+template <class Value>
+void Preferences::writeRecordOf(const char* key, const Value& value) {
     nlohmann::json json;
     try {
         json = value;

@@ -106,14 +106,30 @@ public:
 
     // Changes part of a record in place, which counts as setting it:
     // `preferences.updateApps([](CornerApps& apps) { apps.setEnabled(CornerApp::timer, true); });`
-    template <class Change> void updateSmartFocus(Change&& change) { setSmartFocus(modified(smartFocus_, change)); }
-    template <class Change> void updateApps(Change&& change) { setApps(modified(apps_, change)); }
-    template <class Change> void updateFavoriteApps(Change&& change) { setFavoriteApps(modified(favoriteApps_, change)); }
-    template <class Change> void updateAppSwitchScroll(Change&& change) {
+    template <class Change>
+    void updateSmartFocus(Change&& change) {
+        setSmartFocus(modified(smartFocus_, change));
+    }
+    template <class Change>
+    void updateApps(Change&& change) {
+        setApps(modified(apps_, change));
+    }
+    template <class Change>
+    void updateFavoriteApps(Change&& change) {
+        setFavoriteApps(modified(favoriteApps_, change));
+    }
+    template <class Change>
+    void updateAppSwitchScroll(Change&& change) {
         setAppSwitchScroll(modified(appSwitchScroll_, change));
     }
-    template <class Change> void updateSystemStats(Change&& change) { setSystemStats(modified(systemStats_, change)); }
-    template <class Change> void updateCalendar(Change&& change) { setCalendar(modified(calendar_, change)); }
+    template <class Change>
+    void updateSystemStats(Change&& change) {
+        setSystemStats(modified(systemStats_, change));
+    }
+    template <class Change>
+    void updateCalendar(Change&& change) {
+        setCalendar(modified(calendar_, change));
+    }
 
     // The clamps applied when the stored numbers are read.
     static double clampedInset(double stored);
@@ -145,7 +161,8 @@ signals:
     void changed();
 
 private:
-    template <class Value, class Change> static Value modified(Value value, Change& change) {
+    template <class Value, class Change>
+    static Value modified(Value value, Change& change) {
         change(value);
         return value;
     }
@@ -154,7 +171,8 @@ private:
     // Writes a record's JSON text; a record that cannot be encoded is not
     // written and the key keeps its previous value.
     void writeRecord(const char* key, const nlohmann::json& record);
-    template <class Value> void writeRecordOf(const char* key, const Value& value);
+    template <class Value>
+    void writeRecordOf(const char* key, const Value& value);
 
     KeyValueStore& store_;
     SmartFocusSettings smartFocus_;

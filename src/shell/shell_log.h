@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &shellLog() {
+inline const QLoggingCategory& shellLog() {
     static const QLoggingCategory category("perchlight.shell", QtWarningMsg);
     return category;
 }

@@ -165,8 +165,8 @@ std::optional<CornerApp> SmartFocusCoordinatorFeature::presentedApp() const {
 }
 
 void SmartFocusCoordinatorFeature::start(AppModel& model) {
-    coordinator_ = std::make_unique<SmartFocusCoordinator>(hostFor(model), &model.preferences().store(), uptime_,
-                                                           wallNow_);
+    coordinator_ =
+        std::make_unique<SmartFocusCoordinator>(hostFor(model), &model.preferences().store(), uptime_, wallNow_);
     SmartFocusCoordinator* c = coordinator_.get();
     connect(c, &SmartFocusCoordinator::presentationChanged, this, &FeatureService::changed);
     connect(c, &SmartFocusCoordinator::indicatorsChanged, this, &FeatureService::changed);

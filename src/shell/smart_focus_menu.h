@@ -17,8 +17,8 @@ class SmartFocusCoordinator;
 // nothing at all while Smart Focus is off.
 struct SmartFocusMenuBlock {
     bool shown = false;
-    std::string holdTitle;                 // "Stay on this app" or "Resume Smart Focus"
-    std::vector<std::string> activities;   // the pending events' titles, in the activity list's order
+    std::string holdTitle;  // "Stay on this app" or "Resume Smart Focus"
+    std::vector<std::string> activities;  // the pending events' titles, in the activity list's order
 
     static SmartFocusMenuBlock from(const SmartFocusSettings& settings, const std::vector<SmartFocusEvent>& indicators);
 };

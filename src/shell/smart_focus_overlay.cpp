@@ -81,10 +81,8 @@ int SmartFocusOverlay::tickInterval() const { return smartFocusOverlayInterval(r
 void SmartFocusOverlay::updateTicking() {
     // A paused bar stands still: nothing to redraw until the preview resumes.
     const bool runs = isDrawing() && !presentation_->isPaused();
-    if (runs && !ticks_->isActive())
-        ticks_->start();
-    else if (!runs)
-        ticks_->stop();
+    if (runs && !ticks_->isActive()) ticks_->start();
+    else if (!runs) ticks_->stop();
 }
 
 // A tick moves only the fill: repaint the bar's strip, not the whole panel.
@@ -110,8 +108,7 @@ void SmartFocusOverlay::updateTexts() {
 void SmartFocusOverlay::paintEvent(QPaintEvent*) {
     if (!isDrawing()) return;
     const QRectF frame = barFrame();
-    const SmartFocusBar bar =
-        smartFocusBar({frame.width(), frame.height()}, *presentation_, uptime_(), corner_);
+    const SmartFocusBar bar = smartFocusBar({frame.width(), frame.height()}, *presentation_, uptime_(), corner_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

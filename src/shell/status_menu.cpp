@@ -20,18 +20,15 @@ StatusMenuEntry separator() { return entry(StatusMenuEntry::Action::separator, {
 QString statusMenuEntryKey(const StatusMenuEntry& entry, int ordinal) {
     using Action = StatusMenuEntry::Action;
     switch (entry.action) {
-        case Action::separator:
-            return QStringLiteral("separator/") + QString::number(ordinal);
-        case Action::selectApp:
-            if (entry.app) {
-                const std::string_view raw = toString(*entry.app);
-                return QStringLiteral("app/") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-            }
-            break;
-        case Action::none:
-            return (entry.submenu.empty() ? QStringLiteral("item/") : QStringLiteral("menu/")) + entry.title;
-        default:
-            break;
+    case Action::separator: return QStringLiteral("separator/") + QString::number(ordinal);
+    case Action::selectApp:
+        if (entry.app) {
+            const std::string_view raw = toString(*entry.app);
+            return QStringLiteral("app/") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+        }
+        break;
+    case Action::none: return (entry.submenu.empty() ? QStringLiteral("item/") : QStringLiteral("menu/")) + entry.title;
+    default: break;
     }
     return QStringLiteral("action/") + QString::number(static_cast<int>(entry.action));
 }
@@ -53,8 +50,9 @@ std::vector<StatusMenuEntry> statusMenuEntries(const AppModel& model, bool canCh
     StatusMenuEntry switchApp = entry(Action::none, QStringLiteral("Switch App"));
     const CornerApps apps = model.effectiveApps();
     for (CornerApp app : apps.ordered()) {
-        StatusMenuEntry item = entry(Action::selectApp, QString::fromUtf8(cornerAppName(app).data(),
-                                                                          static_cast<qsizetype>(cornerAppName(app).size())));
+        StatusMenuEntry item =
+            entry(Action::selectApp,
+                  QString::fromUtf8(cornerAppName(app).data(), static_cast<qsizetype>(cornerAppName(app).size())));
         item.app = app;
         item.checkable = true;
         item.checked = apps.selected == app;

@@ -14,11 +14,11 @@ class AppModel;
 // One item of the tray icon's menu, as the menu is rebuilt each time it opens.
 struct StatusMenuEntry {
     enum class Action {
-        none,             // a header or a holder of a submenu
+        none,  // a header or a holder of a submenu
         separator,
-        toggleCorner,     // "Show corner"
-        selectApp,        // one card of "Switch App"
-        openApps,         // "Enable apps in Settings…"
+        toggleCorner,  // "Show corner"
+        selectApp,  // one card of "Switch App"
+        openApps,  // "Enable apps in Settings…"
         openSettings,
         checkForUpdates,
         quit,

@@ -10,27 +10,19 @@ constexpr double blockedLifetime = 31'536'000;  // 365 days: waits until the age
 
 std::optional<SmartFocusAgentState> stateOf(SmartFocusKind kind) {
     switch (kind) {
-    case SmartFocusKind::agentWorking:
-        return SmartFocusAgentState::working;
-    case SmartFocusKind::agentBlocked:
-        return SmartFocusAgentState::blocked;
-    case SmartFocusKind::agentDone:
-        return SmartFocusAgentState::done;
-    default:
-        return std::nullopt;
+    case SmartFocusKind::agentWorking: return SmartFocusAgentState::working;
+    case SmartFocusKind::agentBlocked: return SmartFocusAgentState::blocked;
+    case SmartFocusKind::agentDone: return SmartFocusAgentState::done;
+    default: return std::nullopt;
     }
 }
 
 std::optional<SmartFocusKind> kindOf(SmartFocusAgentState state) {
     switch (state) {
-    case SmartFocusAgentState::working:
-        return SmartFocusKind::agentWorking;
-    case SmartFocusAgentState::blocked:
-        return SmartFocusKind::agentBlocked;
-    case SmartFocusAgentState::done:
-        return SmartFocusKind::agentDone;
-    default:
-        return std::nullopt;
+    case SmartFocusAgentState::working: return SmartFocusKind::agentWorking;
+    case SmartFocusAgentState::blocked: return SmartFocusKind::agentBlocked;
+    case SmartFocusAgentState::done: return SmartFocusKind::agentDone;
+    default: return std::nullopt;
     }
 }
 
@@ -91,9 +83,7 @@ SmartFocusEvent agentEvent(const std::string& id, const SmartFocusAgent& agent, 
         stateText = "Finished";
         lifetime = 60;
         break;
-    default:
-        stateText = "Working";
-        break;
+    default: stateText = "Working"; break;
     }
     return SmartFocusEvent(id, SmartFocusTarget{CornerApp::agents, agent.id}, kind,
                            agent.displayName + " \u00B7 " + stateText, now, 0, lifetime);

@@ -23,7 +23,7 @@ struct SmartFocusAgent {
     SmartFocusAgentState state = SmartFocusAgentState::unknown;
     std::optional<std::uint64_t> stateChangeSequence;
     std::optional<std::string> sessionValue;  // the value of its session identity
-    std::optional<std::string> machineID;     // the remote machine; none for a local agent
+    std::optional<std::string> machineID;  // the remote machine; none for a local agent
     // Two snapshots show the same agent in the same pane exactly when their
     // occupant texts are equal (see smartFocusOccupant).
     std::string occupant;

@@ -118,10 +118,8 @@ void SmartFocusCoordinator::updateInteraction(bool active, bool hovering) {
         return;
     }
     interacting_ = interacting;
-    if (hovering && presentation_)
-        keepPresentedApp();
-    else
-        reconcile();
+    if (hovering && presentation_) keepPresentedApp();
+    else reconcile();
 }
 
 void SmartFocusCoordinator::dismissActivity() {
@@ -149,10 +147,8 @@ void SmartFocusCoordinator::openActivity(const SmartFocusEvent& event) {
 void SmartFocusCoordinator::toggleHeldApp() {
     keepPresentedApp();
     SmartFocusSettings settings = currentSettings();
-    if (settings.heldApp)
-        settings.heldApp.reset();
-    else
-        settings.heldApp = host_.visibleApp ? host_.visibleApp() : std::nullopt;
+    if (settings.heldApp) settings.heldApp.reset();
+    else settings.heldApp = host_.visibleApp ? host_.visibleApp() : std::nullopt;
     if (host_.storeSettings) host_.storeSettings(settings);
     reconcile();
 }
@@ -232,8 +228,8 @@ void SmartFocusCoordinator::reconcile() {
                     host_.currentTarget ? host_.currentTarget() : std::nullopt);
 
     const std::optional<SmartFocusPresentation>& next = policy_.presentation();
-    const bool sameEvent = (!presentation_ && !next) ||
-                           (presentation_ && next && presentation_->event.id() == next->event.id());
+    const bool sameEvent =
+        (!presentation_ && !next) || (presentation_ && next && presentation_->event.id() == next->event.id());
     if (!sameEvent) {
         endPreview(false);
         if (next && next->event.target().itemID && host_.beginPreview) host_.beginPreview(next->event.target());

@@ -23,9 +23,9 @@ enum class SmartFocusKind {
 };
 
 inline constexpr std::array<SmartFocusKind, 10> allSmartFocusKinds = {
-    SmartFocusKind::mediaStarted,   SmartFocusKind::agentWorking,     SmartFocusKind::agentBlocked,
-    SmartFocusKind::agentDone,      SmartFocusKind::timerWarning,     SmartFocusKind::timerFinished,
-    SmartFocusKind::pomodoroFinished, SmartFocusKind::calendarSoon,   SmartFocusKind::calendarNow,
+    SmartFocusKind::mediaStarted,     SmartFocusKind::agentWorking, SmartFocusKind::agentBlocked,
+    SmartFocusKind::agentDone,        SmartFocusKind::timerWarning, SmartFocusKind::timerFinished,
+    SmartFocusKind::pomodoroFinished, SmartFocusKind::calendarSoon, SmartFocusKind::calendarNow,
     SmartFocusKind::reminderDue,
 };
 

@@ -42,8 +42,7 @@ SmartFocusEvent mediaStartedEvent(const std::string& playerID, const Uuid& occur
 }
 
 bool isMediaEventStillRelevant(const SmartFocusEvent& event, const std::vector<PlaybackSnapshot>& currentPlayers,
-                               const std::optional<PlayerEvent>& lastList,
-                               const SmartFocusSettings& settings) {
+                               const std::optional<PlayerEvent>& lastList, const SmartFocusSettings& settings) {
     if (!event.target().itemID) return false;
     const std::string& playerID = *event.target().itemID;
     const PlaybackSnapshot* player = findPlayer(currentPlayers, playerID);

@@ -30,7 +30,6 @@ SmartFocusEvent mediaStartedEvent(const std::string& playerID, const Uuid& occur
 // A media event stays while its player (looked up in the current players,
 // else in the last list received) plays and is not excluded.
 bool isMediaEventStillRelevant(const SmartFocusEvent& event, const std::vector<PlaybackSnapshot>& currentPlayers,
-                               const std::optional<PlayerEvent>& lastList,
-                               const SmartFocusSettings& settings);
+                               const std::optional<PlayerEvent>& lastList, const SmartFocusSettings& settings);
 
 }  // namespace perchlight

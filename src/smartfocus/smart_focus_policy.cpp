@@ -92,12 +92,10 @@ bool SmartFocusPolicy::mayReplacePresentation(SmartFocusKind candidate) const {
     if (!presentation_) return true;
     const SmartFocusKind shown = presentation_->event.kind();
     switch (candidate) {
-    case SmartFocusKind::timerFinished:
-        return shown != SmartFocusKind::timerFinished;
+    case SmartFocusKind::timerFinished: return shown != SmartFocusKind::timerFinished;
     case SmartFocusKind::calendarNow:
         return shown != SmartFocusKind::timerFinished && shown != SmartFocusKind::calendarNow;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -27,8 +27,8 @@ namespace perchlight {
 class SmartFocusPolicy {
 public:
     static constexpr double interactionGrace = 5;  // quiet after an interaction ends
-    static constexpr double selectionGrace = 15;   // quiet after the user picks a card
-    static constexpr double cooldown = 30;         // spacing of non-urgent previews
+    static constexpr double selectionGrace = 15;  // quiet after the user picks a card
+    static constexpr double cooldown = 30;  // spacing of non-urgent previews
     static constexpr std::size_t maximumEvents = 64;
     static constexpr std::size_t maximumSeenIDs = 512;
 

@@ -14,8 +14,9 @@ std::optional<SmartFocusEvent> pomodoroFinishedEvent(std::string_view finishedPh
                                                      double now) {
     if (!(wall.since(deadline) < latePomodoroCompletion)) return std::nullopt;
     const char* title = finishedPhase == "focus" ? "Focus complete" : "Break complete";
-    return SmartFocusEvent(pomodoroEventID(finishedPhase, deadline), SmartFocusTarget{CornerApp::pomodoro, std::nullopt},
-                           SmartFocusKind::pomodoroFinished, title, now, 0, 60);
+    return SmartFocusEvent(pomodoroEventID(finishedPhase, deadline),
+                           SmartFocusTarget{CornerApp::pomodoro, std::nullopt}, SmartFocusKind::pomodoroFinished, title,
+                           now, 0, 60);
 }
 
 bool isPomodoroEventStillRelevant(const SmartFocusEvent& event, const std::optional<std::string>& lastEventID,

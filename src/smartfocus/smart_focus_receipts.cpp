@@ -40,9 +40,8 @@ void SmartFocusReceipts::trim() {
     order.reserve(entries_.size());
     for (auto it = entries_.cbegin(); it != entries_.cend(); ++it) order.push_back(it);
     // Newest first; among equal dates the smaller id stays.
-    std::stable_sort(order.begin(), order.end(), [](const auto& lhs, const auto& rhs) {
-        return lhs->second.date > rhs->second.date;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& lhs, const auto& rhs) { return lhs->second.date > rhs->second.date; });
     std::vector<std::string> dropped;
     for (std::size_t index = capacity; index < order.size(); ++index) dropped.push_back(order[index]->first);
     for (const auto& id : dropped) entries_.erase(id);

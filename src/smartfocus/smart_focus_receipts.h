@@ -14,7 +14,7 @@ namespace perchlight {
 
 // What is remembered about one event id across relaunches.
 struct SmartFocusReceipt {
-    Date date;                  // when it was written or last upgraded (wall clock)
+    Date date;  // when it was written or last upgraded (wall clock)
     bool acknowledged = false;  // the user dealt with the event; false: only shown
 
     friend bool operator==(const SmartFocusReceipt&, const SmartFocusReceipt&) = default;

@@ -6,7 +6,7 @@ namespace perchlight {
 
 namespace {
 
-constexpr double lateCompletion = 300;        // an unseen completion this old stays quiet
+constexpr double lateCompletion = 300;  // an unseen completion this old stays quiet
 constexpr double finishedLifetime = 31'536'000;  // 365 days
 constexpr double soonLead = 300;
 constexpr double nowWindow = 120;
@@ -132,9 +132,9 @@ void deriveReminderEvents(SmartFocusSchedule& schedule, const std::vector<SmartF
     }
 }
 
-SmartFocusSchedule deriveScheduledEvents(const SmartFocusScheduledSources& sources,
-                                         const SmartFocusSettings& settings, const std::set<CornerApp>& enabledApps,
-                                         Date wall, double now, const SmartFocusReceipts& receipts) {
+SmartFocusSchedule deriveScheduledEvents(const SmartFocusScheduledSources& sources, const SmartFocusSettings& settings,
+                                         const std::set<CornerApp>& enabledApps, Date wall, double now,
+                                         const SmartFocusReceipts& receipts) {
     SmartFocusSchedule schedule;
     if (!settings.enabled) return schedule;
     if (mayDerive(settings, enabledApps, CornerApp::timer)) {

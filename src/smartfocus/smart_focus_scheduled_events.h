@@ -78,8 +78,8 @@ struct SmartFocusScheduledSources {
 
 // The whole refresh: nothing while Smart Focus is off; each source only while
 // its card is enabled, in peek mode and (calendar, reminders) authorised.
-SmartFocusSchedule deriveScheduledEvents(const SmartFocusScheduledSources& sources,
-                                         const SmartFocusSettings& settings, const std::set<CornerApp>& enabledApps,
-                                         Date wall, double now, const SmartFocusReceipts& receipts);
+SmartFocusSchedule deriveScheduledEvents(const SmartFocusScheduledSources& sources, const SmartFocusSettings& settings,
+                                         const std::set<CornerApp>& enabledApps, Date wall, double now,
+                                         const SmartFocusReceipts& receipts);
 
 }  // namespace perchlight

@@ -25,7 +25,8 @@ std::vector<SmartFocusMediaSource> smartFocusMediaSources(const std::vector<Play
     return sources;
 }
 
-SmartFocusSectionState smartFocusSectionState(const SmartFocusSettings& settings, const std::set<CornerApp>& enabledApps,
+SmartFocusSectionState smartFocusSectionState(const SmartFocusSettings& settings,
+                                              const std::set<CornerApp>& enabledApps,
                                               const std::vector<PlaybackSnapshot>& players) {
     SmartFocusSectionState state;
     state.enabled = settings.enabled;

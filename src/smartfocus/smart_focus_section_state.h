@@ -45,7 +45,8 @@ struct SmartFocusSectionState {
     friend bool operator==(const SmartFocusSectionState&, const SmartFocusSectionState&) = default;
 };
 
-SmartFocusSectionState smartFocusSectionState(const SmartFocusSettings& settings, const std::set<CornerApp>& enabledApps,
+SmartFocusSectionState smartFocusSectionState(const SmartFocusSettings& settings,
+                                              const std::set<CornerApp>& enabledApps,
                                               const std::vector<PlaybackSnapshot>& players);
 
 // "Staying on Timer".

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &smartFocusLog() {
+inline const QLoggingCategory& smartFocusLog() {
     static const QLoggingCategory category("perchlight.smartfocus", QtWarningMsg);
     return category;
 }

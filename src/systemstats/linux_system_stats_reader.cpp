@@ -66,9 +66,7 @@ KernelFile::~KernelFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-KernelFile::KernelFile(KernelFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) {
-    other.fd_ = -1;
-}
+KernelFile::KernelFile(KernelFile&& other) noexcept : path_(std::move(other.path_)), fd_(other.fd_) { other.fd_ = -1; }
 
 bool KernelFile::read(std::string& contents, std::size_t limit) { return readWith(contents, limit, true); }
 
@@ -167,8 +165,9 @@ std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters:
         }
         auto files = interfaceFiles_.find(name);
         if (files == interfaceFiles_.end())
-            files = interfaceFiles_.emplace(name, InterfaceFiles{KernelFile(folder + "flags"),
-                                                                 KernelFile(folder + "operstate")}).first;
+            files = interfaceFiles_
+                        .emplace(name, InterfaceFiles{KernelFile(folder + "flags"), KernelFile(folder + "operstate")})
+                        .first;
         if (files->second.flags.readFirstChunk(value, sysfsValueLimit)) state.flags = parseInterfaceFlags(value);
         if (!state.flags || (*state.flags & interfaceFlagUp) == 0 || (*state.flags & interfaceFlagLoopback) != 0)
             return state;
@@ -180,7 +179,8 @@ std::optional<std::map<std::string, SystemNetworkCounters>> LinuxSystemCounters:
     });
     // Interfaces that went away release their files.
     std::erase_if(interfaceFiles_, [&](const auto& item) {
-        return std::none_of(entries->begin(), entries->end(), [&](const auto& entry) { return entry.name == item.first; });
+        return std::none_of(entries->begin(), entries->end(),
+                            [&](const auto& entry) { return entry.name == item.first; });
     });
     return selected;
 }
@@ -197,8 +197,7 @@ SystemStatsReading LinuxSystemCounters::read(const std::set<SystemMetric>& metri
 }
 
 LinuxSystemStatsReader::LinuxSystemStatsReader(LinuxSystemCounters counters)
-    : counters_(std::make_shared<LinuxSystemCounters>(std::move(counters))),
-      worker_("app.perchlight.system-stats") {}
+    : counters_(std::make_shared<LinuxSystemCounters>(std::move(counters))), worker_("app.perchlight.system-stats") {}
 
 LinuxSystemStatsReader::~LinuxSystemStatsReader() = default;
 

@@ -12,8 +12,7 @@ bool isSpace(char c) { return c == ' ' || c == '\t'; }
 std::string_view trimmed(std::string_view text) {
     while (!text.empty() && (isSpace(text.front()) || text.front() == '\n' || text.front() == '\r'))
         text.remove_prefix(1);
-    while (!text.empty() && (isSpace(text.back()) || text.back() == '\n' || text.back() == '\r'))
-        text.remove_suffix(1);
+    while (!text.empty() && (isSpace(text.back()) || text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     return text;
 }
 
@@ -58,8 +57,7 @@ std::optional<SystemCPUTicks> parseProcStatCPU(std::string_view text) {
     if (count == 8) {
         // guest and guest_nice may follow; anything else is malformed.
         std::uint64_t ignored = 0;
-        while (nextNumber(line, ignored)) {
-        }
+        while (nextNumber(line, ignored)) {}
         if (!onlyBlanksLeft(line)) return std::nullopt;
     }
     const auto [user, nice, system, idle, iowait, irq, softirq, steal] = fields;
@@ -74,8 +72,8 @@ std::optional<SystemCPUTicks> parseProcStatCPU(std::string_view text) {
 
 std::optional<SystemCapacity> parseProcMeminfo(std::string_view text) {
     enum Field { total, available, free, buffers, cached, reclaimable, shmem, fieldCount };
-    constexpr std::string_view names[fieldCount] = {"MemTotal",     "MemAvailable", "MemFree", "Buffers",
-                                                    "Cached",       "SReclaimable", "Shmem"};
+    constexpr std::string_view names[fieldCount] = {"MemTotal", "MemAvailable", "MemFree", "Buffers",
+                                                    "Cached",   "SReclaimable", "Shmem"};
     std::optional<std::uint64_t> values[fieldCount];
 
     while (!text.empty()) {
@@ -102,8 +100,8 @@ std::optional<SystemCapacity> parseProcMeminfo(std::string_view text) {
         availableBytes = *values[available];
     } else {
         if (!values[free] || !values[buffers] || !values[cached]) return std::nullopt;
-        const std::uint64_t reclaimable = *values[free] + *values[buffers] + *values[cached] +
-                                          values[Field::reclaimable].value_or(0);
+        const std::uint64_t reclaimable =
+            *values[free] + *values[buffers] + *values[cached] + values[Field::reclaimable].value_or(0);
         const std::uint64_t shared = values[shmem].value_or(0);
         availableBytes = reclaimable > shared ? reclaimable - shared : 0;
     }
@@ -152,8 +150,7 @@ bool networkInterfaceCounts(const NetworkInterfaceState& state) {
     if (!state.flags || !state.hasDevice) return false;
     const unsigned flags = *state.flags;
     if ((flags & interfaceFlagUp) == 0 || (flags & interfaceFlagLoopback) != 0) return false;
-    const bool running =
-        (flags & interfaceFlagRunning) != 0 || state.operState == "up" || state.operState == "unknown";
+    const bool running = (flags & interfaceFlagRunning) != 0 || state.operState == "up" || state.operState == "unknown";
     return running;
 }
 

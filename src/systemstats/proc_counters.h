@@ -44,8 +44,8 @@ std::optional<std::vector<ProcNetDevEntry>> parseProcNetDev(std::string_view tex
 // What /sys/class/net/<name> says about one interface.
 struct NetworkInterfaceState {
     std::optional<unsigned> flags;  // "flags" (hex); none when unreadable
-    std::string operState;          // "operstate", trimmed
-    bool hasDevice = false;         // a "device" link: backed by hardware
+    std::string operState;  // "operstate", trimmed
+    bool hasDevice = false;  // a "device" link: backed by hardware
 };
 
 // Interface flag bits as the kernel reports them.

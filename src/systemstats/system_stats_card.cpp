@@ -92,7 +92,8 @@ void SystemStatsCard::repaintChanges(const SystemStatsCardContent& shown) {
 
 QRect SystemStatsCard::tileArea(std::size_t index) const {
     if (index >= layout_.tiles.size() || index >= content_.tiles.size()) return {};
-    const TileLines lines = tileLines(toQRectF(layout_.tiles[index].frame()), content_.tiles[index].networkLine.has_value());
+    const TileLines lines =
+        tileLines(toQRectF(layout_.tiles[index].frame()), content_.tiles[index].networkLine.has_value());
     // One pixel more on each side for the antialiased edges of text and bar.
     return (lines.first | lines.second).toAlignedRect().adjusted(-1, -1, 1, 1);
 }

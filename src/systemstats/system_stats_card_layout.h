@@ -58,9 +58,9 @@ struct SystemStatsTileContent {
     SystemMetric metric = SystemMetric::cpu;
     std::string title;
     std::string value;
-    std::optional<double> fraction;          // the bar's fill; none draws the track only
+    std::optional<double> fraction;  // the bar's fill; none draws the track only
     std::optional<std::string> networkLine;  // the network tile's second line instead of a bar
-    std::string detail;                      // help text and accessibility value
+    std::string detail;  // help text and accessibility value
 };
 
 // Whether two contents of a tile look the same (the detail is never drawn).
@@ -71,8 +71,7 @@ struct SystemStatsCardContent {
     std::string refreshText;
 };
 
-SystemStatsCardContent systemStatsCardContent(const SystemStatsSettings& settings,
-                                              const SystemStatsSnapshot& snapshot);
+SystemStatsCardContent systemStatsCardContent(const SystemStatsSettings& settings, const SystemStatsSnapshot& snapshot);
 
 inline constexpr const char* systemStatsHeaderText = "System";
 inline constexpr const char* systemStatsOptionsLabel = "System Stats options";

@@ -31,8 +31,7 @@ std::vector<SystemStatsIntervalChoice> systemStatsIntervalChoices();
 namespace SystemStatsPageText {
 inline constexpr const char* title = "System Stats";
 inline constexpr const char* indicators = "Indicators";
-inline constexpr const char* indicatorsNote =
-    "Choose what appears in the corner. Keep at least one indicator enabled.";
+inline constexpr const char* indicatorsNote = "Choose what appears in the corner. Keep at least one indicator enabled.";
 inline constexpr const char* refreshTitle = "Refresh interval";
 inline constexpr const char* refreshSubtitle =
     "Slower updates use less energy. CPU and network rates need two readings.";

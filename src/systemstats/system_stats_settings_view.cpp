@@ -57,8 +57,8 @@ QWidget* SystemStatsSettingsView::makeIndicatorsCard() {
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(18, 18, 18, 18);
     stack->setSpacing(10);
-    stack->addWidget(label(QString::fromUtf8(SystemStatsPageText::indicators), 13, QFont::Medium,
-                           SettingsColor::primaryText));
+    stack->addWidget(
+        label(QString::fromUtf8(SystemStatsPageText::indicators), 13, QFont::Medium, SettingsColor::primaryText));
     stack->addWidget(settingsNote(QString::fromUtf8(SystemStatsPageText::indicatorsNote), 11));
 
     for (const auto& row : systemStatsIndicatorRows(read_())) {

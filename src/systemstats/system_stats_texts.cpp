@@ -34,28 +34,24 @@ std::string systemStatsPercentText(double fraction) {
 
 std::optional<double> systemStatsFraction(SystemMetric metric, const SystemStatsSnapshot& snapshot) {
     switch (metric) {
-    case SystemMetric::cpu:
-        return snapshot.cpu;
+    case SystemMetric::cpu: return snapshot.cpu;
     case SystemMetric::memory:
     case SystemMetric::disk:
         if (const auto& value = capacity(metric, snapshot)) return capacityFraction(*value);
         return std::nullopt;
-    case SystemMetric::network:
-        return std::nullopt;
+    case SystemMetric::network: return std::nullopt;
     }
     return std::nullopt;
 }
 
 std::string systemStatsValueText(SystemMetric metric, const SystemStatsSnapshot& snapshot) {
     switch (metric) {
-    case SystemMetric::cpu:
-        return snapshot.cpu ? systemStatsPercentText(*snapshot.cpu) : noValue;
+    case SystemMetric::cpu: return snapshot.cpu ? systemStatsPercentText(*snapshot.cpu) : noValue;
     case SystemMetric::memory:
     case SystemMetric::disk:
         if (const auto& value = capacity(metric, snapshot)) return systemStatsPercentText(capacityFraction(*value));
         return noValue;
-    case SystemMetric::network:
-        return snapshot.network ? "" : noValue;
+    case SystemMetric::network: return snapshot.network ? "" : noValue;
     }
     return noValue;
 }

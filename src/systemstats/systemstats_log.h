@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &systemStatsLog() {
+inline const QLoggingCategory& systemStatsLog() {
     static const QLoggingCategory category("perchlight.systemstats", QtWarningMsg);
     return category;
 }

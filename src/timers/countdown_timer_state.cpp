@@ -152,9 +152,7 @@ std::optional<CountdownTimerState> CountdownTimerState::restore(const nlohmann::
     state.settings.normalize();
     state.savedRemaining = std::min(state.savedRemaining, state.duration());
     switch (state.runState) {
-    case CountdownRunState::ready:
-        state = CountdownTimerState(state.settings);
-        break;
+    case CountdownRunState::ready: state = CountdownTimerState(state.settings); break;
     case CountdownRunState::running: {
         if (!state.deadline) return std::nullopt;
         // A deadline a full length or more ahead (the clock went back) is

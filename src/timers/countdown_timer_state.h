@@ -45,9 +45,9 @@ std::optional<CountdownRunState> countdownRunStateFromString(const std::string& 
 struct CountdownTimerState {
     CountdownTimerSettings settings;
     CountdownRunState runState = CountdownRunState::ready;
-    std::optional<Date> deadline;      // only while running
-    std::optional<Uuid> activityID;    // the current run; absent while ready
-    std::optional<Date> completedAt;   // the deadline the last run completed at
+    std::optional<Date> deadline;  // only while running
+    std::optional<Uuid> activityID;  // the current run; absent while ready
+    std::optional<Date> completedAt;  // the deadline the last run completed at
     double savedRemaining = 60;
 
     CountdownTimerState() : CountdownTimerState(CountdownTimerSettings{}) {}

@@ -21,7 +21,11 @@ constexpr int buttonsHeight = 22;
 }  // namespace
 
 LabelledStepper::LabelledStepper(long long minimum, long long maximum, LabelText label, QWidget* parent)
-    : QWidget(parent), minimum_(minimum), maximum_(maximum), value_(minimum), label_(std::move(label)),
+    : QWidget(parent),
+      minimum_(minimum),
+      maximum_(maximum),
+      value_(minimum),
+      label_(std::move(label)),
       text_(settingsNote(QString(), 12, SettingsColor::primaryText)) {
     text_->setWordWrap(false);
     auto* row = new QHBoxLayout(this);

@@ -121,10 +121,8 @@ void PomodoroCard::redraw() {
 void PomodoroCard::describeDrawnParts() {
     const PomodoroState& state = service_.state();
     const double side = layout_.side;
-    progressElement_->setGeometry(CornerProgressEdge{corner(), shapeStyle(), 0}
-                                      .path(QRectF(0, 0, side, side))
-                                      .boundingRect()
-                                      .toAlignedRect());
+    progressElement_->setGeometry(
+        CornerProgressEdge{corner(), shapeStyle(), 0}.path(QRectF(0, 0, side, side)).boundingRect().toAlignedRect());
     progressElement_->setValue(qt(pomodoroProgressAccessibilityValue(state, service_.now())));
     const QFontMetricsF badgeMetrics(cardFont(8, QFont::DemiBold, CardFontDesign::rounded));
     const QString badge = badgeText();
@@ -138,26 +136,26 @@ void PomodoroCard::describeDrawnParts() {
 
 bool PomodoroCard::runStep(RedrawStep step) {
     switch (step) {
-        case timeLabelStep:
-            if (todayText() != shownToday_) {
-                // A new day or a completed session: the count's width moves
-                // the controls row, a rare change drawn whole.
-                relayout();
-                update();
-                return true;
-            }
-            if (timeText() == shownTime_) return false;
-            update(timeLabelArea());
+    case timeLabelStep:
+        if (todayText() != shownToday_) {
+            // A new day or a completed session: the count's width moves
+            // the controls row, a rare change drawn whole.
+            relayout();
+            update();
             return true;
-        case progressLineStep: {
-            const double before = lineProgress_;
-            lineProgress_ = phaseProgress();
-            if (lineProgress_ == before) return false;
-            const QRectF square(0, 0, layout_.side, layout_.side);
-            update(progressStretchArea(CornerProgressEdge{corner(), shapeStyle(), 0}, square, before, lineProgress_,
-                                       glowWidth / 2 + 3));
-            return false;  // the last step: nothing waits for its paint
         }
+        if (timeText() == shownTime_) return false;
+        update(timeLabelArea());
+        return true;
+    case progressLineStep: {
+        const double before = lineProgress_;
+        lineProgress_ = phaseProgress();
+        if (lineProgress_ == before) return false;
+        const QRectF square(0, 0, layout_.side, layout_.side);
+        update(progressStretchArea(CornerProgressEdge{corner(), shapeStyle(), 0}, square, before, lineProgress_,
+                                   glowWidth / 2 + 3));
+        return false;  // the last step: nothing waits for its paint
+    }
     }
     return false;
 }
@@ -194,9 +192,7 @@ void PomodoroCard::relayout() {
 
 QString PomodoroCard::titleText() const { return qt(pomodoroPhaseTitle(service_.state().phase)); }
 
-QString PomodoroCard::timeText() const {
-    return qt(minutesSecondsText(service_.state().remaining(service_.now())));
-}
+QString PomodoroCard::timeText() const { return qt(minutesSecondsText(service_.state().remaining(service_.now()))); }
 
 QString PomodoroCard::hintText() const { return qt(pomodoroTaskOrHint(service_.state())); }
 

@@ -78,7 +78,7 @@ private:
     CardAccessibleElement* badgeElement_;
     CardAccessibleElement* timeElement_;
     CardUpdateSequence steps_{this};
-    QString shownTime_;   // the time label's text as last drawn whole
+    QString shownTime_;  // the time label's text as last drawn whole
     QString shownToday_;  // today's count as last laid out
     // The progress the line is drawn at: moved by the timed redraws, so a
     // redraw repaints exactly the stretch between the old and the new end.

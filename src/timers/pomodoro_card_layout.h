@@ -12,7 +12,7 @@ namespace perchlight {
 struct PomodoroCardLayout {
     double side = 224;
     bool alignsTrailing = true;  // right-hand corner
-    Rect badgeFrame;             // the session badge sits at its leading/trailing end
+    Rect badgeFrame;  // the session badge sits at its leading/trailing end
     Rect titleFrame;
     Rect timeFrame;
     Rect hintFrame;
@@ -28,11 +28,11 @@ Rect pomodoroBadgeRect(const PomodoroCardLayout& layout, Size textSize);
 // The controls row: restart, start/pause, skip, flexible space, options menu
 // and today's count, in this order in both corners.
 struct PomodoroControlsRow {
-    Rect restart;     // 24 × 24
+    Rect restart;  // 24 × 24
     Rect startPause;  // 28 × 28
-    Rect skip;        // 24 × 24
-    Rect menu;        // 22 × 24
-    Rect today;       // the count's natural width
+    Rect skip;  // 24 × 24
+    Rect menu;  // 22 × 24
+    Rect today;  // the count's natural width
 };
 
 PomodoroControlsRow pomodoroControlsRow(const PomodoroCardLayout& layout, double todayWidth);

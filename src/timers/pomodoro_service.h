@@ -38,7 +38,7 @@ public:
 
     struct Outputs {
         UserNotifying* notifier = nullptr;  // none: notifications count as not allowed
-        SoundPlaying* sound = nullptr;      // none: silent
+        SoundPlaying* sound = nullptr;  // none: silent
     };
 
     PomodoroService(KeyValueStore& defaults, bool isPreview, Outputs outputs, WallClock now = systemWallClock(),

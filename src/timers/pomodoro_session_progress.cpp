@@ -89,7 +89,8 @@ QPainterPath PomodoroSessionProgress::solidArea() const {
     const QRectF frame = cornerFrame();
     const CornerProgressEdge edge{corner_, style_, segmentOutset};
     for (const PomodoroSegment& segment : pomodoroSegments(state_, now_())) {
-        const double filled = std::max(segment.fillEnd.value_or(segment.start), segment.breakEnd.value_or(segment.start));
+        const double filled =
+            std::max(segment.fillEnd.value_or(segment.start), segment.breakEnd.value_or(segment.start));
         if (filled > segment.start) area.addPath(strokedArea(edge.path(frame, segment.start, filled), segmentWidth));
     }
     return area;

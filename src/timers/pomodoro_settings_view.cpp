@@ -18,9 +18,7 @@
 
 namespace perchlight {
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 PomodoroSettingsView::PomodoroSettingsView(PomodoroService& service, QWidget* parent)
     : QWidget(parent), service_(service), clock_(new QTimer(this)) {
@@ -75,10 +73,10 @@ QWidget* PomodoroSettingsView::makeCycleCard() {
     clearCycle_ = new SettingsButton(QStringLiteral("Clear cycle"));
     connect(clearCycle_, &QPushButton::clicked, this, [this] { service_.clearCycle(); });
     auto* card = new SettingsCard;
-    card->addRow(new SettingsRow(QStringLiteral("Current cycle"),
-                                 QStringLiteral("Reset the timer and hide the cycle bar. Daily totals are kept."),
-                                 clearCycle_),
-                 false);
+    card->addRow(
+        new SettingsRow(QStringLiteral("Current cycle"),
+                        QStringLiteral("Reset the timer and hide the cycle bar. Daily totals are kept."), clearCycle_),
+        false);
     return card;
 }
 
@@ -93,8 +91,9 @@ QWidget* PomodoroSettingsView::makeTaskField() {
     task_->setAccessibleName(QStringLiteral("Task (optional)"));
     label->setBuddy(task_);
     followSettingsAppearance(task_, [] {
-        return QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
-                              "padding: 4px 6px; font-size: 12px; selection-background-color: %4; }")
+        return QStringLiteral(
+                   "QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+                   "padding: 4px 6px; font-size: 12px; selection-background-color: %4; }")
             .arg(cssColor(kitColor(SettingsColor::cardFill)), cssColor(kitColor(SettingsColor::primaryText)),
                  cssColor(kitColor(SettingsColor::cardBorder)), cssColor(kitColor(SettingsColor::accent, 0.4)));
     });
@@ -113,9 +112,8 @@ QWidget* PomodoroSettingsView::makeDurationsCard() {
     auto* card = new SettingsCard;
     for (std::size_t index = 0; index < pomodoroDurationRows().size(); ++index) {
         const PomodoroDurationRow& row = pomodoroDurationRows()[index];
-        auto* stepper = new LabelledStepper(row.minimum, row.maximum, [&row](long long value) {
-            return qt(pomodoroDurationLabel(row, value));
-        });
+        auto* stepper = new LabelledStepper(row.minimum, row.maximum,
+                                            [&row](long long value) { return qt(pomodoroDurationLabel(row, value)); });
         connect(stepper, &LabelledStepper::stepped, this, [this, &row](long long value) {
             service_.updateSettings([&row, value](PomodoroSettings& settings) { settings.*row.field = value; });
             refresh();

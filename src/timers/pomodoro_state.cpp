@@ -206,21 +206,20 @@ std::optional<PomodoroState> PomodoroState::restore(const nlohmann::json& record
     if (!decoded) return std::nullopt;
     PomodoroState state = std::move(*decoded);
 
-    const bool durationValid = std::isfinite(state.phaseDuration) && state.phaseDuration >= 1 &&
-                               state.phaseDuration <= 10800;
-    const bool remainingValid = std::isfinite(state.savedRemaining) && state.savedRemaining >= 0 &&
-                                state.savedRemaining <= state.phaseDuration;
+    const bool durationValid =
+        std::isfinite(state.phaseDuration) && state.phaseDuration >= 1 && state.phaseDuration <= 10800;
+    const bool remainingValid =
+        std::isfinite(state.savedRemaining) && state.savedRemaining >= 0 && state.savedRemaining <= state.phaseDuration;
     const bool cycleValid = state.cycleLength >= 1 && state.cycleLength <= 8 && state.sessionIndex >= 0 &&
                             state.sessionIndex <= state.cycleLength - 1;
     const bool completedValid = std::all_of(state.completedSessions.begin(), state.completedSessions.end(),
                                             [&](std::int64_t i) { return i >= 0 && i <= state.cycleLength - 1; });
-    const bool historyValid =
-        state.history.size() <= historyDayLimit &&
-        std::all_of(state.history.begin(), state.history.end(), [](const auto& entry) {
-            const PomodoroDay& day = entry.second;
-            return day.sessions >= 0 && day.sessions <= 100000 && std::isfinite(day.focusSeconds) &&
-                   day.focusSeconds >= 0;
-        });
+    const bool historyValid = state.history.size() <= historyDayLimit &&
+                              std::all_of(state.history.begin(), state.history.end(), [](const auto& entry) {
+                                  const PomodoroDay& day = entry.second;
+                                  return day.sessions >= 0 && day.sessions <= 100000 &&
+                                         std::isfinite(day.focusSeconds) && day.focusSeconds >= 0;
+                              });
     const bool deadlineValid = !state.deadline || std::isfinite(state.deadline->sinceReference);
     if (!(durationValid && remainingValid && cycleValid && completedValid && historyValid && deadlineValid))
         return std::nullopt;
@@ -318,9 +317,8 @@ std::optional<PomodoroState> decodePomodoroState(const nlohmann::json& json) {
     const auto hasStarted = record::boolean(json, "hasStarted");
     const auto* historyJson = record::object(json, "history");
     const auto completedJson = json.find("completedSessions");
-    if (!settings || !phaseText || !runStateText || !phaseDuration || !savedRemaining || !deadline ||
-        !sessionIndex || !cycleLength || !hasStarted || !historyJson || completedJson == json.end() ||
-        !completedJson->is_array())
+    if (!settings || !phaseText || !runStateText || !phaseDuration || !savedRemaining || !deadline || !sessionIndex ||
+        !cycleLength || !hasStarted || !historyJson || completedJson == json.end() || !completedJson->is_array())
         return std::nullopt;
     const auto phase = pomodoroPhaseFromString(*phaseText);
     const auto runState = pomodoroRunStateFromString(*runStateText);

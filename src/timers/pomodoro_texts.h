@@ -18,13 +18,13 @@ namespace perchlight {
 std::string pomodoroPhaseTitle(PomodoroPhase phase);
 // The task when it has more than white space, else a hint by state and phase.
 std::string pomodoroTaskOrHint(const PomodoroState& state);
-std::string pomodoroSessionBadge(const PomodoroState& state);                // "1/4"
+std::string pomodoroSessionBadge(const PomodoroState& state);  // "1/4"
 std::string pomodoroSessionBadgeAccessibilityLabel(const PomodoroState& state);  // "Session 1 of 4"
 std::string pomodoroProgressAccessibilityValue(const PomodoroState& state, Date date);  // "40 percent complete"
 std::string pomodoroTodayText(const PomodoroState& state, Date date, const DayCalendar& calendar);  // "3 today"
 
 struct StartPauseButtonLook {
-    std::string symbol;   // "pause.fill" or "play.fill"
+    std::string symbol;  // "pause.fill" or "play.fill"
     std::string tooltip;  // also the accessibility label
 };
 StartPauseButtonLook pomodoroStartPauseLook(const PomodoroState& state);
@@ -36,7 +36,7 @@ int pomodoroRedrawSeconds(const PomodoroState& state);
 struct PomodoroSegment {
     double start = 0;
     double end = 0;
-    std::optional<double> fillEnd;   // completed share of the session
+    std::optional<double> fillEnd;  // completed share of the session
     std::optional<double> breakEnd;  // the running break over the session it follows
 };
 std::vector<PomodoroSegment> pomodoroSegments(const PomodoroState& state, Date date);

@@ -39,9 +39,7 @@ namespace {
 // Around the wedge's moving edge: its antialiased pixels.
 constexpr double sweepMargin = 2;
 
-QColor timerFillColor(bool dark) {
-    return QColor::fromRgbF(0.95F, 0.17F, 0.13F, dark ? 0.65F : 0.72F);
-}
+QColor timerFillColor(bool dark) { return QColor::fromRgbF(0.95F, 0.17F, 0.13F, dark ? 0.65F : 0.72F); }
 
 CardButton::Look stepLook(CardSymbol symbol) {
     CardButton::Look look;
@@ -264,7 +262,9 @@ void TimerCard::describeCountdown(const QString& countdown) {
     countdownElement_->setValue(countdown);
 }
 
-QRect TimerCard::countdownArea() const { return toQRectF(layout_.countdownFrame).toAlignedRect().adjusted(-1, -1, 1, 1); }
+QRect TimerCard::countdownArea() const {
+    return toQRectF(layout_.countdownFrame).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
 
 void TimerCard::dateMoved() {
     const double progress = fillProgress();
@@ -278,7 +278,8 @@ void TimerCard::dateMoved() {
     }
     const double largest = cardTimedAreaSide / std::max(1.0, devicePixelRatioF());
     const Rect square{0, 0, layout_.side, layout_.side};
-    const auto swept = timerFillChangeAreas(sweptProgress_, progress, square, corner(), shapeStyle(), sweepMargin, largest);
+    const auto swept =
+        timerFillChangeAreas(sweptProgress_, progress, square, corner(), shapeStyle(), sweepMargin, largest);
     sweptProgress_ = progress;
     if (!swept) {
         shownCountdown_ = countdown;
@@ -316,11 +317,12 @@ void TimerCard::relayout() {
         cardFont(timerMinuteFieldFontSize(field_->text().toStdString()), QFont::Medium, CardFontDesign::rounded), typed,
         field.width() - 4, 0.7));
     const QColor ink = primary();
-    const QString style = QStringLiteral("QLineEdit { background: transparent; border: none; color: rgba(%1,%2,%3,%4); }")
-                              .arg(ink.red())
-                              .arg(ink.green())
-                              .arg(ink.blue())
-                              .arg(ink.alphaF());
+    const QString style =
+        QStringLiteral("QLineEdit { background: transparent; border: none; color: rgba(%1,%2,%3,%4); }")
+            .arg(ink.red())
+            .arg(ink.green())
+            .arg(ink.blue())
+            .arg(ink.alphaF());
     if (field_->styleSheet() != style) field_->setStyleSheet(style);
 
     warning_->setGeometry(toQRectF(timerWarningButtonRect(layout_, warning_->naturalWidth())).toAlignedRect());
@@ -337,7 +339,8 @@ void TimerCard::paintContent(QPainter& painter) {
 
     // The red wedge of time passed.
     QPolygonF wedge;
-    for (const Point& point : timerFillOutline(fillProgress(), square, corner(), shapeStyle())) wedge << QPointF(point.x, point.y);
+    for (const Point& point : timerFillOutline(fillProgress(), square, corner(), shapeStyle()))
+        wedge << QPointF(point.x, point.y);
     if (!wedge.isEmpty()) {
         QPainterPath fill;
         fill.addPolygon(wedge);
@@ -370,8 +373,8 @@ void TimerCard::paintContent(QPainter& painter) {
     if (!showsMinutesEditor()) {
         const QString countdown = countdownText();
         const QRectF frame = toQRectF(layout_.countdownFrame);
-        painter.setFont(fittedFont(cardFont(timerCountdownFontSize(state), QFont::Medium, CardFontDesign::rounded), countdown,
-                                   frame.width(), 0.7));
+        painter.setFont(fittedFont(cardFont(timerCountdownFontSize(state), QFont::Medium, CardFontDesign::rounded),
+                                   countdown, frame.width(), 0.7));
         painter.setPen(primary());
         painter.drawText(frame, outer | Qt::AlignVCenter | Qt::TextSingleLine, countdown);
         return;
@@ -385,7 +388,8 @@ void TimerCard::paintContent(QPainter& painter) {
     painter.setBrush(Qt::NoBrush);
     painter.setFont(cardFont(9, QFont::Normal));
     painter.setPen(secondary());
-    painter.drawText(toQRectF(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine, QStringLiteral("min"));
+    painter.drawText(toQRectF(editor.unit), Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine,
+                     QStringLiteral("min"));
 }
 
 void TimerCard::toggleWarningOptions() {
@@ -408,10 +412,10 @@ void TimerCard::toggleWarningOptions() {
             if (showsWarningOptions()) placeWarningOptions();
         });
     }
-    popover_->setStyleSheet(QStringLiteral("QFrame#timerWarningPopover { background: %1; border: 1px solid %2; "
-                                           "border-radius: 10px; }")
-                                .arg(kitColor(SettingsColor::windowBackground).name(),
-                                     kitColor(SettingsColor::cardBorder).name()));
+    popover_->setStyleSheet(
+        QStringLiteral("QFrame#timerWarningPopover { background: %1; border: 1px solid %2; "
+                       "border-radius: 10px; }")
+            .arg(kitColor(SettingsColor::windowBackground).name(), kitColor(SettingsColor::cardBorder).name()));
     options_->refresh();
     placeWarningOptions();
     popover_->show();
@@ -431,7 +435,8 @@ void TimerCard::placeWarningOptions() {
     const QPoint top(button.center().x(), button.top());
     QPoint position(top.x() - popover_->width() / 2, top.y() - popover_->height() - 6);
     if (const QRect available = cardPopoverScreenArea(button); available.isValid()) {
-        position.setX(std::clamp(position.x(), available.left(), std::max(available.left(), available.right() - popover_->width())));
+        position.setX(std::clamp(position.x(), available.left(),
+                                 std::max(available.left(), available.right() - popover_->width())));
         if (position.y() < available.top()) position.setY(button.bottom() + 1 + 6);
         position.setY(std::clamp(position.y(), available.top(),
                                  std::max(available.top(), available.bottom() + 1 - popover_->height())));

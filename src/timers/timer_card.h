@@ -109,7 +109,7 @@ private:
     // moved (the wedge's edge in small areas and the time left): the whole
     // card at once would wake the raster engine's thread pool twice a second.
     double sweptProgress_ = 0;  // the wedge's progress as last asked to be drawn
-    QString shownCountdown_;    // the time left as last drawn whole
+    QString shownCountdown_;  // the time left as last drawn whole
 };
 
 }  // namespace perchlight

@@ -68,7 +68,8 @@ ShapePath timerFillPath(double progress, Rect rect, PlayerCorner corner, CornerS
         path.elements.push_back(ShapePath::LineTo{{rect.minX() + w * p, rect.maxY() - h * p}});
     } else {
         const double start = std::numbers::pi;
-        path.elements.push_back(ShapePath::ArcTo{{rect.maxX(), rect.maxY()}, w, w, start, start + std::numbers::pi / 2 * p});
+        path.elements.push_back(
+            ShapePath::ArcTo{{rect.maxX(), rect.maxY()}, w, w, start, start + std::numbers::pi / 2 * p});
     }
     path.elements.push_back(ShapePath::Close{});
     if (corner == PlayerCorner::right) return path;

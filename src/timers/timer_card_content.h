@@ -23,8 +23,8 @@ double timerCountdownFontSize(const CountdownTimerState& state);
 double timerMinuteFieldFontSize(const std::string& typed);
 
 struct TimerStartPauseLook {
-    std::string symbol;              // "pause.fill" or "play.fill"
-    std::string title;               // "Pause", "Resume", "Start"
+    std::string symbol;  // "pause.fill" or "play.fill"
+    std::string title;  // "Pause", "Resume", "Start"
     std::string accessibilityLabel;  // "Pause timer", "Resume timer", "Start timer"
 };
 TimerStartPauseLook timerStartPauseLook(const CountdownTimerState& state);

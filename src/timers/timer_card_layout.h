@@ -11,11 +11,11 @@ namespace perchlight {
 struct TimerCardLayout {
     double side = 224;
     bool alignsTrailing = true;  // right-hand corner: texts align to the frame's trailing edge
-    Rect statusFrame;            // 80 wide
-    Rect countdownFrame;         // 120 × 44
-    Rect editorFrame;            // 108 (120 rounded) × 44, centred content
-    Rect warningButtonFrame;     // 142 wide; the button keeps its natural width inside
-    Rect controlsFrame;          // the card content width × 28
+    Rect statusFrame;  // 80 wide
+    Rect countdownFrame;  // 120 × 44
+    Rect editorFrame;  // 108 (120 rounded) × 44, centred content
+    Rect warningButtonFrame;  // 142 wide; the button keeps its natural width inside
+    Rect controlsFrame;  // the card content width × 28
 };
 
 TimerCardLayout timerCardLayout(CornerLayout layout);
@@ -24,8 +24,8 @@ TimerCardLayout timerCardLayout(CornerLayout layout);
 struct TimerEditorParts {
     Rect minus;  // 24 × 24
     Rect field;  // editor width − 56, 34 high
-    Rect unit;   // "min" under the field
-    Rect plus;   // 24 × 24
+    Rect unit;  // "min" under the field
+    Rect plus;  // 24 × 24
 };
 TimerEditorParts timerEditorParts(const TimerCardLayout& layout);
 
@@ -34,9 +34,9 @@ Rect timerWarningButtonRect(const TimerCardLayout& layout, double naturalWidth);
 
 // The control row: reset, start/pause, then the options menu at the far end.
 struct TimerControlsRow {
-    Rect reset;       // 24 × 24
+    Rect reset;  // 24 × 24
     Rect startPause;  // 74 × 26
-    Rect menu;        // 22 × 24
+    Rect menu;  // 22 × 24
 };
 TimerControlsRow timerControlsRow(const TimerCardLayout& layout);
 

@@ -51,9 +51,7 @@ double warningBeamAngle(Date date, bool reduceMotion) {
     return date.sinceReference / 1.8 * 2 * std::numbers::pi;
 }
 
-WarningBeam warningBeam(double angle) {
-    return WarningBeam{7 * std::sin(angle), 0.35 + 0.325 * (1 + std::cos(angle))};
-}
+WarningBeam warningBeam(double angle) { return WarningBeam{7 * std::sin(angle), 0.35 + 0.325 * (1 + std::cos(angle))}; }
 
 Point warningLightNormal(Point p0, std::optional<Point> p1, PlayerCorner corner) {
     if (!p1) return Point{};

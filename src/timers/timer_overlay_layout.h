@@ -13,9 +13,9 @@ namespace perchlight {
 // What the countdown's progress line along the corner's inner edge shows.
 struct TimerProgressLine {
     static constexpr double lineWidth = 2;
-    double outset = 7;     // from the corner's inner edge
-    double fraction = 0;   // filled share of the edge, 0 at the start
-    double opacity = 1;    // half while paused
+    double outset = 7;  // from the corner's inner edge
+    double fraction = 0;  // filled share of the edge, 0 at the start
+    double opacity = 1;  // half while paused
 };
 
 // Outset 12 beside the Pomodoro's segments (at 5√2 ≈ 7.07), else 7.
@@ -28,8 +28,8 @@ std::string timerWarningAccessibilityValue(const CountdownTimerState& state, Dat
 // Where and how large the warning light sits, by corner state and outline.
 struct WarningLightPlacement {
     double edgeFraction = 0.8;  // along the inner edge from its end on the screen's bottom edge
-    double riseDistance = 38;   // E
-    double startDepth = 20;     // B: how far inside the edge it starts
+    double riseDistance = 38;  // E
+    double startDepth = 20;  // B: how far inside the edge it starts
     double scale = 1;
 };
 

@@ -10,7 +10,11 @@
 namespace perchlight {
 
 QString cssColor(const QColor& color) {
-    return QStringLiteral("rgba(%1,%2,%3,%4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alphaF());
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alphaF());
 }
 
 QLabel* timerPageLabel(const QString& text, double pixelSize, QFont::Weight weight, SettingsColor color) {

@@ -76,7 +76,10 @@ void TimerSessionProgress::dateMoved() {
     const double through = std::max(shownFraction_, line.fraction);
     shownFraction_ = line.fraction;
     const double margin = TimerProgressLine::lineWidth + 2;  // the round cap and its antialiased rim
-    update(edge.path(cornerFrame(), from, through).boundingRect().adjusted(-margin, -margin, margin, margin).toAlignedRect());
+    update(edge.path(cornerFrame(), from, through)
+               .boundingRect()
+               .adjusted(-margin, -margin, margin, margin)
+               .toAlignedRect());
     if (isVisible()) emit solidAreaChanged();
 }
 

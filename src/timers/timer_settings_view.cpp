@@ -14,12 +14,9 @@
 
 namespace perchlight {
 
-namespace {
+namespace {}  // namespace
 
-}  // namespace
-
-TimerSettingsView::TimerSettingsView(CountdownTimerService& timer, QWidget* parent)
-    : QWidget(parent), timer_(timer) {
+TimerSettingsView::TimerSettingsView(CountdownTimerService& timer, QWidget* parent) : QWidget(parent), timer_(timer) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* page = new SettingsPage;
@@ -65,9 +62,9 @@ QWidget* TimerSettingsView::makeDurationCard() {
         refresh();
     });
     auto* card = new SettingsCard;
-    card->addRow(new SettingsRow(QStringLiteral("Duration"), QStringLiteral("Your last choice is remembered."),
-                                 duration_),
-                 false);
+    card->addRow(
+        new SettingsRow(QStringLiteral("Duration"), QStringLiteral("Your last choice is remembered."), duration_),
+        false);
     return card;
 }
 

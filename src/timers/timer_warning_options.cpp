@@ -15,10 +15,8 @@ TimerWarningOptions::TimerWarningOptions(CountdownTimerService& timer, QWidget* 
     : QWidget(parent),
       timer_(timer),
       switch_(new SettingsToggle),
-      stepper_(new LabelledStepper(1, 1,
-                                   [](long long value) {
-                                       return QStringLiteral("When %1 min remain").arg(value);
-                                   })),
+      stepper_(
+          new LabelledStepper(1, 1, [](long long value) { return QStringLiteral("When %1 min remain").arg(value); })),
       note_(settingsNote(QString(), 11)) {
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

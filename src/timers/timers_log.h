@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &timersLog() {
+inline const QLoggingCategory& timersLog() {
     static const QLoggingCategory category("perchlight.timers", QtWarningMsg);
     return category;
 }

@@ -193,7 +193,8 @@ void AIUsageAccountRow::refreshUsage() {
             setText(static_cast<QLabel*>(usageLines_->find("reset:" + window.title)), rowResetLine(window, now, date));
         }
     }
-    if (windows.empty()) setText(static_cast<QLabel*>(usageLines_->find("noWindows")), rowNoWindowsText(account_.provider));
+    if (windows.empty())
+        setText(static_cast<QLabel*>(usageLines_->find("noWindows")), rowNoWindowsText(account_.provider));
     setText(static_cast<QLabel*>(usageLines_->find("status")), rowStatusLine(snapshot, now));
     for (std::size_t i = 0; i < details.size(); ++i)
         setText(static_cast<QLabel*>(usageLines_->find("detail:" + std::to_string(i))), details[i]);

@@ -25,7 +25,9 @@ namespace {
 
 QRectF qrect(const Rect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
-Qt::Alignment edgeAlignment(PlayerCorner corner) { return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft; }
+Qt::Alignment edgeAlignment(PlayerCorner corner) {
+    return corner == PlayerCorner::right ? Qt::AlignRight : Qt::AlignLeft;
+}
 
 constexpr double timelineSeconds = 30;
 constexpr double slideDistance = 40;
@@ -59,7 +61,8 @@ AIUsageCard::AIUsageCard(AIUsageService& service, QWidget* parent)
     providerButton_->setHelp(QStringLiteral("Manage AI Usage accounts"));
     providerButton_->setPainter([this](QPainter& painter, const CardButton& button) {
         painter.setPen(primary());
-        drawTextLine(painter, QRectF(button.rect()), providerText(), cardFont(15, QFont::DemiBold, CardFontDesign::rounded),
+        drawTextLine(painter, QRectF(button.rect()), providerText(),
+                     cardFont(15, QFont::DemiBold, CardFontDesign::rounded),
                      edgeAlignment(corner()) | Qt::AlignVCenter);
     });
     emptyButton_->setPainter([this](QPainter& painter, const CardButton& button) {
@@ -67,8 +70,7 @@ AIUsageCard::AIUsageCard(AIUsageService& service, QWidget* parent)
         const QRectF box(button.rect());
         const Qt::Alignment align = edgeAlignment(corner());
         painter.setPen(primary());
-        const QFont headline =
-            fittedFont(cardFont(13, QFont::Medium), qt(cardHeadline(shown)), box.width(), 0.8);
+        const QFont headline = fittedFont(cardFont(13, QFont::Medium), qt(cardHeadline(shown)), box.width(), 0.8);
         const QFont hint = cardFont(10, QFont::Normal);
         const QStringList hintLines = wrapTextLines(qt(cardHint(shown)), hint, box.width(), 2);
         const double total = 16 + 5 + 13 * hintLines.size();
@@ -168,9 +170,10 @@ void AIUsageCard::serviceChanged() {
         // An account settles on a spring (0.32 s, damping 0.9), a provider
         // eases in and out over 0.2 s; under reduce motion a short ease-out.
         transition_->setDuration(reduce ? 120 : (service_.browsingAccounts() ? accountSpringMilliseconds : 200));
-        transition_->setEasingCurve(reduce                          ? cardEaseOut()
-                                    : service_.browsingAccounts() ? cardSpringCurve<320, 900, accountSpringMilliseconds>()
-                                                                  : cardEaseInOut());
+        transition_->setEasingCurve(reduce ? cardEaseOut()
+                                    : service_.browsingAccounts()
+                                        ? cardSpringCurve<320, 900, accountSpringMilliseconds>()
+                                        : cardEaseInOut());
         transition_->start();
     }
     relayout();
@@ -262,7 +265,8 @@ void AIUsageCard::fillOwnMenu(QMenu& menu) {
         QMenu* submenu = menu.addMenu(qt(providerName(provider)));
         for (const AIUsageAccount& account : accounts) {
             if (account.provider != provider) continue;
-            submenu->addAction(literalButtonText(qt(account.label)), this, [this, account] { service_.select(account); });
+            submenu->addAction(literalButtonText(qt(account.label)), this,
+                               [this, account] { service_.select(account); });
         }
     }
     menu.addSeparator();
@@ -297,7 +301,8 @@ void AIUsageCard::paintContent(QPainter& painter) {
     painter.setBrush(primary(0.06));
     painter.drawRoundedRect(badgeBox, 7, 7);
     painter.setPen(secondary());
-    drawTextLine(painter, badgeBox, badgeText(), cardFont(8, QFont::DemiBold, CardFontDesign::rounded), Qt::AlignCenter);
+    drawTextLine(painter, badgeBox, badgeText(), cardFont(8, QFont::DemiBold, CardFontDesign::rounded),
+                 Qt::AlignCenter);
 
     // On a change of the shown account the old page fades out towards -d
     // while the new one comes in from d.
@@ -365,8 +370,8 @@ void AIUsageCard::paintWindow(QPainter& painter, const AIUsageWindow& window, co
     painter.setBrush(primary(0.08));
     painter.drawRoundedRect(bar, 1.5, 1.5);
     painter.setBrush(accent);
-    painter.drawRoundedRect(QRectF(bar.left(), bar.top(), bar.width() * std::clamp(window.usedPercent / 100, 0.0, 1.0), 3),
-                            1.5, 1.5);
+    painter.drawRoundedRect(
+        QRectF(bar.left(), bar.top(), bar.width() * std::clamp(window.usedPercent / 100, 0.0, 1.0), 3), 1.5, 1.5);
     painter.setPen(secondary());
     drawTextLine(painter, QRectF(box.left(), box.top() + 21, box.width(), 11), qt(resetLineText(window, now())),
                  cardFont(8, QFont::Normal), align | Qt::AlignVCenter);

@@ -21,7 +21,8 @@ Point aiUsageBadgeCenter(const std::string& text, CornerLayout layout) {
 }
 
 QColor providerAccent(AIProvider provider) {
-    return provider == AIProvider::codex ? QColor::fromRgbF(0.20F, 0.64F, 0.52F) : QColor::fromRgbF(0.78F, 0.47F, 0.34F);
+    return provider == AIProvider::codex ? QColor::fromRgbF(0.20F, 0.64F, 0.52F)
+                                         : QColor::fromRgbF(0.78F, 0.47F, 0.34F);
 }
 
 double usageEdgeOpacity(bool stale) { return stale ? 0.45 : 0.9; }

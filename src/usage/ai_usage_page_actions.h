@@ -14,8 +14,8 @@ namespace perchlight {
 // service: the app's card switches and the desktop. `standard()` fills in the
 // desktop parts; the settings window adds the card switches.
 struct AIUsagePageActions {
-    std::function<void()> enableCard;    // puts the AI Usage card among the corner apps
-    std::function<void()> showCard;      // makes it the corner's card, with the badge
+    std::function<void()> enableCard;  // puts the AI Usage card among the corner apps
+    std::function<void()> showCard;  // makes it the corner's card, with the badge
     std::function<bool()> isCardEnabled;
     std::function<void(const std::string& url)> openURL;
     // Puts the text on the clipboard; true only when the clipboard holds it afterwards.

@@ -20,8 +20,7 @@ std::string failureSentence(const std::exception_ptr& error) {
         if (error) std::rethrow_exception(error);
     } catch (const AIUsageFailure& failure) {
         if (auto sentence = failure.error().sentence()) return *sentence;
-    } catch (...) {
-    }
+    } catch (...) {}
     return generalUsageFailure;
 }
 
@@ -102,10 +101,9 @@ void AIUsageService::loadPreview() {
         windows.push_back(*AIUsageWindow::make("7d", "7d", 46, now.adding(259200)));
         std::optional<AIUsageCredits> credits;
         if (!claude) credits = AIUsageCredits::make("125", false, true);
-        snapshots_[account.id] =
-            AIUsageSnapshot::make("preview@example.com", claude ? "max" : "pro", std::move(windows), credits,
-                                  std::nullopt, claude ? std::optional<double>(0.42) : std::nullopt, std::nullopt,
-                                  std::nullopt, now);
+        snapshots_[account.id] = AIUsageSnapshot::make(
+            "preview@example.com", claude ? "max" : "pro", std::move(windows), credits, std::nullopt,
+            claude ? std::optional<double>(0.42) : std::nullopt, std::nullopt, std::nullopt, now);
     }
     didDetect_ = true;
 }
@@ -215,7 +213,8 @@ void AIUsageService::browseAccounts(int step) {
 }
 
 void AIUsageService::rename(const AIUsageAccount& account, const std::string& label) {
-    const auto found = std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& a) { return a.id == account.id; });
+    const auto found =
+        std::find_if(accounts_.begin(), accounts_.end(), [&](const auto& a) { return a.id == account.id; });
     if (found == accounts_.end()) return;
     const std::string trimmed = unicode::prefixGraphemes(unicode::trimmedWhiteSpace(label), labelLimit);
     if (trimmed.empty()) return;

@@ -28,7 +28,8 @@ inline constexpr const char* generalUsageFailure = "Couldn\u2019t read usage. Ch
 inline constexpr const char* signInFirstSentence = "Sign in with the CLI first, then choose its configuration folder.";
 inline constexpr const char* unstorableFolderSentence =
     "This folder\u2019s name isn\u2019t UTF-8 text, so it can\u2019t be stored. Rename the folder, then connect again.";
-inline constexpr const char* unsavedAccountSentence = "The account couldn\u2019t be saved, so it wasn\u2019t connected. Try again.";
+inline constexpr const char* unsavedAccountSentence =
+    "The account couldn\u2019t be saved, so it wasn\u2019t connected. Try again.";
 
 // The AI usage feature's one model: the connected accounts, the shown
 // provider and account, each account's latest reading or error, the tool
@@ -40,7 +41,7 @@ class AIUsageService final : public QObject {
     Q_OBJECT
 public:
     struct Environment {
-        std::unique_ptr<Executor> executor;    // runs the blocking work side by side
+        std::unique_ptr<Executor> executor;  // runs the blocking work side by side
         std::unique_ptr<DelayScheduler> scheduler;  // the 60-second refresh
         WallClock now;
         // Finds one tool; blocks until found or cancelled. UsageCLI::detect when unset.

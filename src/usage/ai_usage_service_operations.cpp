@@ -29,12 +29,12 @@ void logUsageToolFailure(const char* what, const std::string& account, const std
         cause = failure.what();
     } catch (const std::exception& other) {
         cause = other.what();
-    } catch (...) {
-    }
+    } catch (...) {}
     if (first)
         qCWarning(usageLog()) << what << QString::fromStdString(account) << "failed:" << QString::fromStdString(cause);
     else
-        qCDebug(usageLog()) << what << QString::fromStdString(account) << "still fails:" << QString::fromStdString(cause);
+        qCDebug(usageLog()) << what << QString::fromStdString(account)
+                            << "still fails:" << QString::fromStdString(cause);
 }
 
 template <typename Work>
@@ -158,41 +158,40 @@ void AIUsageService::connect(const AIUsageAccount& account, std::function<void(b
 
     QPointer<AIUsageService> self(this);
     QObject* context = mainContext(this);
-    environment_.executor->post([self, context, reader = reader_, target, token, attempt, wasStored,
-                                 completion = std::move(completion)] {
-        const auto result = outcomeOf([&] {
-            AIUsageSnapshot reading = reader->connect(target, token);
-            // A cancel that came at the last moment still counts.
-            checkCancellation(token);
-            return reading;
+    environment_.executor->post(
+        [self, context, reader = reader_, target, token, attempt, wasStored, completion = std::move(completion)] {
+            const auto result = outcomeOf([&] {
+                AIUsageSnapshot reading = reader->connect(target, token);
+                // A cancel that came at the last moment still counts.
+                checkCancellation(token);
+                return reading;
+            });
+            Outcome outcome{result.snapshot, result.error};
+            postToMain(context,
+                       [self, reader, target, attempt, wasStored, completion, outcome = std::move(outcome)]() mutable {
+                           if (self) {
+                               self->applyConnection(target, attempt, wasStored, std::move(outcome), completion);
+                               return;
+                           }
+                           // The service is gone: a half-connected new account must not
+                           // leave its status line behind.
+                           if (!wasStored) {
+                               try {
+                                   reader->disconnect(target);
+                               } catch (...) {}
+                           }
+                       });
         });
-        Outcome outcome{result.snapshot, result.error};
-        postToMain(context, [self, reader, target, attempt, wasStored, completion, outcome = std::move(outcome)]() mutable {
-            if (self) {
-                self->applyConnection(target, attempt, wasStored, std::move(outcome), completion);
-                return;
-            }
-            // The service is gone: a half-connected new account must not
-            // leave its status line behind.
-            if (!wasStored) {
-                try {
-                    reader->disconnect(target);
-                } catch (...) {
-                }
-            }
-        });
-    });
 }
 
-void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& attempt, bool wasStored,
-                                     Outcome outcome, const std::function<void(bool)>& completion) {
+void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& attempt, bool wasStored, Outcome outcome,
+                                     const std::function<void(bool)>& completion) {
     const bool isNew = !isStored(target.id);
     if (connectionID_ != attempt) {
         if (isNew) {
             try {
                 reader_->disconnect(target);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         return;
     }
@@ -204,8 +203,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
         if (!wasStored) {
             try {
                 reader_->disconnect(target);
-            } catch (...) {
-            }
+            } catch (...) {}
         }
         logUsageToolFailure("Connecting account", target.id.text(), outcome.error, true);
         connectionError_ = failureSentence(outcome.error);
@@ -223,8 +221,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
         selection_ = previousSelection;
         try {
             reader_->disconnect(target);
-        } catch (...) {
-        }
+        } catch (...) {}
         qCWarning(usageLog()) << "Connected account" << QString::fromStdString(target.id.text())
                               << "was undone: the settings could not be saved";
         connectionError_ = unsavedAccountSentence;

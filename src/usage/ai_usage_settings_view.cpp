@@ -34,13 +34,14 @@ AIUsageSettingsView::AIUsageSettingsView(AIUsageService& service, AIUsagePageAct
     auto* page = new SettingsPage;
     outer->addWidget(page);
     page->add(settingsPageTitle(QStringLiteral("AI Usage")));
-    page->add(settingsNote(
-        QStringLiteral("Two fingers: left/right switches providers; up/down switches accounts."), 11));
+    page->add(
+        settingsNote(QStringLiteral("Two fingers: left/right switches providers; up/down switches accounts."), 11));
 
     errorLine_ = new QWidget;
     auto* errorRow = new QHBoxLayout(errorLine_);
     errorRow->setContentsMargins(0, 0, 0, 0);
-    errorRow->addWidget(new SettingsSymbol("exclamationmark.circle", 12, SettingsColor::secondaryText), 0, Qt::AlignTop);
+    errorRow->addWidget(new SettingsSymbol("exclamationmark.circle", 12, SettingsColor::secondaryText), 0,
+                        Qt::AlignTop);
     error_ = settingsNote(QString(), 11);
     errorRow->addWidget(error_, 1);
     page->add(errorLine_);
@@ -168,13 +169,16 @@ void AIUsageSettingsView::syncRows(AIProvider provider) {
             stack->addWidget(new AIUsageAccountRow(service_, *accounts.at(id), actions_));
             return holder;
         },
-        [&accounts](const Uuid& id, QWidget* holder) { holder->findChild<AIUsageAccountRow*>()->setAccount(*accounts.at(id)); });
+        [&accounts](const Uuid& id, QWidget* holder) {
+            holder->findChild<AIUsageAccountRow*>()->setAccount(*accounts.at(id));
+        });
 }
 
 void AIUsageSettingsView::connectCurrentAccount(AIProvider provider) {
     if (actions_.enableCard) actions_.enableCard();
     const std::string variable = configurationVariable(provider);
-    const std::optional<std::string> value = actions_.environmentValue ? actions_.environmentValue(variable) : std::nullopt;
+    const std::optional<std::string> value =
+        actions_.environmentValue ? actions_.environmentValue(variable) : std::nullopt;
     const std::string home = actions_.home.empty() ? usageHomeFolder() : actions_.home;
     const std::string folder = value ? *value : home + "/" + defaultFolder(provider);
     service_.connect(AIUsageAccount::make(Uuid::random(), provider, "Personal", folder, !value.has_value(), home),

@@ -70,8 +70,7 @@ void refresh(const ClaudeUsageBridge& bridge, const AIUsageAccount& account, std
              const StatusLineContext& context) {
     try {
         ClaudeUsageBridge::writePrivately("", bridge.refreshPath(account.id));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     const auto tool = UsageCLI::find(AIProvider::claude, context.lookup);
     if (!tool) return;
     try {
@@ -103,8 +102,7 @@ std::string runPreviousCommand(const std::string& command, std::string_view inpu
         // the point. It gets Claude Code's environment and working folder.
         process.launch("/bin/sh", {"-c", command}, std::nullopt, ".");
         process.feedInputAndClose(std::string(input));
-        while (process.readAvailable()) {
-        }
+        while (process.readAvailable()) {}
         process.waitForExit();
         std::string output = process.pending();
         process.stop();
@@ -141,7 +139,8 @@ std::string runStatusLineHelper(const ClaudeUsageBridge& bridge, const Uuid& id,
     const auto manifest = readTrustedManifest(bridge, id);
     if (!manifest) return {};
     if (refreshIsDue(bridge, id, context.now())) refresh(bridge, manifest->account, input, context);
-    if (const auto command = previousCommand(*manifest)) return runPreviousCommand(*command, input, context.previousCommandTimeLimit);
+    if (const auto command = previousCommand(*manifest))
+        return runPreviousCommand(*command, input, context.previousCommandTimeLimit);
     return statusLineText(input, context.now());
 }
 
@@ -181,8 +180,7 @@ bool handleStatusLineCommandLine(const std::vector<std::string>& arguments, int 
 int runClaudeStatusLineMode(int argc, char** argv) {
     try {
         handleStatusLineCommandLine(std::vector<std::string>(argv, argv + argc));
-    } catch (...) {
-    }
+    } catch (...) {}
     return 0;
 }
 

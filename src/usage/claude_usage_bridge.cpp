@@ -69,8 +69,7 @@ std::optional<std::string> writtenEntry(const ClaudeUsageBridge::Manifest& manif
     try {
         if (ClaudeUsageBridge::canonicalBytes(AIUsageDecoding::object(*manifest.previousText)) == *manifest.previous)
             return manifest.previousText;
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     return std::nullopt;
 }
 
@@ -101,7 +100,8 @@ void from_json(const json& in, ClaudeUsageBridge::Manifest& manifest) {
     read.account = usage_json::required(in, "account").get<AIUsageAccount>();
     if (const auto* previous = usage_json::optionalMember(in, "previous")) read.previous = bytes(*previous, "previous");
     read.installed = bytes(usage_json::required(in, "installed"), "installed");
-    if (const auto* text = usage_json::optionalMember(in, "previousText")) read.previousText = bytes(*text, "previousText");
+    if (const auto* text = usage_json::optionalMember(in, "previousText"))
+        read.previousText = bytes(*text, "previousText");
     manifest = std::move(read);
 }
 
@@ -217,7 +217,8 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
         entryText = json_text::withMember(*previousText, "type", encoded("command"));
         if (entryText) entryText = json_text::withMember(*entryText, "command", encoded(command));
     } else {
-        nlohmann::ordered_json laidOut = previous ? nlohmann::ordered_json::parse(*previous) : nlohmann::ordered_json::object();
+        nlohmann::ordered_json laidOut =
+            previous ? nlohmann::ordered_json::parse(*previous) : nlohmann::ordered_json::object();
         laidOut["type"] = "command";
         laidOut["command"] = command;
         entryText = json_text::laidOutValue(text, laidOut);
@@ -232,8 +233,7 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
     std::optional<std::string> keptManifest;
     try {
         keptManifest = readLimitedFile(manifestPath(account.id));
-    } catch (const std::exception&) {
-    }
+    } catch (const std::exception&) {}
     writePrivately(encoded(json(manifest)), manifestPath(account.id));
 
     loaded.object["statusLine"] = entry;
@@ -243,8 +243,7 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
         try {
             if (keptManifest) writePrivately(*keptManifest, manifestPath(account.id));
             else removeQuietly(manifestPath(account.id));
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         throw;
     }
 }
@@ -277,7 +276,8 @@ void ClaudeUsageBridge::uninstall(const AIUsageAccount& account) const {
         }
         if (!newText) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
         saveSettings(*newText, loaded.object, account, loaded.bytes);
-    } else if (const auto entry = loaded.object.find("statusLine"); entry != loaded.object.end() && entry->is_object()) {
+    } else if (const auto entry = loaded.object.find("statusLine");
+               entry != loaded.object.end() && entry->is_object()) {
         const auto command = entry->find("command");
         if (command != entry->end() && command->is_string() &&
             command->get<std::string>().find(account.id.text()) != std::string::npos)
@@ -308,8 +308,7 @@ std::vector<Uuid> ClaudeUsageBridge::uninstallOrphans(const std::set<Uuid>& stor
         try {
             uninstall(manifest->account);
             removed.push_back(id);
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
     }
     return removed;
 }

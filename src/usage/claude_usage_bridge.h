@@ -32,7 +32,7 @@ struct ClaudeUsageBridge {
     struct Manifest {
         AIUsageAccount account;
         std::optional<std::string> previous;  // canonical bytes of the user's entry before ours
-        std::string installed;                // canonical bytes of our entry
+        std::string installed;  // canonical bytes of our entry
         // The user's entry as it was written in the file, put back as it
         // stood; manifests from before have only the canonical bytes.
         std::optional<std::string> previousText;

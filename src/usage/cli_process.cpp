@@ -52,8 +52,8 @@ private:
 }  // namespace
 
 CLIProcess::CLIProcess(double timeoutSeconds, UsageCancellation cancellation)
-    : deadline_(std::chrono::steady_clock::now() +
-                std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(timeoutSeconds))),
+    : deadline_(std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(timeoutSeconds))),
       cancellation_(std::move(cancellation)) {}
 
 CLIProcess::~CLIProcess() { stop(); }
@@ -128,7 +128,8 @@ bool CLIProcess::readAvailable() {
     switch (child_->readSome(pending_, nullptr, slice, readChunk)) {
     case ChildProcess::ReadResult::data:
         if (pending_.size() > outputLimit) {
-            logFailureDetail(FailureArea::usage, "usage tool's output passed " + std::to_string(outputLimit) + " bytes");
+            logFailureDetail(FailureArea::usage,
+                             "usage tool's output passed " + std::to_string(outputLimit) + " bytes");
             throw AIUsageFailure(AIUsageError::Kind::invalidReply);
         }
         return true;
@@ -190,12 +191,16 @@ std::string CLIProcess::response(long long id) {
         const bool matches = found != message.end() && jsonWholeNumber(*found) == id;
         if (!matches) continue;
         if (message.contains("error")) {
-            logFailureDetail(FailureArea::usage, "usage tool replied with an error: " + message["error"].dump(-1, ' ', true, nlohmann::json::error_handler_t::replace).substr(0, 300));
+            logFailureDetail(
+                FailureArea::usage,
+                "usage tool replied with an error: " +
+                    message["error"].dump(-1, ' ', true, nlohmann::json::error_handler_t::replace).substr(0, 300));
             throw AIUsageFailure(AIUsageError::Kind::invalidReply);
         }
         const auto result = message.find("result");
         if (result == message.end() || !(result->is_object() || result->is_array())) {
-            logFailureDetail(FailureArea::usage, "usage tool's reply to request " + std::to_string(id) + " has no result");
+            logFailureDetail(FailureArea::usage,
+                             "usage tool's reply to request " + std::to_string(id) + " has no result");
             throw AIUsageFailure(AIUsageError::Kind::invalidReply);
         }
         return result->dump();
@@ -243,8 +248,7 @@ std::string runOneShot(const std::string& executable, const std::vector<std::str
     CLIProcess process(timeoutSeconds, cancellation);
     process.launch(executable, arguments, environment);
     process.closeInput();
-    while (process.readAvailable()) {
-    }
+    while (process.readAvailable()) {}
     process.waitForExit();
     std::string output = process.pending();
     process.stop();

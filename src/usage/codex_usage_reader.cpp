@@ -27,9 +27,10 @@ AIUsageSnapshot CodexUsageReader::read(const AIUsageAccount& account, const Usag
     }
 
     using nlohmann::json;
-    send(process, {{"id", 1},
-                   {"method", "initialize"},
-                   {"params", {{"clientInfo", {{"name", "perchlight_usage"}, {"title", "Perchlight"}, {"version", "0.1.0"}}}}}});
+    send(process,
+         {{"id", 1},
+          {"method", "initialize"},
+          {"params", {{"clientInfo", {{"name", "perchlight_usage"}, {"title", "Perchlight"}, {"version", "0.1.0"}}}}}});
     process.response(1);
     send(process, {{"method", "initialized"}, {"params", json::object()}});
     send(process, {{"id", 2}, {"method", "account/read"}, {"params", {{"refreshToken", false}}}});

@@ -17,7 +17,8 @@ LocalUsageReader::LocalUsageReader(ClaudeUsageBridge bridge, std::optional<std::
       baseEnvironment_(std::move(baseEnvironment)) {}
 
 AIUsageSnapshot LocalUsageReader::read(const AIUsageAccount& account, const UsageCancellation& cancellation) {
-    if (account.provider == AIProvider::claude) return bridge_.readUsage(account, cancellation, lookup_, baseEnvironment_);
+    if (account.provider == AIProvider::claude)
+        return bridge_.readUsage(account, cancellation, lookup_, baseEnvironment_);
     return CodexUsageReader::read(account, cancellation, std::nullopt, lookup_, baseEnvironment_);
 }
 

@@ -10,8 +10,8 @@
 
 namespace perchlight::AIUsageDecoding {
 
-using usage_json::member;
 using nlohmann::json;
+using usage_json::member;
 
 namespace {
 
@@ -88,7 +88,8 @@ AIUsageSnapshot codex(std::string_view accountBytes, std::string_view limitsByte
                                     .value_or(std::string(key) == "primary" ? "Session" : "Weekly");
             if (limitId != "codex")
                 title = usage_json::string(member(*limit, "limitName")).value_or(limitId) + " " + title;
-            if (auto made = AIUsageWindow::make(limitId + "." + key, title, *percent, time(member(*window, "resetsAt"))))
+            if (auto made =
+                    AIUsageWindow::make(limitId + "." + key, title, *percent, time(member(*window, "resetsAt"))))
                 windows.push_back(std::move(*made));
         }
     }
@@ -98,7 +99,8 @@ AIUsageSnapshot codex(std::string_view accountBytes, std::string_view limitsByte
         const auto hasCredits = usage_json::boolean(member(*creditsObject, "hasCredits"));
         const auto unlimited = usage_json::boolean(member(*creditsObject, "unlimited"));
         if (hasCredits && unlimited)
-            credits = AIUsageCredits::make(usage_json::string(member(*creditsObject, "balance")), *unlimited, *hasCredits);
+            credits =
+                AIUsageCredits::make(usage_json::string(member(*creditsObject, "balance")), *unlimited, *hasCredits);
     }
 
     std::optional<long long> availableResets;
@@ -127,14 +129,17 @@ ClaudeIdentity claudeIdentity(std::string_view bytes) {
                           usage_json::string(member(status, "subscriptionType"))};
 }
 
-AIUsageSnapshot claude(std::string_view statusLine, const std::string& identity,
-                       const std::optional<std::string>& plan, Date at) {
+AIUsageSnapshot claude(std::string_view statusLine, const std::string& identity, const std::optional<std::string>& plan,
+                       Date at) {
     const json status = object(statusLine);
     static const json empty = json::object();
     const json* rateLimits = objectMember(status, "rate_limits");
     if (!rateLimits) rateLimits = &empty;
 
-    struct Row { const char* member; const char* title; };
+    struct Row {
+        const char* member;
+        const char* title;
+    };
     static constexpr Row table[] = {{"five_hour", "5h"}, {"seven_day", "7d"}, {"spend_limit", "Spend"}};
     std::vector<AIUsageWindow> windows;
     for (const Row& row : table) {
@@ -147,7 +152,8 @@ AIUsageSnapshot claude(std::string_view statusLine, const std::string& identity,
     }
 
     std::optional<double> sessionCost;
-    if (const json* cost = objectMember(status, "cost")) sessionCost = usage_json::number(member(*cost, "total_cost_usd"));
+    if (const json* cost = objectMember(status, "cost"))
+        sessionCost = usage_json::number(member(*cost, "total_cost_usd"));
     std::optional<double> spendUsed, spendLimit;
     if (const json* spend = objectMember(*rateLimits, "spend_limit")) {
         spendUsed = usage_json::number(member(*spend, "used_usd"));

@@ -32,7 +32,7 @@ AIUsageSnapshot codex(std::string_view account, std::string_view limits, Date at
 std::optional<std::string> windowLabel(std::optional<double> minutes);
 
 struct ClaudeIdentity {
-    std::string key;   // e-mail ":" organisation id
+    std::string key;  // e-mail ":" organisation id
     std::string name;  // the e-mail, or "Claude account"
     std::optional<std::string> plan;
 
@@ -43,7 +43,7 @@ struct ClaudeIdentity {
 ClaudeIdentity claudeIdentity(std::string_view bytes);
 
 // The status JSON Claude Code writes to its status-line command.
-AIUsageSnapshot claude(std::string_view statusLine, const std::string& identity,
-                       const std::optional<std::string>& plan, Date at);
+AIUsageSnapshot claude(std::string_view statusLine, const std::string& identity, const std::optional<std::string>& plan,
+                       Date at);
 
 }  // namespace perchlight::AIUsageDecoding

@@ -9,7 +9,7 @@
 
 namespace perchlight {
 
-inline const QLoggingCategory &usageLog() {
+inline const QLoggingCategory& usageLog() {
     static const QLoggingCategory category("perchlight.usage", QtWarningMsg);
     return category;
 }

@@ -33,7 +33,8 @@ std::string configurationVariable(AIProvider provider) {
 std::string defaultFolder(AIProvider provider) { return provider == AIProvider::codex ? ".codex" : ".claude"; }
 
 std::string dashboardURL(AIProvider provider) {
-    return provider == AIProvider::codex ? "https://chatgpt.com/codex/settings/usage" : "https://claude.ai/settings/usage";
+    return provider == AIProvider::codex ? "https://chatgpt.com/codex/settings/usage"
+                                         : "https://claude.ai/settings/usage";
 }
 
 std::string toolName(AIProvider provider) { return toString(provider); }
@@ -79,8 +80,9 @@ std::string standardizedPath(const std::string& path, const std::string& home) {
     return result.empty() ? "/" : result;
 }
 
-AIUsageAccount AIUsageAccount::make(Uuid id, AIProvider provider, const std::string& label, const std::string& directory,
-                                    std::optional<bool> usesDefaultConfiguration, const std::string& home) {
+AIUsageAccount AIUsageAccount::make(Uuid id, AIProvider provider, const std::string& label,
+                                    const std::string& directory, std::optional<bool> usesDefaultConfiguration,
+                                    const std::string& home) {
     AIUsageAccount account;
     account.id = id;
     account.provider = provider;
@@ -207,9 +209,9 @@ AIUsageSnapshot AIUsageSnapshot::make(std::string identity, std::optional<std::s
         return value;
     };
     if (availableResets && *availableResets < 0) availableResets.reset();
-    return AIUsageSnapshot{std::move(identity), std::move(plan),  std::move(windows),  std::move(credits),
-                           availableResets,     amount(sessionCostUSD), amount(spendUsedUSD), amount(spendLimitUSD),
-                           updatedAt};
+    return AIUsageSnapshot{std::move(identity),  std::move(plan),       std::move(windows),
+                           std::move(credits),   availableResets,       amount(sessionCostUSD),
+                           amount(spendUsedUSD), amount(spendLimitUSD), updatedAt};
 }
 
 std::vector<AIUsageWindow> AIUsageSnapshot::currentWindows(Date at) const {
@@ -219,9 +221,7 @@ std::vector<AIUsageWindow> AIUsageSnapshot::currentWindows(Date at) const {
     return current;
 }
 
-bool AIUsageSnapshot::hasMetrics() const {
-    return !windows.empty() || credits || sessionCostUSD || spendUsedUSD;
-}
+bool AIUsageSnapshot::hasMetrics() const { return !windows.empty() || credits || sessionCostUSD || spendUsedUSD; }
 
 void to_json(nlohmann::json& json, const AIUsageSnapshot& snapshot) {
     json = nlohmann::json::object();
@@ -246,9 +246,12 @@ void from_json(const nlohmann::json& json, AIUsageSnapshot& snapshot) {
     if (const auto* credits = optionalMember(json, "credits")) read.credits = credits->get<AIUsageCredits>();
     if (const auto* resets = optionalMember(json, "availableResets"))
         read.availableResets = requiredWholeNumber(*resets, "availableResets");
-    if (const auto* cost = optionalMember(json, "sessionCostUSD")) read.sessionCostUSD = requiredNumber(*cost, "sessionCostUSD");
-    if (const auto* used = optionalMember(json, "spendUsedUSD")) read.spendUsedUSD = requiredNumber(*used, "spendUsedUSD");
-    if (const auto* limit = optionalMember(json, "spendLimitUSD")) read.spendLimitUSD = requiredNumber(*limit, "spendLimitUSD");
+    if (const auto* cost = optionalMember(json, "sessionCostUSD"))
+        read.sessionCostUSD = requiredNumber(*cost, "sessionCostUSD");
+    if (const auto* used = optionalMember(json, "spendUsedUSD"))
+        read.spendUsedUSD = requiredNumber(*used, "spendUsedUSD");
+    if (const auto* limit = optionalMember(json, "spendLimitUSD"))
+        read.spendLimitUSD = requiredNumber(*limit, "spendLimitUSD");
     read.updatedAt = required(json, "updatedAt").get<Date>();
     snapshot = std::move(read);
 }
@@ -264,7 +267,8 @@ std::optional<std::string> AIUsageError::sentence() const {
     case Kind::waitingForClaude: return "Waiting for Claude Code. Usage arrives after your next normal request.";
     case Kind::profileChanged: return "The signed-in account changed. Refresh to read its usage.";
     case Kind::settingsChanged: return "Claude\u2019s status line changed. Reconnect to restore usage updates.";
-    case Kind::invalidSettings: return "Claude\u2019s settings couldn\u2019t be safely updated. Check its settings.json.";
+    case Kind::invalidSettings:
+        return "Claude\u2019s settings couldn\u2019t be safely updated. Check its settings.json.";
     case Kind::helperUnavailable: return "The usage helper is unavailable. Reconnect this account.";
     }
     return std::nullopt;

@@ -21,11 +21,11 @@ inline constexpr std::array<AIProvider, 2> allAIProviders{AIProvider::codex, AIP
 
 std::string toString(AIProvider provider);  // "codex", "claude"
 std::optional<AIProvider> aiProviderFromString(const std::string& text);
-std::string providerName(AIProvider provider);            // "Codex", "Claude"
-std::string configurationVariable(AIProvider provider);   // "CODEX_HOME", "CLAUDE_CONFIG_DIR"
-std::string defaultFolder(AIProvider provider);           // ".codex", ".claude"
+std::string providerName(AIProvider provider);  // "Codex", "Claude"
+std::string configurationVariable(AIProvider provider);  // "CODEX_HOME", "CLAUDE_CONFIG_DIR"
+std::string defaultFolder(AIProvider provider);  // ".codex", ".claude"
 std::string dashboardURL(AIProvider provider);
-std::string toolName(AIProvider provider);                // "codex", "claude"
+std::string toolName(AIProvider provider);  // "codex", "claude"
 
 void to_json(nlohmann::json& json, AIProvider provider);
 void from_json(const nlohmann::json& json, AIProvider& provider);
@@ -118,10 +118,11 @@ struct AIUsageSnapshot {
     Date updatedAt;
 
     // Drops a negative reset count and dollar amounts that are negative or not finite.
-    static AIUsageSnapshot make(std::string identity, std::optional<std::string> plan, std::vector<AIUsageWindow> windows,
-                                std::optional<AIUsageCredits> credits, std::optional<long long> availableResets,
-                                std::optional<double> sessionCostUSD, std::optional<double> spendUsedUSD,
-                                std::optional<double> spendLimitUSD, Date updatedAt);
+    static AIUsageSnapshot make(std::string identity, std::optional<std::string> plan,
+                                std::vector<AIUsageWindow> windows, std::optional<AIUsageCredits> credits,
+                                std::optional<long long> availableResets, std::optional<double> sessionCostUSD,
+                                std::optional<double> spendUsedUSD, std::optional<double> spendLimitUSD,
+                                Date updatedAt);
 
     std::vector<AIUsageWindow> currentWindows(Date at) const;
     bool hasMetrics() const;

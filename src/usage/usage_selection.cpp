@@ -95,7 +95,8 @@ void from_json(const nlohmann::json& json, AIUsageSelection& selection) {
     AIUsageSelection read;
     read.provider = usage_json::required(json, "provider").get<AIProvider>();
     const auto& pairs = usage_json::required(json, "accounts");
-    if (!pairs.is_array() || pairs.size() % 2 != 0) usage_json::failRecord(pairs, "accounts must be provider and id pairs");
+    if (!pairs.is_array() || pairs.size() % 2 != 0)
+        usage_json::failRecord(pairs, "accounts must be provider and id pairs");
     for (std::size_t i = 0; i < pairs.size(); i += 2)
         read.accounts[pairs[i].get<AIProvider>()] = pairs[i + 1].get<Uuid>();
     selection = std::move(read);

@@ -61,7 +61,8 @@ std::string cardHeadline(const AIUsageCardFacts& facts) {
 std::string cardHint(const AIUsageCardFacts& facts) {
     if (!facts.account) return "Add Codex or Claude in Settings.";
     if (facts.error) return "Open Settings for details.";
-    return facts.provider == AIProvider::claude ? "Updates when you use Claude Code." : "Refresh or open your dashboard.";
+    return facts.provider == AIProvider::claude ? "Updates when you use Claude Code."
+                                                : "Refresh or open your dashboard.";
 }
 
 std::string cardStatusText(const AIUsageCardFacts& facts, Date now) {
@@ -130,10 +131,13 @@ std::string rowNoWindowsText(AIProvider provider) {
 
 std::vector<std::string> rowDetailLines(const AIUsageSnapshot& snapshot) {
     std::vector<std::string> lines;
-    lines.push_back(snapshot.credits ? snapshot.credits->description() : "Credit balance not reported by this provider");
-    if (snapshot.availableResets) lines.push_back(std::to_string(*snapshot.availableResets) + " usage resets available");
+    lines.push_back(snapshot.credits ? snapshot.credits->description()
+                                     : "Credit balance not reported by this provider");
+    if (snapshot.availableResets)
+        lines.push_back(std::to_string(*snapshot.availableResets) + " usage resets available");
     if (snapshot.sessionCostUSD)
-        lines.push_back("Estimated cost of the last active Claude session: $" + fixedTwoDecimals(*snapshot.sessionCostUSD));
+        lines.push_back("Estimated cost of the last active Claude session: $" +
+                        fixedTwoDecimals(*snapshot.sessionCostUSD));
     if (snapshot.spendUsedUSD && snapshot.spendLimitUSD)
         lines.push_back("Gateway spend budget: $" + fixedTwoDecimals(*snapshot.spendUsedUSD) + " / $" +
                         fixedTwoDecimals(*snapshot.spendLimitUSD));

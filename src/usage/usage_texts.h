@@ -32,11 +32,11 @@ namespace perchlight {
 // What the AI Usage card shows of the service at one moment.
 struct AIUsageCardFacts {
     AIProvider provider = AIProvider::codex;
-    std::optional<AIUsageAccount> account;       // the shown account
-    std::optional<AIUsageSnapshot> reading;      // its reading
-    std::optional<std::string> error;            // its last error
-    bool loading = false;                        // a read of it runs
-    std::size_t accountIndex = 0;                // within its provider
+    std::optional<AIUsageAccount> account;  // the shown account
+    std::optional<AIUsageSnapshot> reading;  // its reading
+    std::optional<std::string> error;  // its last error
+    bool loading = false;  // a read of it runs
+    std::size_t accountIndex = 0;  // within its provider
     std::size_t providerAccountCount = 0;
 };
 

@@ -81,8 +81,8 @@ std::string UsageCLI::shellQuote(std::string_view text) {
 std::string UsageCLI::signInCommand(const AIUsageAccount& account, const ToolLookup& lookup) {
     const std::string tool = find(account.provider, lookup).value_or(toolName(account.provider));
     const std::string variable = configurationVariable(account.provider);
-    const std::string prefix = account.usesDefaultConfiguration ? "env -u " + variable
-                                                                : variable + "=" + shellQuote(account.directory);
+    const std::string prefix =
+        account.usesDefaultConfiguration ? "env -u " + variable : variable + "=" + shellQuote(account.directory);
     const std::string suffix = account.provider == AIProvider::claude ? " auth login" : " login";
     return "mkdir -p " + shellQuote(account.directory) + " && " + prefix + " " + shellQuote(tool) + suffix;
 }

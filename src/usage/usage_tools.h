@@ -38,9 +38,9 @@ struct UsageCLI {
     friend bool operator==(const UsageCLI&, const UsageCLI&) = default;
 
     static inline const std::vector<std::string> providerVariables{
-        "OPENAI_API_KEY",        "CODEX_API_KEY",         "ANTHROPIC_API_KEY",      "ANTHROPIC_AUTH_TOKEN",
-        "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_BASE_URL",     "ANTHROPIC_BASE_URL",     "CLAUDE_CODE_USE_BEDROCK",
-        "CLAUDE_CODE_USE_VERTEX", "CLAUDE_CODE_USE_FOUNDRY"};
+        "OPENAI_API_KEY",          "CODEX_API_KEY",          "ANTHROPIC_API_KEY",  "ANTHROPIC_AUTH_TOKEN",
+        "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_BASE_URL",        "ANTHROPIC_BASE_URL", "CLAUDE_CODE_USE_BEDROCK",
+        "CLAUDE_CODE_USE_VERTEX",  "CLAUDE_CODE_USE_FOUNDRY"};
 
     // The first executable file named after the tool in the lookup folders.
     static std::optional<std::string> find(AIProvider provider, const ToolLookup& lookup = ToolLookup::system());

@@ -67,10 +67,8 @@ TEST_F(AgentConversationTest, ReusesTheServicesReadOnlyWhileFreshAndOfTheSameOcc
         bool remote;
         bool reads;
     } cases[] = {
-        {"fresh local", 1.9, false, false, false},
-        {"stale local", 2.0, false, false, true},
-        {"fresh remote", 9.9, false, true, false},
-        {"stale remote", 10.0, false, true, true},
+        {"fresh local", 1.9, false, false, false},  {"stale local", 2.0, false, false, true},
+        {"fresh remote", 9.9, false, true, false},  {"stale remote", 10.0, false, true, true},
         {"other occupant", 0.5, true, false, true},
     };
     for (const auto& c : cases) {
@@ -114,7 +112,7 @@ TEST_F(AgentConversationTest, SendingRepliesOnceAndDropsReadsStartedBefore) {
     auto conversation = open();
     conversation->setDraft("Run the tests");
     conversation->refresh(false);  // a read in flight…
-    conversation->send();          // …is made stale by the send
+    conversation->send();  // …is made stale by the send
     EXPECT_TRUE(conversation->isBusy());
     EXPECT_FALSE(conversation->canReply());
     h.local->panes[0].screen = "Working…";

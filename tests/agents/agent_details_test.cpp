@@ -36,8 +36,9 @@ std::string value(const std::vector<AgentDetailRow>& rows, const std::string& la
 TEST(AgentDetailRowsTest, ShowsOnlyWhatSaysSomething) {
     KestrixAgent bare;
     bare.paneID = "p";
-    EXPECT_EQ(agentDetailRows(bare), (std::vector<AgentDetailRow>{
-                                         {"Name", "Agent"}, {"Machine", "This computer"}, {"Status", "Status unavailable"}}));
+    EXPECT_EQ(agentDetailRows(bare),
+              (std::vector<AgentDetailRow>{
+                  {"Name", "Agent"}, {"Machine", "This computer"}, {"Status", "Status unavailable"}}));
 
     const struct {
         std::optional<std::string> title, displayAgent, cwd, foregroundCwd;
@@ -46,11 +47,25 @@ TEST(AgentDetailRowsTest, ShowsOnlyWhatSaysSomething) {
     } cases[] = {
         // A title equal to the name, or empty, says nothing; so does an agent label equal to it.
         {"Fixer", "Fixer", std::nullopt, std::nullopt, {"Name", "Machine", "Provider", "Status"}, "<absent>"},
-        {"", std::nullopt, "/src/a", std::nullopt, {"Name", "Machine", "Provider", "Status", "Working directory"}, "/src/a"},
-        {"Fix\xE2\x80\x8B""er", std::nullopt, "/src/a", "/src/b",
-         {"Name", "Machine", "Provider", "Status", "Working directory"}, "/src/b"},
-        {"Tests", "Codex", std::nullopt, "/src/b",
-         {"Name", "Machine", "Agent label", "Provider", "Status", "Title", "Working directory"}, "/src/b"},
+        {"",
+         std::nullopt,
+         "/src/a",
+         std::nullopt,
+         {"Name", "Machine", "Provider", "Status", "Working directory"},
+         "/src/a"},
+        {"Fix\xE2\x80\x8B"
+         "er",
+         std::nullopt,
+         "/src/a",
+         "/src/b",
+         {"Name", "Machine", "Provider", "Status", "Working directory"},
+         "/src/b"},
+        {"Tests",
+         "Codex",
+         std::nullopt,
+         "/src/b",
+         {"Name", "Machine", "Agent label", "Provider", "Status", "Title", "Working directory"},
+         "/src/b"},
     };
     for (const auto& c : cases) {
         KestrixAgent agent;
@@ -70,9 +85,13 @@ TEST(AgentDetailRowsTest, ShowsOnlyWhatSaysSomething) {
     // Values set by programs in the terminal are shown without what disguises them.
     KestrixAgent disguised;
     disguised.name = "\xE2\x80\xAEgnp.exe";
-    disguised.title = "\x1B]0;title\x07" "Build\x1B[31m";
+    disguised.title =
+        "\x1B]0;title\x07"
+        "Build\x1B[31m";
     disguised.workspaceName = "space";
-    disguised.agent = "co\x07""dex";
+    disguised.agent =
+        "co\x07"
+        "dex";
     disguised.cwd = "/home/u/\xE2\x80\x8Fproject";
     const auto rows = agentDetailRows(disguised);
     EXPECT_EQ(value(rows, "Name"), "gnp.exe");
@@ -113,8 +132,8 @@ TEST(AgentPopoverTest, PlacesBesideTheAnchorTowardTheMiddleInsideTheScreen) {
         QPoint place;
     } cases[] = {
         {{1680, 810, 240, 240}, {1310, 670}},  // right corner: to its left, pushed up to fit
-        {{0, 810, 240, 240}, {240, 670}},      // left corner: to its right
-        {{400, 100, 80, 20}, {480, 100}},      // a label high on a page: top edges aligned
+        {{0, 810, 240, 240}, {240, 670}},  // left corner: to its right
+        {{400, 100, 80, 20}, {480, 100}},  // a label high on a page: top edges aligned
         {{1900, 1040, 10, 10}, {1530, 670}},
     };
     for (const auto& c : cases) EXPECT_EQ(agentPopoverPlace(c.anchor, size, screen), c.place) << c.anchor.x();

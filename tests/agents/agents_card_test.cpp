@@ -74,7 +74,7 @@ TEST(AgentsCardTextsTest, EdgeLightPart) {
         bool reduce;
         double from, through;
     } cases[] = {
-        {0, false, 0, 0.25},       {1.4, false, 0.375, 0.625}, {2.8, false, 0, 0.25},
+        {0, false, 0, 0.25},           {1.4, false, 0.375, 0.625}, {2.8, false, 0, 0.25},
         {-0.7, false, 0.5625, 0.8125}, {1.4, true, 0, 1},
     };
     for (const auto& c : cases) {
@@ -91,9 +91,8 @@ TEST(AgentsCardTextsTest, TheLightStandsAtTheNearestOfTwentyStepsAndWaitsForTheN
         int step;
         double untilNext;
     } cases[] = {
-        {0, 0, 0.14},        {0.14, 1, 0.14},    {0.2, 1, 0.08},     {0.22, 2, 0.2},
-        {0.275, 2, 0.145},   {2.75, 0, 0.19},    {2.8, 0, 0.14},     {-0.07, 0, 0.21},
-        {-0.071, 19, 0.071}, {2.8 * 1e6 + 1.4, 10, 0.14},
+        {0, 0, 0.14},    {0.14, 1, 0.14}, {0.2, 1, 0.08},   {0.22, 2, 0.2},      {0.275, 2, 0.145},
+        {2.75, 0, 0.19}, {2.8, 0, 0.14},  {-0.07, 0, 0.21}, {-0.071, 19, 0.071}, {2.8 * 1e6 + 1.4, 10, 0.14},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AgentsCardTexts::edgeLightStep(Date{c.seconds}), c.step) << c.seconds;
@@ -108,10 +107,10 @@ TEST(AgentsCardTextsTest, EdgeLightChangesAreTheSweptEndsOrBothPartsAfterAJump) 
         Part before, after;
         std::vector<Part> changed;
     } cases[] = {
-        {{0.3, 0.55}, {0.32, 0.57}, {{0.3, 0.32}, {0.55, 0.57}}},   // moving on
-        {{0.32, 0.57}, {0.3, 0.55}, {{0.3, 0.32}, {0.55, 0.57}}},   // a clock set back a little
-        {{0.74, 0.99}, {0.01, 0.26}, {{0.74, 0.99}, {0.01, 0.26}}}, // back to the start
-        {{0.1, 0.35}, {0.4, 0.65}, {{0.1, 0.35}, {0.4, 0.65}}},     // a late tick, clear of the last part
+        {{0.3, 0.55}, {0.32, 0.57}, {{0.3, 0.32}, {0.55, 0.57}}},  // moving on
+        {{0.32, 0.57}, {0.3, 0.55}, {{0.3, 0.32}, {0.55, 0.57}}},  // a clock set back a little
+        {{0.74, 0.99}, {0.01, 0.26}, {{0.74, 0.99}, {0.01, 0.26}}},  // back to the start
+        {{0.1, 0.35}, {0.4, 0.65}, {{0.1, 0.35}, {0.4, 0.65}}},  // a late tick, clear of the last part
         {{0.3, 0.55}, {0.3, 0.55}, {}},
     };
     for (const auto& c : cases) EXPECT_EQ(AgentsCardTexts::edgeLightChanges(c.before, c.after), c.changed);
@@ -125,8 +124,8 @@ TEST(AgentsCardTextsTest, PageSlide) {
         double t, distance;
         double in, inOpacity, out, outOpacity;
     } cases[] = {
-        {0, 40, 40, 0, 0, 1}, {0.5, 40, 20, 0.5, -20, 0.5}, {1, -40, 0, 1, 40, 0}, {0.25, 0, 0, 0.25, 0, 0.75},
-        {1.5, 40, 0, 1, -40, 0},  // an overshooting easing stays in place
+        {0, 40, 40, 0, 0, 1},        {0.5, 40, 20, 0.5, -20, 0.5}, {1, -40, 0, 1, 40, 0},
+        {0.25, 0, 0, 0.25, 0, 0.75}, {1.5, 40, 0, 1, -40, 0},  // an overshooting easing stays in place
     };
     for (const auto& c : cases) {
         const auto slide = AgentsCardTexts::pageSlide(c.t, c.distance);
@@ -262,7 +261,8 @@ TEST(AgentsCardTest, TheMovingLightRepaintsSmallAreasThatAddUpToAWholePaint) {
                 // at once, or part by part when it is larger.
                 for (const QRegion& region : paints.regions) {
                     std::vector<QRect> drawn;
-                    for (const QRegion& part : separatelyPaintedAreas(region, 64, 64)) drawn.push_back(part.boundingRect());
+                    for (const QRegion& part : separatelyPaintedAreas(region, 64, 64))
+                        drawn.push_back(part.boundingRect());
                     if (drawn.empty()) drawn.push_back(region.boundingRect());
                     for (const QRect& box : drawn)
                         EXPECT_LE(std::max(box.width(), box.height()), 64)
@@ -477,10 +477,8 @@ TEST(AgentConversationTextsTest, ReplyAreaFocusAndState) {
         Area area;
     } cases[] = {
         {KestrixState::blocked, true, false, Area::review},  // review wins over the remote sentence
-        {KestrixState::blocked, false, true, Area::review},
-        {KestrixState::idle, true, true, Area::remote},
-        {KestrixState::idle, false, true, Area::editor},
-        {KestrixState::working, false, false, Area::none},
+        {KestrixState::blocked, false, true, Area::review}, {KestrixState::idle, true, true, Area::remote},
+        {KestrixState::idle, false, true, Area::editor},    {KestrixState::working, false, false, Area::none},
     };
     for (const auto& c : cases) {
         KestrixAgent agent;
@@ -542,7 +540,9 @@ TEST(AgentsCardTest, AssistiveTechnologyScrollsTheOutputAndBrowsesTheAgents) {
     h.settle();
     AgentsCard card(service);
     card.show();
-    const auto read = [](QWidget* widget) { return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name); };
+    const auto read = [](QWidget* widget) {
+        return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name);
+    };
     EXPECT_EQ(read(card.indexElement()), "1/2");
     EXPECT_EQ(read(card.mainButton()), "View");
     EXPECT_TRUE(performCardAccessibleAction(&card, Action::scrollRightAction()));

@@ -32,7 +32,7 @@ struct FakePane {
     std::uint32_t group = 900;
     std::uint32_t shell = 800;
     std::uint64_t sequence = 4;
-    std::optional<std::string> name;   // as a program in the terminal set it
+    std::optional<std::string> name;  // as a program in the terminal set it
     std::optional<std::string> title;
     bool truncated = false;  // the read left part of the screen out
 };
@@ -41,7 +41,7 @@ class FakeDestination final : public KestrixTransport {
 public:
     std::vector<FakePane> panes;
     std::optional<KestrixError::Code> failure;  // every request fails with it
-    bool promptDeliveryFails = false;           // the reply is lost on its way
+    bool promptDeliveryFails = false;  // the reply is lost on its way
     std::optional<std::int32_t> peer = 4242;
     mutable std::map<std::string, int> calls;
     mutable std::vector<std::string> prompts;
@@ -63,9 +63,15 @@ public:
 
 private:
     static nlohmann::json agentJSON(const FakePane& pane) {
-        nlohmann::json agent = {{"pane_id", pane.pane},      {"terminal_id", "T-" + pane.pane}, {"workspace_id", "ws"},
-                {"tab_id", "1"},             {"agent", pane.kind},              {"agent_status", pane.state},
-                {"revision", 1},             {"state_change_seq", pane.sequence}, {"interactive_ready", true}};
+        nlohmann::json agent = {{"pane_id", pane.pane},
+                                {"terminal_id", "T-" + pane.pane},
+                                {"workspace_id", "ws"},
+                                {"tab_id", "1"},
+                                {"agent", pane.kind},
+                                {"agent_status", pane.state},
+                                {"revision", 1},
+                                {"state_change_seq", pane.sequence},
+                                {"interactive_ready", true}};
         if (pane.name) agent["name"] = *pane.name;
         if (pane.title) agent["title"] = *pane.title;
         return agent;
@@ -86,13 +92,17 @@ private:
         if (method == "agent.get") return {{"agent", agentJSON(pane(params.at("target")))}};
         if (method == "pane.process_info") {
             const FakePane& found = pane(params.at("pane_id"));
-            return {{"process_info",
-                     {{"pane_id", found.pane}, {"foreground_process_group_id", found.group}, {"shell_pid", found.shell}}}};
+            return {
+                {"process_info",
+                 {{"pane_id", found.pane}, {"foreground_process_group_id", found.group}, {"shell_pid", found.shell}}}};
         }
         if (method == "agent.read") {
             const FakePane& found = pane(params.at("target"));
             return {{"read",
-                     {{"pane_id", found.pane}, {"text", found.screen}, {"revision", 1}, {"truncated", found.truncated},
+                     {{"pane_id", found.pane},
+                      {"text", found.screen},
+                      {"revision", 1},
+                      {"truncated", found.truncated},
                       {"metadata_verified", params.at("format") == "ansi"}}}};
         }
         if (method == "agent.prompt") {

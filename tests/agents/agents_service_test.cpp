@@ -28,7 +28,8 @@ std::string remoteID(char machine, const std::string& pane) {
 // The warnings the agents' log category gives while it is installed.
 std::vector<QString> agentsWarnings;
 void keepAgentsWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-    if (type == QtWarningMsg && context.category && QLatin1String(context.category) == QLatin1String("perchlight.agents"))
+    if (type == QtWarningMsg && context.category &&
+        QLatin1String(context.category) == QLatin1String("perchlight.agents"))
         agentsWarnings.push_back(message);
 }
 
@@ -209,11 +210,11 @@ TEST_F(AgentsServiceTest, NewOutputFollowsTheBottomOnlyWhenThere) {
         std::string pane;
         double expected;
     } cases[] = {
-        {3, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 5},      // at the bottom: follows
-        {2.5, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 5},    // within half a line of it
-        {1, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 1},      // scrolled up: stays
-        {2, "a\nb\nc\nd", "p1", 1},                  // lowered to the new bottom
-        {0, "a\nb\nc\nd\ne\nf\ng\nh", "p2", 5},      // another agent: the bottom
+        {3, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 5},  // at the bottom: follows
+        {2.5, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 5},  // within half a line of it
+        {1, "a\nb\nc\nd\ne\nf\ng\nh", "p1", 1},  // scrolled up: stays
+        {2, "a\nb\nc\nd", "p1", 1},  // lowered to the new bottom
+        {0, "a\nb\nc\nd\ne\nf\ng\nh", "p2", 5},  // another agent: the bottom
     };
     for (const auto& c : cases) {
         service.applyObservation(withLines("a\nb\nc\nd\ne\nf"));
@@ -331,7 +332,13 @@ TEST_F(AgentsServiceTest, BackgroundCallsEndCancelledOrChangedWhenTheirWorldMove
         h.settle();
         outcome.reset();
         KestrixCancellation seen;
-        service.background<int>(std::nullopt, [&](const KestrixCancellation& token) { seen = token; return 7; }, record);
+        service.background<int>(
+            std::nullopt,
+            [&](const KestrixCancellation& token) {
+                seen = token;
+                return 7;
+            },
+            record);
         c.meanwhile();
         h.settle();
         ASSERT_TRUE(outcome) << c.what;
@@ -456,10 +463,20 @@ TEST_F(AgentsServiceTest, AMachineLeavingCancelsItsCallsAndDropsTheirValues) {
     service.refresh(false);
     std::optional<KestrixOutcome<int>> first, second;
     KestrixCancellation firstToken, secondToken;
-    service.background<int>(machine, [&](const KestrixCancellation& t) { firstToken = t; return 1; },
-                            [&](KestrixOutcome<int> o) { first = o; });
-    service.background<int>(machine, [&](const KestrixCancellation& t) { secondToken = t; return 2; },
-                            [&](KestrixOutcome<int> o) { second = o; });
+    service.background<int>(
+        machine,
+        [&](const KestrixCancellation& t) {
+            firstToken = t;
+            return 1;
+        },
+        [&](KestrixOutcome<int> o) { first = o; });
+    service.background<int>(
+        machine,
+        [&](const KestrixCancellation& t) {
+            secondToken = t;
+            return 2;
+        },
+        [&](KestrixOutcome<int> o) { second = o; });
     h.executor->runAll();
     EXPECT_FALSE(firstToken.isCancelled());
     h.settle();
@@ -472,8 +489,9 @@ TEST_F(AgentsServiceTest, AMachineLeavingCancelsItsCallsAndDropsTheirValues) {
 
     // Unlisted machines are refused before anything is sent.
     std::optional<KestrixOutcome<int>> refused;
-    service.withClient<int>(machine, [](const KestrixClient&, const KestrixCancellation&) { return 3; },
-                            [&](KestrixOutcome<int> o) { refused = o; });
+    service.withClient<int>(
+        machine, [](const KestrixClient&, const KestrixCancellation&) { return 3; },
+        [&](KestrixOutcome<int> o) { refused = o; });
     EXPECT_EQ(h.executor->pending(), 0u);
     h.deliver();
     ASSERT_TRUE(refused);

@@ -41,7 +41,9 @@ TEST(AgentsPageTextsTest, TheTypedSocketPath) {
     EXPECT_EQ(AgentsPageTexts::availableSubtitle(12), "12 available");
     KestrixAgent agent;
     agent.name = "\xE2\x80\xAEgnp.exe";
-    agent.cwd = "/src/per\xE2\x80\x8B""chlight";
+    agent.cwd =
+        "/src/per\xE2\x80\x8B"
+        "chlight";
     agent.state = KestrixState::done;
     EXPECT_EQ(AgentsPageTexts::rowTitle(agent), "gnp.exe \u00B7 perchlight");
     EXPECT_EQ(AgentsPageTexts::rowSubtitle(agent), "This computer \u00B7 Finished");
@@ -54,8 +56,8 @@ TEST(AgentsSettingsViewTest, FollowsTheServiceAndActsOnIt) {
     AgentsService& service = h.make(false);
     int shownCard = 0;
     std::vector<std::string> opened;
-    AgentsSettingsView page(service, {[&] { ++shownCard; }, [&](const std::string& url) { opened.push_back(url); },
-                                      "/home/u"});
+    AgentsSettingsView page(service,
+                            {[&] { ++shownCard; }, [&](const std::string& url) { opened.push_back(url); }, "/home/u"});
     page.show();
 
     // Disabled: nothing listed, no reconnecting; finding sessions still works.

@@ -38,7 +38,8 @@ public:
     const std::string& tool() const { return tool_; }
 
     static json machineJSON(std::string id = knownMachineID, bool enabled = true) {
-        return json{{"id", id}, {"label", "Build box"}, {"target", "build.lan"}, {"session", "main"}, {"enabled", enabled}};
+        return json{
+            {"id", id}, {"label", "Build box"}, {"target", "build.lan"}, {"session", "main"}, {"enabled", enabled}};
     }
     static KestrixMachine machine() { return machineJSON().get<KestrixMachine>(); }
 
@@ -91,7 +92,8 @@ struct Outcome {
     std::optional<bool> deliveryPossible;  // set for wrapped failures
 };
 
-Outcome exchangeWith(const KestrixTransport& transport, const std::string& line, KestrixCancellation cancellation = {}) {
+Outcome exchangeWith(const KestrixTransport& transport, const std::string& line,
+                     KestrixCancellation cancellation = {}) {
     Outcome outcome;
     try {
         outcome.reply = json::parse(transport.exchange(line, "", cancellation));
@@ -117,8 +119,9 @@ std::optional<KestrixError::Code> machinesError(const KestrixCLI& cli) {
 
 TEST(KestrixCommandLine, MachineListKeepsEnabledMachinesWithPlainIds) {
     FakeKestrix fake;
-    fake.answer("machine list --json",
-                json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(std::string(32, 'f'), false)}).dump());
+    fake.answer(
+        "machine list --json",
+        json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(std::string(32, 'f'), false)}).dump());
     EXPECT_EQ(fake.cli().machines({}), std::vector<KestrixMachine>{FakeKestrix::machine()});
 
     const struct {
@@ -128,7 +131,8 @@ TEST(KestrixCommandLine, MachineListKeepsEnabledMachinesWithPlainIds) {
         {"upper-case hex", json::array({FakeKestrix::machineJSON("0123456789ABCDEF0123456789abcdef")}).dump()},
         {"31 characters", json::array({FakeKestrix::machineJSON(std::string(31, 'a'))}).dump()},
         {"option-like id", json::array({FakeKestrix::machineJSON("-" + std::string(31, 'a'))}).dump()},
-        {"repeated id", json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(knownMachineID, false)}).dump()},
+        {"repeated id",
+         json::array({FakeKestrix::machineJSON(), FakeKestrix::machineJSON(knownMachineID, false)}).dump()},
         {"not an array", FakeKestrix::machineJSON().dump()},
         {"missing field", "[{\"id\":\"" + knownMachineID + "\"}]"},
         {"not JSON", "machines: none"},
@@ -169,7 +173,8 @@ TEST(KestrixCommandLine, ArgumentsPerMethod) {
         {"agent.list", json::object(), {"agent", "list"}},
         {"workspace.list", json::object(), {"workspace", "list"}},
         {"agent.get", {{"target", "p1"}}, {"agent", "get", "p1"}},
-        {"agent.read", {{"target", "p1"}, {"source", "visible"}, {"format", "ansi"}},
+        {"agent.read",
+         {{"target", "p1"}, {"source", "visible"}, {"format", "ansi"}},
          {"agent", "read", "p1", "--source", "visible", "--format", "text"}},
         {"pane.process_info", {{"pane_id", "p1"}}, {"pane", "process-info", "--pane", "p1"}},
         {"agent.focus", {{"target", "p 1"}}, {"agent", "focus", "p 1"}},
@@ -185,7 +190,7 @@ TEST(KestrixCommandLine, ArgumentsPerMethod) {
         {"agent.get", json::object()},
         {"agent.get", {{"target", ""}}},
         {"agent.get", {{"target", 7}}},
-        {"agent.get", {{"target", "--all"}}},                    // would become an option
+        {"agent.get", {{"target", "--all"}}},  // would become an option
         {"agent.focus", {{"target", std::string("p1\0x", 4)}}},  // would be cut short
         {"agent.read", {{"target", "p1"}}},
     };
@@ -207,7 +212,8 @@ TEST(KestrixCommandLine, StatusOutputBecomesAPingReply) {
         std::string output;
         std::optional<json> result;
     } cases[] = {
-        {"plain", "status: running\nversion: 0.9.2\nprivate_protocol: 22\n", json{{"version", "0.9.2"}, {"protocol", 22}}},
+        {"plain", "status: running\nversion: 0.9.2\nprivate_protocol: 22\n",
+         json{{"version", "0.9.2"}, {"protocol", 22}}},
         {"colons kept, last key wins, junk ignored",
          "::status:running\nversion: 1:2:3 \nno colon here\nprivate_protocol: 21\nprivate_protocol:+23\n",
          json{{"version", "1:2:3"}, {"protocol", 23}}},
@@ -241,11 +247,14 @@ TEST(KestrixCommandLine, RepliesFromToolOutput) {
     EXPECT_EQ(*outcome.reply, (json{{"id", "REQ-1"}, {"result", {{"agents", json::array()}}}}));
 
     fake.answer("agent read p1 --source visible --format text", "\xE2\x80\xBA\n");
-    outcome = exchangeWith(*transport, request("agent.read", {{"target", "p1"}, {"source", "visible"}, {"format", "ansi"}}));
+    outcome =
+        exchangeWith(*transport, request("agent.read", {{"target", "p1"}, {"source", "visible"}, {"format", "ansi"}}));
     ASSERT_TRUE(outcome.reply);
-    EXPECT_EQ((*outcome.reply)["result"]["read"],
-              (json{{"pane_id", "p1"}, {"text", "\xE2\x80\xBA\n"}, {"revision", 0}, {"truncated", false},
-                    {"metadata_verified", false}}));
+    EXPECT_EQ((*outcome.reply)["result"]["read"], (json{{"pane_id", "p1"},
+                                                        {"text", "\xE2\x80\xBA\n"},
+                                                        {"revision", 0},
+                                                        {"truncated", false},
+                                                        {"metadata_verified", false}}));
 
     const struct {
         const char* name;
@@ -254,14 +263,20 @@ TEST(KestrixCommandLine, RepliesFromToolOutput) {
         json params;
         std::string output;
     } malformed[] = {
-        {"read that is not UTF-8", "agent read p1 --source visible --format text", "agent.read",
-         {{"target", "p1"}, {"source", "visible"}}, "\xFF\xFE"},
+        {"read that is not UTF-8",
+         "agent read p1 --source visible --format text",
+         "agent.read",
+         {{"target", "p1"}, {"source", "visible"}},
+         "\xFF\xFE"},
         {"not JSON", "agent get p1", "agent.get", {{"target", "p1"}}, "agent p1: idle"},
         {"no id", "agent get p1", "agent.get", {{"target", "p1"}}, "{\"result\":{}}"},
         {"numeric id", "agent get p1", "agent.get", {{"target", "p1"}}, "{\"id\":1,\"result\":{}}"},
         {"neither result nor error", "agent get p1", "agent.get", {{"target", "p1"}}, "{\"id\":\"x\"}"},
         {"an array", "workspace list", "workspace.list", json::object(), "[]"},
-        {"nested too deeply to write out again", "agent get p1", "agent.get", {{"target", "p1"}},
+        {"nested too deeply to write out again",
+         "agent get p1",
+         "agent.get",
+         {{"target", "p1"}},
          "{\"id\":\"x\",\"result\":" + test_support::nestedArrays(test_support::stackBreakingDepth) + "}"},
     };
     for (const auto& c : malformed) {
@@ -285,11 +300,13 @@ TEST(KestrixCommandLine, EveryExchangeChecksTheMachineFirst) {
     relabelled.label = "Renamed";
     fake.clearCalls();
     EXPECT_TRUE(exchangeWith(*fake.cli().transport(relabelled), request("agent.list")).reply);
-    EXPECT_EQ(fake.calls(), (std::vector<std::string>{"machine list --json", "--machine " + knownMachineID + " agent list"}));
+    EXPECT_EQ(fake.calls(),
+              (std::vector<std::string>{"machine list --json", "--machine " + knownMachineID + " agent list"}));
 
     // Replies are never sent to remote agents; nothing of their own runs.
     fake.clearCalls();
-    auto outcome = exchangeWith(*fake.cli().transport(relabelled), request("agent.prompt", {{"target", "p1"}, {"text", "hi"}}));
+    auto outcome =
+        exchangeWith(*fake.cli().transport(relabelled), request("agent.prompt", {{"target", "p1"}, {"text", "hi"}}));
     EXPECT_EQ(outcome.code, KestrixError::malformedResponse);
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"machine list --json"}));
 
@@ -298,8 +315,9 @@ TEST(KestrixCommandLine, EveryExchangeChecksTheMachineFirst) {
     EXPECT_EQ(outcome.code, KestrixError::malformedResponse);
     EXPECT_EQ(fake.calls(), (std::vector<std::string>{"machine list --json"}));
 
-    for (const std::string& line : {std::string("not json"), json{{"id", 1}, {"method", "ping"}, {"params", json::object()}}.dump(),
-                                   json{{"id", "1"}, {"method", "ping"}, {"params", json::array()}}.dump()})
+    for (const std::string& line :
+         {std::string("not json"), json{{"id", 1}, {"method", "ping"}, {"params", json::object()}}.dump(),
+          json{{"id", "1"}, {"method", "ping"}, {"params", json::array()}}.dump()})
         EXPECT_EQ(exchangeWith(*fake.cli().transport(relabelled), line).code, KestrixError::malformedResponse) << line;
 }
 
@@ -311,9 +329,11 @@ TEST(KestrixCommandLine, RunnerLimitsAndEnvironment) {
     const std::string wrap = "printf '{\"id\":\"x\",\"result\":{\"agents\":[]}}'; ";
 
     // The limit counts bytes of output: exactly the limit passes.
-    fake.behave("agent list", "printf '{\"id\":\"x\",\"result\":{\"agents\":[]}}'; head -c 967 /dev/zero | tr '\\0' ' '");
+    fake.behave("agent list",
+                "printf '{\"id\":\"x\",\"result\":{\"agents\":[]}}'; head -c 967 /dev/zero | tr '\\0' ' '");
     EXPECT_TRUE(run(fake.cli(8, 1000)).reply);
-    fake.behave("agent list", "printf '{\"id\":\"x\",\"result\":{\"agents\":[]}}'; head -c 968 /dev/zero | tr '\\0' ' '");
+    fake.behave("agent list",
+                "printf '{\"id\":\"x\",\"result\":{\"agents\":[]}}'; head -c 968 /dev/zero | tr '\\0' ' '");
     auto outcome = run(fake.cli(8, 1000));
     EXPECT_EQ(outcome.code, KestrixError::outputTooLarge);
     EXPECT_EQ(outcome.deliveryPossible, true);
@@ -387,14 +407,17 @@ TEST(KestrixCommandLine, RunnerFailuresBeforeTheStartCannotHaveDelivered) {
 
 TEST(KestrixCommandLine, ClientWorksUnchangedOverTheTool) {
     FakeKestrix fake;
-    const json agent = {{"pane_id", "p1"},      {"terminal_id", "t1"},    {"workspace_id", "w1"}, {"tab_id", "tab"},
-                        {"agent", "codex"},     {"agent_status", "idle"}, {"revision", 4},        {"state_change_seq", 2}};
+    const json agent = {{"pane_id", "p1"},  {"terminal_id", "t1"},    {"workspace_id", "w1"}, {"tab_id", "tab"},
+                        {"agent", "codex"}, {"agent_status", "idle"}, {"revision", 4},        {"state_change_seq", 2}};
     fake.answer("status server", "status: running\nversion: 0.9.4\nprivate_protocol: 22\n");
     fake.answer("agent list", json{{"id", "a"}, {"result", {{"agents", {agent}}}}}.dump());
-    fake.answer("workspace list", json{{"id", "b"}, {"result", {{"workspaces", {{{"workspace_id", "w1"}, {"label", "Site"}}}}}}}.dump());
+    fake.answer("workspace list",
+                json{{"id", "b"}, {"result", {{"workspaces", {{{"workspace_id", "w1"}, {"label", "Site"}}}}}}}.dump());
     fake.answer("agent get p1", json{{"id", "c"}, {"result", {{"agent", agent}}}}.dump());
-    fake.answer("pane process-info --pane p1",
-                json{{"id", "d"}, {"result", {{"process_info", {{"pane_id", "p1"}, {"foreground_process_group_id", 50}}}}}}.dump());
+    fake.answer(
+        "pane process-info --pane p1",
+        json{{"id", "d"}, {"result", {{"process_info", {{"pane_id", "p1"}, {"foreground_process_group_id", 50}}}}}}
+            .dump());
     fake.answer("agent read p1 --source visible --format text", "Done.\n\xE2\x80\xBA\n");
     fake.answer("agent focus p1", json{{"id", "e"}, {"result", {{"type", "focused"}}}}.dump());
 

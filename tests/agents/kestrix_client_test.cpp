@@ -72,8 +72,8 @@ Respond failure(KestrixError::Code code, bool deliveryPossible) {
 const std::string codexPrompt = "All tests pass.\n\xE2\x80\xBA\n\n? for shortcuts";
 
 json agentJSON(std::string pane = "p1", std::string kind = "codex") {
-    return json{{"pane_id", pane},   {"terminal_id", "t-" + pane}, {"workspace_id", "w1"}, {"tab_id", "tab"},
-                {"agent", kind},     {"agent_status", "idle"},    {"revision", 1},       {"state_change_seq", 5}};
+    return json{{"pane_id", pane}, {"terminal_id", "t-" + pane}, {"workspace_id", "w1"}, {"tab_id", "tab"},
+                {"agent", kind},   {"agent_status", "idle"},     {"revision", 1},        {"state_change_seq", 5}};
 }
 
 json processJSON(std::string pane = "p1") {
@@ -129,7 +129,11 @@ TEST_F(KestrixClientTest, RequestLinesCarryAFreshIdAndTheEndpoint) {
     EXPECT_EQ(first["params"], json::object());
     const std::string id = first["id"];
     EXPECT_EQ(id.size(), 36u);
-    EXPECT_EQ(id, [&] { std::string upper = id; for (auto& c : upper) c = static_cast<char>(std::toupper(c)); return upper; }());
+    EXPECT_EQ(id, [&] {
+        std::string upper = id;
+        for (auto& c : upper) c = static_cast<char>(std::toupper(c));
+        return upper;
+    }());
     EXPECT_NE(transport->requests[1]["id"], first["id"]);
     EXPECT_EQ(transport->endpoints[0], "/run/k.sock");
 }
@@ -138,7 +142,8 @@ TEST_F(KestrixClientTest, ProtocolVersionGate) {
     const struct {
         int protocol;
         std::optional<KestrixError::Code> error;
-    } cases[] = {{21, KestrixError::incompatible}, {0, KestrixError::incompatible}, {22, std::nullopt}, {30, std::nullopt}};
+    } cases[] = {
+        {21, KestrixError::incompatible}, {0, KestrixError::incompatible}, {22, std::nullopt}, {30, std::nullopt}};
     for (const auto& c : cases) {
         transport->expect("ping", result({{"version", "0.9.1"}, {"protocol", c.protocol}}));
         KestrixServer server;
@@ -155,20 +160,26 @@ TEST_F(KestrixClientTest, ProtocolVersionGate) {
 }
 
 TEST_F(KestrixClientTest, ReplyFailuresMapByWhetherTheRequestChangesState) {
-    const std::vector<std::tuple<const char*, std::function<Respond(json goodResult)>, KestrixError::Code, KestrixError::Code>>
+    const std::vector<
+        std::tuple<const char*, std::function<Respond(json goodResult)>, KestrixError::Code, KestrixError::Code>>
         table = {
             {"another request's id",
-             [](json good) { return Respond([good](const json&) { return json{{"id", "other"}, {"result", good}}.dump(); }); },
+             [](json good) {
+                 return Respond([good](const json&) { return json{{"id", "other"}, {"result", good}}.dump(); });
+             },
              KestrixError::malformedResponse, KestrixError::deliveryUncertain},
             {"result and error",
              [](json good) {
                  return Respond([good](const json& r) {
-                     return json{{"id", r["id"]}, {"result", good}, {"error", {{"code", "E"}, {"message", "busy"}}}}.dump();
+                     return json{{"id", r["id"]}, {"result", good}, {"error", {{"code", "E"}, {"message", "busy"}}}}
+                         .dump();
                  });
              },
              KestrixError::remote, KestrixError::remote},
             {"neither result nor error",
-             [](json) { return Respond([](const json& r) { return json{{"id", r["id"]}}.dump(); }); },
+             [](json) { return Respond([](const json& r) {
+                            return json{{"id", r["id"]}}.dump();
+                        }); },
              KestrixError::malformedResponse, KestrixError::deliveryUncertain},
             {"error code that is a number",
              [](json) {
@@ -179,7 +190,10 @@ TEST_F(KestrixClientTest, ReplyFailuresMapByWhetherTheRequestChangesState) {
              KestrixError::malformedResponse, KestrixError::deliveryUncertain},
             {"not JSON", [](json) { return Respond([](const json&) { return std::string("{\"id\":"); }); },
              KestrixError::malformedResponse, KestrixError::deliveryUncertain},
-            {"result of the wrong shape", [](json) { return result({{"unexpected", true}}); },
+            {"result of the wrong shape",
+             [](json) {
+                 return result({{"unexpected", true}});
+             },
              KestrixError::malformedResponse, KestrixError::deliveryUncertain},
             {"failed before sending", [](json) { return failure(KestrixError::unavailable, false); },
              KestrixError::unavailable, KestrixError::unavailable},
@@ -213,10 +227,10 @@ TEST_F(KestrixClientTest, ListsAgentsWithKindsAndWorkspaceNames) {
     json other = agentJSON("p2", "claude");
     other["workspace_id"] = "w2";
     transport->expect("agent.list", result({{"agents", {agentJSON(), kindless, other}}}));
-    transport->expect("workspace.list",
-                      result({{"workspaces",
-                               {{{"workspace_id", "w1"}, {"label", "old"}},
-                                {{"workspace_id", "w1"}, {"label", "  Web\napp "}}}}}));
+    transport->expect(
+        "workspace.list",
+        result({{"workspaces",
+                 {{{"workspace_id", "w1"}, {"label", "old"}}, {{"workspace_id", "w1"}, {"label", "  Web\napp "}}}}}));
     const auto agents = client().agents(cancellation);
     ASSERT_EQ(agents.size(), 2u);
     EXPECT_EQ(agents[0].paneID, "p1");
@@ -276,7 +290,8 @@ TEST_F(KestrixClientTest, ObservationReadsInOrderAndGuardsThePane) {
     auto given = localAgent().withWorkspaceName("Web");
     expectObservation();
     const auto observation = client().observation(given, cancellation);
-    EXPECT_EQ(transport->methods(), (std::vector<std::string>{"agent.get", "pane.process_info", "agent.read", "agent.get"}));
+    EXPECT_EQ(transport->methods(),
+              (std::vector<std::string>{"agent.get", "pane.process_info", "agent.read", "agent.get"}));
     EXPECT_EQ(transport->requests[0]["params"], (json{{"target", "p1"}}));
     EXPECT_EQ(transport->requests[1]["params"], (json{{"pane_id", "p1"}}));
     EXPECT_EQ(transport->requests[2]["params"], (json{{"target", "p1"}, {"source", "visible"}, {"format", "ansi"}}));
@@ -381,7 +396,11 @@ TEST_F(KestrixClientTest, ReplyGuardsRefuseBeforeSending) {
     } cases[] = {
         {"invalid text", "\x1B[2J", 0, nullptr, [] {}, KestrixError::invalidReply},
         {"answered view not ready", "ok", 0,
-         [](KestrixObservation o) { o.output.text = "\xE2\x80\xBA typed"; return o; }, [] {}, KestrixError::notReady},
+         [](KestrixObservation o) {
+             o.output.text = "\xE2\x80\xBA typed";
+             return o;
+         },
+         [] {}, KestrixError::notReady},
         {"fifteen seconds old", "ok", 15, nullptr, [] {}, KestrixError::changedPrompt},
         {"screen changed", "ok", 1, nullptr,
          [&] { expectObservation(agentJSON(), readJSON("New output.\n\xE2\x80\xBA")); }, KestrixError::changedPrompt},
@@ -410,8 +429,11 @@ TEST_F(KestrixClientTest, ReplyGuardsRefuseBeforeSending) {
          },
          KestrixError::changedAgent},
         {"sequence differs from the answered one", "ok", 1,
-         [](KestrixObservation o) { o.agent.stateChangeSequence = 4; return o; }, [&] { expectObservation(); },
-         KestrixError::changedPrompt},
+         [](KestrixObservation o) {
+             o.agent.stateChangeSequence = 4;
+             return o;
+         },
+         [&] { expectObservation(); }, KestrixError::changedPrompt},
     };
     for (const auto& c : cases) {
         transport->requests.clear();
@@ -439,7 +461,8 @@ TEST_F(KestrixClientTest, ReplyThatMayHaveArrivedIsReportedAsUncertain) {
     EXPECT_EQ(errorOf([&] { client().reply("yes", answered, cancellation); }), KestrixError::unavailable);
 
     expectObservation();
-    transport->expect("agent.prompt", [](const json&) { return std::string("{\"id\":\"someone else\",\"result\":{}}"); });
+    transport->expect("agent.prompt",
+                      [](const json&) { return std::string("{\"id\":\"someone else\",\"result\":{}}"); });
     EXPECT_EQ(errorOf([&] { client().reply("yes", answered, cancellation); }), KestrixError::deliveryUncertain);
 }
 

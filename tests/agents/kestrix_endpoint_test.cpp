@@ -78,15 +78,16 @@ TEST(KestrixSessionDiscovery, ConfigurationPathLosesItsLastComponentEvenWithATra
     touch(custom + "/conf/kestrix.sock");  // would be found by taking the folder of "conf/"
     for (const std::string& config : {custom + "/conf", custom + "/conf/", custom + "/conf//"}) {
         const auto found = KestrixEndpoint::discover({{"KESTRIX_CONFIG_PATH", config}}, folder.path() + "/nobody");
-        EXPECT_EQ(listed(found), (std::vector<std::pair<std::string, std::string>>{{custom + "/kestrix.sock", "Default"}}))
+        EXPECT_EQ(listed(found),
+                  (std::vector<std::pair<std::string, std::string>>{{custom + "/kestrix.sock", "Default"}}))
             << config;
     }
 }
 
 TEST(KestrixExecutableLookup, SearchesFixedFoldersThenAbsolutePathEntries) {
     const auto folders = KestrixEndpoint::executableFolders("/home/u", std::string("/usr/bin::bin:./tools:/opt/k/bin"));
-    EXPECT_EQ(folders, (std::vector<std::string>{"/home/u/.local/bin", "/home/linuxbrew/.linuxbrew/bin", "/usr/local/bin",
-                                                 "/usr/bin", "/opt/k/bin"}));
+    EXPECT_EQ(folders, (std::vector<std::string>{"/home/u/.local/bin", "/home/linuxbrew/.linuxbrew/bin",
+                                                 "/usr/local/bin", "/usr/bin", "/opt/k/bin"}));
     EXPECT_EQ(KestrixEndpoint::executableFolders("/home/u", std::nullopt).size(), 3u);
 
     TemporaryFolder folder;

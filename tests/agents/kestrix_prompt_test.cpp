@@ -7,9 +7,9 @@ using namespace perchlight;
 
 namespace {
 
-const std::string codex = "\xE2\x80\xBA";   // ›
+const std::string codex = "\xE2\x80\xBA";  // ›
 const std::string claude = "\xE2\x9D\xAF";  // ❯
-const std::string dot = "\xC2\xB7";         // ·
+const std::string dot = "\xC2\xB7";  // ·
 const std::string rule = "\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80\xE2\x94\x80";
 
 std::string sgr(const std::string& parameters) { return "\x1B[" + parameters + "m"; }
@@ -55,9 +55,11 @@ TEST(KestrixPromptComposer, CodexScreens) {
 }
 
 TEST(KestrixPromptComposer, ClaudeScreensAndProviders) {
-    const std::string claudeEmpty = "Result\n" + rule + "\n" + claude + " \n" + rule + "\n  \xE2\x8F\xB5\xE2\x8F\xB5 bypass permissions on";
+    const std::string claudeEmpty =
+        "Result\n" + rule + "\n" + claude + " \n" + rule + "\n  \xE2\x8F\xB5\xE2\x8F\xB5 bypass permissions on";
     EXPECT_TRUE(KestrixPrompt::isEmptyComposer(claudeEmpty, std::string("claude")));
-    EXPECT_TRUE(KestrixPrompt::isEmptyComposer(claude + "\n  accept edits on (shift+tab to cycle)", std::string("claude")));
+    EXPECT_TRUE(
+        KestrixPrompt::isEmptyComposer(claude + "\n  accept edits on (shift+tab to cycle)", std::string("claude")));
     EXPECT_FALSE(KestrixPrompt::isEmptyComposer(claude + " hi\n" + rule, std::string("claude")));
     EXPECT_FALSE(KestrixPrompt::isEmptyComposer(claude + " Try \"refactor\"", std::string("claude")));
     // A Codex status line is no footer for Claude.

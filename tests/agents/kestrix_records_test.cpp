@@ -11,9 +11,9 @@ using nlohmann::json;
 namespace {
 
 json recordJSON() {
-    return json{{"pane_id", "p1"},        {"terminal_id", "t1"}, {"workspace_id", "w1"}, {"tab_id", "tab"},
-                {"agent", "codex"},       {"agent_status", "idle"}, {"revision", 7}, {"state_change_seq", 3},
-                {"cwd", "/home/u/proj"}};
+    return json{{"pane_id", "p1"}, {"terminal_id", "t1"},   {"workspace_id", "w1"},
+                {"tab_id", "tab"}, {"agent", "codex"},      {"agent_status", "idle"},
+                {"revision", 7},   {"state_change_seq", 3}, {"cwd", "/home/u/proj"}};
 }
 
 KestrixMachine machine(std::string id = std::string(32, 'a')) {
@@ -50,12 +50,12 @@ TEST(KestrixRecords, UnknownStatusReadsAsUnknownButBadRecordsFailWhole) {
     EXPECT_EQ(title(agent.state), "Status unavailable");
 
     const std::vector<std::pair<std::string, json>> broken = {
-        {"revision", nullptr},            // required, missing
-        {"pane_id", 5},                   // wrong type
-        {"agent_status", 1},              // a state that is not a string
-        {"name", false},                  // optional of the wrong type
-        {"revision", -1},                 // negative for an unsigned field
-        {"revision", 1.5},                // a fraction
+        {"revision", nullptr},  // required, missing
+        {"pane_id", 5},  // wrong type
+        {"agent_status", 1},  // a state that is not a string
+        {"name", false},  // optional of the wrong type
+        {"revision", -1},  // negative for an unsigned field
+        {"revision", 1.5},  // a fraction
         {"agent_session", {{"agent", "x"}, {"kind", "y"}}},  // incomplete session
     };
     for (const auto& [key, replacement] : broken) {

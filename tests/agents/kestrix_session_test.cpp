@@ -38,9 +38,9 @@ public:
 
 private:
     json agent() const {
-        return {{"pane_id", "%3"},       {"terminal_id", "T7"},     {"workspace_id", "ws"},  {"tab_id", "1"},
-                {"agent", "codex"},      {"agent_status", "idle"},  {"revision", 12},      {"state_change_seq", 4},
-                {"interactive_ready", true}};
+        return {{"pane_id", "%3"}, {"terminal_id", "T7"},   {"workspace_id", "ws"},
+                {"tab_id", "1"},   {"agent", "codex"},      {"agent_status", "idle"},
+                {"revision", 12},  {"state_change_seq", 4}, {"interactive_ready", true}};
     }
 
     json answer(const json& request) {
@@ -52,10 +52,15 @@ private:
         if (method == "workspace.list") return {{"workspaces", {{{"workspace_id", "ws"}, {"label", "perchlight"}}}}};
         if (method == "agent.get") return {{"agent", agent()}};
         if (method == "pane.process_info")
-            return {{"process_info", {{"pane_id", params.at("pane_id")}, {"foreground_process_group_id", 900}, {"shell_pid", 800}}}};
+            return {{"process_info",
+                     {{"pane_id", params.at("pane_id")}, {"foreground_process_group_id", 900}, {"shell_pid", 800}}}};
         if (method == "agent.read")
-            return {{"read", {{"pane_id", params.at("target")}, {"text", screen_}, {"revision", 12}, {"truncated", false},
-                              {"metadata_verified", params.at("format") == "ansi"}}}};
+            return {{"read",
+                     {{"pane_id", params.at("target")},
+                      {"text", screen_},
+                      {"revision", 12},
+                      {"truncated", false},
+                      {"metadata_verified", params.at("format") == "ansi"}}}};
         if (method == "agent.prompt") {
             prompts_.push_back(params.at("text"));
             return {{"agent", agent()}};
@@ -79,8 +84,9 @@ private:
     }
 
     mutable std::mutex mutex_;
-    std::string screen_ = "\x1B[1mAll 51 tests pass.\x1B[0m\n\n\x1B[36m\xE2\x80\xBA\x1B[0m \x1B[2mAsk Codex to do anything\x1B[0m\n\n"
-                          "  ? for shortcuts                       73% context left";
+    std::string screen_ =
+        "\x1B[1mAll 51 tests pass.\x1B[0m\n\n\x1B[36m\xE2\x80\xBA\x1B[0m \x1B[2mAsk Codex to do anything\x1B[0m\n\n"
+        "  ? for shortcuts                       73% context left";
     std::vector<std::string> prompts_;
     int focused_ = 0;
     UnixSocketServer server_;

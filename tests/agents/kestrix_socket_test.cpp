@@ -29,7 +29,7 @@ struct SocketOutcome {
 };
 
 SocketOutcome runExchange(const std::string& path, double timeout = 2, const std::string& request = "{\"id\":\"1\"}",
-                 KestrixCancellation cancellation = {}) {
+                          KestrixCancellation cancellation = {}) {
     SocketOutcome outcome;
     const auto start = Steady::now();
     try {
@@ -99,9 +99,8 @@ TEST_F(KestrixSocketTest, FramingOfReplies) {
 }
 
 TEST_F(KestrixSocketTest, ServerThatNeverAnswersTimesOutAfterDelivery) {
-    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
-        UnixSocketServer::holdOpen(fd, stopping);
-    });
+    UnixSocketServer server(
+        socketPath(), [](int fd, const std::atomic<bool>& stopping) { UnixSocketServer::holdOpen(fd, stopping); });
     ASSERT_TRUE(server.ok());
     auto outcome = runExchange(socketPath(), 0.3);
     EXPECT_EQ(outcome.code, KestrixError::timeout);
@@ -116,9 +115,8 @@ TEST_F(KestrixSocketTest, ServerThatNeverAnswersTimesOutAfterDelivery) {
 }
 
 TEST_F(KestrixSocketTest, ServerThatClosesAfterReadingIsUnavailableAfterDelivery) {
-    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
-        UnixSocketServer::readLine(fd, stopping);
-    });
+    UnixSocketServer server(
+        socketPath(), [](int fd, const std::atomic<bool>& stopping) { UnixSocketServer::readLine(fd, stopping); });
     ASSERT_TRUE(server.ok());
     const auto outcome = runExchange(socketPath());
     EXPECT_EQ(outcome.code, KestrixError::unavailable);
@@ -218,7 +216,8 @@ TEST_F(KestrixSocketTest, RefusesSocketsOfOtherUsers) {
         for (;;) ::pause();
     }
     struct stat info {};
-    for (int i = 0; i < 200 && ::lstat(path.c_str(), &info) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && ::lstat(path.c_str(), &info) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // past listen()
     const auto outcome = runExchange(path);
     ::kill(child, SIGKILL);
@@ -248,9 +247,8 @@ TEST_F(KestrixSocketTest, PathLengthFollowsTheAddressLimit) {
 }
 
 TEST_F(KestrixSocketTest, CancellationBeforeAndDuringTheExchange) {
-    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
-        UnixSocketServer::holdOpen(fd, stopping);
-    });
+    UnixSocketServer server(
+        socketPath(), [](int fd, const std::atomic<bool>& stopping) { UnixSocketServer::holdOpen(fd, stopping); });
     ASSERT_TRUE(server.ok());
 
     KestrixCancellation early;
@@ -310,9 +308,8 @@ TEST_F(KestrixSocketTest, RequestsSentTogetherEachHaveTheirConnectionAndOutcome)
 }
 
 TEST_F(KestrixSocketTest, RequestsSentTogetherStopAtCancellationAndTheDeadline) {
-    UnixSocketServer server(socketPath(), [](int fd, const std::atomic<bool>& stopping) {
-        UnixSocketServer::holdOpen(fd, stopping);
-    });
+    UnixSocketServer server(
+        socketPath(), [](int fd, const std::atomic<bool>& stopping) { UnixSocketServer::holdOpen(fd, stopping); });
     ASSERT_TRUE(server.ok());
     KestrixCancellation late;
     std::thread canceller([late] {

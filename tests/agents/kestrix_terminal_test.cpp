@@ -39,12 +39,8 @@ TEST(KestrixTerminalTest, ParentComesAfterTheLastParenthesis) {
         std::string stat;
         std::optional<std::int32_t> parent;
     } cases[] = {
-        {"123 (bash) S 45 123 123 0 -1", 45},
-        {"123 (my (odd) name) R 46 1 1", 46},
-        {"123 (a) b) c) S 47 1", 47},
-        {"123 (spaces in name ) S 48", 48},
-        {"123 (bash) S", std::nullopt},
-        {"123 bash S 45", std::nullopt},
+        {"123 (bash) S 45 123 123 0 -1", 45}, {"123 (my (odd) name) R 46 1 1", 46}, {"123 (a) b) c) S 47 1", 47},
+        {"123 (spaces in name ) S 48", 48},   {"123 (bash) S", std::nullopt},       {"123 bash S 45", std::nullopt},
         {"123 (bash) S x45", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(KestrixTerminal::parentInStat(c.stat), c.parent) << c.stat;

@@ -13,11 +13,17 @@ TEST(KestrixTextClean, RemovesSequencesAndControlsButKeepsTabsAndLineFeeds) {
         {"\x1B]0;window title\x07text", "text"},
         {"\x1B]8;;https://x\x1B\\link\x1B]8;;\x1B\\", "link"},
         {"a\tb\nc\r\n", "a\tb\nc\n"},
-        {"joined\xE2\x80\x8D" "emoji", "joinedemoji"},           // zero-width joiner (Cf)
-        {"del\x7F" "bell\x07", "delbell"},
-        {"\x1B(Bcharset", "(Bcharset"},                            // unknown sequence keeps its printable rest
+        {"joined\xE2\x80\x8D"
+         "emoji",
+         "joinedemoji"},  // zero-width joiner (Cf)
+        {"del\x7F"
+         "bell\x07",
+         "delbell"},
+        {"\x1B(Bcharset", "(Bcharset"},  // unknown sequence keeps its printable rest
         {"\x1B]unterminated", "]unterminated"},
-        {"\x1B]title\nwith break\x07" "after", "after"},           // commands may span lines
+        {"\x1B]title\nwith break\x07"
+         "after",
+         "after"},  // commands may span lines
         {"\x1B[?25l\x1B[2J\x1B[Hhome", "home"},
         {"\x1B\x1B[0mx", "x"},
         {"\x1B]0;t\x07[31mnot a sequence", "[31mnot a sequence"},
@@ -45,7 +51,7 @@ TEST(KestrixTextPreview, FiltersChromeAndWrapsAtSpaces) {
 }
 
 TEST(KestrixTextPreview, CountsUserPerceivedCharacters) {
-    const std::string accented = "e\xCC\x81";                                   // e + combining acute
+    const std::string accented = "e\xCC\x81";  // e + combining acute
     const auto lines = KestrixText::previewLines(accented + accented + accented, 2);
     EXPECT_EQ(lines, (std::vector<std::string>{accented + accented, accented}));
     // A flag is one character of two scalars and is never split.

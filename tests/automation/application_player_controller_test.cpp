@@ -77,8 +77,10 @@ TEST(AutomationErrorTest, StatusesMapToCasesAndSentences) {
     EXPECT_NE(PlayerAutomationError::rejected(-1728), PlayerAutomationError::rejected(-1));
 
     EXPECT_EQ(PlayerAutomationError::of(Kind::cancelled).description(), std::nullopt);
-    EXPECT_EQ(PlayerAutomationError::rejected(5).description(), PlayerAutomationError::of(Kind::invalidReply).description());
-    EXPECT_EQ(PlayerAutomationError::of(Kind::timedOut).description(), "The player took too long to respond. Try again.");
+    EXPECT_EQ(PlayerAutomationError::rejected(5).description(),
+              PlayerAutomationError::of(Kind::invalidReply).description());
+    EXPECT_EQ(PlayerAutomationError::of(Kind::timedOut).description(),
+              "The player took too long to respond. Try again.");
     EXPECT_EQ(PlayerAutomationError::of(Kind::seekingUnavailable).description(),
               "This track doesn\u2019t support seeking.");
 
@@ -108,7 +110,8 @@ TEST(ApplicationTargetTest, OnlyScriptablePlayersWithAUsableProcess) {
     EXPECT_EQ(ApplicationTarget::forSnapshot(item("com.apple.Music")),
               (ApplicationTarget{812, ScriptablePlayer::music, "com.apple.Music"}));
     auto chrome = item("com.google.Chrome");
-    EXPECT_EQ(ApplicationTarget::forChromeSnapshot(chrome), (ApplicationTarget{812, std::nullopt, "com.google.Chrome"}));
+    EXPECT_EQ(ApplicationTarget::forChromeSnapshot(chrome),
+              (ApplicationTarget{812, std::nullopt, "com.google.Chrome"}));
 
     auto zero = item("com.apple.Music");
     zero.processIdentifier = 0;
@@ -180,11 +183,15 @@ TEST_F(ControllerTest, TheTrackMustStillBeTheOneShown) {
         {"artist differs", [](ScriptedTransport& t) { t.answer("pArt", {T::text("Ben")}); }, Kind::trackChanged},
         {"empty identity", [](ScriptedTransport& t) { t.answer("pPIS", {T::text("")}); }, Kind::trackChanged},
         {"identity changes while reading",
-         [](ScriptedTransport& t) { t.answer("pPIS", {T::text("A"), T::text("B")}); }, Kind::trackChanged},
+         [](ScriptedTransport& t) {
+             t.answer("pPIS", {T::text("A"), T::text("B")});
+         },
+         Kind::trackChanged},
         {"duration 0", [](ScriptedTransport& t) { t.answer("pDur", {T::real(0)}); }, Kind::seekingUnavailable},
         {"negative position", [](ScriptedTransport& t) { t.answer("pPos", {T::real(-1)}); }, Kind::seekingUnavailable},
         {"name is no text", [](ScriptedTransport& t) { t.answer("pnam", {T::int32(3)}); }, Kind::invalidReply},
-        {"duration is no number", [](ScriptedTransport& t) { t.answer("pDur", {T::text("long")}); }, Kind::invalidReply},
+        {"duration is no number", [](ScriptedTransport& t) { t.answer("pDur", {T::text("long")}); },
+         Kind::invalidReply},
         {"no direct object", [](ScriptedTransport& t) { t.answers.erase(fourCharCode("pArt")); }, Kind::invalidReply},
     };
     for (const auto& c : cases) {

@@ -72,7 +72,8 @@ TEST_F(PictureInPictureFixture, RefusalsAndFailures) {
     model->open(playing("com.apple.Safari"), record);
     EXPECT_FALSE(model->isBusy());
     EXPECT_EQ(completions, std::vector<bool>{false});
-    EXPECT_EQ(model->error(), ChromePictureInPictureError{ChromePictureInPictureError::Kind::accessibilityRequired}.description());
+    EXPECT_EQ(model->error(),
+              ChromePictureInPictureError{ChromePictureInPictureError::Kind::accessibilityRequired}.description());
     model->reset();
     EXPECT_FALSE(model->hasAccessibilityAccess()) << "reset keeps the trust reading";
 
@@ -235,7 +236,7 @@ TEST(ChromeTabCloseModelTest, TheSystemTransportOffersNothing) {
     SystemAppleEventTransport system;
     ChromeTabCloseModel model(system, std::make_unique<ManualExecutor>());
     EXPECT_FALSE(model.supports(playing("com.google.Chrome")));
-    EXPECT_EQ(automationFailureSentence(std::make_exception_ptr(PlayerAutomationFailure(
-                  PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled)))),
+    EXPECT_EQ(automationFailureSentence(std::make_exception_ptr(
+                  PlayerAutomationFailure(PlayerAutomationError::of(PlayerAutomationError::Kind::cancelled)))),
               std::nullopt);
 }

@@ -91,12 +91,15 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         FakeChrome chrome;  // two tabs playing the same video
         chrome.openPanel();
         chrome.panel->add(element("AXGroup", "Song Title")->add(element("AXButton", "Enter picture-in-picture")));
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::ambiguous);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+                  ChromeKind::ambiguous);
     }
     {
         FakeChrome chrome;  // the entry does not show the artist
         chrome.openPanel();
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }), ChromeKind::noMatchingVideo);
+        EXPECT_EQ(
+            failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("Song Title", "Other Artist")); }),
+            ChromeKind::noMatchingVideo);
         EXPECT_EQ(chrome.open(chromeItem("Song Title", std::nullopt)), ChromePictureInPictureResult::opened);
     }
     {
@@ -105,28 +108,34 @@ TEST(ChromePictureInPictureTest, EntriesAreMatchedByTitleAndCheckedByArtist) {
         chrome.entry->set("AXTitle", std::string("  Song\n Title "));
         EXPECT_EQ(chrome.open(chromeItem()), ChromePictureInPictureResult::opened);
         chrome.entry->set("AXTitle", std::string("song title"));
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+                  ChromeKind::noMatchingVideo);
     }
     {
         FakeChrome chrome;  // a disabled button is no offer
         chrome.openPanel();
         chrome.pipButton->set("AXEnabled", false);
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::noMatchingVideo);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+                  ChromeKind::noMatchingVideo);
     }
 }
 
 TEST(ChromePictureInPictureTest, RefusesItemsItCannotWorkOn) {
     FakeChrome chrome;
     EXPECT_FALSE(ChromePictureInPictureController::supports(chromeItem("   ")));
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("   ")); }), ChromeKind::noMatchingVideo);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem("   ")); }),
+              ChromeKind::noMatchingVideo);
     PlaybackSnapshot firefox = chromeItem();
     firefox.bundleIdentifier = "org.mozilla.firefox";
-    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(firefox); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(firefox); }),
+              PlayerAutomationError::Kind::notRunning);
     chrome.platform.trusted = false;
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::accessibilityRequired);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+              ChromeKind::accessibilityRequired);
     chrome.platform.trusted = true;
     chrome.browserWindow->children.clear();  // no panel, no toolbar button
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::controlsUnavailable);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+              ChromeKind::controlsUnavailable);
 }
 
 TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
@@ -134,7 +143,8 @@ TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
         FakeChrome chrome;  // Chrome never shows the window
         chrome.openPanel();
         chrome.pressOpensPictureInPicture = false;
-        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }), ChromeKind::unconfirmed);
+        EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { chrome.open(chromeItem()); }),
+                  ChromeKind::unconfirmed);
         EXPECT_EQ(chrome.platform.waits.size(), 12u);
     }
     {
@@ -156,22 +166,24 @@ TEST(ChromePictureInPictureTest, ConfirmationPollEndings) {
         chrome.pressOpensPictureInPicture = false;
         AutomationCancellation token;
         chrome.platform.onWait = [&] { token.cancel(); };
-        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem(), token); }), PlayerAutomationError::Kind::cancelled);
+        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem(), token); }),
+                  PlayerAutomationError::Kind::cancelled);
     }
     {
         FakeChrome chrome;  // the deadline passes while confirming
         chrome.openPanel();
         chrome.pressOpensPictureInPicture = false;
         chrome.platform.onWait = [&] { chrome.platform.now += 3; };
-        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem()); }), PlayerAutomationError::Kind::timedOut);
+        EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { chrome.open(chromeItem()); }),
+                  PlayerAutomationError::Kind::timedOut);
     }
 }
 
 TEST(ChromePictureInPictureTest, SnapshotsAreBoundedInDepthAndSize) {
     struct Case {
         const char* name;
-        int depth;            // a chain this deep below the application
-        int extraElements;    // siblings beside the chain
+        int depth;  // a chain this deep below the application
+        int extraElements;  // siblings beside the chain
         const char* deepestRole;
         bool fails;
     };
@@ -226,10 +238,13 @@ TEST(ChromePictureInPictureTest, PressChecksTheLiveElementIsStillTheSameEnabledB
     auto roots = transport.snapshot(chromePID, {});
     const ChromeMediaNode button = ChromePictureInPictureController::pictureInPictureButton(roots, chromeItem());
     chrome.pipButton->set("AXEnabled", false);
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), ChromeKind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }),
+              ChromeKind::changed);
     chrome.pipButton->set("AXEnabled", true);
     chrome.pipButton->set("AXTitle", std::string("Mute"));
-    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }), ChromeKind::changed);
+    EXPECT_EQ(failureKind<ChromePictureInPictureFailure>([&] { transport.press(button, chromePID, {}); }),
+              ChromeKind::changed);
     chrome.platform.apps.front().bundleIdentifier = "org.other.app";  // the process id was reused
-    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { transport.press(button, chromePID, {}); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { transport.press(button, chromePID, {}); }),
+              PlayerAutomationError::Kind::notRunning);
 }

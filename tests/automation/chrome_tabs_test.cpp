@@ -35,7 +35,9 @@ struct FakeChromeTabs {
         transport.onSend = [this](const AppleEvent& event, const ApplicationTarget&) { return answer(event); };
     }
 
-    static std::string idOf(const AppleEventDescriptor& specifier) { return *specifier.find(fourCharCode("seld"))->stringValue(); }
+    static std::string idOf(const AppleEventDescriptor& specifier) {
+        return *specifier.find(fourCharCode("seld"))->stringValue();
+    }
 
     Window* window(const std::string& id) {
         for (auto& w : windows)
@@ -123,7 +125,8 @@ std::vector<FakeChromeTabs::Window> windowsWithTabs(const std::vector<int>& tabC
         FakeChromeTabs::Window window{std::to_string(w + 1), {}};
         for (int t = 0; t < tabCounts[w]; ++t) {
             ++tabID;
-            window.tabs.push_back({std::to_string(tabID), "Tab " + std::to_string(tabID), "https://example.org/" + std::to_string(tabID)});
+            window.tabs.push_back({std::to_string(tabID), "Tab " + std::to_string(tabID),
+                                   "https://example.org/" + std::to_string(tabID)});
         }
         windows.push_back(window);
     }
@@ -187,7 +190,8 @@ TEST(ChromeTabControllerTest, BadTabsAndDuplicates) {
     }
     {
         FakeChromeTabs chrome;  // the first occurrence of a tab id wins
-        chrome.windows = {{"1", {{"5", "A", "https://a"}}}, {"2", {{"5", "A again", "https://a2"}, {"6", "B", "https://b"}}}};
+        chrome.windows = {{"1", {{"5", "A", "https://a"}}},
+                          {"2", {{"5", "A again", "https://a2"}, {"6", "B", "https://b"}}}};
         const auto tabs = chrome.list();
         ASSERT_EQ(tabs.size(), 2u);
         EXPECT_EQ(tabs[0].title, "A");
@@ -217,7 +221,8 @@ TEST(ChromeTabControllerTest, ClosesOnlyTheTabTheUserSaw) {
     ChromeTab fromAnotherChrome = tabs[1];
     fromAnotherChrome.processID = 999;
     const auto eventsBefore = chrome.transport.sent.size();
-    EXPECT_EQ(tabFailure([&] { controller.close(fromAnotherChrome, FakeChromeTabs::chromeItem(), {}); }), TabKind::changed);
+    EXPECT_EQ(tabFailure([&] { controller.close(fromAnotherChrome, FakeChromeTabs::chromeItem(), {}); }),
+              TabKind::changed);
     EXPECT_EQ(chrome.transport.sent.size(), eventsBefore) << "nothing is sent";
 
     chrome.beforeClose = [&] { chrome.windows[0].tabs.erase(chrome.windows[0].tabs.begin() + 1); };

@@ -20,7 +20,9 @@ class FakeElement final : public AccessibilityElement, public std::enable_shared
 public:
     using Value = std::variant<std::string, bool, Point, Size>;
 
-    explicit FakeElement(std::string role, std::int32_t processID = 0) : pid(processID) { attributes["AXRole"] = std::move(role); }
+    explicit FakeElement(std::string role, std::int32_t processID = 0) : pid(processID) {
+        attributes["AXRole"] = std::move(role);
+    }
 
     std::shared_ptr<FakeElement> set(const std::string& attribute, Value value) {
         attributes[attribute] = std::move(value);
@@ -31,9 +33,7 @@ public:
         return shared_from_this();
     }
 
-    std::optional<std::string> text(std::string_view attribute) const override {
-        return read<std::string>(attribute);
-    }
+    std::optional<std::string> text(std::string_view attribute) const override { return read<std::string>(attribute); }
     std::optional<bool> boolean(std::string_view attribute) const override { return read<bool>(attribute); }
     std::vector<std::shared_ptr<AccessibilityElement>> elements(std::string_view attribute) const override {
         if (attribute != "AXChildren") return {};

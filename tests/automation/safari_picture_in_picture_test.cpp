@@ -32,7 +32,8 @@ struct FakeSafari {
     bool choosingOpensPictureInPicture = true;
 
     FakeSafari() {
-        platform.apps = {{safariPID, "com.apple.Safari", false, false}, {webKitPID, "com.apple.WebKit.GPU", false, false}};
+        platform.apps = {{safariPID, "com.apple.Safari", false, false},
+                         {webKitPID, "com.apple.WebKit.GPU", false, false}};
         platform.roots[safariPID] = app;
         app->add(window);
         tab->set("AXValue", true);
@@ -66,7 +67,9 @@ struct FakeSafari {
         auto& children = window->children;
         children.erase(std::remove(children.begin(), children.end(), menu), children.end());
     }
-    bool menuOpen() const { return std::find(window->children.begin(), window->children.end(), menu) != window->children.end(); }
+    bool menuOpen() const {
+        return std::find(window->children.begin(), window->children.end(), menu) != window->children.end();
+    }
 
     ChromePictureInPictureResult open(const PlaybackSnapshot& item, const AutomationCancellation& token = {}) {
         SystemSafariPictureInPictureTransport transport(platform);
@@ -111,33 +114,38 @@ TEST(SafariPictureInPictureTest, SupportsSafariAndItsWebProcessesOnly) {
 TEST(SafariPictureInPictureTest, TabsMatchByTitleOrTitleAndYouTube) {
     {
         FakeSafari safari;  // merely containing the title is no match
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem("Song")); }), SafariKind::noMatchingTab);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem("Song")); }),
+                  SafariKind::noMatchingTab);
     }
     {
         FakeSafari safari;  // the same video in two windows
         auto second = identified("AXWindow", "SafariWindow?2");
         second->add(identified("AXRadioButton", "TabBarTab?9")->set("AXTitle", std::string("Song Title")));
         safari.app->add(second);
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::ambiguous);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }),
+                  SafariKind::ambiguous);
     }
 }
 
 TEST(SafariPictureInPictureTest, TargetNeedsExactlyOneSafari) {
     FakeSafari safari;
     safari.platform.apps.push_back({402, "com.apple.Safari", false, false});
-    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem()); }), PlayerAutomationError::Kind::notRunning);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem()); }),
+              PlayerAutomationError::Kind::notRunning);
 }
 
 TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // no indicator
         safari.window->children.pop_back();
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }),
+                  SafariKind::unavailable);
     }
     {
         FakeSafari safari;  // two indicators
         safari.window->add(identified("AXButton", "UnifiedField._audioIndicator"));
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }),
+                  SafariKind::unavailable);
     }
     {
         FakeSafari safari;  // already in picture in picture: the opened menu is closed again
@@ -149,7 +157,8 @@ TEST(SafariPictureInPictureTest, IndicatorAndMenuOutcomes) {
     {
         FakeSafari safari;  // Safari never confirms
         safari.choosingOpensPictureInPicture = false;
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::unconfirmed);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }),
+                  SafariKind::unconfirmed);
         EXPECT_FALSE(safari.menuOpen());
     }
 }
@@ -182,7 +191,8 @@ TEST(SafariPictureInPictureTest, WithoutAMenuActionTheIndicatorIsRightClickedOnl
         FakeSafari safari;  // no usable frame
         setUp(safari, 100);
         safari.platform.hit = safari.indicator;
-        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }), SafariKind::controlsUnavailable);
+        EXPECT_EQ(failureKind<SafariPictureInPictureFailure>([&] { safari.open(safariItem()); }),
+                  SafariKind::controlsUnavailable);
     }
 }
 
@@ -194,7 +204,8 @@ TEST(SafariPictureInPictureTest, CancellingAfterTheMenuWasSeenClosesIt) {
     safari.platform.onMainThreadHop = [&] {
         if (safari.platform.mainThreadHops == 4) token.cancel();
     };
-    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem(), token); }), PlayerAutomationError::Kind::cancelled);
+    EXPECT_EQ(failureKind<PlayerAutomationFailure>([&] { safari.open(safariItem(), token); }),
+              PlayerAutomationError::Kind::cancelled);
     EXPECT_FALSE(safari.menuOpen());
     EXPECT_EQ(safari.menu->performed, std::vector<std::string>{"AXCancel"});
     EXPECT_FALSE(safari.pictureInPicture);

@@ -9,9 +9,9 @@
 
 using namespace perchlight;
 using perchlight::testing::allDayEvent;
+using perchlight::testing::berlin;
 using perchlight::testing::localDate;
 using perchlight::testing::timedEvent;
-using perchlight::testing::berlin;
 using perchlight::testing::today;
 
 namespace {
@@ -51,7 +51,10 @@ TEST(CalendarAgendaTest, FiltersToSelectedCalendarsRangeAndFirstOfEachID) {
     dropped.isCancelled = true;  // dropped before it can reserve its id
     const CalendarAgenda agenda = built(
         {
-            cancelled, declined, free, dropped,
+            cancelled,
+            declined,
+            free,
+            dropped,
             timedEvent("dup", today(15), today(16)),
             timedEvent("dup", today(17), today(18)),
             timedEvent("home", today(9), today(10), "home"),
@@ -127,8 +130,10 @@ TEST(CalendarAgendaTest, ShowNowPicksTheNextEventToStart) {
 
 TEST(CalendarAgendaTest, BrowsingStepsOneEventAndStopsAtTheEnds) {
     const std::vector<CalendarEvent> events = {
-        timedEvent("1", today(9), today(10)), timedEvent("2", today(10), today(11)),
-        timedEvent("3", today(11), today(12)), timedEvent("4", today(12), today(13)),
+        timedEvent("1", today(9), today(10)),
+        timedEvent("2", today(10), today(11)),
+        timedEvent("3", today(11), today(12)),
+        timedEvent("4", today(12), today(13)),
     };
     CalendarAgenda agenda = built(events, today(8));
     EXPECT_EQ(agenda.selectedID, "1");

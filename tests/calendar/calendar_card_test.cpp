@@ -74,8 +74,7 @@ TEST_F(CardFixture, StatusPerAccessState) {
     };
     for (const Row& row : rows) {
         build(row.access, row.calendars);
-        while (row.read && store->resolveFetch()) {
-        }
+        while (row.read && store->resolveFetch()) {}
         EXPECT_FALSE(card->showsEvent());
         EXPECT_EQ(card->statusMessage().toStdString(), row.message);
         EXPECT_EQ(card->statusActionButton()->text().toStdString(), row.button);

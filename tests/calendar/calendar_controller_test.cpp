@@ -41,7 +41,8 @@ struct ControllerFixture : ::testing::Test {
         store = fakeStore.get();
         chooser = fakeChooser.get();
         store->access = access;
-        store->contents.calendars = {{"work", "Work", "Google", 0, 0, 1}, {"home", "Home", "On This Computer", 1, 0, 0}};
+        store->contents.calendars = {{"work", "Work", "Google", 0, 0, 1},
+                                     {"home", "Home", "On This Computer", 1, 0, 0}};
         CalendarSettings settings;
         settings.calendarIDs = {"work", "home"};
         controller = std::make_unique<CalendarController>(
@@ -157,8 +158,10 @@ TEST_F(ControllerFixture, FailuresAreLoggedWithTheirCause) {
 
 TEST_F(ControllerFixture, ConnectAsksOnlyWhereAskingHelps) {
     const std::pair<CalendarAuthorization, bool> rows[] = {
-        {CalendarAuthorization::denied, false}, {CalendarAuthorization::restricted, false},
-        {CalendarAuthorization::notDetermined, true}, {CalendarAuthorization::writeOnly, true},
+        {CalendarAuthorization::denied, false},
+        {CalendarAuthorization::restricted, false},
+        {CalendarAuthorization::notDetermined, true},
+        {CalendarAuthorization::writeOnly, true},
     };
     for (const auto& [access, asks] : rows) {
         build(access);
@@ -442,7 +445,8 @@ TEST_F(ControllerFixture, SilentChooserTimesOutAndIsNotAskedAgain) {
 }
 
 TEST_F(ControllerFixture, BrowsingAwayAbandonsTheQuestionAndTheNextOneWaits) {
-    load({meeting("a", 9, 10, twoZooms), meeting("b", 11, 12, "https://meet.google.com/abc-defg-hij https://zoom.us/j/4")});
+    load({meeting("a", 9, 10, twoZooms),
+          meeting("b", 11, 12, "https://meet.google.com/abc-defg-hij https://zoom.us/j/4")});
     EXPECT_EQ(chooser->asked, 1);
     controller->browse(1);
     EXPECT_TRUE(controller->isResolvingLink());
@@ -457,7 +461,8 @@ TEST_F(ControllerFixture, BrowsingAwayAbandonsTheQuestionAndTheNextOneWaits) {
 
 TEST_F(ControllerFixture, TheSixtyFifthChoiceEmptiesTheMemory) {
     std::vector<CalendarEvent> events;
-    for (int i = 0; i < 65; ++i) events.push_back(meeting("e" + std::to_string(100 + i), 9 + i * 0.1, 9.05 + i * 0.1, twoZooms));
+    for (int i = 0; i < 65; ++i)
+        events.push_back(meeting("e" + std::to_string(100 + i), 9 + i * 0.1, 9.05 + i * 0.1, twoZooms));
     load(events);
     for (int i = 0; i < 65; ++i) {
         controller->select("e" + std::to_string(100 + i), true);
@@ -516,7 +521,9 @@ TEST_F(ControllerFixture, JoinCheckFailures) {
     const auto moveStart = [](FakeCalendarStore& store, CalendarController&) {
         store.contents.events[0].start = store.contents.events[0].start.adding(60);
     };
-    const auto cancel = [](FakeCalendarStore& store, CalendarController&) { store.contents.events[0].isCancelled = true; };
+    const auto cancel = [](FakeCalendarStore& store, CalendarController&) {
+        store.contents.events[0].isCancelled = true;
+    };
     const auto dropLink = [](FakeCalendarStore& store, CalendarController&) { store.contents.events[0].notes.clear(); };
     const auto browse = [](FakeCalendarStore&, CalendarController& controller) { controller.browse(1); };
     const auto nothing = [](FakeCalendarStore&, CalendarController&) {};
@@ -528,8 +535,8 @@ TEST_F(ControllerFixture, JoinCheckFailures) {
         {"browsed meanwhile", browse, std::nullopt, std::nullopt, false},
         {"access denied", nothing, CalendarReadError::accessDenied,
          "Calendar access is unavailable. Check the calendar folder in Calendar settings.", true},
-        {"unavailable", nothing, CalendarReadError::unavailable, "Calendar couldn\u2019t be refreshed. Please try again.",
-         true},
+        {"unavailable", nothing, CalendarReadError::unavailable,
+         "Calendar couldn\u2019t be refreshed. Please try again.", true},
     };
     for (const Row& row : rows) {
         build();

@@ -5,9 +5,9 @@
 
 using namespace perchlight;
 using perchlight::testing::allDayEvent;
+using perchlight::testing::berlin;
 using perchlight::testing::localDate;
 using perchlight::testing::timedEvent;
-using perchlight::testing::berlin;
 
 namespace {
 Date day(int d, double hour = 0) { return localDate("Europe/Berlin", 2025, 12, d).adding(hour * 3600); }
@@ -25,7 +25,9 @@ TEST(CalendarDayTimelineTest, MarkersAsFractionsOfTheDay) {
         timedEvent("late", day(16, 23), day(17, 1)),
         timedEvent("noon", day(16, 12), day(16, 12)),
         timedEvent("next midnight", day(17), day(17)),
-        free, declined, cancelled,
+        free,
+        declined,
+        cancelled,
         allDayEvent("all day among timed", day(16), day(17)),
     };
     const std::vector<CalendarEvent> allDay = {allDayEvent("holiday", day(16), day(17)),
@@ -36,7 +38,10 @@ TEST(CalendarDayTimelineTest, MarkersAsFractionsOfTheDay) {
         double start, end;
     };
     const Expected expected[] = {
-        {"free", 0.25, 7.0 / 24}, {"meeting", 0.375, 0.4375}, {"noon", 0.5, 0.5}, {"late", 23.0 / 24, 1},
+        {"free", 0.25, 7.0 / 24},
+        {"meeting", 0.375, 0.4375},
+        {"noon", 0.5, 0.5},
+        {"late", 23.0 / 24, 1},
     };
     ASSERT_EQ(first.markers.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -64,7 +69,8 @@ TEST(CalendarDayTimelineTest, MarkersAsFractionsOfTheDay) {
 
 TEST(CalendarDayTimelineTest, ShortDayMeasuresAgainstItsOwnLength) {
     const Date noon = localDate("Europe/Berlin", 2025, 3, 30, 12);
-    const auto timeline = CalendarDayTimeline::make(noon, {timedEvent("noon", noon, noon.adding(3600))}, {}, noon, berlin);
+    const auto timeline =
+        CalendarDayTimeline::make(noon, {timedEvent("noon", noon, noon.adding(3600))}, {}, noon, berlin);
     EXPECT_DOUBLE_EQ(timeline.interval.duration(), 23 * 3600.0);
     EXPECT_DOUBLE_EQ(timeline.markers.at(0).startFraction, 11.0 / 23);
     EXPECT_DOUBLE_EQ(*timeline.nowFraction, 11.0 / 23);

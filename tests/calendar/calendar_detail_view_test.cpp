@@ -93,8 +93,8 @@ TEST_F(DetailFixture, TimeZoneNoteOnlyForAnotherZone) {
         event.timeZoneID = c.event;
         load({event});
         CalendarDetailView view(*controller, CalendarPopover::details("e"));
-        const QString note = QString::fromStdString("Event time zone: " + c.event +
-                                                    ". Times above use this computer\u2019s time zone.");
+        const QString note =
+            QString::fromStdString("Event time zone: " + c.event + ". Times above use this computer\u2019s time zone.");
         EXPECT_EQ(view.texts().contains(note), c.noted) << c.computer << " " << c.event;
     }
 }
@@ -157,7 +157,8 @@ TEST_F(DetailFixture, ButtonsShowInvitationTextLiterally) {
     for (CalendarDetailView* view : {&overlaps, &allDay, &links}) {
         const auto buttons = view->findChildren<QPushButton*>();
         ASSERT_FALSE(buttons.empty());
-        for (QPushButton* button : buttons) EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
+        for (QPushButton* button : buttons)
+            EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty()) << button->text().toStdString();
     }
     EXPECT_TRUE(overlaps.texts()[1].startsWith(QString::fromStdString(title + "\n")));
     EXPECT_TRUE(allDay.texts().last().startsWith(QString::fromStdString(title + "\n")));

@@ -31,15 +31,14 @@ struct CalendarRig {
         settings.calendarIDs = std::move(calendarIDs);
         controller = std::make_unique<CalendarController>(
             std::move(fakeStore), settings, std::make_unique<NoMeetingIntelligence>(),
-            CalendarController::Environment{[this] { return now; }, [this] { return UserCalendar(zone); },
-                                            &scheduler, 12});
+            CalendarController::Environment{[this] { return now; }, [this] { return UserCalendar(zone); }, &scheduler,
+                                            12});
         controller->setEnabled(true);
     }
 
     // Answers every pending read; with events, reads them first.
     void settle() {
-        while (store->resolveFetch()) {
-        }
+        while (store->resolveFetch()) {}
     }
     void load(std::vector<CalendarEvent> events) {
         store->contents.events = std::move(events);

@@ -19,7 +19,9 @@ TEST(CalendarSettingsPlaceTest, ARefreshKeepsTheScrollPositionAndTheFocusedSwitc
     ensureWidgetsApplication();
     CalendarRig rig;
     rig.build(CalendarAuthorization::authorized, {"work"},
-              {{"work", "Work", "Google", 0, 0.5, 1}, {"home", "Home", "Google", 1, 0, 0}, {"club", "Club", "iCloud", 0, 1, 0}});
+              {{"work", "Work", "Google", 0, 0.5, 1},
+               {"home", "Home", "Google", 1, 0, 0},
+               {"club", "Club", "iCloud", 0, 1, 0}});
     rig.settle();
     CalendarSettings stored = rig.controller->settings();
     int writes = 0;
@@ -47,8 +49,9 @@ TEST(CalendarSettingsPlaceTest, ARefreshKeepsTheScrollPositionAndTheFocusedSwitc
 
     // The minute's refresh, then a calendar renamed.
     emit rig.controller->changed();
-    rig.store->contents.calendars = {
-        {"work", "Work", "Google", 0, 0.5, 1}, {"home", "Home (shared)", "Google", 1, 0, 0}, {"club", "Club", "iCloud", 0, 1, 0}};
+    rig.store->contents.calendars = {{"work", "Work", "Google", 0, 0.5, 1},
+                                     {"home", "Home (shared)", "Google", 1, 0, 0},
+                                     {"club", "Club", "iCloud", 0, 1, 0}};
     rig.controller->refresh();
     rig.settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

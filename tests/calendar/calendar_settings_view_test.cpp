@@ -42,8 +42,7 @@ struct PageFixture : ::testing::Test {
             CalendarController::Environment{[] { return Date{787600000}; }, [] { return UserCalendar("UTC"); },
                                             &scheduler, 12});
         controller->setEnabled(true);
-        while (store->resolveFetch()) {
-        }
+        while (store->resolveFetch()) {}
         page = std::make_unique<CalendarSettingsView>(
             *controller, [this] { return stored; },
             [this](const CalendarSettings& settings) {
@@ -135,8 +134,11 @@ TEST_F(PageFixture, WithoutALanguageModelSmartDetectionIsOffAndCannotBeSwitched)
 TEST_F(PageFixture, TheDesktopStoreIsNamedAndTheFolderRowHides) {
     bool desktop = true;
     const auto show = [&] {
-        page->showStoreSettings({[] { return std::string("/srv/calendars"); }, [](std::function<void()>) {},
-                                 [] { return std::string(); }, [](const std::string&) {}, {},
+        page->showStoreSettings({[] { return std::string("/srv/calendars"); },
+                                 [](std::function<void()>) {},
+                                 [] { return std::string(); },
+                                 [](const std::string&) {},
+                                 {},
                                  [&desktop] { return desktop; }});
     };
     build(CalendarAuthorization::authorized);

@@ -54,15 +54,16 @@ TEST(CalendarTimeTextsTest, RelativeTime) {
     const Date late = berlinDate(16, 23);
     EXPECT_EQ(texts("en_US").relativeTimeText(timedEvent("e", berlinDate(18, 0.5), berlinDate(18, 1)), late), "Dec 18");
     // Just under a day ahead but still today.
-    EXPECT_EQ(texts("en_US").relativeTimeText(timedEvent("e", berlinDate(16, 23.99), berlinDate(17)), berlinDate(16, 0.001)),
-              "Today");
+    EXPECT_EQ(
+        texts("en_US").relativeTimeText(timedEvent("e", berlinDate(16, 23.99), berlinDate(17)), berlinDate(16, 0.001)),
+        "Today");
 }
 
 TEST(CalendarTimeTextsTest, DayLabels) {
     const Date now = berlinDate(16, 10);
     const std::tuple<const char*, Date, const char*> rows[] = {
-        {"en_US", berlinDate(16, 23), "Today"},      {"en_US", berlinDate(17, 0), "Tomorrow"},
-        {"en_US", berlinDate(15, 12), "Dec 15"},    {"en_GB", berlinDate(18, 12), "18 Dec"},
+        {"en_US", berlinDate(16, 23), "Today"},          {"en_US", berlinDate(17, 0), "Tomorrow"},
+        {"en_US", berlinDate(15, 12), "Dec 15"},         {"en_GB", berlinDate(18, 12), "18 Dec"},
         {"de_DE.UTF-8", berlinDate(18, 12), "18. Dez."},
     };
     for (const auto& [locale, date, expected] : rows) EXPECT_EQ(texts(locale).dayLabel(date, now), expected) << locale;
@@ -77,7 +78,8 @@ TEST(CalendarTimeTextsTest, TimeRanges) {
     const CalendarEvent overnight = timedEvent("e", berlinDate(16, 23), berlinDate(17, 1.5));
     EXPECT_EQ(texts("en_GB").timeRangeText(overnight), "23:00\u201301:30 +1d");
     EXPECT_EQ(texts("en_US").timeRangeText(overnight), "11:00\u202Fp\u20131:30\u202Fa +1d");
-    EXPECT_EQ(texts("en_GB").timeRangeText(timedEvent("e", berlinDate(16, 22), berlinDate(17))), "22:00\u201300:00 +1d");
+    EXPECT_EQ(texts("en_GB").timeRangeText(timedEvent("e", berlinDate(16, 22), berlinDate(17))),
+              "22:00\u201300:00 +1d");
     // The host zone, never the event's own.
     CalendarEvent elsewhere = morning;
     elsewhere.timeZoneID = "Asia/Tokyo";

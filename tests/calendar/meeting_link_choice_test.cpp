@@ -15,8 +15,8 @@ TEST(MeetingLinkPromptTest, PromptNumbersEveryCandidateWithoutQueries) {
     MeetingLinkContext context;
     context.title = "Weekly sync";
     for (int i = 0; i < 12; ++i) {
-        context.links.push_back({QUrl(QString("https://host%1.example.com/room/%1?pwd=secret#frag").arg(i)), std::nullopt,
-                                 i % 2 ? "Notes" : "Location", "around " + std::to_string(i)});
+        context.links.push_back({QUrl(QString("https://host%1.example.com/room/%1?pwd=secret#frag").arg(i)),
+                                 std::nullopt, i % 2 ? "Notes" : "Location", "around " + std::to_string(i)});
     }
     context.links[0].url = QUrl("https://example.com/" + QString(200, QLatin1Char('p')));
     const std::string prompt = MeetingLinkPrompt::prompt(context);

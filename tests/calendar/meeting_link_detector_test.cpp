@@ -21,7 +21,9 @@ std::vector<std::string> urls(const std::vector<MeetingLink>& links) {
     return result;
 }
 
-std::optional<std::string> providerOf(const char* text) { return MeetingLinkDetector::provider(QUrl(QString::fromUtf8(text))); }
+std::optional<std::string> providerOf(const char* text) {
+    return MeetingLinkDetector::provider(QUrl(QString::fromUtf8(text)));
+}
 
 }  // namespace
 
@@ -75,7 +77,8 @@ TEST(MeetingLinkDetectorTest, Providers) {
 TEST(MeetingLinkDetectorTest, ScannerBoundaries) {
     const std::pair<const char*, std::vector<std::string>> rows[] = {
         {"Join at https://zoom.us/j/1.", {"https://zoom.us/j/1"}},
-        {"(see https://example.com/a_(b)) and HTTP://EXAMPLE.org/x!", {"https://example.com/a_(b)", "http://example.org/x"}},
+        {"(see https://example.com/a_(b)) and HTTP://EXAMPLE.org/x!",
+         {"https://example.com/a_(b)", "http://example.org/x"}},
         {"<https://example.com/a>\"https://example.com/b\"", {"https://example.com/a", "https://example.com/b"}},
         {"www.example.com/path, then swww.example.com", {"http://www.example.com/path"}},
         {"https://example.com/a\u200Bhidden", {"https://example.com/a"}},
@@ -105,9 +108,9 @@ TEST(MeetingLinkDetectorTest, InvitationFixture) {
         "Again: https://meet.google.com/abc-defg-hij";
     const CalendarEvent event = eventWith("Room 4 / https://acme.zoom.us/j/987", notes);
     const auto links = MeetingLinkDetector::links(event);
-    EXPECT_EQ(urls(links), (std::vector<std::string>{"https://acme.zoom.us/j/987", "https://meet.google.com/abc-defg-hij",
-                                                     "https://docs.example.com/d?id=1&tab=2",
-                                                     "https://zoom.us/support/j/1"}));
+    EXPECT_EQ(urls(links),
+              (std::vector<std::string>{"https://acme.zoom.us/j/987", "https://meet.google.com/abc-defg-hij",
+                                        "https://docs.example.com/d?id=1&tab=2", "https://zoom.us/support/j/1"}));
     EXPECT_EQ(links[0].source, "Location");
     EXPECT_EQ(links[0].provider, "Zoom");
     EXPECT_EQ(links[1].source, "Notes");

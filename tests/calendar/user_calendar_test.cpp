@@ -19,10 +19,10 @@ TEST(UserCalendarTest, DaysFollowTheCivilDate) {
         {"Europe/Berlin", localDate("Europe/Berlin", 2025, 3, 30, 12), localDate("Europe/Berlin", 2025, 3, 30), 23},
         {"Europe/Berlin", localDate("Europe/Berlin", 2025, 10, 26, 12), localDate("Europe/Berlin", 2025, 10, 26), 25},
         // Santiago skips midnight: the day begins when the clocks jump to 01:00.
-        {"America/Santiago", localDate("America/Santiago", 2024, 9, 8, 12), localDate("America/Santiago", 2024, 9, 8, 1),
-         23},
-        {"America/New_York", localDate("America/New_York", 2024, 12, 31, 23, 59), localDate("America/New_York", 2024, 12, 31),
-         24},
+        {"America/Santiago", localDate("America/Santiago", 2024, 9, 8, 12),
+         localDate("America/Santiago", 2024, 9, 8, 1), 23},
+        {"America/New_York", localDate("America/New_York", 2024, 12, 31, 23, 59),
+         localDate("America/New_York", 2024, 12, 31), 24},
     };
     for (const Row& row : rows) {
         const UserCalendar calendar(row.zone);

@@ -20,7 +20,7 @@ TEST(CalendarStoreChoice, TheUsersChoiceElseAnEarlierFolderElseTheDesktopWhenItA
     const Case cases[] = {
         {Kind::folder, false, State::connected, Kind::folder},
         {Kind::desktop, true, State::unavailable, Kind::desktop},  // chosen: the page says it is not there
-        {std::nullopt, true, State::connected, Kind::folder},     // a folder user keeps their folder
+        {std::nullopt, true, State::connected, Kind::folder},  // a folder user keeps their folder
         {std::nullopt, false, State::connected, Kind::desktop},
         {std::nullopt, false, State::connecting, Kind::desktop},
         {std::nullopt, false, State::unavailable, Kind::folder},

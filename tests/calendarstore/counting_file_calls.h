@@ -30,7 +30,7 @@ public:
     std::function<void()> beforeSync;
     std::atomic<std::size_t> mostReadBytes = 0;  // 0: reads answer all they can
     mutable std::atomic<int> interruptedReads = 0;  // the next this many reads fail with EINTR
-    std::function<void(int call)> beforeRead;    // hears each read's number, from 1
+    std::function<void(int call)> beforeRead;  // hears each read's number, from 1
     std::function<void(const char* name)> onOpen;  // hears each name opened, on the opening thread
 
     int openAt(int folder, const char* name, int flags, mode_t mode) const override {

@@ -46,10 +46,10 @@ TEST(DesktopSeriesGuard, ARuleThatNeverEndsExpandsPromptly) {
     const std::time_t end = start + 14 * 86400;
     for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
         SCOPED_TRACE(rule.rule);
-        ICalComponent* series = i_cal_component_new_from_string(
-            ("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
-             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
-                .c_str());
+        ICalComponent* series =
+            i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
+                                             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
+                                                .c_str());
         ASSERT_TRUE(series);
         const double began = desktopThreadSeconds();
         ICalComponent* guarded = guardedDesktopSeries(series, start, end);

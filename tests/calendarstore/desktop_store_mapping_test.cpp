@@ -43,9 +43,9 @@ TEST(DesktopStoreMapping, SourcesBecomeListsAndCalendars) {
 
 TEST(DesktopStoreMapping, CalendarsSortByAccountTitleAndID) {
     std::vector<CalendarSource> sources = {
-        {"3", "zeta", "B", 0, 0, 0},     {"2", "Alpha", "B", 0, 0, 0}, {"1", "Alpha", "B", 0, 0, 0},
-        {"4", "Zeta", "B", 0, 0, 0},     {"5", "Any", "A", 0, 0, 0},
-        {"6", "E\xCC\x81t\xC3\xA9", "A", 0, 0, 0},  // "É" typed as E and an accent
+        {"3", "zeta", "B", 0, 0, 0},      {"2", "Alpha", "B", 0, 0, 0},
+        {"1", "Alpha", "B", 0, 0, 0},     {"4", "Zeta", "B", 0, 0, 0},
+        {"5", "Any", "A", 0, 0, 0},       {"6", "E\xCC\x81t\xC3\xA9", "A", 0, 0, 0},  // "É" typed as E and an accent
         {"7", "\xC3\x89t", "A", 0, 0, 0},
     };
     sortCalendarSources(sources);
@@ -77,8 +77,8 @@ TEST(DesktopStoreMapping, TodosTakeTheirListAndUidAsID) {
     EXPECT_EQ(todo->item.due->date, Date::fromUnix(1797753600));  // 08:00 UTC
     EXPECT_FALSE(todo->item.isCompleted);
 
-    const auto cancelled = desktopTodo(calendarWith("BEGIN:VTODO\r\nUID:x\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n"),
-                                       "l", "UTC");
+    const auto cancelled =
+        desktopTodo(calendarWith("BEGIN:VTODO\r\nUID:x\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n"), "l", "UTC");
     ASSERT_TRUE(cancelled);
     EXPECT_TRUE(cancelled->isCancelled);
     EXPECT_FALSE(desktopTodo(calendarWith("BEGIN:VTODO\r\nSUMMARY:No uid\r\nEND:VTODO\r\n"), "l", "UTC"));
@@ -105,8 +105,11 @@ icaltimetype zoned(const char* text, const char* zone) {
 }
 
 EventReading readingOf(std::vector<std::string> addresses = {}) {
-    return EventReading{"system-calendar", {Date::distantPast(), Date::distantFuture()}, "Europe/Berlin",
-                        std::move(addresses), "fallback"};
+    return EventReading{"system-calendar",
+                        {Date::distantPast(), Date::distantFuture()},
+                        "Europe/Berlin",
+                        std::move(addresses),
+                        "fallback"};
 }
 
 TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
@@ -132,9 +135,10 @@ TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
 TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
     std::lock_guard guard(libicalLock());
     const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
-    const Instance allDay = instanceOf("BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:\r\nDTSTART;VALUE=DATE:20261224\r\n"
-                                       "DTEND;VALUE=DATE:20261226\r\nEND:VEVENT\r\n",
-                                       icaltime_from_string("20261224"), icaltime_from_string("20261226"));
+    const Instance allDay = instanceOf(
+        "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:\r\nDTSTART;VALUE=DATE:20261224\r\n"
+        "DTEND;VALUE=DATE:20261226\r\nEND:VEVENT\r\n",
+        icaltime_from_string("20261224"), icaltime_from_string("20261226"));
     const auto trip = desktopEvent(allDay.instance, readingOf(), nullptr);
     ASSERT_TRUE(trip);
     EXPECT_TRUE(trip->isAllDay);
@@ -150,8 +154,8 @@ TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
     EXPECT_EQ(atNine->start, berlin.instantOf(CivilDay{2026, 12, 24}, 9 * 3600.0));
     EXPECT_EQ(atNine->end, atNine->start);
 
-    const Instance backwards = instanceOf("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n",
-                                          zoned("20261224T100000", "UTC"), zoned("20261224T090000", "UTC"));
+    const Instance backwards = instanceOf("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n", zoned("20261224T100000", "UTC"),
+                                          zoned("20261224T090000", "UTC"));
     EXPECT_FALSE(desktopEvent(backwards.instance, readingOf(), nullptr));
 }
 

@@ -61,10 +61,10 @@ std::optional<T> await(const std::function<void(std::function<void(T)>)>& ask, i
 pid_t ownerOf(const char* name) {
     Ref<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus) return 0;
-    GVariant* reply = g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetConnectionUnixProcessID",
-                                                  g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
-                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetConnectionUnixProcessID", g_variant_new("(s)", name), G_VARIANT_TYPE("(u)"),
+                                    G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     if (!reply) return 0;
     guint32 pid = 0;
     g_variant_get(reply, "(u)", &pid);
@@ -115,8 +115,8 @@ TEST(DesktopStoreAbsent, AStoreThatCannotBeReachedIsUnavailable) {
     EXPECT_EQ(settledState(*connection), DesktopStoreState::unavailable);
     EXPECT_EQ(reminders.authorization(), ReminderAuthorization::restricted);
     EXPECT_EQ(calendar.authorization(), CalendarAuthorization::restricted);
-    const auto access = await<ReminderResult<ReminderAuthorization>>(
-        [&](auto reply) { reminders.requestAccess(std::move(reply)); });
+    const auto access =
+        await<ReminderResult<ReminderAuthorization>>([&](auto reply) { reminders.requestAccess(std::move(reply)); });
     ASSERT_TRUE(access && access->ok());
     EXPECT_EQ(access->value(), ReminderAuthorization::restricted);
     unsetenv("DBUS_SESSION_BUS_ADDRESS");
@@ -129,10 +129,8 @@ public:
         if (const char* value = std::getenv(name)) value_ = value;
     }
     ~SavedVariable() {
-        if (value_)
-            setenv(name_, value_->c_str(), 1);
-        else
-            unsetenv(name_);
+        if (value_) setenv(name_, value_->c_str(), 1);
+        else unsetenv(name_);
     }
 
 private:
@@ -201,8 +199,8 @@ protected:
         }
         made->reminders = std::make_unique<DesktopRemindersStore>(
             DesktopRemindersStore::Options{made->connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
-        made->calendar = std::make_unique<DesktopCalendarStore>(DesktopCalendarStore::Options{
-            made->connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+        made->calendar = std::make_unique<DesktopCalendarStore>(
+            DesktopCalendarStore::Options{made->connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
         DesktopStoreEnvironment* raw = made.get();
         QObject::connect(made->reminders.get(), &DesktopRemindersStore::storeChanged, [raw] { ++raw->changes; });
         made->otherRegistry.reset(e_source_registry_new_sync(nullptr, nullptr));
@@ -267,8 +265,9 @@ protected:
 TEST_F(DesktopStoreTest, AToDoAnotherAppCreatedShowsInTheSnapshot) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:milk-1\r\nSUMMARY:Buy milk\r\n"
-                                                      "DUE;VALUE=DATE:20261220\r\nEND:VTODO\r\n");
+    const std::string uid = otherCreates(other.get(),
+                                         "BEGIN:VTODO\r\nUID:milk-1\r\nSUMMARY:Buy milk\r\n"
+                                         "DUE;VALUE=DATE:20261220\r\nEND:VTODO\r\n");
     const ReminderSnapshot read = snapshot();
     ASSERT_FALSE(read.lists.empty());
     EXPECT_EQ(read.defaultListID, "system-task-list");
@@ -283,14 +282,15 @@ TEST_F(DesktopStoreTest, AToDoAnotherAppCreatedShowsInTheSnapshot) {
 TEST_F(DesktopStoreTest, ACompletionIsSeenByTheOtherAppWithTheRestUnchanged) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    const std::string uid = otherCreates(
-        other.get(), "BEGIN:VTODO\r\nUID:call-1\r\nSUMMARY:Call Anna\r\nDESCRIPTION:About the trip\r\n"
+    const std::string uid =
+        otherCreates(other.get(),
+                     "BEGIN:VTODO\r\nUID:call-1\r\nSUMMARY:Call Anna\r\nDESCRIPTION:About the trip\r\n"
                      "CATEGORIES:work,home\r\nX-OTHER-APP:kept\r\nPRIORITY:1\r\nEND:VTODO\r\n");
     const std::string before = otherReads(other.get(), uid);
     const auto call = itemTitled(snapshot(), "Call Anna");
     ASSERT_TRUE(call);
-    const auto outcome = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*call, ReminderCancellation(), reply); });
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*call, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
 
@@ -312,12 +312,13 @@ TEST_F(DesktopStoreTest, ACompletionIsSeenByTheOtherAppWithTheRestUnchanged) {
 TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:bins-1\r\nSUMMARY:Put the bins out\r\n"
-                                                      "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\n");
+    const std::string uid = otherCreates(other.get(),
+                                         "BEGIN:VTODO\r\nUID:bins-1\r\nSUMMARY:Put the bins out\r\n"
+                                         "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY\r\nEND:VTODO\r\n");
     const auto bins = itemTitled(snapshot(), "Put the bins out");
     ASSERT_TRUE(bins);
-    const auto outcome = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*bins, ReminderCancellation(), reply); });
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*bins, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
 
@@ -336,15 +337,17 @@ TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
 TEST_F(DesktopStoreTest, ASeriesGoesOnAtAnRdateBeforeItsRulesNextAndARuleItCannotStepSaysSo) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    const std::string uid = otherCreates(other.get(), "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\n"
-                                                      "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
-                                                      "RDATE;VALUE=DATE:20261212\r\nEND:VTODO\r\n");
-    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:far-1\r\nSUMMARY:Far apart\r\nDUE;VALUE=DATE:20261210\r\n"
-                              "RRULE:FREQ=YEARLY;INTERVAL=600\r\nEND:VTODO\r\n");
+    const std::string uid = otherCreates(other.get(),
+                                         "BEGIN:VTODO\r\nUID:plants-1\r\nSUMMARY:Water the plants\r\n"
+                                         "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                                         "RDATE;VALUE=DATE:20261212\r\nEND:VTODO\r\n");
+    otherCreates(other.get(),
+                 "BEGIN:VTODO\r\nUID:far-1\r\nSUMMARY:Far apart\r\nDUE;VALUE=DATE:20261210\r\n"
+                 "RRULE:FREQ=YEARLY;INTERVAL=600\r\nEND:VTODO\r\n");
     const auto plants = itemTitled(snapshot(), "Water the plants");
     ASSERT_TRUE(plants);
-    const auto outcome = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*plants, ReminderCancellation(), reply); });
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*plants, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
     const std::string done = otherReads(other.get(), uid);
@@ -361,8 +364,8 @@ TEST_F(DesktopStoreTest, ASeriesGoesOnAtAnRdateBeforeItsRulesNextAndARuleItCanno
 
     const auto far = itemTitled(snapshot(), "Far apart");
     ASSERT_TRUE(far);
-    const auto refused = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*far, ReminderCancellation(), reply); });
+    const auto refused =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*far, ReminderCancellation(), reply); });
     ASSERT_TRUE(refused);
     EXPECT_EQ(*refused, ReminderFailure::of(ReminderError::repeatUnsupported));
 }
@@ -370,8 +373,9 @@ TEST_F(DesktopStoreTest, ASeriesGoesOnAtAnRdateBeforeItsRulesNextAndARuleItCanno
 TEST_F(DesktopStoreTest, CompletingHandsTheLaterMovedOccurrencesOnWithTheRestOfTheSeries) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    const std::string uid = otherCreates(
-        other.get(), "BEGIN:VTODO\r\nUID:report-1\r\nSUMMARY:Weekly report\r\nDTSTART;VALUE=DATE:20261214\r\n"
+    const std::string uid =
+        otherCreates(other.get(),
+                     "BEGIN:VTODO\r\nUID:report-1\r\nSUMMARY:Weekly report\r\nDTSTART;VALUE=DATE:20261214\r\n"
                      "DUE;VALUE=DATE:20261215\r\nRRULE:FREQ=WEEKLY;COUNT=4\r\nEND:VTODO\r\n");
     // The other app moved the second week and noted something on the first.
     for (const char* moved :
@@ -405,8 +409,8 @@ TEST_F(DesktopStoreTest, CompletingHandsTheLaterMovedOccurrencesOnWithTheRestOfT
 
     const auto report = itemTitled(snapshot(), "Weekly report");
     ASSERT_TRUE(report);
-    const auto outcome = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*report, ReminderCancellation(), reply); });
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*report, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
 
@@ -445,10 +449,12 @@ TEST_F(DesktopStoreTest, ANewReminderLandsInTheChosenListAndADisabledListLeaves)
     Ref<ESource> errands(e_source_new(nullptr, nullptr, nullptr));
     e_source_set_display_name(errands.get(), "Errands");
     e_source_set_parent(errands.get(), "local-stub");
-    auto* extension = static_cast<ESourceTaskList*>(e_source_get_extension(errands.get(), E_SOURCE_EXTENSION_TASK_LIST));
+    auto* extension =
+        static_cast<ESourceTaskList*>(e_source_get_extension(errands.get(), E_SOURCE_EXTENSION_TASK_LIST));
     e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
     e_source_selectable_set_color(E_SOURCE_SELECTABLE(extension), "#ff8000");
-    ASSERT_TRUE(e_source_registry_commit_source_sync(environment->otherRegistry.get(), errands.get(), nullptr, nullptr));
+    ASSERT_TRUE(
+        e_source_registry_commit_source_sync(environment->otherRegistry.get(), errands.get(), nullptr, nullptr));
     const std::string listID = e_source_get_uid(errands.get());
     const auto listed = [&](const ReminderSnapshot& read) {
         for (const ReminderList& list : read.lists)
@@ -499,10 +505,11 @@ TEST_F(DesktopStoreTest, AChangeByTheOtherAppReachesTheChangeSignalWithinASecond
 TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInstants) {
     Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(other);
-    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Standup\r\n"
-                              "DTSTART;TZID=America/New_York:20261221T090000\r\n"
-                              "DTEND;TZID=America/New_York:20261221T093000\r\nRRULE:FREQ=DAILY;COUNT=4\r\n"
-                              "EXDATE;TZID=America/New_York:20261222T090000\r\nEND:VEVENT\r\n");
+    otherCreates(other.get(),
+                 "BEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Standup\r\n"
+                 "DTSTART;TZID=America/New_York:20261221T090000\r\n"
+                 "DTEND;TZID=America/New_York:20261221T093000\r\nRRULE:FREQ=DAILY;COUNT=4\r\n"
+                 "EXDATE;TZID=America/New_York:20261222T090000\r\nEND:VEVENT\r\n");
     Ref<ICalComponent> moved(i_cal_component_new_from_string(
         "BEGIN:VEVENT\r\nUID:standup-1\r\nSUMMARY:Standup (moved)\r\n"
         "RECURRENCE-ID;TZID=America/New_York:20261223T090000\r\n"
@@ -550,8 +557,8 @@ TEST_F(DesktopStoreTest, AnEventSeriesWithAnExceptionAndAZoneReadsAtTheRightInst
     }
 
     // Nothing chosen: every calendar, no events.
-    const auto none = await<CalendarReading::FetchResult>(
-        [&](auto reply) { environment->calendar->fetch(week, {}, reply); });
+    const auto none =
+        await<CalendarReading::FetchResult>([&](auto reply) { environment->calendar->fetch(week, {}, reply); });
     ASSERT_TRUE(none && std::holds_alternative<CalendarSnapshot>(*none));
     EXPECT_TRUE(std::get<CalendarSnapshot>(*none).events.empty());
     EXPECT_FALSE(std::get<CalendarSnapshot>(*none).calendars.empty());
@@ -651,8 +658,8 @@ TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
 
     const auto after = itemTitled(snapshot(), "After the restart");
     ASSERT_TRUE(after);
-    const auto outcome = await<ReminderOutcome>(
-        [&](auto reply) { reminders().complete(*after, ReminderCancellation(), reply); });
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*after, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
     EXPECT_NE(otherReads(again.get(), after->id.substr(after->id.find('/') + 1)).find("STATUS:COMPLETED"),
@@ -673,8 +680,9 @@ TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
 TEST_F(DesktopStoreTest, ACalendarWhoseBackendIsMissingIsLeftOutAndTheRestShown) {
     Ref<ECalClient> other = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
     ASSERT_TRUE(other);
-    otherCreates(other.get(), "BEGIN:VEVENT\r\nUID:review-1\r\nSUMMARY:Review\r\n"
-                              "DTSTART:20261221T100000Z\r\nDTEND:20261221T110000Z\r\nEND:VEVENT\r\n");
+    otherCreates(other.get(),
+                 "BEGIN:VEVENT\r\nUID:review-1\r\nSUMMARY:Review\r\n"
+                 "DTSTART:20261221T100000Z\r\nDTEND:20261221T110000Z\r\nEND:VEVENT\r\n");
     Ref<ESource> broken(e_source_new(nullptr, nullptr, nullptr));
     e_source_set_display_name(broken.get(), "Broken");
     e_source_set_parent(broken.get(), "local-stub");
@@ -697,8 +705,9 @@ TEST_F(DesktopStoreTest, ACalendarWhoseBackendIsMissingIsLeftOutAndTheRestShown)
                    listed(std::get<CalendarSnapshot>(*read), brokenID);
         },
         10000));
-    const auto read = await<CalendarReading::FetchResult>(
-        [&](auto reply) { environment->calendar->fetch(week, {"system-calendar", brokenID}, reply); });
+    const auto read = await<CalendarReading::FetchResult>([&](auto reply) {
+        environment->calendar->fetch(week, {"system-calendar", brokenID}, reply);
+    });
     ASSERT_TRUE(read);
     const auto* found = std::get_if<CalendarSnapshot>(&*read);
     ASSERT_TRUE(found) << "one calendar that cannot be opened fails the whole read";

@@ -10,8 +10,8 @@ namespace hostile_rules {
 
 struct Rule {
     std::string rule;
-    std::string start;         // DTSTART's value
-    std::size_t inFortnight;   // occurrences from 17 to 31 December 2026
+    std::string start;  // DTSTART's value
+    std::size_t inFortnight;  // occurrences from 17 to 31 December 2026
 };
 
 inline std::vector<Rule> rules() {
@@ -44,8 +44,9 @@ inline std::vector<Rule> rules() {
 
 inline std::string calendarWith(const Rule& rule) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
-           "BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
-           "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" +
+           rule.start + "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule +
+           "\r\nEND:VEVENT\r\n"
            "BEGIN:VEVENT\r\nUID:other\r\nSUMMARY:Other\r\nDTSTART:20261220T120000Z\r\nDURATION:PT1H\r\nEND:VEVENT\r\n"
            "END:VCALENDAR\r\n";
 }

@@ -53,34 +53,47 @@ std::vector<BoundsCase> boundsCases() {
     std::vector<BoundsCase> cases = {
         {"UTC, inside", calendarOf(eventOf("a", "DTSTART:20260325T100000Z\r\nDTEND:20260325T110000Z\r\n")), true},
         {"UTC, long before", calendarOf(eventOf("b", "DTSTART:20250101T100000Z\r\nDTEND:20250101T110000Z\r\n")), true},
-        {"zone by name", calendarOf(eventOf("c", "DTSTART;TZID=Europe/Berlin:20260329T013000\r\n"
-                                                 "DTEND;TZID=Europe/Berlin:20260329T033000\r\n")), true},
-        {"zone by its block", calendarOf(berlinBlock + eventOf("d", "DTSTART;TZID=Europe/Berlin:20260406T000000\r\n"
-                                                                    "DTEND;TZID=Europe/Berlin:20260406T003000\r\n")),
+        {"zone by name",
+         calendarOf(eventOf("c",
+                            "DTSTART;TZID=Europe/Berlin:20260329T013000\r\n"
+                            "DTEND;TZID=Europe/Berlin:20260329T033000\r\n")),
          true},
-        {"zone far away", calendarOf(eventOf("e", "DTSTART;TZID=Pacific/Kiritimati:20260402T230000\r\n"
-                                                  "DTEND;TZID=Pacific/Kiritimati:20260402T235900\r\n")), true},
+        {"zone by its block",
+         calendarOf(berlinBlock + eventOf("d",
+                                          "DTSTART;TZID=Europe/Berlin:20260406T000000\r\n"
+                                          "DTEND;TZID=Europe/Berlin:20260406T003000\r\n")),
+         true},
+        {"zone far away",
+         calendarOf(eventOf("e",
+                            "DTSTART;TZID=Pacific/Kiritimati:20260402T230000\r\n"
+                            "DTEND;TZID=Pacific/Kiritimati:20260402T235900\r\n")),
+         true},
         {"floating", calendarOf(eventOf("f", "DTSTART:20260316T235959\r\nDTEND:20260317T000000\r\n")), true},
         {"all day", calendarOf(eventOf("g", "DTSTART;VALUE=DATE:20260322\r\nDTEND;VALUE=DATE:20260323\r\n")), true},
         {"all day, no end", calendarOf(eventOf("h", "DTSTART;VALUE=DATE:20260330\r\n")), true},
         {"instant", calendarOf(eventOf("i", "DTSTART:20260323T000000\r\n")), true},
-        {"long, over every week", calendarOf(eventOf("j", "DTSTART;VALUE=DATE:20260301\r\nDTEND;VALUE=DATE:20260420\r\n")),
-         true},
+        {"long, over every week",
+         calendarOf(eventOf("j", "DTSTART;VALUE=DATE:20260301\r\nDTEND;VALUE=DATE:20260420\r\n")), true},
         {"duration into the week", calendarOf(eventOf("k", "DTSTART:20260318T230000Z\r\nDURATION:P4DT1H\r\n")), true},
         {"duration of weeks", calendarOf(eventOf("l", "DTSTART;VALUE=DATE:20260302\r\nDURATION:P2W\r\n")), true},
         {"duration of time", calendarOf(eventOf("m", "DTSTART:20260410T220000\r\nDURATION:PT3H30M\r\n")), true},
-        {"with an alarm", calendarOf(eventOf("n", "DTSTART:20260312T100000Z\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
-                                                  "TRIGGER:-PT15M\r\nDTSTART:20260325T000000Z\r\nEND:VALARM\r\n")),
+        {"with an alarm",
+         calendarOf(eventOf("n",
+                            "DTSTART:20260312T100000Z\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
+                            "TRIGGER:-PT15M\r\nDTSTART:20260325T000000Z\r\nEND:VALARM\r\n")),
          true},
-        {"an excluded start", calendarOf(eventOf("o", "DTSTART:20260324T100000Z\r\nEXDATE:20260324T100000Z\r\n")), true},
-        {"a folded description", calendarOf(eventOf("p", "DESCRIPTION:a long\r\n  text\r\nDTSTART:20260211T100000Z\r\n")),
+        {"an excluded start", calendarOf(eventOf("o", "DTSTART:20260324T100000Z\r\nEXDATE:20260324T100000Z\r\n")),
          true},
+        {"a folded description",
+         calendarOf(eventOf("p", "DESCRIPTION:a long\r\n  text\r\nDTSTART:20260211T100000Z\r\n")), true},
         {"the same UID twice, either side",
          calendarOf(eventOf("q", "DTSTART:20260201T100000Z\r\n") + eventOf("q", "DTSTART:20260501T100000Z\r\n")), true},
         {"the same UID twice, before",
          calendarOf(eventOf("r", "DTSTART:20260201T100000Z\r\n") + eventOf("r", "DTSTART:20260202T100000Z\r\n")), true},
-        {"a to-do beside", calendarOf("BEGIN:VTODO\r\nUID:t\r\nDUE:20260325T100000Z\r\nEND:VTODO\r\n" +
-                                      eventOf("s", "DTSTART:20260101T100000Z\r\n")), true},
+        {"a to-do beside",
+         calendarOf("BEGIN:VTODO\r\nUID:t\r\nDUE:20260325T100000Z\r\nEND:VTODO\r\n" +
+                    eventOf("s", "DTSTART:20260101T100000Z\r\n")),
+         true},
         {"lower case", withLf(calendarOf("begin:vevent\r\nuid:u\r\ndtstart:20260101T100000Z\r\nend:vevent\r\n")), true},
         {"blank lines", calendarOf(eventOf("bl", "\r\nDTSTART:20260326T100000Z\r\n\r\n")), true},
         {"a quoted zone", calendarOf(eventOf("qz", "DTSTART;TZID=\"Europe/Berlin\":20260331T230000\r\n")), true},
@@ -93,28 +106,35 @@ std::vector<BoundsCase> boundsCases() {
          false},
         {"a folded start", calendarOf(eventOf("z", "DTSTART:20250101\r\n T100000Z\r\n")), false},
         {"a folded name", calendarOf(eventOf("A", "DTST\r\n ART:20260325T100000Z\r\n")), false},
-        {"a lone carriage return", calendarOf(eventOf("B", "DESCRIPTION:x\rDTSTART:20260325T100000Z\r\n"
-                                                           "DTSTART:20250101T100000Z\r\n")),
+        {"a lone carriage return",
+         calendarOf(eventOf("B",
+                            "DESCRIPTION:x\rDTSTART:20260325T100000Z\r\n"
+                            "DTSTART:20250101T100000Z\r\n")),
          false},
-        {"a zone offset of days", calendarOf("BEGIN:VTIMEZONE\r\nTZID:Odd\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0000\r\n"
-                                             "TZOFFSETTO:+9900\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\n"
-                                             "END:VTIMEZONE\r\n" +
-                                             eventOf("C", "DTSTART;TZID=Odd:20260321T000000\r\n")),
+        {"a zone offset of days",
+         calendarOf("BEGIN:VTIMEZONE\r\nTZID:Odd\r\nBEGIN:STANDARD\r\nTZOFFSETFROM:+0000\r\n"
+                    "TZOFFSETTO:+9900\r\nDTSTART:19700101T000000\r\nEND:STANDARD\r\n"
+                    "END:VTIMEZONE\r\n" +
+                    eventOf("C", "DTSTART;TZID=Odd:20260321T000000\r\n")),
          false},
-        {"an end and a duration", calendarOf(eventOf("D", "DTSTART:20250101T100000Z\r\nDTEND:20250101T110000Z\r\n"
-                                                          "DURATION:P500D\r\n")),
+        {"an end and a duration",
+         calendarOf(eventOf("D",
+                            "DTSTART:20250101T100000Z\r\nDTEND:20250101T110000Z\r\n"
+                            "DURATION:P500D\r\n")),
          false},
         {"no start", calendarOf(eventOf("E", "DTEND:20250101T110000Z\r\n")), false},
         {"a day that does not exist", calendarOf(eventOf("F", "DTSTART:20250230T100000Z\r\n")), false},
         {"a period", calendarOf(eventOf("G", "DTSTART;VALUE=PERIOD:20250101T100000Z/PT1H\r\n")), false},
-        {"two calendars", calendarOf(eventOf("H", "DTSTART:20250101T100000Z\r\n")) +
-                              calendarOf(eventOf("I", "DTSTART:20260325T100000Z\r\n")),
+        {"two calendars",
+         calendarOf(eventOf("H", "DTSTART:20250101T100000Z\r\n")) +
+             calendarOf(eventOf("I", "DTSTART:20260325T100000Z\r\n")),
          false},
-        {"an unknown block", calendarOf("BEGIN:X-THING\r\nEND:X-THING\r\n" + eventOf("J", "DTSTART:20250101T100000Z\r\n")),
-         false},
+        {"an unknown block",
+         calendarOf("BEGIN:X-THING\r\nEND:X-THING\r\n" + eventOf("J", "DTSTART:20250101T100000Z\r\n")), false},
         {"a bare event", eventOf("K", "DTSTART:20250101T100000Z\r\n"), false},
-        {"a NUL byte", calendarOf(eventOf("L", "DTSTART:20250101T100000Z\r\nDESCRIPTION:a") + std::string(1, '\0') +
-                                  "b\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:20260325T100000Z\r\nEND:VEVENT\r\n"),
+        {"a NUL byte",
+         calendarOf(eventOf("L", "DTSTART:20250101T100000Z\r\nDESCRIPTION:a") + std::string(1, '\0') +
+                    "b\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:20260325T100000Z\r\nEND:VEVENT\r\n"),
          false},
         {"not closed", "BEGIN:VCALENDAR\r\n" + eventOf("M", "DTSTART:20250101T100000Z\r\n"), false},
     };
@@ -156,12 +176,13 @@ TEST(IcalEventBounds, AFileToldToLieElsewhereReadsAsNoEventsInTheWeek) {
                 const EventReading reading{"cal", week, zone, {}, "file"};
                 const auto parsed = readEventOccurrences(c.text, reading);
                 ASSERT_TRUE(parsed.has_value()) << c.name;
-                EXPECT_TRUE(parsed->empty()) << c.name << " in " << zone << ", week from "
-                                             << week.start.unixSeconds() << ": " << parsed->front().id;
+                EXPECT_TRUE(parsed->empty()) << c.name << " in " << zone << ", week from " << week.start.unixSeconds()
+                                             << ": " << parsed->front().id;
             }
         }
         // Two of them cover every week swept.
-        if (std::string(c.name) != "long, over every week" && std::string(c.name) != "the same UID twice, either side") {
+        if (std::string(c.name) != "long, over every week" &&
+            std::string(c.name) != "the same UID twice, either side") {
             EXPECT_GT(spared, 0u) << c.name;
         }
     }
@@ -179,8 +200,9 @@ TEST(IcalEventBounds, TheSpanReadIsTheEarliestStartAndTheLatestEnd) {
         {"a duration", calendarOf(eventOf("c", "DTSTART:19700101T000000\r\nDURATION:P1W2\r\n")), 0, 0},
         {"a duration with time", calendarOf(eventOf("d", "DTSTART:19700101T000000\r\nDURATION:+P1DT2H3M4S\r\n")), 0,
          86400 + 2 * 3600 + 3 * 60 + 4},
-        {"two events", calendarOf(eventOf("e", "DTSTART:19700103T000000\r\n") + eventOf("f", "DTSTART:19700101T000000\r\n")),
-         0, 2 * 86400},
+        {"two events",
+         calendarOf(eventOf("e", "DTSTART:19700103T000000\r\n") + eventOf("f", "DTSTART:19700101T000000\r\n")), 0,
+         2 * 86400},
     };
     for (const auto& c : cases) {
         const auto bounds = icalendarContents(c.text).eventBounds;
@@ -222,8 +244,10 @@ TEST(IcalEventBounds, AFolderReadsTheSameWithFilesSparedAsWithEveryFileParsed) {
     parsedCache.useContentsShare(nullptr);
     std::size_t found = 0;
     for (const DateInterval& week : sweptWeeks(29)) {
-        const auto fromSpared = readCalendarSnapshot(sparedFolder, week, {"cal"}, "Europe/Berlin", {}, CancellationToken(), &sparedCache);
-        const auto fromParsed = readCalendarSnapshot(parsedFolder, week, {"cal"}, "Europe/Berlin", {}, CancellationToken(), &parsedCache);
+        const auto fromSpared =
+            readCalendarSnapshot(sparedFolder, week, {"cal"}, "Europe/Berlin", {}, CancellationToken(), &sparedCache);
+        const auto fromParsed =
+            readCalendarSnapshot(parsedFolder, week, {"cal"}, "Europe/Berlin", {}, CancellationToken(), &parsedCache);
         ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(fromSpared));
         ASSERT_TRUE(std::holds_alternative<CalendarSnapshot>(fromParsed));
         const auto& a = std::get<CalendarSnapshot>(fromSpared);

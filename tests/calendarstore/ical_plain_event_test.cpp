@@ -54,7 +54,8 @@ struct PlainEventCase {
 const std::vector<PlainEventCase> plainEventCases = {
     {"Google's meeting with its people, an alarm and a folded description",
      "BEGIN:VCALENDAR\r\nPRODID:-//Google Inc//Google Calendar 70.9054//EN\r\nVERSION:2.0\r\nCALSCALE:GREGORIAN\r\n"
-     "METHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n" + plainBerlin +
+     "METHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n" +
+         plainBerlin +
          "BEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20260325T093000\r\nDTEND;TZID=Europe/Berlin:20260325T100000\r\n"
          "DTSTAMP:20260301T120000Z\r\nORGANIZER;CN=Boss:mailto:boss@example.org\r\nUID:abc123@google.com\r\n"
          "ATTENDEE;CUTYPE=INDIVIDUAL;ROLE=REQ-PARTICIPANT;PARTSTAT=ACCEPTED;CN=Ann;X-NUM-GUESTS=0:mailto:ann@examp\r\n"
@@ -65,9 +66,7 @@ const std::vector<PlainEventCase> plainEventCases = {
          "STATUS:CONFIRMED\r\nSUMMARY:Planning\r\nTRANSP:OPAQUE\r\nBEGIN:VALARM\r\nACTION:DISPLAY\r\n"
          "DESCRIPTION:This is an event reminder\r\nTRIGGER:-P0DT0H10M0S\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
      true},
-    {"Apple's all-day event with a structured location and a link",
-     test::appleAllDayEvent,
-     true},
+    {"Apple's all-day event with a structured location and a link", test::appleAllDayEvent, true},
     {"Outlook's, under a zone name only Windows knows, declined by the user",
      "BEGIN:VCALENDAR\r\nMETHOD:REQUEST\r\nPRODID:Microsoft Exchange Server 2010\r\nVERSION:2.0\r\n" + plainWestEurope +
          "BEGIN:VEVENT\r\nORGANIZER;CN=Carl:mailto:carl@example.org\r\n"
@@ -80,12 +79,14 @@ const std::vector<PlainEventCase> plainEventCases = {
          "END:VEVENT\r\nEND:VCALENDAR\r\n",
      true},
     {"Apple's zone with its history, ending in UTC",
-     plainCalendar(plainNewYork, "UID:ny-1\r\nDTSTART;TZID=America/New_York:20260324T090000\r\n"
-                                 "DTEND:20260324T140000Z\r\nSUMMARY:Breakfast\r\n"),
+     plainCalendar(plainNewYork,
+                   "UID:ny-1\r\nDTSTART;TZID=America/New_York:20260324T090000\r\n"
+                   "DTEND:20260324T140000Z\r\nSUMMARY:Breakfast\r\n"),
      true},
     {"a zone of the file's own, lasting by DURATION",
-     plainCalendar(plainOffice, "UID:office\r\nDTSTART;TZID=Office:20260325T100000\r\nDURATION:PT45M\r\n"
-                                "SUMMARY:Office hours\r\n"),
+     plainCalendar(plainOffice,
+                   "UID:office\r\nDTSTART;TZID=Office:20260325T100000\r\nDURATION:PT45M\r\n"
+                   "SUMMARY:Office hours\r\n"),
      true},
     {"a moment in UTC without an end",
      plainCalendar("", "UID:instant\r\nDTSTART:20260323T000000Z\r\nSUMMARY:Deadline\r\n"), true},
@@ -104,70 +105,81 @@ const std::vector<PlainEventCase> plainEventCases = {
     {"a date ending at a time",
      plainCalendar("", "UID:mixed2\r\nDTSTART;VALUE=DATE:20260324\r\nDTEND:20260326T100000Z\r\n"), true},
     {"cancelled, free, without a title",
-     plainCalendar("", "UID:cancelled\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\nSTATUS:CANCELLED\r\n"
-                       "TRANSP:TRANSPARENT\r\n"),
+     plainCalendar("",
+                   "UID:cancelled\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\nSTATUS:CANCELLED\r\n"
+                   "TRANSP:TRANSPARENT\r\n"),
      true},
     {"a title of a space, a link that is no URL",
      plainCalendar("", "UID:badurl\r\nDTSTART:20260324T100000Z\r\nSUMMARY:\\n\r\nURL:http://exa mple.org/a b\r\n"),
      true},
     {"a text folded after a blank, and one before it",
-     plainCalendar("", "UID:fold\r\nDTSTART:20260324T100000Z\r\nSUMMARY:two \r\n words\r\nLOCATION:a\r\n  b\r\n"), true},
+     plainCalendar("", "UID:fold\r\nDTSTART:20260324T100000Z\r\nSUMMARY:two \r\n words\r\nLOCATION:a\r\n  b\r\n"),
+     true},
     {"the link with a tab after it and the stray lines of a mangled file",
      "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:DAYLIGHT\r\nTZOFFSETFROM:+3778\r\n"
-     "TZOFFSETTO:+0200\r\nDTSTART\xff\xff" "00329T020000\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;"
+     "TZOFFSETTO:+0200\r\nDTSTART\xff\xff"
+     "00329T020000\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;"
      "BYDAY=-1SU\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\nBEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20260325T093000\r\n"
      "URL:https://example.org/x?y=1\t\nBEGIN:VALARM\r\n1025T030000\r\nEND:VALARM\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
      false},
     {"blanks around a link", plainCalendar("", "UID:b\r\nDTSTART:20260324T100000Z\r\nURL: https://example.org/\r\n"),
      false},
-    {"blanks around a name", plainCalendar("", "UID:b\r\nDTSTART:20260324T100000Z\r\nATTENDEE;CN=Ann :mailto:a@x.org\r\n"),
-     false},
+    {"blanks around a name",
+     plainCalendar("", "UID:b\r\nDTSTART:20260324T100000Z\r\nATTENDEE;CN=Ann :mailto:a@x.org\r\n"), false},
     {"a keyword in quotes",
      plainCalendar("", "UID:q\r\nDTSTART:20260324T100000Z\r\nATTENDEE;PARTSTAT=\"DECLINED\":mailto:me@example.org\r\n"),
      false},
     {"a link of another scheme with a query",
      plainCalendar("", "UID:tel\r\nDTSTART:20260324T100000Z\r\nURL:tel:+49-30-123?x=1#y\r\n"), true},
     {"escapes and bare separators in texts",
-     plainCalendar("", "UID:esc\\,aped\\;uid\r\nDTSTART:20260324T100000Z\r\nSUMMARY:Lunch\\, then\\; talk \\\\ \\N done\r\n"
-                       "LOCATION:a,b;c\r\nDESCRIPTION:one\\ntwo\\Nthree\\\\n\r\n"),
+     plainCalendar("",
+                   "UID:esc\\,aped\\;uid\r\nDTSTART:20260324T100000Z\r\nSUMMARY:Lunch\\, then\\; talk \\\\ \\N done\r\n"
+                   "LOCATION:a,b;c\r\nDESCRIPTION:one\\ntwo\\Nthree\\\\n\r\n"),
      true},
     {"texts beyond the limits",
      plainCalendar("", "UID:long\r\nDTSTART:20260324T100000Z\r\nLOCATION:" + std::string(5000, 'x') +
                            "\r\nDESCRIPTION:" + std::string(70000, 'y') + "\r\n"),
      true},
     {"letters of every width, folded inside a character",
-     plainCalendar(plainBerlin, "UID:caf\xc3\xa9\r\nDTSTART;TZID=Europe/Berlin:20260325T120000\r\n"
-                                "DTEND;TZID=Europe/Berlin:20260325T130000\r\nSUMMARY:Caf\xc3\r\n \xa9 \xe2\x98\x95 "
-                                "\xc3\x9c\x62\x65rraschung \xf0\x9f\x8e\x89\r\n"
-                                "ATTENDEE;CN=\"Zo\xc3\xab, D.\";PARTSTAT=TENTATIVE:mailto:zoe@example.org\r\n"),
+     plainCalendar(plainBerlin,
+                   "UID:caf\xc3\xa9\r\nDTSTART;TZID=Europe/Berlin:20260325T120000\r\n"
+                   "DTEND;TZID=Europe/Berlin:20260325T130000\r\nSUMMARY:Caf\xc3\r\n \xa9 \xe2\x98\x95 "
+                   "\xc3\x9c\x62\x65rraschung \xf0\x9f\x8e\x89\r\n"
+                   "ATTENDEE;CN=\"Zo\xc3\xab, D.\";PARTSTAT=TENTATIVE:mailto:zoe@example.org\r\n"),
      true},
     {"names and parameters in any case",
-     plainCalendar(plainBerlin, "uid:lower\r\ndtstart;tzid=Europe/Berlin:20260325T120000\r\n"
-                                "Dtend;Tzid=Europe/Berlin:20260325T130000\r\nsummary;language=de:klein\r\n"
-                                "attendee;partstat=DECLINED;cn=Me:MAILTO:me@EXAMPLE.org\r\ntransp:TRANSPARENT\r\n"),
+     plainCalendar(plainBerlin,
+                   "uid:lower\r\ndtstart;tzid=Europe/Berlin:20260325T120000\r\n"
+                   "Dtend;Tzid=Europe/Berlin:20260325T130000\r\nsummary;language=de:klein\r\n"
+                   "attendee;partstat=DECLINED;cn=Me:MAILTO:me@EXAMPLE.org\r\ntransp:TRANSPARENT\r\n"),
      true},
     {"a quoted zone name",
-     plainCalendar(plainBerlin, "UID:quoted\r\nDTSTART;TZID=\"Europe/Berlin\":20260325T120000\r\n"
-                                "ORGANIZER;CN=\"Doe, John\";SENT-BY=\"mailto:a@example.org\":mailto:j@example.org\r\n"),
+     plainCalendar(plainBerlin,
+                   "UID:quoted\r\nDTSTART;TZID=\"Europe/Berlin\":20260325T120000\r\n"
+                   "ORGANIZER;CN=\"Doe, John\";SENT-BY=\"mailto:a@example.org\":mailto:j@example.org\r\n"),
      true},
     {"the user answering twice, first yes then no",
-     plainCalendar("", "UID:twice\r\nDTSTART:20260324T100000Z\r\n"
-                       "ATTENDEE;PARTSTAT=ACCEPTED;CN=Me:mailto:me@example.org\r\n"
-                       "ATTENDEE;PARTSTAT=DECLINED;CN=Me again:mailto:me@example.org\r\n"
-                       "ATTENDEE;PARTSTAT=DECLINED:mailto:other@example.org\r\nATTENDEE;CN=:mailto:x@example.org\r\n"),
+     plainCalendar("",
+                   "UID:twice\r\nDTSTART:20260324T100000Z\r\n"
+                   "ATTENDEE;PARTSTAT=ACCEPTED;CN=Me:mailto:me@example.org\r\n"
+                   "ATTENDEE;PARTSTAT=DECLINED;CN=Me again:mailto:me@example.org\r\n"
+                   "ATTENDEE;PARTSTAT=DECLINED:mailto:other@example.org\r\nATTENDEE;CN=:mailto:x@example.org\r\n"),
      true},
     {"the user among many, declined past the names listed",
-     plainCalendar("", [] {
-         std::string people = "UID:crowd\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\n";
-         for (int i = 0; i < 149; ++i)
-             people += "ATTENDEE;CN=P" + std::to_string(i) + ":mailto:p" + std::to_string(i) + "@example.org\r\n";
-         return people + "ATTENDEE;CN=Me;PARTSTAT=DECLINED:mailto:me@example.org\r\n";
-     }()),
+     plainCalendar("",
+                   [] {
+                       std::string people = "UID:crowd\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\n";
+                       for (int i = 0; i < 149; ++i)
+                           people += "ATTENDEE;CN=P" + std::to_string(i) + ":mailto:p" + std::to_string(i) +
+                                     "@example.org\r\n";
+                       return people + "ATTENDEE;CN=Me;PARTSTAT=DECLINED:mailto:me@example.org\r\n";
+                   }()),
      true},
     {"quoted parameters holding separators, an alternative text, odd unread lines",
-     plainCalendar("", "UID:quotes\r\nDTSTART:20260324T100000Z\r\nDESCRIPTION;ALTREP=\"cid:part1@example.org\":Notes\r\n"
-                       "ATTENDEE;CN=\"Ann: the boss; really\";X-P=\"a,b\":mailto:ann@example.org\r\n"
-                       "DTSTAMP;X-ODD=\"unclosed:20260101T000000Z\r\nX-EMPTY:\r\nCREATED\r\n"),
+     plainCalendar("",
+                   "UID:quotes\r\nDTSTART:20260324T100000Z\r\nDESCRIPTION;ALTREP=\"cid:part1@example.org\":Notes\r\n"
+                   "ATTENDEE;CN=\"Ann: the boss; really\";X-P=\"a,b\":mailto:ann@example.org\r\n"
+                   "DTSTAMP;X-ODD=\"unclosed:20260101T000000Z\r\nX-EMPTY:\r\nCREATED\r\n"),
      true},
     {"a zone block named UTC",
      plainCalendar("BEGIN:VTIMEZONE\r\nTZID:UTC\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
@@ -180,8 +192,9 @@ const std::vector<PlainEventCase> plainEventCases = {
                    "UID:monthly\r\nDTSTART;TZID=Europe/Berlin:20260324T100000\r\n"),
      true},
     {"a time the change to summer skips, and one the change back repeats",
-     plainCalendar(plainBerlin, "UID:gap\r\nDTSTART;TZID=Europe/Berlin:20260329T023000\r\n"
-                                "DTEND;TZID=Europe/Berlin:20261025T023000\r\n"),
+     plainCalendar(plainBerlin,
+                   "UID:gap\r\nDTSTART;TZID=Europe/Berlin:20260329T023000\r\n"
+                   "DTEND;TZID=Europe/Berlin:20261025T023000\r\n"),
      true},
     {"floating, in line feeds alone",
      "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:lf\nDTSTART:20260324T080000\nDTEND:20260324T093000\nSUMMARY:Floating\n"
@@ -199,8 +212,8 @@ const std::vector<PlainEventCase> plainEventCases = {
     {"a repeating event",
      plainCalendar(plainBerlin, "UID:r\r\nDTSTART;TZID=Europe/Berlin:20260302T120000\r\nRRULE:FREQ=WEEKLY\r\n"), false},
     {"an extra date", plainCalendar("", "UID:r\r\nDTSTART:20260302T120000Z\r\nRDATE:20260325T120000Z\r\n"), false},
-    {"an override alone",
-     plainCalendar("", "UID:o\r\nRECURRENCE-ID:20260324T100000Z\r\nDTSTART:20260324T120000Z\r\n"), false},
+    {"an override alone", plainCalendar("", "UID:o\r\nRECURRENCE-ID:20260324T100000Z\r\nDTSTART:20260324T120000Z\r\n"),
+     false},
     {"two events",
      "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nBEGIN:VEVENT\r\nUID:b\r\n"
      "DTSTART:20260325T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
@@ -210,10 +223,11 @@ const std::vector<PlainEventCase> plainEventCases = {
      "END:VTODO\r\nEND:VCALENDAR\r\n",
      false},
     {"a zone block without rules",
-     plainCalendar("BEGIN:VTIMEZONE\r\nTZID:Empty\r\nEND:VTIMEZONE\r\n", "UID:z\r\nDTSTART;TZID=Empty:20260324T100000\r\n"),
+     plainCalendar("BEGIN:VTIMEZONE\r\nTZID:Empty\r\nEND:VTIMEZONE\r\n",
+                   "UID:z\r\nDTSTART;TZID=Empty:20260324T100000\r\n"),
      false},
-    {"a zone the file does not carry",
-     plainCalendar("", "UID:z\r\nDTSTART;TZID=Europe/Paris:20260324T100000\r\n"), false},
+    {"a zone the file does not carry", plainCalendar("", "UID:z\r\nDTSTART;TZID=Europe/Paris:20260324T100000\r\n"),
+     false},
     {"a zone named otherwise than its block",
      plainCalendar(plainBerlin, "UID:z\r\nDTSTART;TZID=Europe/Berli:20260324T100000\r\n"), false},
     {"an escape libical reads its own way", plainCalendar("", "UID:t\r\nDTSTART:20260324T100000Z\r\nSUMMARY:a\\tb\r\n"),
@@ -223,12 +237,11 @@ const std::vector<PlainEventCase> plainEventCases = {
     {"a property no reader knows", plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nSOMETHING-NEW:x\r\n"),
      false},
     {"a second title", plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nSUMMARY:a\r\nSUMMARY:b\r\n"), false},
-    {"a status of another kind", plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nSTATUS:cancelled\r\n"),
-     false},
+    {"a status of another kind", plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nSTATUS:cancelled\r\n"), false},
     {"an end and a duration",
      plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nDTEND:20260324T110000Z\r\nDURATION:PT1H\r\n"), false},
-    {"BEGIN in lower case", "begin:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
-     false},
+    {"BEGIN in lower case",
+     "begin:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", false},
     {"a bare event", "BEGIN:VEVENT\r\nUID:bare\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\n", false},
     {"bytes that are not UTF-8", plainCalendar("", "UID:u\r\nDTSTART:20260324T100000Z\r\nSUMMARY:\xff\xfe\r\n"), false},
     {"a NUL byte",
@@ -236,9 +249,10 @@ const std::vector<PlainEventCase> plainEventCases = {
          "x\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
      false},
     {"a lone carriage return",
-     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\rx\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", false},
-    {"a blank line", "BEGIN:VCALENDAR\r\n\r\nBEGIN:VEVENT\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+     "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:u\rx\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
      false},
+    {"a blank line",
+     "BEGIN:VCALENDAR\r\n\r\nBEGIN:VEVENT\r\nDTSTART:20260324T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n", false},
 };
 
 struct PlainEventSweep {
@@ -316,8 +330,10 @@ std::string generatedPlainEvent(std::mt19937& random) {
         const std::string* block;
         std::string tzid;
     };
-    const Zone zones[] = {{&plainBerlin, "Europe/Berlin"}, {&plainNewYork, "America/New_York"},
-                          {&plainWestEurope, "W. Europe Standard Time"}, {&plainOffice, "Office"}};
+    const Zone zones[] = {{&plainBerlin, "Europe/Berlin"},
+                          {&plainNewYork, "America/New_York"},
+                          {&plainWestEurope, "W. Europe Standard Time"},
+                          {&plainOffice, "Office"}};
     const Zone& zone = zones[random() % 4];
     const int kind = static_cast<int>(random() % 5);  // zoned, UTC, floating, date, zoned start and UTC end
     const int day = 20 + static_cast<int>(random() % 12);
@@ -337,7 +353,8 @@ std::string generatedPlainEvent(std::mt19937& random) {
     }
     switch (random() % 3) {
     case 0:
-        if (kind == 3) event += "DTEND;VALUE=DATE:202603" + std::to_string(day + static_cast<int>(random() % 3)) + "\r\n";
+        if (kind == 3)
+            event += "DTEND;VALUE=DATE:202603" + std::to_string(day + static_cast<int>(random() % 3)) + "\r\n";
         else if (kind == 1 || kind == 4) event += "DTEND:" + time(hour + 1) + "Z\r\n";
         else if (kind == 2) event += "DTEND:" + time(hour + 1) + "\r\n";
         else event += "DTEND" + tz + time(std::min(hour + 1, 23)) + "\r\n";
@@ -385,7 +402,8 @@ TEST(IcalPlainEvent, GeneratedEventsAndOtherSpellingsReadAsLibicalReadsThem) {
     }
     EXPECT_GT(answered, 300u);  // the generated ones are nearly all plain
     for (int round = 0; round < 20; ++round)
-        for (const PlainEventCase& c : plainEventCases) expectPlainEventAgrees(plainEventVariant(c.text, random), c.what);
+        for (const PlainEventCase& c : plainEventCases)
+            expectPlainEventAgrees(plainEventVariant(c.text, random), c.what);
 }
 
 TEST(IcalPlainEvent, FilesEditedAtRandomReadAsLibicalReadsThem) {

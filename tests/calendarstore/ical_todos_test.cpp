@@ -10,9 +10,8 @@ namespace {
 
 TEST(NewTodoText, CarriesItsDueAloneSoThatNoStartFollowsIt) {
     const auto timed = ReminderDue::fromComponents({2026, 3, 11, 8, 15, std::nullopt, std::nullopt}, "Europe/Berlin");
-    const auto allDay =
-        ReminderDue::fromComponents({2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-                                    "Europe/Berlin");
+    const auto allDay = ReminderDue::fromComponents(
+        {2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "Europe/Berlin");
     struct Case {
         std::optional<ReminderDue> due;
         const char* dueLine;
@@ -23,10 +22,8 @@ TEST(NewTodoText, CarriesItsDueAloneSoThatNoStartFollowsIt) {
             newTodoText(ReminderDraft::make("Taxes", "", c.due), "UID-1", Date::fromUnix(1773000000), "Europe/Berlin");
         // A start equal to the due is refused by clients that hold DUE to be later.
         EXPECT_EQ(text.find("DTSTART"), std::string::npos) << text;
-        if (c.dueLine)
-            EXPECT_NE(text.find(c.dueLine), std::string::npos) << text;
-        else
-            EXPECT_EQ(text.find("DUE"), std::string::npos) << text;
+        if (c.dueLine) EXPECT_NE(text.find(c.dueLine), std::string::npos) << text;
+        else EXPECT_EQ(text.find("DUE"), std::string::npos) << text;
         const auto read = parseTodo(text, "home/uid-1.ics", "home", "Europe/Berlin", std::nullopt);
         ASSERT_TRUE(read) << text;
         EXPECT_EQ(read->item.due, c.due);

@@ -34,7 +34,8 @@ const std::string officeZone =
 const std::vector<std::string> eventFiles = {
     // A synced account's weekly meeting with an alarm, a moved and a left-out week.
     "BEGIN:VCALENDAR\r\nPRODID:-//Google Inc//Google Calendar 70.9054//EN\r\nVERSION:2.0\r\nCALSCALE:GREGORIAN\r\n"
-    "METHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n" + berlinZone +
+    "METHOD:PUBLISH\r\nX-WR-CALNAME:Work\r\nX-WR-TIMEZONE:Europe/Berlin\r\n" +
+        berlinZone +
         "BEGIN:VEVENT\r\nDTSTART;TZID=Europe/Berlin:20260105T093000\r\nDTEND;TZID=Europe/Berlin:20260105T100000\r\n"
         "RRULE:FREQ=WEEKLY;BYDAY=MO\r\nEXDATE;TZID=Europe/Berlin:20260330T093000\r\nDTSTAMP:20260301T120000Z\r\n"
         "ORGANIZER;CN=Boss:mailto:boss@example.org\r\nUID:standup@google.com\r\n"
@@ -115,9 +116,11 @@ const std::vector<std::string> todoFiles = {
     "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" + berlinZone +
         "BEGIN:VTODO\r\nUID:todo-4\r\nDTSTAMP:20260201T100000Z\r\nSUMMARY:Task 4\r\n"
         "DUE;TZID=Europe/Berlin:20260329T023000\r\nSTATUS:NEEDS-ACTION\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
-    "BEGIN:VCALENDAR\r\n" + outlookZone + "BEGIN:VTODO\r\nUID:todo-5\r\nSUMMARY:Outlook's\r\n"
+    "BEGIN:VCALENDAR\r\n" + outlookZone +
+        "BEGIN:VTODO\r\nUID:todo-5\r\nSUMMARY:Outlook's\r\n"
         "DUE;TZID=W. Europe Standard Time:20261025T023000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
-    "BEGIN:VCALENDAR\n" + officeZone + "BEGIN:VTODO\nUID:todo-6\nSUMMARY:Office\nDUE;TZID=Office:20260324T170000\n"
+    "BEGIN:VCALENDAR\n" + officeZone +
+        "BEGIN:VTODO\nUID:todo-6\nSUMMARY:Office\nDUE;TZID=Office:20260324T170000\n"
         "X-LONG:folded\n over\nEND:VTODO\nEND:VCALENDAR\n",
     // Nearly plain: a day that does not exist, an escape, a second summary,
     // a date due without its type, a status in lower case, no line end.
@@ -127,20 +130,23 @@ const std::vector<std::string> todoFiles = {
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDUE:20260325\r\nSTATUS:completed\r\nEND:VTODO\r\nEND:VCALENDAR",
     // ...a due in a zone the file does not define, or in UTC as well, a
     // second block, a block after the to-do, a TZID folded or repeated.
-    "BEGIN:VCALENDAR\r\n" + berlinZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Paris:20260324T170000\r\n"
+    "BEGIN:VCALENDAR\r\n" + berlinZone +
+        "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Paris:20260324T170000\r\n"
         "END:VTODO\r\nEND:VCALENDAR\r\n",
-    "BEGIN:VCALENDAR\r\n" + berlinZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Berlin:20260324T170000Z\r\n"
+    "BEGIN:VCALENDAR\r\n" + berlinZone +
+        "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Europe/Berlin:20260324T170000Z\r\n"
         "END:VTODO\r\nEND:VCALENDAR\r\n",
-    "BEGIN:VCALENDAR\r\n" + berlinZone + officeZone + "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Office:20260324T170000\r\n"
+    "BEGIN:VCALENDAR\r\n" + berlinZone + officeZone +
+        "BEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Office:20260324T170000\r\n"
         "END:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nUID:x\r\nDUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\n" + officeZone +
         "END:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Off\r\n ice\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
-        "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
-        "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
+    "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     "BEGIN:VCALENDAR\r\nBEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nTZID:Other\r\nDTSTART:19700101T000000\r\n"
-        "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
-        "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+    "TZOFFSETFROM:+0530\r\nTZOFFSETTO:+0530\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\nBEGIN:VTODO\r\nUID:x\r\n"
+    "DUE;TZID=Office:20260324T170000\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
     // Neither: the file's own modification date; floating due; lower-case names.
     "begin:vcalendar\nversion:2.0\nbegin:vtodo\nuid:lower\nsummary:Floating due\ndue:20260324T170000\n"
     "url:https://example.org/\nx-thing:1\nend:vtodo\nend:vcalendar\n",
@@ -211,15 +217,17 @@ TEST(IcalUnreadLines, CutsOnlyWhatNoReaderReadsDirectlyInTheCalendarOrItsCompone
          "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nSUMMARY:S\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
         // The to-do reader reads the stamp, and the event reader reads its description.
         {"BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDTSTAMP:20260101T000000Z\r\nDESCRIPTION:d\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
-         IcalReader::todos, "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDTSTAMP:20260101T000000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"},
+         IcalReader::todos,
+         "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nDTSTAMP:20260101T000000Z\r\nEND:VTODO\r\nEND:VCALENDAR\r\n"},
         {"BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTAMP:1\r\nDESCRIPTION:d\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
          IcalReader::events, "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDESCRIPTION:d\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"},
         // A folded line goes whole; names in any case; an X- name with parameters.
         {"BEGIN:VEVENT\nx-a;x-b=\"c:d\":e\n f\nDtStamp:1\nSUMMARY:s\n\tt\nEND:VEVENT\n", IcalReader::events,
          "BEGIN:VEVENT\nSUMMARY:s\n\tt\nEND:VEVENT\n"},
         // Zone blocks, alarms and the other kind's component keep every line.
-        {"BEGIN:VCALENDAR\r\n" + officeZone + "BEGIN:VEVENT\r\nBEGIN:VALARM\r\nX-A:1\r\nEND:VALARM\r\nEND:VEVENT\r\n"
-         "BEGIN:VTODO\r\nDTSTAMP:1\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+        {"BEGIN:VCALENDAR\r\n" + officeZone +
+             "BEGIN:VEVENT\r\nBEGIN:VALARM\r\nX-A:1\r\nEND:VALARM\r\nEND:VEVENT\r\n"
+             "BEGIN:VTODO\r\nDTSTAMP:1\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
          IcalReader::events, std::nullopt},
         // A name folded before its end, and names that only begin like one cut, stay.
         {"BEGIN:VEVENT\r\nDTST\r\n AMP:1\r\nDTSTAMPS:1\r\nX:1\r\nVERSION\r\nEND:VEVENT\r\n", IcalReader::events,
@@ -231,7 +239,8 @@ TEST(IcalUnreadLines, CutsOnlyWhatNoReaderReadsDirectlyInTheCalendarOrItsCompone
          "BEGIN:VEVENT\r\nBEGIN:VAL\r\n ARM\r\nDTSTAMP:2\r\n"},
         {"BEGIN:VEVENT\r\nDTSTAMP:1\r\nBEGIN: VALARM\r\nDTSTAMP:2\r\n", IcalReader::events,
          "BEGIN:VEVENT\r\nBEGIN: VALARM\r\nDTSTAMP:2\r\n"},
-        {std::string("BEGIN:VEVENT\r\nDTSTAMP:1\r\nSUMMARY:a\0b\r\nEND:VEVENT\r\n", 40), IcalReader::events, std::nullopt},
+        {std::string("BEGIN:VEVENT\r\nDTSTAMP:1\r\nSUMMARY:a\0b\r\nEND:VEVENT\r\n", 40), IcalReader::events,
+         std::nullopt},
         {"BEGIN:VEVENT\r\nDTSTAMP:1\rSUMMARY:a\r\nEND:VEVENT\r\n", IcalReader::events, std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(icalWithoutUnreadLines(c.text, c.reader), c.expected) << c.text;
@@ -280,13 +289,16 @@ TEST(IcalUnreadLines, AFolderReadsTheSameWithAndWithoutTheUnreadLines) {
     fs::create_directories(root / "account" / "work");
     fs::create_directories(root / "account" / "tasks");
     for (std::size_t i = 0; i < eventFiles.size(); ++i)
-        std::ofstream(root / "account" / "work" / ("e" + std::to_string(i) + ".ics"), std::ios::binary) << eventFiles[i];
+        std::ofstream(root / "account" / "work" / ("e" + std::to_string(i) + ".ics"), std::ios::binary)
+            << eventFiles[i];
     for (std::size_t i = 0; i < todoFiles.size(); ++i)
-        std::ofstream(root / "account" / "tasks" / ("t" + std::to_string(i) + ".ics"), std::ios::binary) << todoFiles[i];
+        std::ofstream(root / "account" / "tasks" / ("t" + std::to_string(i) + ".ics"), std::ios::binary)
+            << todoFiles[i];
     const VdirFolder folder(root.string());
     const EventSweep sweep = eventSweeps()[1];
     const auto read = [&] {
-        auto events = readCalendarSnapshot(folder, sweep.interval, {"account/work"}, sweep.zone, {"me@example.org"}, {});
+        auto events =
+            readCalendarSnapshot(folder, sweep.interval, {"account/work"}, sweep.zone, {"me@example.org"}, {});
         auto reminders = readReminderSnapshot(folder, "Europe/Berlin", {});
         return std::make_pair(std::move(events), std::move(reminders));
     };

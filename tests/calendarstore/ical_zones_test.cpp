@@ -56,7 +56,8 @@ Date startOf(const std::string& block, const std::string& tzid, CivilDay day, in
                              "BEGIN:VEVENT\r\nUID:e\r\nDTSTAMP:20260101T000000Z\r\nDTSTART;TZID=" + tzid + ":" +
                              stamp(day, hour, minute) + "\r\nDURATION:PT1H\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     const DayCalendar utc = DayCalendar::utc();
-    const DateInterval around{utc.startOfDay(CivilDay{day.year - 1, 1, 1}), utc.startOfDay(CivilDay{day.year + 1, 12, 31})};
+    const DateInterval around{utc.startOfDay(CivilDay{day.year - 1, 1, 1}),
+                              utc.startOfDay(CivilDay{day.year + 1, 12, 31})};
     const auto events = readEventOccurrences(text, EventReading{"cal", around, "UTC", {}, "e"});
     if (!events || events->size() != 1) return Date{};
     return events->front().start;
@@ -79,7 +80,7 @@ TEST(IcalZones, ReadsEachClientsBlockAsTheZoneItDescribes) {
     const std::vector<Case> cases{
         {&googleBerlin, "Europe/Berlin", "Europe/Berlin", {2026, 1, 15}, 9, 0},
         {&googleBerlin, "Europe/Berlin", "Europe/Berlin", {2026, 7, 15}, 9, 0},
-        {&googleBerlin, "Europe/Berlin", "Europe/Berlin", {2026, 3, 29}, 2, 30},   // skipped: moves on
+        {&googleBerlin, "Europe/Berlin", "Europe/Berlin", {2026, 3, 29}, 2, 30},  // skipped: moves on
         {&googleBerlin, "Europe/Berlin", "Europe/Berlin", {2026, 10, 25}, 2, 30},  // repeated: the first
         {&appleNewYork, "America/New_York", "America/New_York", {2005, 3, 20}, 12, 0},  // before the 2007 rules
         {&appleNewYork, "America/New_York", "America/New_York", {2005, 4, 10}, 12, 0},
@@ -98,10 +99,8 @@ TEST(IcalZones, ReadsEachClientsBlockAsTheZoneItDescribes) {
 TEST(IcalZones, TheSameNameWithAnotherDefinitionKeepsItsOwnRules) {
     const CivilDay day{2026, 3, 10};
     for (int round = 0; round < 2; ++round) {
-        EXPECT_EQ(startOf(office("+0300"), "Office", day, 9, 0).sinceReference,
-                  wall("UTC", day, 6, 0).sinceReference);
-        EXPECT_EQ(startOf(office("+0500"), "Office", day, 9, 0).sinceReference,
-                  wall("UTC", day, 4, 0).sinceReference);
+        EXPECT_EQ(startOf(office("+0300"), "Office", day, 9, 0).sinceReference, wall("UTC", day, 6, 0).sinceReference);
+        EXPECT_EQ(startOf(office("+0500"), "Office", day, 9, 0).sinceReference, wall("UTC", day, 4, 0).sinceReference);
     }
     // A block named for a known zone that says something else is read as it says.
     EXPECT_EQ(startOf("BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
@@ -180,8 +179,10 @@ TEST(IcalZones, ABlockChangingEveryMinuteReadsAtOnce) {
     const CivilDay day{2026, 3, 10};
     const Case cases[] = {
         {"unreadable observance, unknown name", block("Office", ""), "Office", wall("UTC", day, 12, 0)},
-        {"readable observance, unknown name", block("Office", "TZOFFSETFROM:+0300\r\n"), "Office", wall("UTC", day, 12, 0)},
-        {"unreadable observance, known name", block("Europe/Berlin", ""), "Europe/Berlin", wall("Europe/Berlin", day, 12, 0)},
+        {"readable observance, unknown name", block("Office", "TZOFFSETFROM:+0300\r\n"), "Office",
+         wall("UTC", day, 12, 0)},
+        {"unreadable observance, known name", block("Europe/Berlin", ""), "Europe/Berlin",
+         wall("Europe/Berlin", day, 12, 0)},
     };
     for (const Case& c : cases) {
         const auto started = std::chrono::steady_clock::now();
@@ -193,9 +194,13 @@ TEST(IcalZones, ABlockChangingEveryMinuteReadsAtOnce) {
 // The same block as a fuzzer wrote it: a scan and the parser that disagree
 // about its lines, so that libical was handed the block as written.
 TEST(IcalZones, AGarbledBlockChangingEveryMinuteReadsAtOnce) {
-    const std::string text = "CGNEI:BVALENDAR\r\n"
+    const std::string text =
+        "CGNEI:BVALENDAR\r\n"
         "BEGIN:VTIMEZONE\ra\r\n"
-        "DTSTARZER\xff""\xff""\xff""/z\n"
+        "DTSTARZER\xff"
+        "\xff"
+        "\xff"
+        "/z\n"
         "TZID:Office\r\n"
         "BEGIN:STANDARD\r\n"
         "DTSTART:19700101T000000\r\n"

@@ -32,8 +32,13 @@ TEST(KhalInterop, AnEventMadeByKhalShowsInTheFetch) {
 
     ProcessRequest request;
     request.spawn.executable = *khal;
-    request.spawn.arguments = {"-c", (base / "config").string(), "new", "-a", "work", "-r", "weekly", "-u",
-                               "2026-03-24", "2026-03-10", "09:00", "10:00", "Standup"};
+    request.spawn.arguments = {"-c",         (base / "config").string(),
+                               "new",        "-a",
+                               "work",       "-r",
+                               "weekly",     "-u",
+                               "2026-03-24", "2026-03-10",
+                               "09:00",      "10:00",
+                               "Standup"};
     request.spawn.environment = std::vector<std::string>{"PATH=/usr/bin:/bin", "HOME=" + (base / "home").string(),
                                                          "TZ=Europe/Berlin", "LANG=C.UTF-8"};
     request.spawn.pipeStandardError = true;
@@ -42,8 +47,8 @@ TEST(KhalInterop, AnEventMadeByKhalShowsInTheFetch) {
 
     const DayCalendar utc = DayCalendar::utc();
     const DateInterval march{utc.startOfDay(CivilDay{2026, 3, 1}), utc.startOfDay(CivilDay{2026, 4, 1})};
-    const auto read = readCalendarSnapshot(VdirFolder((base / "calendars").string()), march, {"work"},
-                                           "Europe/Berlin", {}, CancellationToken());
+    const auto read = readCalendarSnapshot(VdirFolder((base / "calendars").string()), march, {"work"}, "Europe/Berlin",
+                                           {}, CancellationToken());
     const auto& snapshot = std::get<CalendarSnapshot>(read);
     ASSERT_EQ(snapshot.calendars.size(), 1u);
     std::vector<double> starts;
@@ -52,7 +57,9 @@ TEST(KhalInterop, AnEventMadeByKhalShowsInTheFetch) {
         starts.push_back(event.start.sinceReference);
     }
     std::sort(starts.begin(), starts.end());
-    const auto at = [&utc](int day, int hour) { return utc.instantOf(CivilDay{2026, 3, day}, hour * 3600.0).sinceReference; };
+    const auto at = [&utc](int day, int hour) {
+        return utc.instantOf(CivilDay{2026, 3, day}, hour * 3600.0).sinceReference;
+    };
     // khal writes "until the 24th" as UNTIL the 24th's local midnight, and
     // lists the 10th and the 17th itself.
     EXPECT_EQ(starts, (std::vector<double>{at(10, 8), at(17, 8)}));

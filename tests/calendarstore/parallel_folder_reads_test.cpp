@@ -55,10 +55,11 @@ const std::string parallelOfficeBlock =
 std::string parallelEventFile(int i) {
     const bool office = i % 2 == 1;
     const std::string tz = office ? ";TZID=Head Office:" : ";TZID=Europe/Berlin:";
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + (office ? parallelOfficeBlock : parallelBerlinBlock) +
-           "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nDTSTAMP:20260101T100000Z\r\nDTSTART" + tz +
-           "20260324T" + (i % 3 == 0 ? "01" : "09") + "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=" +
-           std::to_string(1 + i % 4) + "\r\nSUMMARY:Event " + std::to_string(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" +
+           (office ? parallelOfficeBlock : parallelBerlinBlock) + "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) +
+           "\r\nDTSTAMP:20260101T100000Z\r\nDTSTART" + tz + "20260324T" + (i % 3 == 0 ? "01" : "09") +
+           "0000\r\nDURATION:PT1H\r\nRRULE:FREQ=DAILY;COUNT=" + std::to_string(1 + i % 4) + "\r\nSUMMARY:Event " +
+           std::to_string(i) + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
 std::string parallelTodoFile(int i) {
@@ -68,7 +69,7 @@ std::string parallelTodoFile(int i) {
 }
 
 const DateInterval parallelLateMarch{DayCalendar::utc().instantOf(CivilDay{2026, 3, 23}, 0),
-                             DayCalendar::utc().instantOf(CivilDay{2026, 3, 30}, 0)};
+                                     DayCalendar::utc().instantOf(CivilDay{2026, 3, 30}, 0)};
 
 // A synced folder: two calendars and a list, written long ago.
 struct ParallelSyncedFolder {
@@ -76,8 +77,10 @@ struct ParallelSyncedFolder {
     fs::path root = fs::path(temporary.path()) / "calendars";
     ParallelSyncedFolder() {
         for (int i = 0; i < 120; ++i)
-            writeText((root / (i % 2 ? "work" : "home") / ("e" + std::to_string(i) + ".ics")).string(), parallelEventFile(i));
-        for (int i = 0; i < 60; ++i) writeText((root / "list" / ("t" + std::to_string(i) + ".ics")).string(), parallelTodoFile(i));
+            writeText((root / (i % 2 ? "work" : "home") / ("e" + std::to_string(i) + ".ics")).string(),
+                      parallelEventFile(i));
+        for (int i = 0; i < 60; ++i)
+            writeText((root / "list" / ("t" + std::to_string(i) + ".ics")).string(), parallelTodoFile(i));
         const timespec longAgo[2] = {{1700000000, 0}, {1700000000, 0}};
         for (const auto& entry : fs::recursive_directory_iterator(root))
             if (entry.is_regular_file()) ::utimensat(AT_FDCWD, entry.path().c_str(), longAgo, 0);
@@ -107,7 +110,8 @@ ParallelBothReads parallelReadBoth(const VdirFolder& folder, bool sideBySide) {
     };
     std::thread other;
     if (sideBySide) other = std::thread(reminders);
-    both.events = parallelEventKeys(readCalendarSnapshot(folder, parallelLateMarch, {"home", "work"}, "Europe/Berlin", {}, {}));
+    both.events =
+        parallelEventKeys(readCalendarSnapshot(folder, parallelLateMarch, {"home", "work"}, "Europe/Berlin", {}, {}));
     if (sideBySide) other.join();
     else reminders();
     return both;
@@ -118,7 +122,8 @@ TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
     // would never end.
     std::unique_lock held(libicalLock());
     auto reads = std::async(std::launch::async, [] {
-        const auto events = readEventOccurrences(parallelEventFile(1), EventReading{"work", parallelLateMarch, "Europe/Berlin", {}, "e"});
+        const auto events = readEventOccurrences(parallelEventFile(1),
+                                                 EventReading{"work", parallelLateMarch, "Europe/Berlin", {}, "e"});
         const auto todo = parseTodo(parallelTodoFile(2), "list/t2.ics", "list", "Europe/Berlin", std::nullopt);
         return events && events->size() == 2 && todo && todo->item.due.has_value();
     });
@@ -151,7 +156,8 @@ TEST(ParallelFolderReads, BothStoresReadingAtOnceFindWhatEachFindsAlone) {
 TEST(ParallelFolderReads, EachDistinctZoneBlockIsReadOnceAndStillGivesItsTimes) {
     forgetSharedZones();
     for (int i = 0; i < 8; ++i) {
-        const auto events = readEventOccurrences(parallelEventFile(i), EventReading{"c", parallelLateMarch, "UTC", {}, "e"});
+        const auto events =
+            readEventOccurrences(parallelEventFile(i), EventReading{"c", parallelLateMarch, "UTC", {}, "e"});
         ASSERT_TRUE(events && !events->empty()) << i;
         // 09:00 on the zones' summer clocks of 24 March 2026 (Berlin is on
         // standard time until the 29th, the office zone too): 08:00 UTC.
@@ -184,7 +190,11 @@ struct ParallelBigFolder {
                                           "SUMMARY:Moved\r\nEND:VEVENT\r\n";
                 text.insert(text.find("END:VCALENDAR"), moved);
             }
-            writeText((root / (i % 3 == 0 ? "home" : i % 3 == 1 ? "work" : "club") / ("e" + std::to_string(i) + ".ics"))
+            writeText((root /
+                       (i % 3 == 0   ? "home"
+                        : i % 3 == 1 ? "work"
+                                     : "club") /
+                       ("e" + std::to_string(i) + ".ics"))
                           .string(),
                       text);
         }
@@ -266,7 +276,8 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
     const auto mayHoldTodo = [](const ICalendarContents& contents) { return contents.todo; };
     CancellationToken cancellation;
     std::atomic<int> parses = 0;
-    const VdirParseCache<std::string>::Parse stopping = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
+    const VdirParseCache<std::string>::Parse stopping = [&](const std::string&, const VdirItemFile& file,
+                                                            const ICalendarContents&) {
         if (++parses == 40) cancellation.cancel();
         return std::optional<std::string>(file.name);
     };
@@ -277,7 +288,8 @@ TEST(ParallelFolderReads, ACancelledReadOnSeveralThreadsStopsThemAllAndKeepsOnly
     EXPECT_LT(cut.size(), 40u) << "a file whose parse saw the stop is not kept";
     for (const auto* file : cut) EXPECT_TRUE(file->parsed.has_value());
 
-    const VdirParseCache<std::string>::Parse whole = [&](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
+    const VdirParseCache<std::string>::Parse whole = [&](const std::string&, const VdirItemFile& file,
+                                                         const ICalendarContents&) {
         ++parses;
         return std::optional<std::string>(file.name);
     };
@@ -319,7 +331,8 @@ TEST(ParallelFolderReads, EachPlaceIsHeardOnceFromEitherEndAndSettledFilesStaySh
                 [](std::size_t place) { return place % 3 == 0; }, fromTheEnd);
             EXPECT_FALSE(mismatch);
             for (std::size_t i = 0; i < names.size(); ++i)
-                EXPECT_EQ(heard[i].load(), i % 3 == 0 ? 0 : 1) << i << (fromTheEnd ? " from the end, " : ", ") << threads;
+                EXPECT_EQ(heard[i].load(), i % 3 == 0 ? 0 : 1)
+                    << i << (fromTheEnd ? " from the end, " : ", ") << threads;
         }
     }
 }
@@ -365,8 +378,8 @@ struct ParallelHandover {
     // Event files ("e….ics") the calendar's read opened, each as often as it did.
     std::size_t eventFilesOpened() {
         std::lock_guard guard(mutex);
-        return static_cast<std::size_t>(
-            std::count_if(calendarOpened.begin(), calendarOpened.end(), [](const std::string& n) { return n[0] == 'e'; }));
+        return static_cast<std::size_t>(std::count_if(calendarOpened.begin(), calendarOpened.end(),
+                                                      [](const std::string& n) { return n[0] == 'e'; }));
     }
     bool openedAnyTwice() {
         std::lock_guard guard(mutex);
@@ -419,7 +432,7 @@ TEST(ParallelFolderReads, AChangedFileIsNeverReadFromATextHandedOver) {
     struct Change {
         const char* what;
         std::string summary;  // the changed file's new summary
-        long modified;        // its new time
+        long modified;  // its new time
         bool renamedOver;
     };
     const Change changes[] = {

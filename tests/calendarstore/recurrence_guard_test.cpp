@@ -89,8 +89,8 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
         std::vector<icaltimetype> expected;
         icalrecur_iterator* iterator = icalrecur_iterator_new(rule, start);
         ASSERT_TRUE(iterator);
-        for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t) && icaltime_compare(t, to) < 0;
-             t = icalrecur_iterator_next(iterator))
+        for (icaltimetype t = icalrecur_iterator_next(iterator);
+             !icaltime_is_null_time(t) && icaltime_compare(t, to) < 0; t = icalrecur_iterator_next(iterator))
             if (icaltime_compare(t, from) >= 0) expected.push_back(t);
         icalrecur_iterator_free(iterator);
         const GuardedOccurrences found = guardedRuleOccurrences(rule, start, from, to, 1000);
@@ -119,8 +119,9 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
                     .refused);
     CancellationToken cancelled;
     cancelled.cancel();
-    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=SECONDLY"), start, from, to, 1000, cancelled)
-                    .refused);
+    EXPECT_TRUE(
+        guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=SECONDLY"), start, from, to, 1000, cancelled)
+            .refused);
 }
 
 // The check that a rule can match answers the common rules at once; it must
@@ -167,9 +168,10 @@ TEST(RecurrenceGuard, RulesInOtherCalendarsAreReadForTheYear) {
              {"20261218", "RSCALE=KLINGON;FREQ=YEARLY", {"2026-12-18"}},  // not known: its start alone
          }) {
         SCOPED_TRACE(c.rule);
-        const std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:e\r\n"
-                                 "SUMMARY:Day\r\nDTSTART;VALUE=DATE:" + c.start + "\r\nRRULE:" + c.rule +
-                                 "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        const std::string text =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:e\r\n"
+            "SUMMARY:Day\r\nDTSTART;VALUE=DATE:" +
+            c.start + "\r\nRRULE:" + c.rule + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
         const auto events = readEventOccurrences(text, EventReading{"cal", year, "UTC", {}, "file"});
         ASSERT_TRUE(events);
         std::vector<std::string> days;

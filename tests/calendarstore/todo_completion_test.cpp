@@ -22,7 +22,9 @@ namespace {
 const Date now = Date::fromUnix(1773100000);  // 2026-03-09 23:46:40 UTC
 const std::string completedStamp = "20260309T234640Z";
 
-std::optional<ParsedTodo> read(const std::string& text) { return parseTodo(text, "x", "x", "Europe/Berlin", std::nullopt); }
+std::optional<ParsedTodo> read(const std::string& text) {
+    return parseTodo(text, "x", "x", "Europe/Berlin", std::nullopt);
+}
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
@@ -76,22 +78,27 @@ TEST(TodoCompletion, EveryLineButTheCompletionsOwnSurvivesByteForByte) {
         EXPECT_TRUE(done->item.isCompleted);
         EXPECT_EQ(done->item.title, file.summary);
         const std::string ending = contains(file.text, "\r\n") ? "\r\n" : "\n";
-        for (const std::string& line : std::vector<std::string>{"STATUS:COMPLETED", "COMPLETED:" + completedStamp, "PERCENT-COMPLETE:100",
-                                        "LAST-MODIFIED:" + completedStamp, "DTSTAMP:" + completedStamp})
+        for (const std::string& line :
+             std::vector<std::string>{"STATUS:COMPLETED", "COMPLETED:" + completedStamp, "PERCENT-COMPLETE:100",
+                                      "LAST-MODIFIED:" + completedStamp, "DTSTAMP:" + completedStamp})
             EXPECT_TRUE(contains(texts->completed, ending + line + ending)) << line;
     }
 }
 
 TEST(TodoCompletion, ChangesPropertiesWhereTheyStandAndAddsTheRestBeforeAlarms) {
-    const auto texts = completedTodoTexts(
-        completionTodo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
-             "DESCRIPTION:Soon\nEND:VALARM\n"),
-        now, "NEXT").texts;
+    const auto texts =
+        completedTodoTexts(
+            completionTodo("STATUS:IN-PROCESS\nSEQUENCE:3\nX-AFTER:1\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\n"
+                           "DESCRIPTION:Soon\nEND:VALARM\n"),
+            now, "NEXT")
+            .texts;
     ASSERT_TRUE(texts);
     EXPECT_EQ(texts->completed,
-              completionTodo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + completedStamp + "\nPERCENT-COMPLETE:100\n"
-                   "LAST-MODIFIED:" + completedStamp + "\nDTSTAMP:" + completedStamp +
-                   "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nDESCRIPTION:Soon\nEND:VALARM\n"));
+              completionTodo("STATUS:COMPLETED\nSEQUENCE:4\nX-AFTER:1\nCOMPLETED:" + completedStamp +
+                             "\nPERCENT-COMPLETE:100\n"
+                             "LAST-MODIFIED:" +
+                             completedStamp + "\nDTSTAMP:" + completedStamp +
+                             "\nBEGIN:VALARM\nACTION:DISPLAY\nTRIGGER:-PT5M\nDESCRIPTION:Soon\nEND:VALARM\n"));
     EXPECT_FALSE(texts->next);
     const auto fresh = completedTodoTexts(completionTodo(""), now, "NEXT").texts;
     ASSERT_TRUE(fresh);
@@ -112,14 +119,14 @@ TEST(TodoCompletion, TheNextOfASeriesKeepsEachDatesFormAndEveryOtherLine) {
          }) {
         SCOPED_TRACE(c.due);
         const std::string rest = "\nRRULE:FREQ=DAILY;X-NAME=kept\nX-KEPT:yes\nCATEGORIES:a,b\nSEQUENCE:2\n";
-        const std::string original =
-            completionTodo(c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
+        const std::string original = completionTodo(
+            c.due + rest + "DTSTAMP:20251201T080000Z\nLAST-MODIFIED:20251201T080000Z\nSTATUS:IN-PROCESS\n");
         const auto texts = completedTodoTexts(original, now, "NEXT").texts;
         ASSERT_TRUE(texts);
         ASSERT_TRUE(texts->next);
-        EXPECT_EQ(*texts->next, completionTodo(c.next + rest + "DTSTAMP:" + completedStamp + "\nLAST-MODIFIED:" + completedStamp +
-                                         "\nSTATUS:NEEDS-ACTION\n",
-                                     "NEXT"));
+        EXPECT_EQ(*texts->next, completionTodo(c.next + rest + "DTSTAMP:" + completedStamp +
+                                                   "\nLAST-MODIFIED:" + completedStamp + "\nSTATUS:NEEDS-ACTION\n",
+                                               "NEXT"));
         EXPECT_FALSE(contains(texts->completed, "RRULE")) << "the completed one ends its own series";
     }
 }
@@ -179,7 +186,8 @@ TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
              {"a calendar libical does not know", "DUE:20261210T100000Z\nRRULE:RSCALE=KLINGON;FREQ=YEARLY\n"},
              {"a next date past libical's last year", "DUE:20261210T100000Z\nRRULE:FREQ=YEARLY;INTERVAL=600\n"},
              {"a first date past libical's last year", "DUE:26001210T100000Z\nRRULE:FREQ=YEARLY\n"},
-             {"a rule in another calendar not stepped here", "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
+             {"a rule in another calendar not stepped here",
+              "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
              {"every other day, and an RDATE on a day between",
               "DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2\nRDATE:20261211T100000Z\n"},
          }) {
@@ -193,39 +201,55 @@ TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
 TEST(TodoCompletion, EveryDateOfASeriesWithRdatesComesOnceAsLibicalReadsIt) {
     struct Case {
         std::string what;
-        std::string series;              // the to-do's lines after its summary
-        std::vector<std::string> dues;   // the DUE of each next copy in turn
-        bool ends;                       // no copy after the last of them
+        std::string series;  // the to-do's lines after its summary
+        std::vector<std::string> dues;  // the DUE of each next copy in turn
+        bool ends;  // no copy after the last of them
     };
     const std::string berlin = "DTSTART;TZID=Europe/Berlin:20261214T090000\nDUE;TZID=Europe/Berlin:20261214T100000\n";
     for (const Case& c : std::vector<Case>{
-             {"an RDATE before the rule's next date", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z\n",
-              {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261231T100000Z", "20270107T100000Z"}, true},
+             {"an RDATE before the rule's next date",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z\n",
+              {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261231T100000Z", "20270107T100000Z"},
+              true},
              {"a list of RDATEs, between and after",
               "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z,20261230T100000Z\n",
               {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261230T100000Z", "20261231T100000Z",
-               "20270107T100000Z"}, true},
+               "20270107T100000Z"},
+              true},
              {"RDATEs and a rule without end",
               "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY\nRDATE:20261212T100000Z,20261230T100000Z\n",
               {"20261212T100000Z", "20261217T100000Z", "20261224T100000Z", "20261230T100000Z", "20261231T100000Z",
-               "20270107T100000Z", "20270114T100000Z"}, false},
-             {"RDATEs alone", "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
-              {"20261212T100000Z", "20261230T100000Z"}, true},
+               "20270107T100000Z", "20270114T100000Z"},
+              false},
+             {"RDATEs alone",
+              "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
+              {"20261212T100000Z", "20261230T100000Z"},
+              true},
              {"RDATEs, a COUNT and an EXDATE on a zone's clock",
               berlin + "RRULE:FREQ=DAILY;COUNT=4\nEXDATE;TZID=Europe/Berlin:20261216T090000\n"
                        "RDATE:20261215T110000Z,20261219T080000Z\n",
-              {"20261215T100000", "20261215T130000", "20261217T100000", "20261219T100000"}, true},
-             {"an RDATE the rule gives too", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nRDATE:20261217T100000Z\n",
-              {"20261217T100000Z", "20261224T100000Z"}, true},
-             {"an RDATE after the rule's next date", "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=2\nRDATE:20261220T100000Z\n",
-              {"20261217T100000Z", "20261220T100000Z"}, true},
-             {"dates by the month", "DUE;VALUE=DATE:20261215\nRRULE:FREQ=MONTHLY;COUNT=3\nRDATE;VALUE=DATE:20261220\n",
-              {"20261220", "20270115", "20270215"}, true},
+              {"20261215T100000", "20261215T130000", "20261217T100000", "20261219T100000"},
+              true},
+             {"an RDATE the rule gives too",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=3\nRDATE:20261217T100000Z\n",
+              {"20261217T100000Z", "20261224T100000Z"},
+              true},
+             {"an RDATE after the rule's next date",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=2\nRDATE:20261220T100000Z\n",
+              {"20261217T100000Z", "20261220T100000Z"},
+              true},
+             {"dates by the month",
+              "DUE;VALUE=DATE:20261215\nRRULE:FREQ=MONTHLY;COUNT=3\nRDATE;VALUE=DATE:20261220\n",
+              {"20261220", "20270115", "20270215"},
+              true},
              {"weekdays with an RDATE on a Sunday",
               "DUE:20261211T170000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO,FR;UNTIL=20261222T000000Z\nRDATE:20261213T080000Z\n",
-              {"20261213T080000Z", "20261214T170000Z", "20261218T170000Z", "20261221T170000Z"}, true},
-             {"the Chinese new year", "DUE;VALUE=DATE:20260217\nRRULE:RSCALE=CHINESE;FREQ=YEARLY\n",
-              {"20270207", "20280126"}, false},
+              {"20261213T080000Z", "20261214T170000Z", "20261218T170000Z", "20261221T170000Z"},
+              true},
+             {"the Chinese new year",
+              "DUE;VALUE=DATE:20260217\nRRULE:RSCALE=CHINESE;FREQ=YEARLY\n",
+              {"20270207", "20280126"},
+              false},
          }) {
         SCOPED_TRACE(c.what);
         std::string file = completionTodo(c.series);
@@ -255,9 +279,9 @@ TEST(TodoCompletion, EveryDateOfASeriesWithRdatesComesOnceAsLibicalReadsIt) {
     }
 }
 
-
 TEST(TodoCompletion, ASeriesThatHasEndedIsCompletedWithoutANextOne) {
-    const auto texts = completedTodoTexts(completionTodo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT").texts;
+    const auto texts =
+        completedTodoTexts(completionTodo("DUE;VALUE=DATE:20251215\nRRULE:FREQ=DAILY;COUNT=1\n"), now, "NEXT").texts;
     ASSERT_TRUE(texts);
     EXPECT_FALSE(texts->next);
     EXPECT_TRUE(read(texts->completed)->item.isCompleted);
@@ -287,12 +311,16 @@ TEST(TodoCompletion, ARuleThatNeverMatchesEndsWithItsFirstOccurrence) {
     for (const char* rule : {"FREQ=MINUTELY;BYMONTH=2;BYMONTHDAY=30", "FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6",
                              "FREQ=SECONDLY;BYMONTH=4;BYMONTHDAY=31;COUNT=5"}) {
         SCOPED_TRACE(rule);
-        const auto texts = completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\n"), now, "NEXT").texts;
+        const auto texts =
+            completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\n"), now, "NEXT")
+                .texts;
         ASSERT_TRUE(texts);
         EXPECT_FALSE(texts->next);
         // Its RDATEs go on without it.
-        const auto withDates = completedTodoTexts(
-            completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) + "\nRDATE:20261220T090000Z\n"), now, "NEXT").texts;
+        const auto withDates = completedTodoTexts(completionTodo("DUE:20261217T090000Z\nRRULE:" + std::string(rule) +
+                                                                 "\nRDATE:20261220T090000Z\n"),
+                                                  now, "NEXT")
+                                   .texts;
         ASSERT_TRUE(withDates && withDates->next);
         EXPECT_EQ(valueOfLine(*withDates->next, "DUE"), "20261220T090000Z");
         EXPECT_FALSE(completedTodoTexts(*withDates->next, now, "LAST").texts->next);

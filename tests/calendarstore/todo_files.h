@@ -9,7 +9,7 @@
 namespace todo_files {
 
 struct TodoFile {
-    std::string name;     // "<name>.ics"
+    std::string name;  // "<name>.ics"
     std::string summary;  // its first to-do's summary
     std::string text;
 };
@@ -78,9 +78,11 @@ inline const std::string wrappedTodo =
 
 // The properties a completion sets or, for a recurring to-do, hands on.
 inline bool isCompletionLine(const std::string& line) {
-    for (const char* name : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE"}) {
+    for (const char* name :
+         {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE", "RRULE"}) {
         const std::string n(name);
-        if (line.compare(0, n.size(), n) == 0 && line.size() > n.size() && (line[n.size()] == ':' || line[n.size()] == ';'))
+        if (line.compare(0, n.size(), n) == 0 && line.size() > n.size() &&
+            (line[n.size()] == ':' || line[n.size()] == ';'))
             return true;
     }
     return false;
@@ -99,7 +101,6 @@ inline std::vector<std::string> linesBesideCompletion(const std::string& text) {
     }
     return lines;
 }
-
 
 // A to-do "Task" (UID t) with the given lines, in a calendar.
 inline std::string seriesTodo(const std::string& lines) {
@@ -120,17 +121,29 @@ struct SeriesCase {
 // between its summary and its END).
 inline std::vector<SeriesCase> seriesCases() {
     const std::string london = "DTSTART;TZID=Europe/London:20261217T080000\nDUE;TZID=Europe/London:20261217T090000\n";
-    const std::string weekly = "DUE;VALUE=DATE:20251215\nRRULE:FREQ=WEEKLY\nEND:VTODO\nBEGIN:VTODO\nUID:t\n"
-                               "SUMMARY:Weekly report (moved)\n";
+    const std::string weekly =
+        "DUE;VALUE=DATE:20251215\nRRULE:FREQ=WEEKLY\nEND:VTODO\nBEGIN:VTODO\nUID:t\n"
+        "SUMMARY:Weekly report (moved)\n";
     return {
         {"a count with an excluded date skips it and counts it used",
          london + "RRULE:FREQ=DAILY;COUNT=3\nEXDATE;TZID=Europe/London:20261218T080000\n",
          {"DTSTART;TZID=Europe/London:20261219T080000", "DUE;TZID=Europe/London:20261219T090000",
-          "RRULE:FREQ=DAILY;COUNT=1", "EXDATE;TZID=Europe/London:20261218T080000"}, {}, {}, {}},
-        {"a count that the exclusion ends", london + "RRULE:FREQ=DAILY;COUNT=2\nEXDATE;TZID=Europe/London:20261218T080000\n",
-         {}, {}, {"RRULE:FREQ=DAILY;COUNT=2"}, {}},
-        {"an until still ahead", "DUE;VALUE=DATE:20261217\nRRULE:FREQ=WEEKLY;UNTIL=20261231\n",
-         {"DUE;VALUE=DATE:20261224", "RRULE:FREQ=WEEKLY;UNTIL=20261231"}, {}, {}, {"RRULE"}},
+          "RRULE:FREQ=DAILY;COUNT=1", "EXDATE;TZID=Europe/London:20261218T080000"},
+         {},
+         {},
+         {}},
+        {"a count that the exclusion ends",
+         london + "RRULE:FREQ=DAILY;COUNT=2\nEXDATE;TZID=Europe/London:20261218T080000\n",
+         {},
+         {},
+         {"RRULE:FREQ=DAILY;COUNT=2"},
+         {}},
+        {"an until still ahead",
+         "DUE;VALUE=DATE:20261217\nRRULE:FREQ=WEEKLY;UNTIL=20261231\n",
+         {"DUE;VALUE=DATE:20261224", "RRULE:FREQ=WEEKLY;UNTIL=20261231"},
+         {},
+         {},
+         {"RRULE"}},
         {"an until passed", "DUE;VALUE=DATE:20261217\nRRULE:FREQ=WEEKLY;UNTIL=20261223\n", {}, {}, {}, {}},
         {"no dates", "RRULE:FREQ=WEEKLY\n", {"RRULE:FREQ=WEEKLY"}, {"DUE", "DTSTART"}, {}, {"RRULE"}},
         {"no dates, one of two left", "RRULE:FREQ=WEEKLY;COUNT=2\n", {"RRULE:FREQ=WEEKLY;COUNT=1"}, {"DUE"}, {}, {}},
@@ -139,28 +152,44 @@ inline std::vector<SeriesCase> seriesCases() {
          weekly + "RECURRENCE-ID;VALUE=DATE:20251222\nDUE;VALUE=DATE:20251223\n",
          {"DUE;VALUE=DATE:20251222", "RECURRENCE-ID;VALUE=DATE:20251222", "SUMMARY:Weekly report (moved)",
           "DUE;VALUE=DATE:20251223"},
-         {"UID:t\r"}, {}, {"RECURRENCE-ID", "(moved)"}},
+         {"UID:t\r"},
+         {},
+         {"RECURRENCE-ID", "(moved)"}},
         {"the override of the completed occurrence is completed",
          weekly + "RECURRENCE-ID;VALUE=DATE:20251215\nDUE;VALUE=DATE:20251216\n",
-         {"DUE;VALUE=DATE:20251222"}, {"RECURRENCE-ID", "(moved)"},
-         {"RECURRENCE-ID;VALUE=DATE:20251215\nDUE;VALUE=DATE:20251216\nSTATUS:COMPLETED"}, {}},
+         {"DUE;VALUE=DATE:20251222"},
+         {"RECURRENCE-ID", "(moved)"},
+         {"RECURRENCE-ID;VALUE=DATE:20251215\nDUE;VALUE=DATE:20251216\nSTATUS:COMPLETED"},
+         {}},
         {"an RDATE before the rule's next",
          "DTSTART;VALUE=DATE:20261214\nDUE;VALUE=DATE:20261214\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=3\n"
          "RDATE;VALUE=DATE:20261201,20261216\n",
          // The copy starts on a date only an RDATE gives: it keeps it, and
          // the rule's two dates left become the UNTIL of the last.
          {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20261228",
-          "RDATE;VALUE=DATE:20261216"}, {"20261201", "COUNT"}, {}, {"RDATE"}},
-        {"RDATEs alone", "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
-         {"DUE:20261212T100000Z", "RDATE:20261230T100000Z"}, {"RRULE", "20261210"}, {"DUE:20261210T100000Z"}, {"RDATE"}},
+          "RDATE;VALUE=DATE:20261216"},
+         {"20261201", "COUNT"},
+         {},
+         {"RDATE"}},
+        {"RDATEs alone",
+         "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
+         {"DUE:20261212T100000Z", "RDATE:20261230T100000Z"},
+         {"RRULE", "20261210"},
+         {"DUE:20261210T100000Z"},
+         {"RDATE"}},
         {"an RDATE between the rule's dates, on DUE alone",
          "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;COUNT=5\nRDATE:20261212T100000Z\n",
          {"DUE:20261212T100000Z", "RRULE:FREQ=WEEKLY;UNTIL=20270107T100000Z;BYHOUR=10;BYMINUTE=0;BYSECOND=0;BYDAY=TH",
           "RDATE:20261212T100000Z"},
-         {"COUNT"}, {"DUE:20261210T100000Z"}, {"RDATE", "RRULE"}},
+         {"COUNT"},
+         {"DUE:20261210T100000Z"},
+         {"RDATE", "RRULE"}},
         {"across the change to summer time, on the zone's clock",
          "DTSTART;TZID=Europe/Berlin:20260328T090000\nDUE:20260328T090000Z\nRRULE:FREQ=DAILY\n",
-         {"DTSTART;TZID=Europe/Berlin:20260329T090000", "DUE:20260329T080000Z"}, {}, {}, {}},
+         {"DTSTART;TZID=Europe/Berlin:20260329T090000", "DUE:20260329T080000Z"},
+         {},
+         {},
+         {}},
     };
 }
 

@@ -47,10 +47,13 @@ struct TodomanFixture {
         ProcessRequest request;
         request.spawn.executable = "todoman";
         request.spawn.arguments = std::move(arguments);
-        request.spawn.environment = std::vector<std::string>{
-            "HOME=" + home.string(), "XDG_CONFIG_HOME=" + (home / "config").string(),
-            "XDG_CACHE_HOME=" + (home / "cache").string(), "XDG_DATA_HOME=" + (home / "data").string(),
-            "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TZ=Europe/Berlin"};
+        request.spawn.environment = std::vector<std::string>{"HOME=" + home.string(),
+                                                             "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                             "XDG_CACHE_HOME=" + (home / "cache").string(),
+                                                             "XDG_DATA_HOME=" + (home / "data").string(),
+                                                             "PATH=/usr/bin:/bin",
+                                                             "LANG=C.UTF-8",
+                                                             "TZ=Europe/Berlin"};
         request.timeoutSeconds = 20;
         const ProcessResult result = runProcess(request);
         EXPECT_TRUE(result.succeeded()) << result.startError << result.standardError;
@@ -85,7 +88,8 @@ struct TodomanFixture {
 void write(const fs::path& path, const std::string& uid, const std::string& summary, const std::string& extra) {
     std::ofstream(path, std::ios::binary)
         << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" << uid
-        << "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" << summary << "\r\n" << extra << "END:VTODO\r\nEND:VCALENDAR\r\n";
+        << "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" << summary << "\r\n"
+        << extra << "END:VTODO\r\nEND:VCALENDAR\r\n";
 }
 
 }  // namespace
@@ -207,12 +211,15 @@ TEST(TodomanInterop, TodomanReadsEveryNextOfASeries) {
     std::size_t done = 0;
     for (const todo_files::SeriesCase& c : todo_files::seriesCases()) {
         const auto texts = completedTodoTexts(todo_files::seriesTodo(c.series), Date::fromUnix(1773100000),
-                                              "next-" + std::to_string(files)).texts;
+                                              "next-" + std::to_string(files))
+                               .texts;
         ASSERT_TRUE(texts) << c.what;
-        std::ofstream(f.root / "home" / ("done-" + std::to_string(files) + ".ics"), std::ios::binary) << texts->completed;
+        std::ofstream(f.root / "home" / ("done-" + std::to_string(files) + ".ics"), std::ios::binary)
+            << texts->completed;
         done += todos(texts->completed);
         if (texts->next) {
-            std::ofstream(f.root / "home" / ("next-" + std::to_string(files) + ".ics"), std::ios::binary) << *texts->next;
+            std::ofstream(f.root / "home" / ("next-" + std::to_string(files) + ".ics"), std::ios::binary)
+                << *texts->next;
             open += todos(*texts->next);
         }
         ++files;

@@ -39,12 +39,12 @@ const DateInterval march{utc(2026, 3, 1), utc(2026, 4, 1)};
 
 // A weekly standup in Berlin: the 9th left out, the 16th moved to the 17th
 // in the afternoon, and the 30th after the clocks went forward.
-const std::string weekly = calendar(
-    vevent("UID:standup\r\nSUMMARY:Standup\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
-           "DTEND;TZID=Europe/Berlin:20260302T093000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
-           "EXDATE;TZID=Europe/Berlin:20260309T090000\r\n") +
-    vevent("UID:standup\r\nSUMMARY:Standup (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260316T090000\r\n"
-           "DTSTART;TZID=Europe/Berlin:20260317T140000\r\nDTEND;TZID=Europe/Berlin:20260317T143000\r\n"));
+const std::string weekly =
+    calendar(vevent("UID:standup\r\nSUMMARY:Standup\r\nDTSTART;TZID=Europe/Berlin:20260302T090000\r\n"
+                    "DTEND;TZID=Europe/Berlin:20260302T093000\r\nRRULE:FREQ=WEEKLY;COUNT=5\r\n"
+                    "EXDATE;TZID=Europe/Berlin:20260309T090000\r\n") +
+             vevent("UID:standup\r\nSUMMARY:Standup (moved)\r\nRECURRENCE-ID;TZID=Europe/Berlin:20260316T090000\r\n"
+                    "DTSTART;TZID=Europe/Berlin:20260317T140000\r\nDTEND;TZID=Europe/Berlin:20260317T143000\r\n"));
 
 std::vector<CalendarEvent> occurrences(const std::string& text, std::vector<std::string> addresses = {},
                                        DateInterval interval = march) {
@@ -88,11 +88,11 @@ TEST(IcalEvents, ExpandsAWeeklyRuleWithAnExceptionAndAMovedOccurrence) {
 TEST(IcalEvents, ExtraDatesExcludedDaysAndLoneOverrides) {
     // A daily all-day rule with one day excluded and one extra period; an
     // override whose master is elsewhere still shows, under its own UID.
-    const auto events = occurrences(calendar(
-        vevent("UID:gym\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
-               "EXDATE;VALUE=DATE:20260303\r\nRDATE;VALUE=DATE:20260320\r\n") +
-        vevent("UID:lone\r\nRECURRENCE-ID:20260310T090000Z\r\nDTSTART:20260310T100000Z\r\n"
-               "DTEND:20260310T110000Z\r\n")));
+    const auto events =
+        occurrences(calendar(vevent("UID:gym\r\nDTSTART;VALUE=DATE:20260302\r\nRRULE:FREQ=DAILY;COUNT=3\r\n"
+                                    "EXDATE;VALUE=DATE:20260303\r\nRDATE;VALUE=DATE:20260320\r\n") +
+                             vevent("UID:lone\r\nRECURRENCE-ID:20260310T090000Z\r\nDTSTART:20260310T100000Z\r\n"
+                                    "DTEND:20260310T110000Z\r\n")));
     std::map<std::string, std::vector<Date>> starts;
     for (const auto& e : events) starts[e.externalID.value()].push_back(e.start);
     for (auto& [uid, list] : starts)
@@ -104,8 +104,8 @@ TEST(IcalEvents, ExtraDatesExcludedDaysAndLoneOverrides) {
 
 TEST(IcalEvents, AllDayAndFloatingTimesAreLocal) {
     // Three days across the change to summer time: local midnights, the end exclusive.
-    const auto allDay = occurrences(calendar(vevent(
-        "UID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20260328\r\nDTEND;VALUE=DATE:20260331\r\n")));
+    const auto allDay = occurrences(
+        calendar(vevent("UID:trip\r\nSUMMARY:Trip\r\nDTSTART;VALUE=DATE:20260328\r\nDTEND;VALUE=DATE:20260331\r\n")));
     ASSERT_EQ(allDay.size(), 1u);
     EXPECT_TRUE(allDay[0].isAllDay);
     EXPECT_EQ(allDay[0].start, utc(2026, 3, 27, 23));
@@ -125,10 +125,10 @@ TEST(IcalEvents, AllDayAndFloatingTimesAreLocal) {
         EXPECT_EQ(local[0].end, utc(2026, 3, 10, 12));
     }
     // A zone described by the file itself wins over the built-in one of the same name.
-    const auto own = occurrences(calendar(
-        "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\n"
-        "TZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
-        vevent("UID:o\r\nDTSTART;TZID=Office:20260310T120000\r\n")));
+    const auto own = occurrences(
+        calendar("BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\nTZOFFSETFROM:+0300\r\n"
+                 "TZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                 vevent("UID:o\r\nDTSTART;TZID=Office:20260310T120000\r\n")));
     ASSERT_EQ(own.size(), 1u);
     EXPECT_EQ(own[0].start, utc(2026, 3, 10, 9));
 }
@@ -137,13 +137,16 @@ TEST(IcalEvents, FlagsPeopleAndTexts) {
     std::string attendees;
     for (int i = 0; i < 149; ++i)
         attendees += "ATTENDEE" + (i == 5 ? std::string() : ";CN=Guest " + std::to_string(i)) + ":mailto:g" +
-                      std::to_string(i) + "@x.org\r\n";
+                     std::to_string(i) + "@x.org\r\n";
     attendees += "ATTENDEE;PARTSTAT=DECLINED:MAILTO:Me@Example.org\r\n";
-    const std::string text = calendar(vevent(
-        "UID:inv\r\nSUMMARY:Review\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"
-        "TRANSP:TRANSPARENT\r\nSTATUS:CANCELLED\r\nURL:https://meet.example.org/abc\r\n"
-        "LOCATION:" + std::string(5000, 'L') + "\r\nDESCRIPTION:" + std::string(70000, 'n') + "\r\n"
-        "ORGANIZER:mailto:boss@example.org\r\n" + attendees));
+    const std::string text =
+        calendar(vevent("UID:inv\r\nSUMMARY:Review\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n"
+                        "TRANSP:TRANSPARENT\r\nSTATUS:CANCELLED\r\nURL:https://meet.example.org/abc\r\n"
+                        "LOCATION:" +
+                        std::string(5000, 'L') + "\r\nDESCRIPTION:" + std::string(70000, 'n') +
+                        "\r\n"
+                        "ORGANIZER:mailto:boss@example.org\r\n" +
+                        attendees));
     const auto declined = occurrences(text, {"me@example.org"});
     ASSERT_EQ(declined.size(), 1u);
     const CalendarEvent& e = declined[0];
@@ -165,10 +168,10 @@ TEST(IcalEvents, FlagsPeopleAndTexts) {
 // Exports that repeat a UID without RECURRENCE-ID hold separate events:
 // each is shown, under an id of its own that the next read gives it again.
 TEST(IcalEvents, EventsSharingAUidWithoutARecurrenceIdAreAllRead) {
-    const std::string twice = calendar(
-        vevent("UID:dup\r\nSUMMARY:First\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
-        vevent("UID:dup\r\nSUMMARY:Second\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
-        vevent("UID:dup\r\nSUMMARY:Third\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T100000Z\r\n"));
+    const std::string twice =
+        calendar(vevent("UID:dup\r\nSUMMARY:First\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+                 vevent("UID:dup\r\nSUMMARY:Second\r\nDTSTART:20260310T090000Z\r\nDTEND:20260310T100000Z\r\n") +
+                 vevent("UID:dup\r\nSUMMARY:Third\r\nDTSTART:20260311T090000Z\r\nDTEND:20260311T100000Z\r\n"));
     const auto first = occurrences(twice);
     ASSERT_EQ(first.size(), 3u);
     std::set<std::string> ids;
@@ -191,14 +194,17 @@ TEST(IcalEvents, SkipsWhatCannotBeReadAndBoundsRecurrence) {
     // A bare event, outside any calendar, with an extra date in a named zone.
     const auto bare = readEventOccurrences(
         "BEGIN:VEVENT\r\nUID:bare\r\nDTSTART:20260302T090000Z\r\nRDATE;TZID=Europe/Berlin:20260310T120000\r\n"
-        "END:VEVENT\r\n", reading);
+        "END:VEVENT\r\n",
+        reading);
     ASSERT_TRUE(bare);
     ASSERT_EQ(bare->size(), 2u);
     EXPECT_TRUE(std::any_of(bare->begin(), bare->end(), [](const auto& e) { return e.start == utc(2026, 3, 10, 11); }));
     // An end before the start, and no start at all: no occurrence; an end equal to the start: one.
-    EXPECT_TRUE(occurrences(calendar(vevent("UID:b\r\nDTSTART:20260310T100000Z\r\nDTEND:20260310T090000Z\r\n"))).empty());
+    EXPECT_TRUE(
+        occurrences(calendar(vevent("UID:b\r\nDTSTART:20260310T100000Z\r\nDTEND:20260310T090000Z\r\n"))).empty());
     EXPECT_TRUE(occurrences(calendar(vevent("UID:n\r\nSUMMARY:x\r\n"))).empty());
-    EXPECT_EQ(occurrences(calendar(vevent("UID:z\r\nDTSTART:20260310T100000Z\r\nDTEND:20260310T100000Z\r\n"))).size(), 1u);
+    EXPECT_EQ(occurrences(calendar(vevent("UID:z\r\nDTSTART:20260310T100000Z\r\nDTEND:20260310T100000Z\r\n"))).size(),
+              1u);
     // A rule firing every minute yields at most the cap.
     const auto many = occurrences(calendar(vevent("UID:m\r\nDTSTART:20260310T100000Z\r\nRRULE:FREQ=MINUTELY\r\n")));
     EXPECT_EQ(many.size(), maxOccurrencesPerEvent);
@@ -281,9 +287,13 @@ TEST(VdirCalendarStore, ListsCalendarsSortedAndReadsTheChosenOnes) {
 
 TEST(VdirCalendarStore, SortsTitlesByTheirComposedForm) {
     CalendarFixture f;
-    write(f.root / "acct" / "b" / "displayname", "e\xcc\x81" "b\n");  // "éb", the accent apart
-    write(f.root / "acct" / "a" / "displayname", "\xc3\xa9" "a\n");  // "éa", one character
-    write(f.root / "acct" / "c" / "displayname", "Zed\n");          // upper case before lower
+    write(f.root / "acct" / "b" / "displayname",
+          "e\xcc\x81"
+          "b\n");  // "éb", the accent apart
+    write(f.root / "acct" / "a" / "displayname",
+          "\xc3\xa9"
+          "a\n");  // "éa", one character
+    write(f.root / "acct" / "c" / "displayname", "Zed\n");  // upper case before lower
     const auto snapshot = std::get<CalendarSnapshot>(f.fetch({}));
     std::vector<std::string> ids;
     for (const auto& c : snapshot.calendars)
@@ -319,9 +329,8 @@ TEST(VdirCalendarStore, SkipsLinksFifosAndOversizedFiles) {
     const fs::path home = f.root / "home";
     fs::create_symlink(f.root / "fastmail" / "work" / "standup.ics", home / "link.ics");
     ASSERT_EQ(::mkfifo((home / "pipe.ics").c_str(), 0600), 0);
-    write(home / "huge.ics",
-          calendar(vevent("UID:huge\r\nDTSTART:20260310T100000Z\r\nDESCRIPTION:" +
-                          std::string(VdirFolder::itemSizeLimit, 'x') + "\r\n")));
+    write(home / "huge.ics", calendar(vevent("UID:huge\r\nDTSTART:20260310T100000Z\r\nDESCRIPTION:" +
+                                             std::string(VdirFolder::itemSizeLimit, 'x') + "\r\n")));
     const auto snapshot = std::get<CalendarSnapshot>(f.fetch({"home"}));
     ASSERT_EQ(snapshot.events.size(), 1u);
     EXPECT_EQ(snapshot.events[0].externalID, "trip");

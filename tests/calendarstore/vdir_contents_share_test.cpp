@@ -35,8 +35,8 @@ TEST(VdirContentsShare, AHandedOverTextIsTakenOnceAndOnlyForItsVersion) {
     std::string text = "event";
     share.remember("/c/work/a.ics", read, shareEvents, &text);
     EXPECT_EQ(share.textBytes(), 5u);
-    for (const VdirFileStamp& other : {shareStamp(8, 5, 1700000000), shareStamp(7, 6, 1700000000),
-                                       shareStamp(7, 5, 1700000001)})
+    for (const VdirFileStamp& other :
+         {shareStamp(8, 5, 1700000000), shareStamp(7, 6, 1700000000), shareStamp(7, 5, 1700000001)})
         EXPECT_FALSE(takenText(share, "/c/work/a.ics", other).has_value());
     EXPECT_FALSE(takenText(share, "/c/home/a.ics", read).has_value());
     EXPECT_EQ(takenText(share, "/c/work/a.ics", read), std::optional<std::string>("event"));

@@ -105,7 +105,8 @@ struct LiveFolder {
     }
     CalendarReading::FetchResult readCalendar(std::set<std::string> ids) {
         std::optional<CalendarReading::FetchResult> answer;
-        calendar->fetch(faultMarch, std::move(ids), [&answer](CalendarReading::FetchResult r) { answer = std::move(r); });
+        calendar->fetch(faultMarch, std::move(ids),
+                        [&answer](CalendarReading::FetchResult r) { answer = std::move(r); });
         spinUntil([&answer] { return answer.has_value(); }, 5000);
         return answer.value();
     }
@@ -121,7 +122,9 @@ struct LiveFolder {
         throw std::runtime_error("no item " + id);
     }
     // Lets notices of what happened so far arrive.
-    void quiet(int milliseconds = 300) { spinUntil([] { return false; }, milliseconds); }
+    void quiet(int milliseconds = 300) {
+        spinUntil([] { return false; }, milliseconds);
+    }
 };
 
 }  // namespace
@@ -291,7 +294,7 @@ TEST(VdirFolderFaults, TheChosenListStoredInTheEarlierFormIsRenewed) {
     const std::vector<Case> cases = {
         {"chores%20home", {{"chores%20home", "chores%2520home"}}},
         {"chores%2520home", {}},  // already in the current form
-        {"bB", {}},               // names a list as it is, though "b%42" once read so too
+        {"bB", {}},  // names a list as it is, though "b%42" once read so too
         {"gone%20list", {}},
         {std::nullopt, {}},
     };

@@ -80,9 +80,7 @@ TEST(VdirFolderLayout, AFolderHoldingItemsIsAListWhateverFoldersItHolds) {
         {"a folder named like an item is no item",
          [](const fs::path& root) { addItems(root / "acct" / "trip.ics", "trip", 1); },
          {{"acct/trip.ics", 1}}},
-        {"an empty list",
-         [](const fs::path& root) { fs::create_directories(root / "empty"); },
-         {{"empty", 0}}},
+        {"an empty list", [](const fs::path& root) { fs::create_directories(root / "empty"); }, {{"empty", 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -108,9 +106,8 @@ TEST(VdirFolderLayout, TheListingKeptByNoticesAgreesWithAFirstRead) {
     const VdirFolder folder(root.string());
     auto listing = folder.listing();
     ASSERT_TRUE(listing);
-    const auto adminItems = listing->collections.front().collection.id == "admin"
-                                ? listing->collections.front().items
-                                : listing->collections.back().items;
+    const auto adminItems = listing->collections.front().collection.id == "admin" ? listing->collections.front().items
+                                                                                  : listing->collections.back().items;
 
     addItems(root / "admin" / "old", "old", 3);
     const std::vector<VdirNamedChange> folderMade{{(root / "admin").string(), "old"}};

@@ -115,10 +115,13 @@ TEST(VdirItemRead, ItemsReadWithTheirListedStampsAreNotAskedForThemAgain) {
         const FileDescriptor collection = folder.openCollection("home");
         const std::vector<VdirFileStamp> stamps{listed[0].stamp};
         std::vector<VdirItemFile> read;
-        folder.readItemsIn(collection.get(), {listed[0].name}, [&read](VdirItemFile& item) {
-            read.push_back(item);
-            return true;
-        }, &stamps);
+        folder.readItemsIn(
+            collection.get(), {listed[0].name},
+            [&read](VdirItemFile& item) {
+                read.push_back(item);
+                return true;
+            },
+            &stamps);
         ASSERT_EQ(read.size(), 1u);
         EXPECT_EQ(read[0].text, c.rewritten.empty() ? readItemText : c.rewritten);
         EXPECT_TRUE(read[0].stamp == listed[0].stamp);

@@ -20,7 +20,8 @@ TEST(VdirListOpener, CommandArguments) {
         {"", std::nullopt},
         {"   ", std::nullopt},
         {"thunderbird", std::vector<std::string>{"thunderbird", "/c/home"}},
-        {"app --list {title} --path={folder}", std::vector<std::string>{"app", "--list", "Tom's; rm -rf ~", "--path=/c/home"}},
+        {"app --list {title} --path={folder}",
+         std::vector<std::string>{"app", "--list", "Tom's; rm -rf ~", "--path=/c/home"}},
         {"\"my app\" \"{folder}\"", std::vector<std::string>{"my app", "/c/home"}},
         {"sh -c \"echo {title}\"", std::vector<std::string>{"sh", "-c", "echo Tom's; rm -rf ~"}},
     };

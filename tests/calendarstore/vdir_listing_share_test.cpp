@@ -250,7 +250,7 @@ TEST(VdirListingShare, TakesTheListingTheNoticesKeptOnlyWhereTheyTellEveryChange
         const char* what;
         bool hearsEveryChange;
         bool watchesTheAccount;  // the folder between the root and the collection
-        bool behind;             // a change waits in the watch's queue
+        bool behind;  // a change waits in the watch's queue
         bool periodOver;
         bool rootReplaced;
         bool kept;
@@ -265,9 +265,7 @@ TEST(VdirListingShare, TakesTheListingTheNoticesKeptOnlyWhereTheyTellEveryChange
     };
     for (const Case& c : cases) {
         TrustedShare t(c.hearsEveryChange, c.periodOver ? std::chrono::seconds(0) : std::chrono::minutes(10),
-                       [&](const std::string& folder) {
-                           return c.watchesTheAccount || !folder.ends_with(account);
-                       });
+                       [&](const std::string& folder) { return c.watchesTheAccount || !folder.ends_with(account); });
         ASSERT_EQ(t.share->wholeListingsTaken(), 2u) << c.what;
         t.behind = c.behind;
         if (c.rootReplaced) {
@@ -297,8 +295,8 @@ TEST(VdirListingShare, NamedChangesKeepTheListingAndLostEventsBringTheWholeListi
     t.share->noteChanges(std::vector<VdirNamedChange>{{(t.f.root / "account" / "work").string(), "review.ics"}});
     const auto updated = t.refresh();
     EXPECT_EQ(t.share->wholeListingsTaken(), 2u) << "the named entry alone was looked at";
-    EXPECT_EQ(itemsListed(*updated), (std::set<std::string>{"account/work/review.ics", "account/work/standup.ics",
-                                                            "list/milk.ics"}));
+    EXPECT_EQ(itemsListed(*updated),
+              (std::set<std::string>{"account/work/review.ics", "account/work/standup.ics", "list/milk.ics"}));
     EXPECT_EQ(t.refresh(), updated) << "kept as the notice left it";
 
     t.share->noteLostEvents();

@@ -54,7 +54,8 @@ struct Counted {
     VdirFolder folder{temporary.path()};
     VdirParseCache<std::string> cache;
     std::map<std::string, int> parses;
-    VdirParseCache<std::string>::Parse parse = [this](const std::string&, const VdirItemFile& file, const ICalendarContents&) {
+    VdirParseCache<std::string>::Parse parse = [this](const std::string&, const VdirItemFile& file,
+                                                      const ICalendarContents&) {
         ++parses[file.name];
         return std::optional<std::string>(file.text);
     };

@@ -66,7 +66,8 @@ struct StoreFixture {
         writeItem(root / "home" / "color", "#FF8000\n");
         writeItem(root / "home" / "milk.ics", reminderTodo("milk", "Buy milk", "DUE;VALUE=DATE:20260310\r\n"));
         writeItem(root / "home" / "call.ics",
-              reminderTodo("call", "Call Anna", "DUE;TZID=Europe/Berlin:20260310T093000\r\nCREATED:20260101T090000Z\r\n"));
+                  reminderTodo("call", "Call Anna",
+                               "DUE;TZID=Europe/Berlin:20260310T093000\r\nCREATED:20260101T090000Z\r\n"));
         writeItem(root / "home" / "done.ics", reminderTodo("done", "Old", "STATUS:COMPLETED\r\n"));
         writeItem(root / "home" / "gone.ics", reminderTodo("gone", "Dropped", "STATUS:CANCELLED\r\n"));
         writeItem(root / "home" / "broken.ics", "BEGIN:VCALENDAR\r\nthis is not");
@@ -192,14 +193,15 @@ TEST(VdirRemindersStore, SkipsLinksFifosAndOversizedFiles) {
 TEST(VdirRemindersStore, CompletesKeepingEveryOtherProperty) {
     StoreFixture f;
     writeItem(f.root / "home" / "call.ics",
-          reminderTodo("call", "Call Anna", "DESCRIPTION:ask about\\, the trip\r\nX-CUSTOM:kept\r\nCATEGORIES:family\r\n"));
+              reminderTodo("call", "Call Anna",
+                           "DESCRIPTION:ask about\\, the trip\r\nX-CUSTOM:kept\r\nCATEGORIES:family\r\n"));
     const ReminderSnapshot s = f.fetched();
     EXPECT_EQ(f.complete(f.itemNamed(s, "home/call.ics")), std::nullopt);
     std::ifstream in(f.root / "home" / "call.ics");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* kept : {"X-CUSTOM:kept", "CATEGORIES:family", "DESCRIPTION:ask about\\, the trip",
-                             "STATUS:COMPLETED", "PERCENT-COMPLETE:100", "COMPLETED:20260309T234640Z",
-                             "LAST-MODIFIED:20260309T234640Z"})
+    for (const char* kept :
+         {"X-CUSTOM:kept", "CATEGORIES:family", "DESCRIPTION:ask about\\, the trip", "STATUS:COMPLETED",
+          "PERCENT-COMPLETE:100", "COMPLETED:20260309T234640Z", "LAST-MODIFIED:20260309T234640Z"})
         EXPECT_NE(text.find(kept), std::string::npos) << kept;
     EXPECT_TRUE(f.itemNamed(f.fetched(), "home/call.ics").isCompleted);
 }
@@ -240,8 +242,8 @@ TEST(VdirRemindersStore, CreatesANewFileAndAnswersItReadBack) {
     EXPECT_NE(contentsOf(f.root / place->first / place->second).find("\r\nDUE:20260311T071500Z\r\n"), std::string::npos)
         << "a timed due in UTC, as todoman writes it, with no zone block";
 
-    const auto allDay = ReminderDue::fromComponents({2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
-                                                    "Europe/Berlin");
+    const auto allDay = ReminderDue::fromComponents(
+        {2026, 3, 12, std::nullopt, std::nullopt, std::nullopt, std::nullopt}, "Europe/Berlin");
     f.store->create(ReminderDraft::make("Taxes", "", allDay), "work/errands", {},
                     [&answer](ReminderResult<ReminderItem> r) { answer = r; });
     f.settle();
@@ -290,9 +292,9 @@ TEST(VdirRemindersStore, Colours) {
 TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
     StoreFixture f;
     writeItem(f.root / "home" / "bins.ics",
-          reminderTodo("bins", "Put the bins out",
-               "DUE;TZID=Europe/Berlin:20260310T190000\r\nDTSTART;TZID=Europe/Berlin:20260310T180000\r\n"
-               "RRULE:FREQ=WEEKLY\r\nX-CUSTOM:kept\r\n"));
+              reminderTodo("bins", "Put the bins out",
+                           "DUE;TZID=Europe/Berlin:20260310T190000\r\nDTSTART;TZID=Europe/Berlin:20260310T180000\r\n"
+                           "RRULE:FREQ=WEEKLY\r\nX-CUSTOM:kept\r\n"));
     const ReminderSnapshot before = f.fetched();
     EXPECT_EQ(f.complete(f.itemNamed(before, "home/bins.ics")), std::nullopt);
 
@@ -318,7 +320,7 @@ TEST(VdirRemindersStore, ARecurringToDoGoesOnAsANewOneWhenCompleted) {
 
     // A series that has ended is simply completed.
     writeItem(f.root / "home" / "last.ics",
-          reminderTodo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
+              reminderTodo("last", "Last time", "DUE;VALUE=DATE:20260310\r\nRRULE:FREQ=DAILY;COUNT=1\r\n"));
     const std::size_t count = f.fetched().items.size();
     EXPECT_EQ(f.complete(f.itemNamed(f.fetched(), "home/last.ics")), std::nullopt);
     EXPECT_EQ(f.fetched().items.size(), count);
@@ -333,7 +335,8 @@ TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
     const std::string wrapped =
         "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n";
     // A rule it cannot step past its first date says so, not "try again".
-    const std::string farApart = reminderTodo("far", "Far apart", "DUE:20260310T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=4294967296\r\n");
+    const std::string farApart =
+        reminderTodo("far", "Far apart", "DUE:20260310T090000Z\r\nRRULE:FREQ=YEARLY;INTERVAL=4294967296\r\n");
     writeItem(f.root / "home" / "deep.ics", deep);
     writeItem(f.root / "home" / "wrapped.ics", wrapped);
     writeItem(f.root / "home" / "far.ics", farApart);
@@ -352,7 +355,7 @@ TEST(VdirRemindersStore, FilesItCannotWriteSafelyAreListedButNeverWritten) {
 TEST(VdirRemindersStore, ARefusedWriteGivesTheWatcherNothingToReport) {
     StoreFixture f;
     writeItem(f.root / "home" / "wrapped.ics",
-          "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n");
+              "BEGIN:X-WRAPPER\r\nBEGIN:VTODO\r\nUID:wrapped\r\nSUMMARY:Wrapped\r\nEND:VTODO\r\nEND:X-WRAPPER\r\n");
     const ReminderSnapshot s = f.fetched();  // watches the folders
     int notices = 0;
     QObject::connect(f.store.get(), &VdirRemindersStore::filesChanged, [&notices] { ++notices; });
@@ -366,7 +369,8 @@ TEST(VdirRemindersStore, ARefusedWriteGivesTheWatcherNothingToReport) {
 TEST(VdirRemindersStore, ReplacedFilesKeepTheirModeAndNewOnesGetTheUsualOne) {
     StoreFixture f;
     ::chmod((f.root / "home" / "milk.ics").c_str(), 0640);
-    writeItem(f.root / "home" / "bins.ics", reminderTodo("bins", "Bins", "DUE:20260310T180000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
+    writeItem(f.root / "home" / "bins.ics",
+              reminderTodo("bins", "Bins", "DUE:20260310T180000Z\r\nRRULE:FREQ=WEEKLY\r\n"));
     ::chmod((f.root / "home" / "bins.ics").c_str(), 0604);
     const ReminderSnapshot s = f.fetched();
     EXPECT_EQ(f.complete(f.itemNamed(s, "home/milk.ics")), std::nullopt);

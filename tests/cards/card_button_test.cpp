@@ -18,11 +18,11 @@ TEST(CardButtonTest, ClicksCountOnlyInsideTheHitShape) {
     };
     using Shape = CardButton::HitShape;
     const Case cases[] = {
-        {Shape::rectangle, {40, 20}, {1, 1}, true},    {Shape::rectangle, {40, 20}, {39, 19}, true},
-        {Shape::circle, {24, 24}, {12, 12}, true},     {Shape::circle, {24, 24}, {1, 1}, false},
-        {Shape::circle, {24, 24}, {22, 22}, false},    {Shape::circle, {24, 24}, {12, 1}, true},
-        {Shape::capsule, {40, 20}, {20, 1}, true},     {Shape::capsule, {40, 20}, {1, 1}, false},
-        {Shape::capsule, {40, 20}, {38, 18}, false},   {Shape::capsule, {40, 20}, {2, 10}, true},
+        {Shape::rectangle, {40, 20}, {1, 1}, true},  {Shape::rectangle, {40, 20}, {39, 19}, true},
+        {Shape::circle, {24, 24}, {12, 12}, true},   {Shape::circle, {24, 24}, {1, 1}, false},
+        {Shape::circle, {24, 24}, {22, 22}, false},  {Shape::circle, {24, 24}, {12, 1}, true},
+        {Shape::capsule, {40, 20}, {20, 1}, true},   {Shape::capsule, {40, 20}, {1, 1}, false},
+        {Shape::capsule, {40, 20}, {38, 18}, false}, {Shape::capsule, {40, 20}, {2, 10}, true},
     };
     for (const Case& c : cases) {
         CardButton button;

@@ -32,9 +32,12 @@ TEST(CardGeometryTest, LabelWidthCountsVisibleCharactersWithAFloor) {
         double width;
     };
     const Case cases[] = {
-        {"AI", straight, 54},          {"AI", rounded, 42},
-        {"Calendar!!", straight, 88},  {"Calendar!!", rounded, 76},
-        {"", straight, 54},            {"Reminders", straight, 83},
+        {"AI", straight, 54},
+        {"AI", rounded, 42},
+        {"Calendar!!", straight, 88},
+        {"Calendar!!", rounded, 76},
+        {"", straight, 54},
+        {"Reminders", straight, 83},
         // One flag and one skin-toned thumb are two characters, not eight code points.
         {"\U0001F1E9\U0001F1EA\U0001F44D\U0001F3FD", straight, 54},
         {"caf\u0065\u0301 au lait!", straight, 38 + 5 * 13},
@@ -60,8 +63,8 @@ TEST(CardGeometryTest, MirroredXIsTheSideMinusXInTheRightCorner) {
         double expected;
     };
     const Case cases[] = {
-        {8, left, straight, 8},     {8, right, straight, 216}, {8, right, rounded, 192},
-        {0, right, straight, 224},  {112, right, straight, 112}, {200, left, rounded, 200},
+        {8, left, straight, 8},    {8, right, straight, 216},   {8, right, rounded, 192},
+        {0, right, straight, 224}, {112, right, straight, 112}, {200, left, rounded, 200},
     };
     for (const Case& c : cases) EXPECT_EQ(mirroredX(c.x, c.corner, c.shape), c.expected) << c.x;
 }

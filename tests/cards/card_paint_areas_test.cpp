@@ -17,7 +17,7 @@ QRegion staircase(QPoint start, int rows, int step) {
 
 TEST(CardPaintAreasTest, SmallRegionsAreCutIntoSeparateSquaresThatCoverThemOnce) {
     const QRegion twoEnds = QRegion(10, 150, 40, 30) + QRegion(170, 12, 30, 40);
-    const QRegion edgeStrip(8, 20, 8, 150);              // one end of a stretch to the other along a side
+    const QRegion edgeStrip(8, 20, 8, 150);  // one end of a stretch to the other along a side
     const QRegion rowStrip = QRegion(20, 8, 64, 8) + QRegion(84, 8, 64, 8);  // two areas in a row merge
     const QRegion jumpBack = staircase({20, 150}, 60, 1) + staircase({150, 20}, 60, 1);
     QRegion triangle;  // a card drawn whole in the straight corner's window, cut by its outline

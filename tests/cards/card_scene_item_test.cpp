@@ -177,14 +177,16 @@ TEST(CardSceneItemTest, ACardPaintedInAreasEqualsItPaintedWholeAtAnySizeAndScale
             int largest = 0;
             QRect differing;
             for (const QRect& rect : asked) {
-                const QRect device(QPoint(qRound(rect.left() * scale), qRound(rect.top() * scale)),
-                                   QPoint(qRound((rect.right() + 1) * scale) - 1, qRound((rect.bottom() + 1) * scale) - 1));
+                const QRect device(
+                    QPoint(qRound(rect.left() * scale), qRound(rect.top() * scale)),
+                    QPoint(qRound((rect.right() + 1) * scale) - 1, qRound((rect.bottom() + 1) * scale) - 1));
                 for (int y = device.top(); y <= device.bottom(); ++y) {
                     for (int x = device.left(); x <= device.right(); ++x) {
                         const QRgb p = inAreas.pixel(x, y);
                         const QRgb q = whole.pixel(x, y);
-                        const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                                         std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                        const int difference =
+                            std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                      std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
                         if (difference > 0) differing |= QRect(x, y, 1, 1);
                         largest = std::max(largest, difference);
                     }
@@ -196,7 +198,7 @@ TEST(CardSceneItemTest, ACardPaintedInAreasEqualsItPaintedWholeAtAnySizeAndScale
             // is a line of pixels missed or drawn twice, dozens of levels off.
             const int allowed = fraction == 1.0 && scale != 1.0 ? 2 : 0;
             EXPECT_LE(largest, allowed) << "differing pixels within " << differing.x() << "," << differing.y() << " "
-                                  << differing.width() << "x" << differing.height();
+                                        << differing.width() << "x" << differing.height();
         }
     }
 }

@@ -44,8 +44,8 @@ TEST(CardStyleTest, TextBlockIsCentredVerticallyInItsBox) {
     {
         QPainter painter(&image);
         painter.setPen(Qt::black);
-        drawTextBlock(painter, QRectF(0, 0, 200, 100), QStringLiteral("Hi"), cardFont(14, QFont::Bold),
-                      Qt::AlignRight, 2);
+        drawTextBlock(painter, QRectF(0, 0, 200, 100), QStringLiteral("Hi"), cardFont(14, QFont::Bold), Qt::AlignRight,
+                      2);
     }
     int top = image.height();
     int bottom = -1;
@@ -79,7 +79,8 @@ TEST(CardStyleTest, FittedFontShrinksOnlyAsFarAsAllowed) {
 
 TEST(CardStyleTest, FontsAreSizedInPixelsSoTheyIgnoreTheDisplaysDpi) {
     ensureWidgetsApplication();
-    for (const CardFontDesign design : {CardFontDesign::standard, CardFontDesign::rounded, CardFontDesign::monospaced}) {
+    for (const CardFontDesign design :
+         {CardFontDesign::standard, CardFontDesign::rounded, CardFontDesign::monospaced}) {
         const QFont font = cardFont(9.4, QFont::Medium, design);
         EXPECT_EQ(font.pixelSize(), 9);
         EXPECT_EQ(font.pointSizeF(), -1);

@@ -46,7 +46,8 @@ TEST(CardTextLinesTest, GivenLineBreaksStayHardBreaks) {
     EXPECT_TRUE(cut[2].startsWith("thr") && cut[2].endsWith(ellipsis)) << cut[2].toStdString();
     // A trailing break adds no line; a long given line still wraps inside its own paragraph.
     EXPECT_EQ(wrapTextLines(QStringLiteral("one\n"), font, 132, 3), QStringList{"one"});
-    const QStringList wrapped = wrapTextLines(QStringLiteral("a much longer first line than fits here\nlast"), font, 60, 12);
+    const QStringList wrapped =
+        wrapTextLines(QStringLiteral("a much longer first line than fits here\nlast"), font, 60, 12);
     EXPECT_EQ(wrapped.back(), "last");
     EXPECT_GE(wrapped.size(), 3);
     for (const QString& line : wrapped) EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), 60.5);
@@ -79,9 +80,9 @@ TEST(CardTextLinesTest, MiddleElisionKeepsBothEndsWithinTheLines) {
     const QString shortLink = QStringLiteral("https://zoom.us/j/5");
     EXPECT_EQ(middleElidedLines(shortLink, font, 280, 2), QStringList{shortLink});
 
-    const QString teams =
-        QStringLiteral("https://teams.microsoft.com/l/meetup-join/19%3ameeting_") + QString(300, QLatin1Char('x')) +
-        QStringLiteral("%40thread.v2/0?context=%7b%22Tid%22%3a%22end%22%7d");
+    const QString teams = QStringLiteral("https://teams.microsoft.com/l/meetup-join/19%3ameeting_") +
+                          QString(300, QLatin1Char('x')) +
+                          QStringLiteral("%40thread.v2/0?context=%7b%22Tid%22%3a%22end%22%7d");
     const QStringList lines = middleElidedLines(teams, font, 280, 2);
     ASSERT_EQ(lines.size(), 2);
     for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), 280.5);

@@ -33,10 +33,22 @@ TEST(CardUpdateSequenceTest, EachAreaIsDrawnOnItsOwnAfterThePreviousOne) {
 
     const QRect top(10, 10, 10, 10), bottom(150, 180, 20, 10);
     int nothingRuns = 0;
-    card.steps.queue(0, [&] { card.update(top); return true; });
-    card.steps.queue(1, [&] { ++nothingRuns; return false; });  // needs no repaint: the next goes at once
-    card.steps.queue(2, [&] { card.update(bottom); return true; });
-    card.steps.queue(0, [&] { ADD_FAILURE() << "a key still queued is queued once"; return true; });
+    card.steps.queue(0, [&] {
+        card.update(top);
+        return true;
+    });
+    card.steps.queue(1, [&] {
+        ++nothingRuns;
+        return false;
+    });  // needs no repaint: the next goes at once
+    card.steps.queue(2, [&] {
+        card.update(bottom);
+        return true;
+    });
+    card.steps.queue(0, [&] {
+        ADD_FAILURE() << "a key still queued is queued once";
+        return true;
+    });
     card.steps.run();
     for (int turn = 0; turn < 20 && card.painted.size() < 2; ++turn) QCoreApplication::processEvents();
     ASSERT_EQ(card.painted.size(), 2U);
@@ -49,8 +61,14 @@ TEST(CardUpdateSequenceTest, APaintThatNeverComesHoldsTheStepsOnlyUntilTheNextFr
     ensureWidgetsApplication();
     RecordingCard card;  // never shown: asked-for paints never come
     int runs = 0;
-    card.steps.queue(0, [&] { ++runs; return true; });
-    card.steps.queue(1, [&] { ++runs; return true; });
+    card.steps.queue(0, [&] {
+        ++runs;
+        return true;
+    });
+    card.steps.queue(1, [&] {
+        ++runs;
+        return true;
+    });
     card.steps.run();
     EXPECT_EQ(runs, 1);
     card.steps.forgetAwaitedPaint();

@@ -21,10 +21,10 @@ TEST(CornerMenu, OpensUnderItsButtonOrAboveItWhereTheScreenEnds) {
         QRect button;
         QPoint expected;
     } cases[] = {
-        {QRect(100, 100, 22, 24), QPoint(100, 124)},     // room below
+        {QRect(100, 100, 22, 24), QPoint(100, 124)},  // room below
         {QRect(1400, 840, 22, 24), QPoint(1260, 680)},  // the corner's "…": above, kept inside
-        {QRect(10, 800, 22, 24), QPoint(10, 640)},      // no room below, room above
-        {QRect(10, 40, 22, 900), QPoint(10, 0)},        // room nowhere: from the top
+        {QRect(10, 800, 22, 24), QPoint(10, 640)},  // no room below, room above
+        {QRect(10, 40, 22, 900), QPoint(10, 0)},  // room nowhere: from the top
         {QRect(QPoint(700, 300), QSize()), QPoint(700, 300)},  // a click: at the pointer
         {QRect(QPoint(700, 870), QSize()), QPoint(700, 710)},  // a click near the bottom: above it
     };
@@ -61,8 +61,8 @@ TEST(CornerMenu, AMenuOfACardInAGraphicsSceneIsAWindowOfItsOwnWhereTheButtonIsDr
     EXPECT_TRUE(menu->isVisible());
     EXPECT_TRUE(menu->isWindow());
     EXPECT_EQ(menu->graphicsProxyWidget(), nullptr);  // not drawn inside the scene
-    EXPECT_EQ(menu->geometry().topLeft(), cornerMenuPosition(anchor, menu->sizeHint(),
-                                                             menu->screen()->availableGeometry()));
+    EXPECT_EQ(menu->geometry().topLeft(),
+              cornerMenuPosition(anchor, menu->sizeHint(), menu->screen()->availableGeometry()));
     menu->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(menu.isNull());  // deletes itself once closed

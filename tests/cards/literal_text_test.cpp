@@ -68,8 +68,7 @@ TEST(LiteralTextTest, ALongToolTipWrapsOnScreen) {
     const QRect screen = anchor.screen()->geometry();
     const QString address = QStringLiteral("https://example.zoom.us/j/81234567890?pwd=Zm9vYmFy%3aYmF6cXV4%7bquux&tk=") +
                             QString(200, QLatin1Char('q'));
-    const QString sentence = QStringLiteral("Hold the mouse button or Space for two seconds to complete. ")
-                                 .repeated(4);
+    const QString sentence = QStringLiteral("Hold the mouse button or Space for two seconds to complete. ").repeated(4);
     for (const QString& text : {address, sentence}) {
         QToolTip::showText(screen.topRight() + QPoint(-4, 40), literalToolTip(text), &anchor);
         QWidget* tip = nullptr;

@@ -52,8 +52,8 @@ TEST(AppSwitchScrollSettingsTest, HeldModifiersSelectATarget) {
 
 TEST(AppSwitchScrollSettingsTest, TitlesAndStoredValues) {
     const std::tuple<Modifier, const char*, const char*> rows[] = {
-        {Modifier::disabled, "disabled", "Off"},     {Modifier::control, "control", "Ctrl"},
-        {Modifier::option, "option", "Alt"},         {Modifier::shift, "shift", "Shift"},
+        {Modifier::disabled, "disabled", "Off"}, {Modifier::control, "control", "Ctrl"},
+        {Modifier::option, "option", "Alt"},     {Modifier::shift, "shift", "Shift"},
         {Modifier::command, "command", "Super"},
     };
     for (std::size_t i = 0; i < std::size(rows); ++i) {
@@ -75,6 +75,7 @@ TEST(AppSwitchScrollSettingsTest, JsonFormRoundTrips) {
               AppSwitchScrollSettings(Modifier::shift, Modifier::disabled));
     for (const char* text : {R"({"apps":"control"})", R"({"favorites":"option"})",
                              R"({"apps":"Control","favorites":"option"})", R"({"apps":1,"favorites":"option"})"}) {
-        EXPECT_THROW((void)nlohmann::json::parse(text).get<AppSwitchScrollSettings>(), nlohmann::json::exception) << text;
+        EXPECT_THROW((void)nlohmann::json::parse(text).get<AppSwitchScrollSettings>(), nlohmann::json::exception)
+            << text;
     }
 }

@@ -53,7 +53,7 @@ TEST(AppSwitchShortcutTest, ValidationRulesInOrder) {
         {"", 1, single},
         {"k", 16, single},
         {"k", -1, single},
-        {"e\u0301", 1, std::nullopt},           // one grapheme of two code points
+        {"e\u0301", 1, std::nullopt},  // one grapheme of two code points
         {"\U0001F1E9\U0001F1EA", 1, std::nullopt},  // a flag
         {"k", 4, essential},
         {"k", 0, essential},

@@ -30,8 +30,9 @@ TEST(CalendarSettingsTest, DefaultRecordAndRoundTrip) {
 
     const CalendarSettings settings{{"work", "home"}, CalendarLookAhead::today, false, true};
     const nlohmann::json json = settings;
-    EXPECT_EQ(json, nlohmann::json::parse(
-                        R"({"calendarIDs":["home","work"],"lookAhead":1,"showAllDay":false,"smartMeetingLinks":true})"));
+    EXPECT_EQ(json,
+              nlohmann::json::parse(
+                  R"({"calendarIDs":["home","work"],"lookAhead":1,"showAllDay":false,"smartMeetingLinks":true})"));
     EXPECT_EQ(nlohmann::json::parse(json.dump()).get<CalendarSettings>(), settings);
 }
 

@@ -152,8 +152,8 @@ TEST(CornerGeometryTest, ArcsFlattenIntoPolylines) {
     const auto lines = disc.polylines(0.05);
     ASSERT_EQ(lines.size(), 1u);
     for (const Point& point : lines.front()) {
-        EXPECT_TRUE(CornerGeometry::contains(point, square, right, rounded)
-                    || std::hypot(224 - point.x, 224 - point.y) <= 224 + 1e-9);
+        EXPECT_TRUE(CornerGeometry::contains(point, square, right, rounded) ||
+                    std::hypot(224 - point.x, 224 - point.y) <= 224 + 1e-9);
     }
     expectNear(lines.front().front(), lines.front().back(), "closed");
     EXPECT_GT(lines.front().size(), 30u);

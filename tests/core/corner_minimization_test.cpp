@@ -90,7 +90,8 @@ TEST(CornerMinimizationTest, HandMadeMinimiseWaitsForThePointerToLeaveAndReturn)
 
 TEST(CornerMinimizationTest, SavedExpansion) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const std::pair<double, double> cases[] = {{0.5, 0.5}, {0.011, 0.011}, {0.01, 1}, {1, 1}, {2, 1}, {-1, 1}, {nan, 1}};
+    const std::pair<double, double> cases[] = {{0.5, 0.5}, {0.011, 0.011}, {0.01, 1}, {1, 1},
+                                               {2, 1},     {-1, 1},        {nan, 1}};
     for (const auto& [stored, read] : cases) EXPECT_EQ(CornerMinimization::savedExpansion(stored), read) << stored;
 }
 

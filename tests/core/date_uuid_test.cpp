@@ -24,11 +24,18 @@ TEST(DateTest, JsonRoundTripKeepsTheExactDouble) {
 
 TEST(DateTest, SecondsTextIsShortestWithWholeNumberSuffix) {
     const std::pair<double, const char*> cases[] = {
-        {12, "12.0"}, {12.5, "12.5"}, {0.1, "0.1"}, {-63114076800.0, "-63114076800.0"}, {0, "0.0"},
+        {12, "12.0"},
+        {12.5, "12.5"},
+        {0.1, "0.1"},
+        {-63114076800.0, "-63114076800.0"},
+        {0, "0.0"},
         {787094400.25, "787094400.25"},
         // Whole minutes that shortest-notation text would write with an exponent.
-        {1767000000, "1767000000.0"}, {1700000000, "1700000000.0"}, {2e9, "2000000000.0"},
-        {1e-7, "0.0000001"}, {1e22, "10000000000000000000000.0"},
+        {1767000000, "1767000000.0"},
+        {1700000000, "1700000000.0"},
+        {2e9, "2000000000.0"},
+        {1e-7, "0.0000001"},
+        {1e22, "10000000000000000000000.0"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(secondsText(value), text) << value;
     EXPECT_EQ(shortestDoubleText(0.30000000000000004), "0.30000000000000004");

@@ -54,10 +54,10 @@ TEST(DayCalendarTest, KeysAreGregorianInTheGivenTimeZone) {
     const std::vector<Case> cases = {
         {Date{0}, 0, "2001-01-01"},
         {utc(2024, 2, 29, 12), 0, "2024-02-29"},
-        {utc(2024, 2, 29, 23, 30), 3600, "2024-03-01"},       // already tomorrow one hour east
-        {utc(2024, 3, 1, 0, 30), -3600, "2024-02-29"},       // still yesterday one hour west
-        {utc(1999, 12, 31, 23, 59, 59), 0, "1999-12-31"},     // before the reference date
-        {utc(2100, 3, 1), 0, "2100-03-01"},                   // 2100 is no leap year
+        {utc(2024, 2, 29, 23, 30), 3600, "2024-03-01"},  // already tomorrow one hour east
+        {utc(2024, 3, 1, 0, 30), -3600, "2024-02-29"},  // still yesterday one hour west
+        {utc(1999, 12, 31, 23, 59, 59), 0, "1999-12-31"},  // before the reference date
+        {utc(2100, 3, 1), 0, "2100-03-01"},  // 2100 is no leap year
     };
     for (const auto& c : cases) {
         EXPECT_EQ(dayKey(c.date, DayCalendar::fixedOffset(c.offset)), c.key) << c.date.sinceReference;
@@ -78,12 +78,12 @@ TEST(DayCalendarTest, DaysAcrossDaylightSavingChanges) {
     struct Case {
         const char* zone;
         CivilDay day;
-        Date start;         // the day's first instant, in UTC
-        double hours;       // its length
+        Date start;  // the day's first instant, in UTC
+        double hours;  // its length
     };
     const Case cases[] = {
         {"Europe/Berlin", {2024, 3, 30}, utc(2024, 3, 29, 23), 24},
-        {"Europe/Berlin", {2024, 3, 31}, utc(2024, 3, 30, 23), 23},   // 02:00 skipped
+        {"Europe/Berlin", {2024, 3, 31}, utc(2024, 3, 30, 23), 23},  // 02:00 skipped
         {"Europe/Berlin", {2024, 10, 27}, utc(2024, 10, 26, 22), 25},  // 02:00–03:00 twice
         {"Europe/Berlin", {2024, 10, 28}, utc(2024, 10, 27, 23), 24},
         // Santiago changes at midnight: on the first summer day 00:00 does not
@@ -97,7 +97,8 @@ TEST(DayCalendarTest, DaysAcrossDaylightSavingChanges) {
     };
     for (const auto& c : cases) {
         const DayCalendar calendar = DayCalendar::inZone(c.zone);
-        const std::string name = std::string(c.zone) + " " + std::to_string(c.day.month) + "/" + std::to_string(c.day.day);
+        const std::string name =
+            std::string(c.zone) + " " + std::to_string(c.day.month) + "/" + std::to_string(c.day.day);
         EXPECT_EQ(calendar.startOfDay(c.day), c.start) << name;
         EXPECT_EQ(calendar.dayLength(c.day), c.hours * 3600) << name;
         EXPECT_EQ(calendar.civilDay(c.start), c.day) << name;
@@ -119,11 +120,11 @@ TEST(DayCalendarTest, AddingDaysKeepsTheWallClockTime) {
         Date expected;
     };
     const Case cases[] = {
-        {utc(2024, 3, 30, 11), 1, utc(2024, 3, 31, 10)},     // noon to noon: 23 hours
+        {utc(2024, 3, 30, 11), 1, utc(2024, 3, 31, 10)},  // noon to noon: 23 hours
         {utc(2024, 3, 31, 10), -1, utc(2024, 3, 30, 11)},
-        {utc(2024, 10, 26, 10), 1, utc(2024, 10, 27, 11)},   // 25 hours
+        {utc(2024, 10, 26, 10), 1, utc(2024, 10, 27, 11)},  // 25 hours
         {utc(2024, 3, 30, 1, 30), 1, utc(2024, 3, 31, 1, 30)},  // 02:30 does not exist: 03:30
-        {utc(2024, 1, 31, 12), 30, utc(2024, 3, 1, 12)},     // leap February
+        {utc(2024, 1, 31, 12), 30, utc(2024, 3, 1, 12)},  // leap February
         {utc(2024, 6, 1, 8), 0, utc(2024, 6, 1, 8)},
     };
     for (const auto& c : cases) EXPECT_EQ(berlin.addingDays(c.from, c.days), c.expected) << c.from.sinceReference;
@@ -252,7 +253,8 @@ TEST(DayCalendarTest, ZoneFileInTzIsTheZoneItHolds) {
     std::ofstream(notAZone) << "TZif but not really";
 
     const char* previousFolder = std::getenv("TZDIR");
-    const std::optional<std::string> keptFolder = previousFolder ? std::optional<std::string>(previousFolder) : std::nullopt;
+    const std::optional<std::string> keptFolder =
+        previousFolder ? std::optional<std::string>(previousFolder) : std::nullopt;
     ::setenv("TZDIR", zones.folder().c_str(), 1);
     ZoneEnvironment environment(std::nullopt);
     struct Case {
@@ -262,9 +264,9 @@ TEST(DayCalendarTest, ZoneFileInTzIsTheZoneItHolds) {
     const Case cases[] = {
         {":" + localtimeCopy.string(), "Asia/Kolkata"},  // a copy of /etc/localtime: matched by its bytes
         {":" + linkToBerlin.string(), "Europe/Berlin"},  // a link: its target's name
-        {":" + linkToCopy.string(), "Asia/Kolkata"},     // a link to a copy
-        {localtimeCopy.string(), "Asia/Kolkata"},        // the C library takes a path without the colon too
-        {":" + utcCopy.string(), "Etc/UTC"},             // of two equal files, the zone rules' own name
+        {":" + linkToCopy.string(), "Asia/Kolkata"},  // a link to a copy
+        {localtimeCopy.string(), "Asia/Kolkata"},  // the C library takes a path without the colon too
+        {":" + utcCopy.string(), "Etc/UTC"},  // of two equal files, the zone rules' own name
         {":Europe/Berlin", "Europe/Berlin"},
     };
     for (const auto& c : cases) {

@@ -29,9 +29,9 @@ TEST(FavoriteAppsTest, MovesOnlyOnePlaceWithinTheList) {
         int offset;
         Order expected;
     } cases[] = {
-        {media, -1, {media, agents, aiUsage}},  {aiUsage, 1, {media, agents, aiUsage}},
-        {media, 1, {agents, media, aiUsage}},   {aiUsage, -1, {media, aiUsage, agents}},
-        {agents, 2, {media, agents, aiUsage}},  {agents, 0, {media, agents, aiUsage}},
+        {media, -1, {media, agents, aiUsage}}, {aiUsage, 1, {media, agents, aiUsage}},
+        {media, 1, {agents, media, aiUsage}},  {aiUsage, -1, {media, aiUsage, agents}},
+        {agents, 2, {media, agents, aiUsage}}, {agents, 0, {media, agents, aiUsage}},
         {timer, 1, {media, agents, aiUsage}},
     };
     for (const auto& c : cases) {
@@ -50,7 +50,7 @@ TEST(FavoriteAppsTest, StepsWrapAmongEnabledFavourites) {
         int step;
         std::optional<CornerApp> expected;
     } cases[] = {
-        {aiUsage, 1, media}, {media, -1, aiUsage}, {timer, 1, media},          {timer, -1, aiUsage},
+        {aiUsage, 1, media}, {media, -1, aiUsage},        {timer, 1, media},        {timer, -1, aiUsage},
         {agents, 1, media},  {std::nullopt, -3, aiUsage}, {media, 0, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(favorites.app(c.from, enabled, c.step), c.expected);
@@ -65,7 +65,8 @@ TEST(FavoriteAppsTest, StepsWrapAmongEnabledFavourites) {
 }
 
 TEST(FavoriteAppsTest, StoredNamesDropUnknownNamesAndRepeats) {
-    EXPECT_EQ(FavoriteApps::fromStoredNames({"timer", "timer", "radio", "media", "Media"}).order(), (Order{timer, media}));
+    EXPECT_EQ(FavoriteApps::fromStoredNames({"timer", "timer", "radio", "media", "Media"}).order(),
+              (Order{timer, media}));
     EXPECT_TRUE(FavoriteApps::fromStoredNames({}).order().empty());
     EXPECT_EQ(FavoriteApps::standard().storedNames(), (std::vector<std::string>{"media", "agents", "aiUsage"}));
     const FavoriteApps favorites({calendar, reminders});

@@ -9,7 +9,7 @@ namespace {
 struct Edit {
     const char* name;
     std::string before;
-    std::string added;    // with "k" set to the laid-out {"a": 1}
+    std::string added;  // with "k" set to the laid-out {"a": 1}
     std::string removed;  // without "k"
 };
 
@@ -20,13 +20,15 @@ struct Edit {
 TEST(JsonTextEditTest, SetAndRemoveChangeOnlyTheMember) {
     const Edit edits[] = {
         {"empty", "{}", "{\n  \"k\": {\n    \"a\": 1\n  }\n}", "{}"},
-        {"one line", R"({"x": 1.50, "y": [1,2]})", R"({"x": 1.50, "y": [1,2], "k": {"a":1}})", R"({"x": 1.50, "y": [1,2]})"},
-        {"indented", "{\n    \"x\": 18446744073709551616\n}\n", "{\n    \"x\": 18446744073709551616,\n    \"k\": {\n        \"a\": 1\n    }\n}\n",
+        {"one line", R"({"x": 1.50, "y": [1,2]})", R"({"x": 1.50, "y": [1,2], "k": {"a":1}})",
+         R"({"x": 1.50, "y": [1,2]})"},
+        {"indented", "{\n    \"x\": 18446744073709551616\n}\n",
+         "{\n    \"x\": 18446744073709551616,\n    \"k\": {\n        \"a\": 1\n    }\n}\n",
          "{\n    \"x\": 18446744073709551616\n}\n"},
         {"replaced in place", "{\"k\" : [ ] , \"z\":0}", "{\"k\" : {\"a\":1} , \"z\":0}", "{\"z\":0}"},
         {"last of duplicates", R"({"k": 1, "k": 2})", R"({"k": 1, "k": {"a":1}})", R"({"k": 1})"},
-        {"key with escapes", "{\"\\u006b\": \"}\\\"{\", \"m\": {\"k\": 3}}", "{\"\\u006b\": {\"a\":1}, \"m\": {\"k\": 3}}",
-         "{\"m\": {\"k\": 3}}"},
+        {"key with escapes", "{\"\\u006b\": \"}\\\"{\", \"m\": {\"k\": 3}}",
+         "{\"\\u006b\": {\"a\":1}, \"m\": {\"k\": 3}}", "{\"m\": {\"k\": 3}}"},
     };
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);

@@ -22,7 +22,8 @@ TEST(OutsideJsonTest, NestingUpToTheBoundReadsAndDeeperFailsTheWholeParse) {
         {"objects one past the bound", deepObject, false},
         {"a deep part inside a shallow document", "{\"keep\":1,\"deep\":" + nestedArrays(600) + "}", false},
         {"brackets inside text do not nest", "[\"" + std::string(1000, '[') + "\"]", true},
-        {"stack-breaking depth", "{\"id\":\"x\",\"result\":" + nestedArrays(test_support::stackBreakingDepth) + "}", false},
+        {"stack-breaking depth", "{\"id\":\"x\",\"result\":" + nestedArrays(test_support::stackBreakingDepth) + "}",
+         false},
         {"not JSON", "{\"broken\"", false},
         {"a scalar", "42", true},
     };

@@ -79,11 +79,13 @@ TEST(PlaybackSnapshotTest, PositionExtrapolatesWhilePlayingAndStaysInBounds) {
         {"elapsed absent still advances", timed(std::nullopt, 3, true, std::nullopt, 200e6), 3},
         {"negative elapsed counts as 0", timed(-9e6, 0, true, 1, 200e6), 0},
         {"infinite elapsed counts as absent", timed(infinity, 1, true, 1, 200e6), 1},
-        {"infinite timestamp: no extrapolation", [] {
+        {"infinite timestamp: no extrapolation",
+         [] {
              auto s = timed(10e6, std::nullopt, true, 1, 200e6);
              s.timestampEpochMicros = infinity;
              return s;
-         }(), 10},
+         }(),
+         10},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(c.snapshot.position(now), c.expected) << c.name;
 }
@@ -111,7 +113,8 @@ TEST(PlaybackSnapshotTest, PlayerIdentityAndControlRoutes) {
     PlaybackSnapshot noBundle;
     noBundle.processIdentifier = 5;
     const Case cases[] = {
-        {player(812, "com.apple.Music"), "812:com.apple.Music", PlayerControlRoute::application(ScriptablePlayer::music)},
+        {player(812, "com.apple.Music"), "812:com.apple.Music",
+         PlayerControlRoute::application(ScriptablePlayer::music)},
         {withControl(player(9, "com.spotify.client"), false), "9:com.spotify.client",
          PlayerControlRoute::application(ScriptablePlayer::spotify)},
         {withControl(player(40, "firefox"), true), "40:firefox", PlayerControlRoute::system()},
@@ -127,8 +130,8 @@ TEST(PlaybackSnapshotTest, PlayerIdentityAndControlRoutes) {
         {player(12, "com.apple.music"), "12:com.apple.music", PlayerControlRoute::unavailable()},
     };
     for (const auto& c : cases) {
-        const auto label = c.snapshot.bundleIdentifier.value_or("?") + " " +
-                           std::to_string(c.snapshot.processIdentifier.value_or(0));
+        const auto label =
+            c.snapshot.bundleIdentifier.value_or("?") + " " + std::to_string(c.snapshot.processIdentifier.value_or(0));
         EXPECT_EQ(c.snapshot.playerID(), c.playerID) << label;
         EXPECT_EQ(c.snapshot.controlRoute(), c.route) << label;
         EXPECT_EQ(c.snapshot.controlsAvailable(), c.route.kind != PlayerControlRoute::Kind::unavailable) << label;
@@ -208,7 +211,8 @@ TEST(PlaybackSnapshotTest, SampleSnapshotFromSeconds) {
     EXPECT_EQ(sample.playbackRate, 1);
     EXPECT_EQ(sample.playerID(), std::nullopt);
     EXPECT_EQ(sample.controlRoute(), PlayerControlRoute::unavailable());
-    const auto paused = PlaybackSnapshot::sample("T", std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 0, now);
+    const auto paused =
+        PlaybackSnapshot::sample("T", std::nullopt, std::nullopt, std::nullopt, false, std::nullopt, 0, now);
     EXPECT_EQ(paused.playbackRate, 0);
     EXPECT_EQ(paused.durationMicros, std::nullopt);
 }

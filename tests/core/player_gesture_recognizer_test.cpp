@@ -30,9 +30,11 @@ TEST(PlayerGestureRecognizer, AtMostOneActionPerGesture) {
         {"vertical 15, 15, 5", {{0, 15, began}, {0, 15, changed}, {0, 5, changed}}, {none, none, Action::seek(10)}},
         {"lock and act in one event", {{0, -40, began}}, {Action::seek(-10)}},
         {"a locked sideways gesture never seeks", {{15, 0, began}, {0, 200}}, {none, none}},
-        {"momentum never acts and keeps the sums", {{30, 0, began}, {100, 0, changed, true, true}, {12, 0}},
+        {"momentum never acts and keeps the sums",
+         {{30, 0, began}, {100, 0, changed, true, true}, {12, 0}},
          {none, none, Action::browse(1)}},
-        {"NaN is ignored", {{30, 0, began}, {std::numeric_limits<double>::quiet_NaN(), 0}, {12, 0}},
+        {"NaN is ignored",
+         {{30, 0, began}, {std::numeric_limits<double>::quiet_NaN(), 0}, {12, 0}},
          {none, none, Action::browse(1)}},
         {"ended clears fired so the next gesture acts",
          {{45, 0, began}, {0, 0, ScrollPhase::ended}, {-45, 0, began}},
@@ -50,8 +52,8 @@ TEST(PlayerGestureRecognizer, IgnoredEventsChangeNothing) {
     runScrollEvents(recognizer, {{20, 3, ScrollPhase::began}});
     const auto before = recognizer;
     runScrollEvents(recognizer, {{100, 0, ScrollPhase::changed, true, true},
-                     {100, 0, ScrollPhase::changed, false},
-                     {std::numeric_limits<double>::infinity(), 0}});
+                                 {100, 0, ScrollPhase::changed, false},
+                                 {std::numeric_limits<double>::infinity(), 0}});
     EXPECT_EQ(recognizer, before);
     runScrollEvents(recognizer, {{0, 0, ScrollPhase::cancelled}});
     EXPECT_EQ(recognizer, PlayerGestureRecognizer{});

@@ -24,11 +24,8 @@ TEST(JSONLineBufferTest, LimitCountsRecordBytesWithoutTheLineFeed) {
         Records records;
     };
     const Case cases[] = {
-        {"abcd\n", false, {"abcd"}},
-        {"abcde\n", true, {}},
-        {"abcde", true, {}},
-        {"abcd", false, {}},
-        {"ab\nabcdefgh\n", true, {}},  // the good record before it is discarded too
+        {"abcd\n", false, {"abcd"}}, {"abcde\n", true, {}},        {"abcde", true, {}},
+        {"abcd", false, {}},         {"ab\nabcdefgh\n", true, {}},  // the good record before it is discarded too
     };
     for (const auto& c : cases) {
         JSONLineBuffer buffer(4);
@@ -68,9 +65,9 @@ TEST(PlayerEventTest, DecodesValidRecords) {
     EXPECT_TRUE(empty.players.empty());
     EXPECT_EQ(empty.defaultPlayerID, std::nullopt);
 
-    const auto two = PlayerEvent::decode(
-        event(player(10, "vlc", R"(,"title":"A","futureKey":{"x":1})") + "," + player(11, "vlc"),
-              R"(,"defaultPlayerID":"999:nobody")"));
+    const auto two =
+        PlayerEvent::decode(event(player(10, "vlc", R"(,"title":"A","futureKey":{"x":1})") + "," + player(11, "vlc"),
+                                  R"(,"defaultPlayerID":"999:nobody")"));
     ASSERT_EQ(two.players.size(), 2u);
     EXPECT_EQ(two.players[0].title, "A");
     EXPECT_EQ(two.players[1].playerID(), "11:vlc") << "the same bundle in another process is another player";
@@ -109,8 +106,9 @@ TEST(PlayerEventTest, EncodesAndRoundTrips) {
     a.bundleIdentifier = "mpv";
     a.elapsedTimeMicros = 1.25;
     const PlayerEvent withDefault({a}, std::string("3:mpv"));
-    EXPECT_EQ(nlohmann::json(withDefault).dump(),
-              R"({"defaultPlayerID":"3:mpv","players":[{"bundleIdentifier":"mpv","elapsedTimeMicros":1.25,"processIdentifier":3}],"version":1})");
+    EXPECT_EQ(
+        nlohmann::json(withDefault).dump(),
+        R"({"defaultPlayerID":"3:mpv","players":[{"bundleIdentifier":"mpv","elapsedTimeMicros":1.25,"processIdentifier":3}],"version":1})");
     EXPECT_EQ(PlayerEvent::decode(nlohmann::json(withDefault).dump()), withDefault);
     EXPECT_EQ(nlohmann::json(PlayerEvent({}, std::nullopt)).dump(), R"({"players":[],"version":1})");
 }

@@ -21,8 +21,8 @@ TEST(SmartFocusModeTest, RawValuesTitlesAndTheOlderIndicatorValue) {
 
 TEST(SmartFocusSettingsTest, ModeForACardFollowsSupportAndStoredEntries) {
     SmartFocusSettings settings;
-    settings.modes = {{"aiUsage", SmartFocusMode::peek}, {"systemStats", SmartFocusMode::peek},
-                      {"media", SmartFocusMode::off}};
+    settings.modes = {
+        {"aiUsage", SmartFocusMode::peek}, {"systemStats", SmartFocusMode::peek}, {"media", SmartFocusMode::off}};
     EXPECT_EQ(settings.mode(CornerApp::aiUsage), SmartFocusMode::off);
     EXPECT_EQ(settings.mode(CornerApp::systemStats), SmartFocusMode::off);
     EXPECT_EQ(settings.mode(CornerApp::media), SmartFocusMode::off);
@@ -50,7 +50,8 @@ TEST(SmartFocusSettingsTest, RoundTripsWithAndWithoutAHeldApp) {
 
 TEST(SmartFocusSettingsTest, OlderIndicatorModeIsRewrittenAsOff) {
     const auto read = nlohmann::json::parse(R"({"enabled":true,"modes":{"media":"indicator"},
-        "peekTimerWarning":false,"excludedMediaSources":[]})").get<SmartFocusSettings>();
+        "peekTimerWarning":false,"excludedMediaSources":[]})")
+                          .get<SmartFocusSettings>();
     EXPECT_TRUE(read.enabled);
     EXPECT_EQ(read.mode(CornerApp::media), SmartFocusMode::off);
     EXPECT_FALSE(read.heldApp.has_value());

@@ -26,7 +26,8 @@ TEST(SystemMetricTest, RawValuesTitlesAndOrder) {
         EXPECT_EQ(systemMetricTitle(metric), title);
         EXPECT_EQ(systemMetricFromString(raw), metric);
     }
-    EXPECT_EQ(systemMetricDetail(SystemMetric::memory), "Memory used by apps and the system, not counting cache it can free.");
+    EXPECT_EQ(systemMetricDetail(SystemMetric::memory),
+              "Memory used by apps and the system, not counting cache it can free.");
     EXPECT_FALSE(systemMetricFromString("CPU").has_value());
 }
 
@@ -83,7 +84,9 @@ TEST(SystemStatsSettingsTest, ReadsLenientlyButRejectsWrongTypes) {
         {R"({"metrics":[]})", {SystemMetric::cpu}, SystemStatsInterval::two},
         {R"({"metrics":["gpu","disk"],"interval":7})", {SystemMetric::disk}, SystemStatsInterval::two},
         {R"({"metrics":["cpu"],"interval":60})", {SystemMetric::cpu}, SystemStatsInterval::sixty},
-        {R"({"metrics":["cpu","disk"],"interval":2.0})", {SystemMetric::cpu, SystemMetric::disk}, SystemStatsInterval::two},
+        {R"({"metrics":["cpu","disk"],"interval":2.0})",
+         {SystemMetric::cpu, SystemMetric::disk},
+         SystemStatsInterval::two},
         {R"({"metrics":["cpu"],"interval":30.0})", {SystemMetric::cpu}, SystemStatsInterval::thirty},
         {R"({"metrics":["gpu"],"interval":1,"extra":true})", {SystemMetric::cpu}, SystemStatsInterval::one},
     };
@@ -93,8 +96,7 @@ TEST(SystemStatsSettingsTest, ReadsLenientlyButRejectsWrongTypes) {
         EXPECT_EQ(settings.interval(), c.interval) << c.json;
     }
     for (const char* unreadable : {R"("cpu")", R"([])", R"({"metrics":"cpu"})", R"({"metrics":[1]})",
-                                   R"({"interval":"2"})", R"({"interval":2.5})",
-                                   R"({"interval":true})"}) {
+                                   R"({"interval":"2"})", R"({"interval":2.5})", R"({"interval":true})"}) {
         EXPECT_THROW((void)nlohmann::json::parse(unreadable).get<SystemStatsSettings>(), nlohmann::json::exception)
             << unreadable;
     }

@@ -61,8 +61,8 @@ TEST(UnicodeTextTest, GraphemesCountAndCutWithoutSplittingACharacter) {
 
 TEST(UnicodeTextTest, FullCaseMappingIsLanguageNeutral) {
     const std::pair<const char*, const char*> pairs[] = {
-        {"A", "a"}, {"É", "é"}, {"Ÿ", "ÿ"}, {"Ł", "ł"}, {"Ω", "ω"}, {"Ж", "ж"}, {"Ё", "ё"}, {"Ա", "ա"},
-        {"Ẁ", "ẁ"}, {"Ｑ", "ｑ"}, {"1", "1"}, {"€", "€"}, {"Ⴀ", "ⴀ"}, {"𐐀", "𐐨"},
+        {"A", "a"}, {"É", "é"}, {"Ÿ", "ÿ"},   {"Ł", "ł"}, {"Ω", "ω"}, {"Ж", "ж"}, {"Ё", "ё"},
+        {"Ա", "ա"}, {"Ẁ", "ẁ"}, {"Ｑ", "ｑ"}, {"1", "1"}, {"€", "€"}, {"Ⴀ", "ⴀ"}, {"𐐀", "𐐨"},
     };
     for (const auto& [upper, lower] : pairs) {
         EXPECT_EQ(unicode::lower(upper), lower) << upper;
@@ -84,19 +84,19 @@ TEST(UnicodeTextTest, CharacterClasses) {
     const Case cases[] = {
         {U'a', false, false, false, false, true},
         {U'7', false, false, false, false, true},
-        {0x00BD, false, false, false, false, true},   // ½ (No)
-        {0x0663, false, false, false, false, true},   // Arabic-Indic three
-        {0x4E2D, false, false, false, false, true},   // 中
+        {0x00BD, false, false, false, false, true},  // ½ (No)
+        {0x0663, false, false, false, false, true},  // Arabic-Indic three
+        {0x4E2D, false, false, false, false, true},  // 中
         {U'_', false, false, false, false, false},
         {0x0301, false, false, false, false, false},  // a combining mark
         {0x03, true, false, false, false, false},
         {0x7F, true, false, false, false, false},
-        {0x9B, true, false, false, false, false},     // C1 control
+        {0x9B, true, false, false, false, false},  // C1 control
         {U'\t', true, true, true, false, false},
         {U'\n', true, true, false, true, false},
         {U'\r', true, true, false, true, false},
-        {0x85, true, true, false, true, false},       // NEL
-        {0x2028, false, true, false, true, false},    // line separator
+        {0x85, true, true, false, true, false},  // NEL
+        {0x2028, false, true, false, true, false},  // line separator
         {0x2029, false, true, false, true, false},
         {U' ', false, true, true, false, false},
         {0xA0, false, true, true, false, false},
@@ -106,13 +106,13 @@ TEST(UnicodeTextTest, CharacterClasses) {
         {0x202F, false, true, true, false, false},
         {0x205F, false, true, true, false, false},
         {0x3000, false, true, true, false, false},
-        {0x200B, true, false, false, false, false},    // zero-width space is a format character
-        {0x200E, true, false, false, false, false},    // left-to-right mark
-        {0x202E, true, false, false, false, false},    // right-to-left override
-        {0x2066, true, false, false, false, false},    // left-to-right isolate
+        {0x200B, true, false, false, false, false},  // zero-width space is a format character
+        {0x200E, true, false, false, false, false},  // left-to-right mark
+        {0x202E, true, false, false, false, false},  // right-to-left override
+        {0x2066, true, false, false, false, false},  // left-to-right isolate
         {0xFEFF, true, false, false, false, false},
-        {0xE0041, true, false, false, false, false},   // tag letter
-        {0xAD, true, false, false, false, false},      // soft hyphen
+        {0xE0041, true, false, false, false, false},  // tag letter
+        {0xAD, true, false, false, false, false},  // soft hyphen
     };
     for (const auto& c : cases) {
         EXPECT_EQ(unicode::isControlOrFormat(c.c), c.controlOrFormat) << std::hex << unsigned(c.c);
@@ -131,13 +131,13 @@ TEST(UnicodeTextTest, Utf8DecodingAndValidation) {
 
     // Each maximal ill-formed part reads as one U+FFFD.
     const std::pair<std::string, std::u32string> invalid[] = {
-        {"\xC3", U"\uFFFD"},                       // truncated
-        {"\xE2\x82", U"\uFFFD"},                   // truncated three-byte sequence
+        {"\xC3", U"\uFFFD"},  // truncated
+        {"\xE2\x82", U"\uFFFD"},  // truncated three-byte sequence
         {"\xE2\x82x", U"\uFFFDx"},
-        {"\xC0\x80", U"\uFFFD\uFFFD"},             // overlong NUL
-        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},   // a surrogate
+        {"\xC0\x80", U"\uFFFD\uFFFD"},  // overlong NUL
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // a surrogate
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // above U+10FFFF
-        {"\x80z", U"\uFFFDz"},                     // stray continuation byte
+        {"\x80z", U"\uFFFDz"},  // stray continuation byte
         {"\xFF", U"\uFFFD"},
     };
     for (const auto& [bytes, decoded] : invalid) {
@@ -166,7 +166,7 @@ TEST(UnicodeTextTest, TrimmingWhiteSpaceKeepsInvalidBytes) {
         {" \xFF ", "\xFF"},
         {"\xE2\x80 ", "\xE2\x80"},  // a cut-off sequence before the space stays whole
         {"\xC0\xA0x\xE0\x80\xA0", "\xC0\xA0x\xE0\x80\xA0"},  // overlong spaces are not spaces
-        {"\xC2\xA0\xC2\x85x\xE1\x9A\x80", "x"},                 // no-break space, next line, ogham mark
+        {"\xC2\xA0\xC2\x85x\xE1\x9A\x80", "x"},  // no-break space, next line, ogham mark
     };
     for (const auto& [text, trimmed] : cases) {
         EXPECT_EQ(unicode::trimmedWhiteSpace(text), trimmed) << testing::PrintToString(text);

@@ -29,19 +29,20 @@ TEST(WindowFittingTest, TheSettingsWindowKeepsItsSizeWhereItFitsAndShrinksWhereI
     const Case cases[] = {
         {"1440 x 900: its own size, centred", {0, 0, 1440, 900}, std::nullopt, {320, 105, 800, 690}},
         {"1024 x 600 under a 24-pixel panel: as high as fits, title bar under the panel",
-         {0, 24, 1024, 576}, std::nullopt, {112, 54, 800, 545}},
+         {0, 24, 1024, 576},
+         std::nullopt,
+         {112, 54, 800, 545}},
         {"1440 x 900 at scale 2 (720 x 450 logical)", {0, 0, 720, 450}, std::nullopt, {1, 30, 718, 419}},
         {"a second screen", {1440, 0, 1024, 768}, std::nullopt, {1552, 39, 800, 690}},
         {"remembered where it fits", {0, 0, 1440, 900}, Point{100, 80}, {100, 80, 800, 690}},
         {"remembered above and left of the screen", {0, 0, 1440, 900}, Point{-500, -26}, {1, 30, 800, 690}},
         {"remembered past the right and bottom", {0, 0, 1440, 900}, Point{2000, 700}, {639, 209, 800, 690}},
-        {"remembered on a screen now gone, on a smaller one", {0, 0, 1024, 600}, Point{1800, 40},
-         {223, 30, 800, 569}},
+        {"remembered on a screen now gone, on a smaller one", {0, 0, 1024, 600}, Point{1800, 40}, {223, 30, 800, 569}},
     };
     for (const Case& c : cases) {
         const Rect fitted = fittedWindow(c.available, settingsSize, titled, c.remembered);
-        EXPECT_EQ(fitted, c.expected) << c.name << ": " << fitted.x << "," << fitted.y << " " << fitted.width
-                                      << "x" << fitted.height;
+        EXPECT_EQ(fitted, c.expected) << c.name << ": " << fitted.x << "," << fitted.y << " " << fitted.width << "x"
+                                      << fitted.height;
         EXPECT_TRUE(frameInside(c.available, fitted, titled)) << c.name;
     }
 }

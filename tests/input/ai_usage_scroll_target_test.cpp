@@ -39,8 +39,7 @@ TEST(AIUsageScrollTarget, GesturesAndWheelStepsReachTheService) {
     target.wheel(CornerWheelAction::horizontal(1));
     target.wheel(CornerWheelAction::vertical(-1));
     target.wheel(CornerWheelAction::scroll(12));
-    EXPECT_EQ(recorder.calls,
-              (std::vector<std::string>{"provider -1", "account 1", "provider 1", "account -1"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"provider -1", "account 1", "provider 1", "account -1"}));
     EXPECT_FALSE(target.scrollsContinuously());
     EXPECT_EQ(target.gestureItemKey(), std::nullopt);
 }

@@ -66,16 +66,17 @@ TEST(AppSwitchGesture, InvalidTapsNeverCompleteADoubleTap) {
         {"four fingers", [](TapDriver& d) { return d.tap(4, 0.5); }},
         {"two fingers", [](TapDriver& d) { return d.tap(2, 0.5); }},
         {"pointer 13 points from the first tap",
-         [](TapDriver& d) { return d.tap(3, 0.5, 0.2, {113, 100}); }},
+         [](TapDriver& d) {
+             return d.tap(3, 0.5, 0.2, {113, 100});
+         }},
         {"finger centre 0.13 from the first tap", [](TapDriver& d) { return d.tap(3, 0.5, 0.2, pointer, 0.43); }},
         {"third finger lands 0.13 s after the first",
          [](TapDriver& d) {
              d.frame({{10, {0.3, 0.5}, Phase::began}, {11, {0.4, 0.5}, Phase::began}}, 0.5);
              d.frame({{10, {0.3, 0.5}, Phase::moved}, {11, {0.4, 0.5}, Phase::moved}, {12, {0.5, 0.5}, Phase::began}},
                      0.63);
-             return d.frame({{10, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended},
-                             {12, {0.5, 0.5}, Phase::ended}},
-                            0.7);
+             return d.frame(
+                 {{10, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended}, {12, {0.5, 0.5}, Phase::ended}}, 0.7);
          }},
         {"finger drifts 0.04",
          [](TapDriver& d) {
@@ -83,17 +84,17 @@ TEST(AppSwitchGesture, InvalidTapsNeverCompleteADoubleTap) {
                      0.5);
              d.frame({{10, {0.34, 0.5}, Phase::moved}, {11, {0.4, 0.5}, Phase::moved}, {12, {0.5, 0.5}, Phase::moved}},
                      0.6);
-             return d.frame({{10, {0.34, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended},
-                             {12, {0.5, 0.5}, Phase::ended}},
-                            0.7);
+             return d.frame(
+                 {{10, {0.34, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended}, {12, {0.5, 0.5}, Phase::ended}},
+                 0.7);
          }},
         {"pointer moves 11 points during the tap",
          [](TapDriver& d) {
              d.frame({{10, {0.3, 0.5}, Phase::began}, {11, {0.4, 0.5}, Phase::began}, {12, {0.5, 0.5}, Phase::began}},
                      0.5);
-             return d.frame({{10, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended},
-                             {12, {0.5, 0.5}, Phase::ended}},
-                            0.7, {111, 100});
+             return d.frame(
+                 {{10, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended}, {12, {0.5, 0.5}, Phase::ended}}, 0.7,
+                 {111, 100});
          }},
         {"a finger lifts and lands again",
          [](TapDriver& d) {
@@ -103,9 +104,9 @@ TEST(AppSwitchGesture, InvalidTapsNeverCompleteADoubleTap) {
                      0.55);
              d.frame({{13, {0.3, 0.5}, Phase::began}, {11, {0.4, 0.5}, Phase::moved}, {12, {0.5, 0.5}, Phase::moved}},
                      0.58);
-             return d.frame({{13, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended},
-                             {12, {0.5, 0.5}, Phase::ended}},
-                            0.65);
+             return d.frame(
+                 {{13, {0.3, 0.5}, Phase::ended}, {11, {0.4, 0.5}, Phase::ended}, {12, {0.5, 0.5}, Phase::ended}},
+                 0.65);
          }},
     };
     for (const auto& item : cases) {
@@ -131,9 +132,8 @@ TEST(AppSwitchGesture, FingersAlreadyDownStartNothingUntilTheyLift) {
         {1, {0.3, 0.5}, Phase::moved}, {2, {0.4, 0.5}, Phase::moved}, {3, {0.5, 0.5}, Phase::moved}};
     EXPECT_FALSE(driver.frame(resting, 0));
     EXPECT_FALSE(driver.gesture.contact().has_value());
-    EXPECT_FALSE(driver.frame({{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended},
-                               {3, {0.5, 0.5}, Phase::ended}},
-                              0.1));
+    EXPECT_FALSE(driver.frame(
+        {{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended}, {3, {0.5, 0.5}, Phase::ended}}, 0.1));
     EXPECT_FALSE(driver.tap(3, 0.2));
     EXPECT_TRUE(driver.tap(3, 0.6));
 }
@@ -174,9 +174,8 @@ TEST(AppSwitchGesture, ClickWhileFingersAreDownBelongsToTheTap) {
     EXPECT_TRUE(driver.gesture.mouseDown(0.05, true));
     EXPECT_TRUE(driver.gesture.mouseUp());
     EXPECT_FALSE(driver.gesture.mouseUp());
-    EXPECT_FALSE(driver.frame({{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended},
-                               {3, {0.5, 0.5}, Phase::ended}},
-                              0.15));
+    EXPECT_FALSE(driver.frame(
+        {{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended}, {3, {0.5, 0.5}, Phase::ended}}, 0.15));
     EXPECT_TRUE(driver.gesture.firstTap().has_value());
     EXPECT_TRUE(driver.tap(3, 0.4));
 }
@@ -185,9 +184,8 @@ TEST(AppSwitchGesture, ClickWithoutTheReaderBreaksTheTapButIsStillSwallowed) {
     TapDriver driver(AppSwitchGesture::Fingers::three);
     driver.frame({{1, {0.3, 0.5}, Phase::began}, {2, {0.4, 0.5}, Phase::began}, {3, {0.5, 0.5}, Phase::began}}, 0);
     EXPECT_TRUE(driver.gesture.mouseDown(0.05, false));
-    EXPECT_FALSE(driver.frame({{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended},
-                               {3, {0.5, 0.5}, Phase::ended}},
-                              0.15));
+    EXPECT_FALSE(driver.frame(
+        {{1, {0.3, 0.5}, Phase::ended}, {2, {0.4, 0.5}, Phase::ended}, {3, {0.5, 0.5}, Phase::ended}}, 0.15));
     EXPECT_FALSE(driver.gesture.firstTap().has_value());
 }
 

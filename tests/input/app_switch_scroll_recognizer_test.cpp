@@ -34,8 +34,8 @@ Scroll momentum(double dx, double time, Modifiers held = Modifiers::control()) {
 std::vector<Result> run(AppSwitchScrollRecognizer& recognizer, const std::vector<Scroll>& events) {
     std::vector<Result> results;
     for (const auto& e : events) {
-        results.push_back(recognizer.consume(e.dx, e.dy, e.precise, e.inverted, e.phase, e.momentum, e.held,
-                                             e.settings, e.time));
+        results.push_back(
+            recognizer.consume(e.dx, e.dy, e.precise, e.inverted, e.phase, e.momentum, e.held, e.settings, e.time));
     }
     return results;
 }
@@ -81,8 +81,8 @@ TEST(AppSwitchScrollRecognizer, WheelSequences) {
            AppSwitchScrollSettings(Modifier::control, Modifier::shift)}},
          {Result::switchApps(1), swallow}},
         {"precise deltas without phases need 20 points",
-         {{0, 12, 0, Modifiers::control(), ScrollPhase::none, true}, {0, 8, 0.01, Modifiers::control(),
-                                                                       ScrollPhase::none, true}},
+         {{0, 12, 0, Modifiers::control(), ScrollPhase::none, true},
+          {0, 8, 0.01, Modifiers::control(), ScrollPhase::none, true}},
          {swallow, Result::switchApps(1)}},
         {"natural scrolling flips the wheel",
          {{0, 1, 0, Modifiers::control(), ScrollPhase::none, false, false, true}},
@@ -109,15 +109,15 @@ TEST(AppSwitchScrollRecognizer, TrackpadSwipes) {
          {swipe(0, 0, 0, began), swipe(-20, 0, 0.01, changed), swipe(-25, 0, 0.02, changed),
           swipe(-30, 0, 0.03, changed), swipe(0, 0, 0.04, ended), momentum(-10, 0.05), momentum(-5, 0.06)},
          {swallow, swallow, Result::switchApps(1), swallow, swallow, swallow, swallow}},
-        {"a rightward swipe goes back", {swipe(0, 0, 0, began), swipe(50, 0, 0.01, changed)},
+        {"a rightward swipe goes back",
+         {swipe(0, 0, 0, began), swipe(50, 0, 0.01, changed)},
          {swallow, Result::switchApps(-1)}},
         {"releasing the key swallows the rest without switching",
          {swipe(0, 0, 0, began), swipe(-20, 0, 0.01, changed), swipe(-30, 0, 0.02, changed, none),
           swipe(0, 0, 0.03, ended, none), momentum(-10, 0.04, none)},
          {swallow, swallow, swallow, swallow, swallow}},
         {"a swipe begun without the key passes through entirely",
-         {swipe(0, 0, 0, began, none), swipe(-20, 0, 0.01, changed), swipe(-30, 0, 0.02, changed),
-          momentum(-10, 0.03)},
+         {swipe(0, 0, 0, began, none), swipe(-20, 0, 0.01, changed), swipe(-30, 0, 0.02, changed), momentum(-10, 0.03)},
          {pass, pass, pass, pass}},
         {"a vertical swipe is swallowed and never switches",
          {swipe(0, 0, 0, began), swipe(0, -40, 0.01, changed), swipe(-60, 0, 0.02, changed)},

@@ -26,9 +26,8 @@ TEST(AppsSettingsTexts, ShortcutHintAndButtons) {
         bool clear;
         bool reset;
     };
-    for (const Case& c : std::vector<Case>{{std::nullopt, false, true},
-                                           {AppSwitchShortcut::standard(), true, false},
-                                           {other, true, true}}) {
+    for (const Case& c : std::vector<Case>{
+             {std::nullopt, false, true}, {AppSwitchShortcut::standard(), true, false}, {other, true, true}}) {
         EXPECT_EQ(T::canClearShortcut(c.shortcut), c.clear);
         EXPECT_EQ(T::canResetShortcut(c.shortcut), c.reset);
     }

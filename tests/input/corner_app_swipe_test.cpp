@@ -71,7 +71,9 @@ TEST(CornerAppSwipe, SwipesThatAreNotTakenOver) {
         {"a fourth finger",
          [] {
              auto r = landedAndMoved(0);
-             r.consume({{1, {0.4, 0.5}, Phase::moved}, {2, {0.5, 0.5}, Phase::moved}, {3, {0.6, 0.5}, Phase::moved},
+             r.consume({{1, {0.4, 0.5}, Phase::moved},
+                        {2, {0.5, 0.5}, Phase::moved},
+                        {3, {0.6, 0.5}, Phase::moved},
                         {4, {0.7, 0.5}, Phase::began}},
                        10.12, true);
              r.consume(fingers({0.4, 0.5, 0.6}, Phase::moved), 10.13, true);
@@ -115,7 +117,8 @@ TEST(CornerAppSwipe, SwipesThatAreNotTakenOver) {
     };
     for (const auto& item : cases) {
         auto recognizer = item.make();
-        EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 1, item.beginAt), (Decision{false, std::nullopt})) << item.name;
+        EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 1, item.beginAt), (Decision{false, std::nullopt}))
+            << item.name;
         EXPECT_FALSE(recognizer.isIntercepting()) << item.name;
         EXPECT_EQ(recognizer.handle(swipeEvent, spaces, 1, 2, item.beginAt + 0.01), (Decision{false, std::nullopt}))
             << item.name;
@@ -136,8 +139,8 @@ TEST(CornerAppSwipe, SwallowedSwipesThatGiveNoStep) {
     CornerAppSwipe uneven;
     uneven.setEnabled(true);
     uneven.consume(fingers({0.4, 0.5, 0.6}, Phase::began), 10.0, true);
-    uneven.consume({{1, {0.3, 0.5}, Phase::moved}, {2, {0.4, 0.5}, Phase::moved}, {3, {0.59, 0.5}, Phase::moved}},
-                   10.1, true);
+    uneven.consume({{1, {0.3, 0.5}, Phase::moved}, {2, {0.4, 0.5}, Phase::moved}, {3, {0.59, 0.5}, Phase::moved}}, 10.1,
+                   true);
     uneven.handle(swipeEvent, spaces, 1, 1, 10.2);
     EXPECT_EQ(uneven.handle(swipeEvent, spaces, 1, 2, 10.22), (Decision{true, std::nullopt}));
 }

@@ -32,8 +32,8 @@ TEST(CornerInputRegion, TakesExactlyThePixelsOverTheFigureAsDrawn) {
         {right, rounded, 1, QRect(17, 17, 199, 199)},
         {left, rounded, 1, QRect(0, 16, 200, 200)},
         {right, straight, 0.6, QRect(16 + 72, 16 + 72, 152, 152)},  // a stored fraction: side 153.6
-        {left, rounded, 0.35, QRect(0, 16 + 99, 102, 101)},        // a drag's preview: side 101.2
-        {right, straight, 0, QRect(16 + 177, 16 + 177, 47, 47)},    // the minimised mark
+        {left, rounded, 0.35, QRect(0, 16 + 99, 102, 101)},  // a drag's preview: side 101.2
+        {right, straight, 0, QRect(16 + 177, 16 + 177, 47, 47)},  // the minimised mark
         {left, rounded, 0, QRect(0, 16 + 152, 48, 48)},
     };
     for (const RegionCase& c : cases) {
@@ -44,7 +44,8 @@ TEST(CornerInputRegion, TakesExactlyThePixelsOverTheFigureAsDrawn) {
         int mismatches = 0;
         for (int y = 0; y < panel; ++y) {
             for (int x = 0; x < panel; ++x) {
-                const bool over = cornerPointInPanel({double(x), double(y)}, c.corner, c.style, c.expansion).has_value();
+                const bool over =
+                    cornerPointInPanel({double(x), double(y)}, c.corner, c.style, c.expansion).has_value();
                 if (region.contains(QPoint(x, y)) != over) ++mismatches;
             }
         }
@@ -56,6 +57,6 @@ TEST(CornerInputRegion, LeavesTheOuterHalfOfThePanelToTheWindowsBeneath) {
     const QRegion region = cornerInputRegion(PlayerCorner::right, CornerShapeStyle::straight, 1);
     EXPECT_TRUE(region.contains(QPoint(16 + 223, 16 + 223)));  // the screen corner
     EXPECT_FALSE(region.contains(QPoint(16 + 10, 16 + 10)));  // across the hypotenuse
-    EXPECT_FALSE(region.contains(QPoint(8, 200)));            // the margin on the inner side
-    EXPECT_FALSE(region.contains(QPoint(200, 8)));            // the margin above
+    EXPECT_FALSE(region.contains(QPoint(8, 200)));  // the margin on the inner side
+    EXPECT_FALSE(region.contains(QPoint(200, 8)));  // the margin above
 }

@@ -33,13 +33,14 @@ std::vector<ContactFrame> translate(EvdevContactTranslator& translator, const st
 TEST(EvdevContactTranslator, TurnsSlotEventsIntoFramesPerReport) {
     EvdevContactTranslator translator(touchpad());
     const auto frames = translate(translator, {
-        slot(0), track(40), posX(250), posY(100),
-        slot(1), track(41), posX(500), posY(250),
-        tool(BTN_TOOL_DOUBLETAP, 1), report(10.5),
-        slot(0), posX(260), report(10.51),
-        slot(1), track(-1), report(10.52),
-        slot(0), track(-1), report(10.53),
-    });
+                                                  slot(0),       track(40), posX(250),
+                                                  posY(100),     slot(1),   track(41),
+                                                  posX(500),     posY(250), tool(BTN_TOOL_DOUBLETAP, 1),
+                                                  report(10.5),  slot(0),   posX(260),
+                                                  report(10.51), slot(1),   track(-1),
+                                                  report(10.52), slot(0),   track(-1),
+                                                  report(10.53),
+                                              });
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[0], (ContactFrame{{{40, 3, {0.25, 0.2}}, {41, 3, {0.5, 0.5}}}, 10.5}));
     EXPECT_EQ(frames[1], (ContactFrame{{{40, 4, {0.26, 0.2}}, {41, 4, {0.5, 0.5}}}, 10.51}));
@@ -57,10 +58,17 @@ TEST(EvdevContactTranslator, FingersDownWhenReadingStartsAreAlreadyTouching) {
 TEST(EvdevContactTranslator, ANewTrackingIdInTheSameSlotIsANewTouch) {
     EvdevContactTranslator translator(touchpad());
     const auto frames = translate(translator, {
-        slot(0), track(1), posX(100), posY(100), report(1),
-        track(1), report(1.01),  // the same id again changes nothing
-        track(2), posX(600), report(1.02),
-    });
+                                                  slot(0),
+                                                  track(1),
+                                                  posX(100),
+                                                  posY(100),
+                                                  report(1),
+                                                  track(1),
+                                                  report(1.01),  // the same id again changes nothing
+                                                  track(2),
+                                                  posX(600),
+                                                  report(1.02),
+                                              });
     ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[1].contacts, (std::vector<TrackpadContact>{{1, 4, {0.1, 0.2}}}));
     EXPECT_EQ(frames[2].contacts, (std::vector<TrackpadContact>{{2, 3, {0.6, 0.2}}}));
@@ -86,12 +94,11 @@ TEST(EvdevContactTranslator, IgnoresSlotsTheDeviceDidNotAnnounce) {
 
 TEST(EvdevContactTranslator, PalmsAreListedAsNotTouching) {
     EvdevContactTranslator translator(touchpad());
-    const auto frames = translate(translator, {
-        slot(0), track(1), posX(100), posY(100), report(1),
-        toolType(2), report(1.1),
-        track(-1), report(1.2),
-        track(4), report(1.3),  // a new touch in the slot is a finger again
-    });
+    const auto frames = translate(
+        translator, {
+                        slot(0), track(1), posX(100), posY(100), report(1), toolType(2), report(1.1), track(-1),
+                        report(1.2), track(4), report(1.3),  // a new touch in the slot is a finger again
+                    });
     ASSERT_EQ(frames.size(), 4u);
     EXPECT_EQ(frames[1].contacts[0].state, TrackpadContact::notTouchingState);
     EXPECT_FALSE(frames[1].contacts[0].isTouching());
@@ -101,11 +108,23 @@ TEST(EvdevContactTranslator, PalmsAreListedAsNotTouching) {
 TEST(EvdevContactTranslator, AddsFingersThatATwoSlotTouchpadCannotTrack) {
     EvdevContactTranslator translator(touchpad(2));
     const auto frames = translate(translator, {
-        slot(0), track(1), posX(200), posY(100), slot(1), track(2), posX(400), posY(300),
-        tool(BTN_TOOL_TRIPLETAP, 1), report(1),
-        tool(BTN_TOOL_TRIPLETAP, 0), tool(BTN_TOOL_QUADTAP, 1), report(1.01),
-        tool(BTN_TOOL_QUADTAP, 0), tool(BTN_TOOL_DOUBLETAP, 1), report(1.02),
-    });
+                                                  slot(0),
+                                                  track(1),
+                                                  posX(200),
+                                                  posY(100),
+                                                  slot(1),
+                                                  track(2),
+                                                  posX(400),
+                                                  posY(300),
+                                                  tool(BTN_TOOL_TRIPLETAP, 1),
+                                                  report(1),
+                                                  tool(BTN_TOOL_TRIPLETAP, 0),
+                                                  tool(BTN_TOOL_QUADTAP, 1),
+                                                  report(1.01),
+                                                  tool(BTN_TOOL_QUADTAP, 0),
+                                                  tool(BTN_TOOL_DOUBLETAP, 1),
+                                                  report(1.02),
+                                              });
     ASSERT_EQ(frames.size(), 3u);
     // The third finger sits at the centre of the two tracked ones.
     ASSERT_EQ(frames[0].contacts.size(), 3u);
@@ -134,12 +153,13 @@ TEST(EvdevContactTranslator, RecordedThreeFingerTapBecomesTouchesThatLandAndLift
     EvdevContactTranslator translator(touchpad());
     TrackpadContactFrames frames;
     std::vector<std::vector<AppSwitchTouch>> touches;
-    for (const auto& frame : translate(translator, {
-             slot(0), track(10), posX(300), posY(200), slot(1), track(11), posX(450), posY(210), report(2.000),
-             slot(2), track(12), posX(600), posY(220), report(2.012),
-             slot(0), posX(302), report(2.024),
-             slot(0), track(-1), slot(1), track(-1), slot(2), track(-1), report(2.150),
-         })) {
+    for (const auto& frame :
+         translate(translator, {
+                                   slot(0),   track(10),     posX(300),     posY(200), slot(1),       track(11),
+                                   posX(450), posY(210),     report(2.000), slot(2),   track(12),     posX(600),
+                                   posY(220), report(2.012), slot(0),       posX(302), report(2.024), slot(0),
+                                   track(-1), slot(1),       track(-1),     slot(2),   track(-1),     report(2.150),
+                               })) {
         touches.push_back(frames.consume(frame.contacts, frame.timestamp).value());
     }
     ASSERT_EQ(touches.size(), 4u);

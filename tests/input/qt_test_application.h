@@ -7,7 +7,7 @@ inline QApplication& testApplication() {
     static int argc = 1;
     static char name[] = "test_input";
     static char* argv[] = {name, nullptr};
-    static QApplication* application = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
-                                                                 : new QApplication(argc, argv);
+    static QApplication* application =
+        QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance()) : new QApplication(argc, argv);
     return *application;
 }

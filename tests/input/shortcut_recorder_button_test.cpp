@@ -28,7 +28,9 @@ struct RecorderWindow {
         field = new QLineEdit(&window);
         field->move(0, 100);
         button->setShortcut(AppSwitchShortcut::standard());
-        button->onChange = [this](const AppSwitchShortcut& shortcut) { calls.push_back("change " + shortcut.displayName()); };
+        button->onChange = [this](const AppSwitchShortcut& shortcut) {
+            calls.push_back("change " + shortcut.displayName());
+        };
         button->onRecording = [this](bool on) { calls.push_back(on ? "recording" : "stopped"); };
         button->onError = [this](const std::string& message) { calls.push_back("error " + message); };
         window.show();

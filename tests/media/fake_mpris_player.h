@@ -104,9 +104,9 @@ public:
     }
     void seeked(qlonglong position) {
         state.position = position;
-        QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
-                                                         QStringLiteral("org.mpris.MediaPlayer2.Player"),
-                                                         QStringLiteral("Seeked"));
+        QDBusMessage signal =
+            QDBusMessage::createSignal(QStringLiteral("/org/mpris/MediaPlayer2"),
+                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Seeked"));
         signal << position;
         bus_.send(signal);
     }

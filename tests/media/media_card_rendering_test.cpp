@@ -42,9 +42,8 @@ QImage renderOnDesktop(QWidget& card, const QString& name) {
 }
 
 QString variantName(const char* kind, PlayerCorner corner, CornerShapeStyle shape, bool dark) {
-    return QString::fromUtf8(kind) + QLatin1Char('-') + QString::fromUtf8(toString(corner).data()) +
-           QLatin1Char('-') + QString::fromUtf8(toString(shape).data()) +
-           (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
+    return QString::fromUtf8(kind) + QLatin1Char('-') + QString::fromUtf8(toString(corner).data()) + QLatin1Char('-') +
+           QString::fromUtf8(toString(shape).data()) + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
 }
 
 // The card paints its outline and nothing outside it.
@@ -77,9 +76,9 @@ TEST(MediaCardRenderingTest, PlayerCardInEveryCornerShapeAndState) {
                     values.playerIndex = withArtwork ? 1 : 0;
                     values.playerCount = withArtwork ? 3 : 1;
                     card.setValues(values);
-                    const QImage image =
-                        renderOnDesktop(card, variantName(withArtwork ? "player-artwork-playing" : "player-paused",
-                                                          corner, shape, dark));
+                    const QImage image = renderOnDesktop(
+                        card,
+                        variantName(withArtwork ? "player-artwork-playing" : "player-paused", corner, shape, dark));
                     ASSERT_EQ(image.width(), shape == CornerShapeStyle::straight ? 224 : 200);
                     expectDrawnInsideOutlineOnly(image, corner, shape);
                 }
@@ -155,8 +154,8 @@ TEST(MediaCardRenderingTest, PlayerCardWhileDraggingTheLine) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
         MediaProgressView* view = card.progressView();
         const Rect bounds{0, 0, static_cast<double>(view->width()), static_cast<double>(view->height())};
-        const auto point = CornerGeometry::progressPoint(view->span().trackFraction(0.6), bounds, corner, shape,
-                                                         mediaProgressOutset);
+        const auto point =
+            CornerGeometry::progressPoint(view->span().trackFraction(0.6), bounds, corner, shape, mediaProgressOutset);
         QTest::mousePress(view, Qt::LeftButton, {}, QPointF(point->x, point->y).toPoint());
         QCoreApplication::processEvents();
         const QImage image = renderOnDesktop(card, variantName("player-dragging", corner, shape, values.dark));

@@ -14,9 +14,8 @@ TEST(MediaTimeTextTest, FormatsMinutesAndHours) {
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "0:00"},          {59.9, "0:59"},       {60, "1:00"},           {3599.99, "59:59"},
-        {3600, "1:00:00"},    {3725, "1:02:05"},    {-12, "0:00"},          {1e12, "999:59:59"},
-        {std::nan(""), "0:00"}, {INFINITY, "0:00"},
+        {0, "0:00"},       {59.9, "0:59"}, {60, "1:00"},        {3599.99, "59:59"},     {3600, "1:00:00"},
+        {3725, "1:02:05"}, {-12, "0:00"},  {1e12, "999:59:59"}, {std::nan(""), "0:00"}, {INFINITY, "0:00"},
     };
     for (const auto& c : cases) EXPECT_EQ(mediaTimeText(c.seconds), c.text) << c.seconds;
 }
@@ -92,9 +91,9 @@ TEST(PlayerCardControlsTest, StateTable) {
     EXPECT_TRUE(skipless.playPauseEnabled);
 
     // Without a valid process the player cannot be controlled from here.
-    for (const std::optional<std::int64_t> pid : {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0},
-                                                  std::optional<std::int64_t>{-3},
-                                                  std::optional<std::int64_t>{2'147'483'648}}) {
+    for (const std::optional<std::int64_t> pid :
+         {std::optional<std::int64_t>{}, std::optional<std::int64_t>{0}, std::optional<std::int64_t>{-3},
+          std::optional<std::int64_t>{2'147'483'648}}) {
         PlaybackSnapshot orphan = playing;
         orphan.processIdentifier = pid;
         const PlayerCardControls none = playerCardControls(orphan, false);

@@ -34,9 +34,11 @@ TEST(MediaProgressSpanTest, StraightSpanKeepsClearOfTheBottomAndTheSide) {
     }
     EXPECT_EQ(mediaProgressSpan(straightSquare, PlayerCorner::left, CornerShapeStyle::straight, 8),
               mediaProgressSpan(straightSquare, PlayerCorner::left, CornerShapeStyle::straight, -40));
-    const MediaProgressSpan raised = mediaProgressSpan(straightSquare, PlayerCorner::right, CornerShapeStyle::straight, 100);
+    const MediaProgressSpan raised =
+        mediaProgressSpan(straightSquare, PlayerCorner::right, CornerShapeStyle::straight, 100);
     EXPECT_NEAR(pointAt(0, straightSquare, PlayerCorner::right, CornerShapeStyle::straight, raised).y, 124, 1e-9);
-    EXPECT_DOUBLE_EQ(mediaProgressSpan(straightSquare, PlayerCorner::right, CornerShapeStyle::straight, 500).start, 0.9);
+    EXPECT_DOUBLE_EQ(mediaProgressSpan(straightSquare, PlayerCorner::right, CornerShapeStyle::straight, 500).start,
+                     0.9);
 }
 
 TEST(MediaProgressSpanTest, RoundedSpanRunsToTheArcsEnd) {
@@ -44,14 +46,16 @@ TEST(MediaProgressSpanTest, RoundedSpanRunsToTheArcsEnd) {
     EXPECT_DOUBLE_EQ(span.start, 0);  // the arc's own margin already clears 8 points
     EXPECT_DOUBLE_EQ(span.end, 1);
     const double margin = 12.0 / 194;
-    const MediaProgressSpan raised = mediaProgressSpan(roundedSquare, PlayerCorner::right, CornerShapeStyle::rounded, 40);
+    const MediaProgressSpan raised =
+        mediaProgressSpan(roundedSquare, PlayerCorner::right, CornerShapeStyle::rounded, 40);
     EXPECT_NEAR(raised.start, (std::asin(40.0 / 192) - margin) / (M_PI / 2 - 2 * margin), 1e-12);
     EXPECT_NEAR(pointAt(0, roundedSquare, PlayerCorner::right, CornerShapeStyle::rounded, raised).y, 160, 1e-6);
 }
 
 TEST(MediaProgressSpanTest, SmallOrEmptyBoundsStayUsable) {
     // A tiny square: the end fraction is raised to 0.1.
-    const MediaProgressSpan tiny = mediaProgressSpan({0, 0, 20, 20}, PlayerCorner::right, CornerShapeStyle::straight, 0);
+    const MediaProgressSpan tiny =
+        mediaProgressSpan({0, 0, 20, 20}, PlayerCorner::right, CornerShapeStyle::straight, 0);
     EXPECT_DOUBLE_EQ(tiny.end, 0.1);
     // No edge at all: the whole track, nothing to map.
     EXPECT_EQ(mediaProgressSpan({0, 0, 10, 10}, PlayerCorner::left, CornerShapeStyle::straight, 0),
@@ -90,9 +94,9 @@ TEST(MediaProgressBandTest, TheBandFollowsTheLineInsideTheOutline) {
             const Point outside{middle.x - dx / length * 9, middle.y - dy / length * 9};
             EXPECT_FALSE(isOnMediaProgressBand(outside, square, corner, style, span));
             // The middle of the card is not on it.
-            EXPECT_FALSE(isOnMediaProgressBand({square.midX() + (corner == PlayerCorner::right ? 40 : -40),
-                                                square.midY() + 40},
-                                               square, corner, style, span));
+            EXPECT_FALSE(
+                isOnMediaProgressBand({square.midX() + (corner == PlayerCorner::right ? 40 : -40), square.midY() + 40},
+                                      square, corner, style, span));
         }
     }
     EXPECT_FALSE(isOnMediaProgressBand({NAN, 3}, straightSquare, PlayerCorner::right, CornerShapeStyle::straight,
@@ -115,9 +119,9 @@ TEST(MediaProgressPositionTest, DraggingBeyondEitherEndStopsAtTheItemsEnds) {
     // Rounded, left corner: the fraction follows the angle about the corner.
     const MediaProgressSpan arc = mediaProgressSpan(roundedSquare, PlayerCorner::left, CornerShapeStyle::rounded, 0);
     const Point threeQuarters = pointAt(0.75, roundedSquare, PlayerCorner::left, CornerShapeStyle::rounded, arc);
-    EXPECT_NEAR(*mediaProgressPosition(threeQuarters, roundedSquare, PlayerCorner::left, CornerShapeStyle::rounded,
-                                       arc, 100.0),
-                75, 1e-6);
+    EXPECT_NEAR(
+        *mediaProgressPosition(threeQuarters, roundedSquare, PlayerCorner::left, CornerShapeStyle::rounded, arc, 100.0),
+        75, 1e-6);
 }
 
 TEST(MediaProgressSeekTest, SeekableItemsAndArrowKeys) {

@@ -393,7 +393,8 @@ TEST_F(NowPlayingServiceTest, AutomationOutcomesReachPermissionsAndMessages) {
     auto service = makeService();
     connect(*service, record({musicItem(clock)}));
 
-    control->script = [](const ApplicationPlayerAction&, const std::function<void()>& onAuthorized) -> std::optional<double> {
+    control->script = [](const ApplicationPlayerAction&,
+                         const std::function<void()>& onAuthorized) -> std::optional<double> {
         onAuthorized();
         throw PlayerAutomationFailure(PlayerAutomationError::rejected(-1728));
     };

@@ -55,8 +55,7 @@ public:
         daemon_ = ChildProcess::spawn(options);
         if (!daemon_) return;
         std::string output;
-        for (int i = 0; i < 100 && output.find('\n') == std::string::npos; ++i)
-            daemon_->readSome(output, nullptr, 50);
+        for (int i = 0; i < 100 && output.find('\n') == std::string::npos; ++i) daemon_->readSome(output, nullptr, 50);
         if (const auto end = output.find('\n'); end != std::string::npos) address_ = output.substr(0, end);
     }
     ~PrivateBus() {
@@ -145,7 +144,10 @@ long cpuTicks(pid_t pid) {
     long utime = 0, stime = 0;
     for (int index = 3; fields >> field; ++index) {
         if (index == 14) utime = std::stol(field);
-        if (index == 15) { stime = std::stol(field); break; }
+        if (index == 15) {
+            stime = std::stol(field);
+            break;
+        }
     }
     return utime + stime;
 }
@@ -156,9 +158,7 @@ class NowPlayingAdapterTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureApplication(); }
 
-    void SetUp() override {
-        ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
-    }
+    void SetUp() override { ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start"; }
 
     std::unique_ptr<FakeMprisService> addPlayer(const QString& name,
                                                 const std::function<void(FakePlayerState&)>& setup = {}) {
@@ -177,8 +177,7 @@ protected:
             {QStringLiteral("xesam:artist"), QStringList{QStringLiteral("Ada"), QStringLiteral("Ben")}},
             {QStringLiteral("xesam:album"), QStringLiteral("Evenings")},
             {QStringLiteral("mpris:length"), QVariant::fromValue<qlonglong>(200'000'000)},
-            {QStringLiteral("mpris:trackid"),
-             QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/fake/track1")))},
+            {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/fake/track1")))},
         };
         state.position = 30'000'000;
     }
@@ -288,9 +287,8 @@ TEST_F(NowPlayingAdapterTest, PlayersComeAndGoOnceEachAndTheLatestStarterIsTheDe
     // Without a desktop entry a player is named after its bus name.
     auto second = addPlayer(QStringLiteral("org.mpris.MediaPlayer2.other.instance99"),
                             [](FakePlayerState& state) { state.desktopEntry.clear(); });
-    auto two = run.until([&](const PlayerEvent& e) {
-        return e.players.size() == 2 && e.players[1].bundleIdentifier == "other";
-    });
+    auto two = run.until(
+        [&](const PlayerEvent& e) { return e.players.size() == 2 && e.players[1].bundleIdentifier == "other"; });
     ASSERT_TRUE(two);
     EXPECT_EQ(two->players[0].bundleIdentifier, "fake-player");
     EXPECT_EQ(two->defaultPlayerID, id("other"));
@@ -440,13 +438,13 @@ TEST_F(NowPlayingAdapterTest, EndsWhenItsOutputOrTheBusGoesAway) {
     EXPECT_TRUE(waitUntil([&] { return run.child().tryWait().has_value(); }, 5000));
 }
 
-
 // The whole road: a player on the bus, the adapter, the service.
 TEST_F(NowPlayingAdapterTest, TheServiceShowsAndControlsARealPlayer) {
     const std::string art = folder.path() + "/cover.jpg";
     ASSERT_TRUE(filledImage(512, 512, QColor(220, 40, 40)).save(QString::fromStdString(art), "JPEG"));
     auto player = addPlayer(playerName, [&](FakePlayerState& state) {
-        state.metadata.insert(QStringLiteral("mpris:artUrl"), QUrl::fromLocalFile(QString::fromStdString(art)).toString());
+        state.metadata.insert(QStringLiteral("mpris:artUrl"),
+                              QUrl::fromLocalFile(QString::fromStdString(art)).toString());
     });
     // The service starts the adapter and its commands with its own environment.
     struct BusAddressForChildren {
@@ -457,7 +455,9 @@ TEST_F(NowPlayingAdapterTest, TheServiceShowsAndControlsARealPlayer) {
         ~BusAddressForChildren() { qputenv("DBUS_SESSION_BUS_ADDRESS", previous); }
     } busForChildren(bus.address());
     NowPlayingEnvironment environment;
-    environment.locateAdapter = [] { return std::optional<std::string>(build_paths::built("src/perchlight-nowplaying")); };
+    environment.locateAdapter = [] {
+        return std::optional<std::string>(build_paths::built("src/perchlight-nowplaying"));
+    };
     NowPlayingService service(std::move(environment));
     service.start();
     ASSERT_TRUE(waitUntil([&] { return service.snapshot().has_value() && !service.artwork().isNull(); }))

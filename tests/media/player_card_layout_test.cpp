@@ -18,7 +18,14 @@ TEST(PlayerCardLayoutTest, ElementCentresForEveryCornerAndShape) {
         double rowWidth;
     } cases[] = {
         {PlayerCorner::left, CornerShapeStyle::straight, {21, 55}, {48, 116}, {60, 146}, {78, 179}, {90, 204}, 164},
-        {PlayerCorner::right, CornerShapeStyle::straight, {203, 55}, {176, 116}, {164, 146}, {146, 179}, {134, 204}, 164},
+        {PlayerCorner::right,
+         CornerShapeStyle::straight,
+         {203, 55},
+         {176, 116},
+         {164, 146},
+         {146, 179},
+         {134, 204},
+         164},
         {PlayerCorner::left, CornerShapeStyle::rounded, {21, 55}, {48, 92}, {60, 122}, {78, 155}, {96, 180}, 176},
         {PlayerCorner::right, CornerShapeStyle::rounded, {179, 55}, {152, 92}, {140, 122}, {122, 155}, {104, 180}, 176},
     };
@@ -137,11 +144,11 @@ TEST(EqualizerTest, FramesShareTheSecondsTickAndKeepTheBarsMinimumInterval) {
         bool bars;
         CardFrameRhythm rhythm;
     } cases[] = {
-        {1, true, {1.0 / 3, 3}},   // playing: three frames a second, the third ticks
-        {1, false, {1, 1}},        // reduce motion: the tick alone
-        {60, false, {60, 1}},      // paused
-        {0.5, true, {0.5, 1}},     // shorter than two bar frames: one frame a tick
-        {0.6, true, {0.3, 2}},     // exactly two bar frames
+        {1, true, {1.0 / 3, 3}},  // playing: three frames a second, the third ticks
+        {1, false, {1, 1}},  // reduce motion: the tick alone
+        {60, false, {60, 1}},  // paused
+        {0.5, true, {0.5, 1}},  // shorter than two bar frames: one frame a tick
+        {0.6, true, {0.3, 2}},  // exactly two bar frames
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.timeline << " s, bars " << c.bars);

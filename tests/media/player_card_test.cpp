@@ -28,7 +28,8 @@ namespace {
 
 QStringList menuTexts(const QMenu& menu) {
     QStringList texts;
-    for (const QAction* action : menu.actions()) texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
+    for (const QAction* action : menu.actions())
+        texts << (action->isSeparator() ? QStringLiteral("---") : action->text());
     return texts;
 }
 
@@ -97,8 +98,8 @@ TEST_F(PlayerCardTest, TransportButtonsFollowTheSnapshot) {
     QTest::mouseClick(button("playPauseButton"), Qt::LeftButton);
     QTest::mouseClick(button("nextButton"), Qt::LeftButton);
     QTest::mouseClick(button("previousButton"), Qt::LeftButton);
-    EXPECT_EQ(commands, (std::vector<MediaCommand>{MediaCommand::togglePlayPause, MediaCommand::next,
-                                                    MediaCommand::previous}));
+    EXPECT_EQ(commands,
+              (std::vector<MediaCommand>{MediaCommand::togglePlayPause, MediaCommand::next, MediaCommand::previous}));
 
     values.snapshot.playing = false;
     values.snapshot.prohibitsSkip = true;
@@ -181,8 +182,8 @@ TEST_F(PlayerCardTest, APositionReportMovesTheLabelAtOnceAndTheProgressLineAfter
     apply();
     EXPECT_EQ(card.timeText(), "1:00");
     EXPECT_EQ(card.progressView()->values().date.unixSeconds(), before.unixSeconds());
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return card.progressView()->values().date.unixSeconds() == now.unixSeconds(); }, 10'000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return card.progressView()->values().date.unixSeconds() == now.unixSeconds(); }, 10'000));
 }
 
 TEST_F(PlayerCardTest, APositionReportWithinTheShownSecondLeavesTheLabelAlone) {

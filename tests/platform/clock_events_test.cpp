@@ -66,11 +66,11 @@ TEST_F(ClockEventsTest, ArmsForTheNextLocalMidnightOnDaylightSavingDays) {
         Date midnight;
     };
     const Case cases[] = {
-        {"Europe/Berlin", utc(2024, 3, 31, 10), utc(2024, 3, 31, 22)},        // a 23-hour day
-        {"Europe/Berlin", utc(2024, 10, 27, 11), utc(2024, 10, 27, 23)},      // a 25-hour day
-        {"America/Santiago", utc(2024, 9, 7, 16), utc(2024, 9, 8, 4)},        // midnight skipped: 01:00
+        {"Europe/Berlin", utc(2024, 3, 31, 10), utc(2024, 3, 31, 22)},  // a 23-hour day
+        {"Europe/Berlin", utc(2024, 10, 27, 11), utc(2024, 10, 27, 23)},  // a 25-hour day
+        {"America/Santiago", utc(2024, 9, 7, 16), utc(2024, 9, 8, 4)},  // midnight skipped: 01:00
         {"America/Santiago", utc(2024, 9, 8, 15), utc(2024, 9, 9, 3)},
-        {"America/Santiago", utc(2024, 4, 6, 15), utc(2024, 4, 7, 4)},        // 23:00 twice, then midnight
+        {"America/Santiago", utc(2024, 4, 6, 15), utc(2024, 4, 7, 4)},  // 23:00 twice, then midnight
     };
     for (const auto& c : cases) {
         const auto events = make(c.zone, c.noon);

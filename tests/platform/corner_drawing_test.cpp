@@ -45,10 +45,9 @@ TEST(CornerDrawingTest, ProgressEdgeRunsFromTheBottomToTheScreenSide) {
     ASSERT_FALSE(whole.isEmpty());
     EXPECT_EQ(whole.pointAtPercent(0), QPointF(12, 218));
     EXPECT_EQ(whole.pointAtPercent(1), QPointF(218, 12));
-    const QPainterPath half =
-        CornerProgressEdge{PlayerCorner::left, CornerShapeStyle::rounded, 0}.path(square, 0, 0.5);
-    const auto middle = CornerGeometry::progressPoint(0.5, toRect(square), PlayerCorner::left,
-                                                      CornerShapeStyle::rounded, 0);
+    const QPainterPath half = CornerProgressEdge{PlayerCorner::left, CornerShapeStyle::rounded, 0}.path(square, 0, 0.5);
+    const auto middle =
+        CornerGeometry::progressPoint(0.5, toRect(square), PlayerCorner::left, CornerShapeStyle::rounded, 0);
     ASSERT_TRUE(middle.has_value());
     EXPECT_NEAR(half.currentPosition().x(), middle->x, 1e-6);
     EXPECT_NEAR(half.currentPosition().y(), middle->y, 1e-6);
@@ -66,9 +65,8 @@ TEST(PlayerBackgroundTest, PaintsInsideTheOutlineAndLeavesTheFarCornerClear) {
             }
             // Near the right angle the fade has reached the opaque base colour.
             const QPoint rightAngle = corner == PlayerCorner::right ? QPoint(236, 236) : QPoint(20, 236);
-            const QColor base = toQColor(PlayerBackground{corner, {}, CornerShapeStyle::straight, {}, false, dark}
-                                             .layers()
-                                             .base);
+            const QColor base =
+                toQColor(PlayerBackground{corner, {}, CornerShapeStyle::straight, {}, false, dark}.layers().base);
             const QColor drawn = image.pixelColor(rightAngle);
             EXPECT_NEAR(drawn.redF(), base.redF(), 0.02);
             EXPECT_NEAR(drawn.blueF(), base.blueF(), 0.02);
@@ -118,10 +116,8 @@ TEST(CornerDrawingTest, TiledStrokesAndBandedFillsDrawThePixelsOfOneDraw) {
         double scale;
     };
     const Case cases[] = {
-        {CornerShapeStyle::rounded, 1, {0, 0}, 1},
-        {CornerShapeStyle::straight, 1, {3, 5}, 1},
-        {CornerShapeStyle::rounded, 2, {0, 0}, 1},
-        {CornerShapeStyle::straight, 2, {-2, 1}, 1},
+        {CornerShapeStyle::rounded, 1, {0, 0}, 1},   {CornerShapeStyle::straight, 1, {3, 5}, 1},
+        {CornerShapeStyle::rounded, 2, {0, 0}, 1},   {CornerShapeStyle::straight, 2, {-2, 1}, 1},
         {CornerShapeStyle::rounded, 1, {0, 0}, 0.9},
     };
     const QRectF square(0, 0, 224, 224);
@@ -152,7 +148,8 @@ TEST(CornerDrawingTest, TiledStrokesAndBandedFillsDrawThePixelsOfOneDraw) {
             return image;
         };
         const QImage once = draw(Draw::strokeOnce);
-        EXPECT_EQ(draw(Draw::strokeInTiles), once) << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
+        EXPECT_EQ(draw(Draw::strokeInTiles), once)
+            << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
         EXPECT_EQ(draw(Draw::fillInBands), draw(Draw::fillOnce))
             << static_cast<int>(c.style) << " " << c.devicePixelRatio << " " << c.scale;
         // The stretch does cross the area.

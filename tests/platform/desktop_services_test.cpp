@@ -105,7 +105,8 @@ TEST(LoginItemTest, MovesTheEntryOfTheEarlierNameToTheAppId) {
 }
 
 TEST(LoginItemTest, ExecLineEscapesShellMeaningfulCharacters) {
-    EXPECT_TRUE(XdgAutostartLoginItem::entryText("/home/a$b/\"q\"/perch").contains("Exec=\"/home/a\\\\$b/\\\\\"q\\\\\"/perch\""));
+    EXPECT_TRUE(XdgAutostartLoginItem::entryText("/home/a$b/\"q\"/perch")
+                    .contains("Exec=\"/home/a\\\\$b/\\\\\"q\\\\\"/perch\""));
 }
 
 TEST(ScreensTest, StableNumbersAreNonZeroAndDistinct) {

@@ -19,11 +19,11 @@ TEST(FolderWatch, TellsEveryChangeOnlyOnLocalFileSystems) {
         unsigned long type;
         bool hears;
     } cases[] = {
-        {"ext4", 0xEF53, true},          {"xfs", 0x58465342, true},     {"btrfs", 0x9123683E, true},
-        {"tmpfs", 0x01021994, true},     {"NFS", 0x6969, false},        {"SMB", 0x517B, false},
-        {"CIFS", 0xFF534D42, false},     {"SMB2", 0xFE534D42, false},   {"FUSE (sshfs, rclone)", 0x65735546, false},
-        {"9p", 0x01021997, false},       {"AFS", 0x5346414F, false},    {"Ceph", 0x00C36400, false},
-        {"overlay", 0x794C7630, false},  {"unknown", 0x12345678, false},
+        {"ext4", 0xEF53, true},         {"xfs", 0x58465342, true},      {"btrfs", 0x9123683E, true},
+        {"tmpfs", 0x01021994, true},    {"NFS", 0x6969, false},         {"SMB", 0x517B, false},
+        {"CIFS", 0xFF534D42, false},    {"SMB2", 0xFE534D42, false},    {"FUSE (sshfs, rclone)", 0x65735546, false},
+        {"9p", 0x01021997, false},      {"AFS", 0x5346414F, false},     {"Ceph", 0x00C36400, false},
+        {"overlay", 0x794C7630, false}, {"unknown", 0x12345678, false},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderWatch::hearsEveryChangeOn(c.type), c.hears) << c.what;
     EXPECT_FALSE(FolderWatch::hearsEveryChange("/no/such/folder/here"));

@@ -69,8 +69,10 @@ protected:
     }
 
     void startServer() {
-        QDBusConnection server = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifier-server");
-        ASSERT_TRUE(server.registerObject(FreedesktopNotifier::objectPath, &fakeServer, QDBusConnection::ExportAllSlots));
+        QDBusConnection server =
+            QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "notifier-server");
+        ASSERT_TRUE(
+            server.registerObject(FreedesktopNotifier::objectPath, &fakeServer, QDBusConnection::ExportAllSlots));
         ASSERT_TRUE(server.registerService(FreedesktopNotifier::serviceName));
     }
 

@@ -32,9 +32,12 @@ void hide(QObject& window) {
 struct Recorder {
     std::vector<std::string> log;
     explicit Recorder(CornerInteractionTracker& tracker) {
-        QObject::connect(&tracker, &CornerInteractionTracker::interactionBegan, [this](QObject*) { log.push_back("began"); });
-        QObject::connect(&tracker, &CornerInteractionTracker::interactionEnded, [this](QObject*) { log.push_back("ended"); });
-        QObject::connect(&tracker, &CornerInteractionTracker::popoverWillShow, [this](QObject*) { log.push_back("popover"); });
+        QObject::connect(&tracker, &CornerInteractionTracker::interactionBegan,
+                         [this](QObject*) { log.push_back("began"); });
+        QObject::connect(&tracker, &CornerInteractionTracker::interactionEnded,
+                         [this](QObject*) { log.push_back("ended"); });
+        QObject::connect(&tracker, &CornerInteractionTracker::popoverWillShow,
+                         [this](QObject*) { log.push_back("popover"); });
     }
 };
 
@@ -91,8 +94,7 @@ TEST(CornerInteractionTrackerTest, APopoverAnnouncesEveryShowBeforeItsInteractio
     show(menu);
     hide(popover);
     show(popover);
-    EXPECT_EQ(recorder.log,
-              (std::vector<std::string>{"popover", "began", "began", "ended", "popover", "began"}));
+    EXPECT_EQ(recorder.log, (std::vector<std::string>{"popover", "began", "began", "ended", "popover", "began"}));
 }
 
 TEST(CornerInteractionTrackerTest, ClearForgetsEverythingAndSurvivesWindowsGoingAway) {

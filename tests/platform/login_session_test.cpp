@@ -117,9 +117,9 @@ TEST_F(LogindLoginSessionTest, ReportsEachChangeOfTheSessionsActiveFlagOnce) {
     QObject::connect(&watcher, &LoginSession::resignedActive, [&] { reports.push_back("resigned"); });
     const QString sessionInterface = "org.freedesktop.login1.Session";
     announce(sessionInterface, {{"Active", false}});
-    announce(sessionInterface, {{"Active", false}});                // no change
-    announce("org.freedesktop.login1.Seat", {{"Active", true}});   // another object's flag
-    announce(sessionInterface, {{"IdleHint", true}});               // another property
+    announce(sessionInterface, {{"Active", false}});  // no change
+    announce("org.freedesktop.login1.Seat", {{"Active", true}});  // another object's flag
+    announce(sessionInterface, {{"IdleHint", true}});  // another property
     announce(sessionInterface, {{"Active", true}});
     ASSERT_TRUE(spinUntil([&] { return reports.size() == 2; }));
     // An invalidated flag is read back from logind.

@@ -49,8 +49,7 @@ TEST(ExecutorTest, ConcurrentExecutorNeverQueuesAJobBehindARunningOne) {
                 std::unique_lock lock(mutex);
                 ++started;
                 allStarted.notify_all();
-                if (allStarted.wait_for(lock, std::chrono::seconds(5), [&] { return started == kJobs; }))
-                    ++sawAll;
+                if (allStarted.wait_for(lock, std::chrono::seconds(5), [&] { return started == kJobs; })) ++sawAll;
             });
         }
     }  // joins
@@ -88,7 +87,10 @@ TEST(ExecutorTest, ConcurrentExecutorRunsEveryPostedJobBeforeItIsGone) {
 TEST(ExecutorTest, ManualExecutorRunsOnlyWhenAsked) {
     ManualExecutor executor;
     int runs = 0;
-    executor.post([&] { ++runs; executor.post([&] { ++runs; }); });
+    executor.post([&] {
+        ++runs;
+        executor.post([&] { ++runs; });
+    });
     EXPECT_EQ(runs, 0);
     EXPECT_EQ(executor.pending(), 1u);
     EXPECT_EQ(executor.runAll(), 2u);
@@ -297,8 +299,7 @@ TEST(ChildProcessTest, StopEndsTheGroupOfALeaderThatExitedOrWasReapedElsewhere) 
         auto child = ChildProcess::spawn(options);
         ASSERT_TRUE(child);
         std::string output;
-        while (child->readSome(output, nullptr, 1000) != ChildProcess::ReadResult::endOfFile) {
-        }
+        while (child->readSome(output, nullptr, 1000) != ChildProcess::ReadResult::endOfFile) {}
         const pid_t leftBehind = std::stoi(output);
         if (reapedElsewhere) {
             ASSERT_EQ(::waitpid(child->pid(), nullptr, 0), child->pid());

@@ -187,8 +187,7 @@ TEST(PortalSettingsFreshProcess, TheFirstSubscriptionInAProcessHearsChanges) {
         auto child = ChildProcess::spawn(options);
         ASSERT_NE(child, nullptr);
         std::string output;
-        while (child->readSome(output, nullptr, 30000) == ChildProcess::ReadResult::data) {
-        }
+        while (child->readSome(output, nullptr, 30000) == ChildProcess::ReadResult::data) {}
         const std::optional<int> status = child->waitFor(30000);
         ASSERT_TRUE(status.has_value());
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << output;
@@ -223,7 +222,7 @@ TEST(MotionSettingReduces, ReadsGnomeAndKdeSwitchesOnly) {
         {gnome, "enable-animations", false, true},
         {gnome, "enable-animations", true, false},
         {gnome, "enable-animations", QVariant::fromValue(QDBusVariant(false)), true},  // as Read() wraps it
-        {gnome, "enable-animations", QString("false"), std::nullopt},                   // not a switch
+        {gnome, "enable-animations", QString("false"), std::nullopt},  // not a switch
         {kde, "AnimationDurationFactor", 0.0, true},
         {kde, "AnimationDurationFactor", 0.5, false},
         {kde, "AnimationDurationFactor", QString("fast"), std::nullopt},

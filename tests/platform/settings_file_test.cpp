@@ -65,11 +65,13 @@ TEST(SettingsFileTest, EveryKeyLineIsReadAndOnlyAFileWithoutOneIsKeptAside) {
         const char* name;
         std::string text;
         std::set<std::string> keys;  // the keys that read
-        bool keptAside;              // copied to .unreadable at the first save, then started afresh
+        bool keptAside;  // copied to .unreadable at the first save, then started afresh
     };
     const Case cases[] = {
-        {"a Latin-1 note", "[General]\n; caf\xE9 au lait\n" + cornerLine + "my note: caf\xE9\ninset=12\n",
-         {"corner", "inset"}, false},
+        {"a Latin-1 note",
+         "[General]\n; caf\xE9 au lait\n" + cornerLine + "my note: caf\xE9\ninset=12\n",
+         {"corner", "inset"},
+         false},
         {"a header holding a quote", "[Ge\"n]\n" + cornerLine + "inset=12\n", {"corner", "inset"}, false},
         {"a key of backslashes", "[General]\n\\=\n" + cornerLine + "a\\b=1\ninset=12\n", {"corner", "inset"}, false},
         {"a lone 0xC3 at the end of a value", "[General]\n" + cornerLine + "inset=12\xC3", {"corner"}, false},
@@ -77,8 +79,10 @@ TEST(SettingsFileTest, EveryKeyLineIsReadAndOnlyAFileWithoutOneIsKeptAside) {
         {"keys of a foreign section", "[Other]\ninset=3\n[General]\n" + cornerLine, {"corner"}, false},
         {"binary garbage", randomBytes(42, 4096), {}, true},
         {"plain prose", "Dear diary,\nToday I moved the panel to the left.\n\nIt looked better there.\n", {}, true},
-        {"half valid", "[General]\n" + cornerLine + "inset=\xFF\xFE\nshowPlayer=false\n\x01\x02 junk \xFF\n",
-         {"corner", "showPlayer"}, false},
+        {"half valid",
+         "[General]\n" + cornerLine + "inset=\xFF\xFE\nshowPlayer=false\n\x01\x02 junk \xFF\n",
+         {"corner", "showPlayer"},
+         false},
         {"empty", "", {}, false},
     };
     for (const Case& c : cases) {
@@ -90,9 +94,11 @@ TEST(SettingsFileTest, EveryKeyLineIsReadAndOnlyAFileWithoutOneIsKeptAside) {
         {
             SettingsFileKeyValueStore store(path);
             EXPECT_EQ(readKeys(store), c.keys);
-            EXPECT_EQ(store.stringValue("corner"), c.keys.contains("corner") ? std::optional<std::string>("left") : std::nullopt);
+            EXPECT_EQ(store.stringValue("corner"),
+                      c.keys.contains("corner") ? std::optional<std::string>("left") : std::nullopt);
             EXPECT_EQ(store.doubleValue("inset"), c.keys.contains("inset") ? std::optional<double>(12) : std::nullopt);
-            EXPECT_EQ(store.boolValue("showPlayer"), c.keys.contains("showPlayer") ? std::optional<bool>(false) : std::nullopt);
+            EXPECT_EQ(store.boolValue("showPlayer"),
+                      c.keys.contains("showPlayer") ? std::optional<bool>(false) : std::nullopt);
             EXPECT_FALSE(std::filesystem::exists(kept)) << "reading alone changes nothing";
             store.setValue("displayID", 2);
             store.sync();
@@ -151,7 +157,9 @@ TEST(SettingsFileTest, EachFileKeptAsideKeepsItsOwnCopy) {
 TEST(SettingsFileTest, SavesAsQtsReaderReadsAndKeepsTheFilesMode) {
     TemporaryFolder folder;
     const std::string path = folder.path() + "/config/Perchlight.conf";
-    const std::string awkward = "a; b, c = \"d\" \\e\t\x01" "2 \xC3\xA9";
+    const std::string awkward =
+        "a; b, c = \"d\" \\e\t\x01"
+        "2 \xC3\xA9";
     {
         SettingsFileKeyValueStore store(path);
         store.setValue("corner", "left");
@@ -226,7 +234,8 @@ struct SettingsWarnings {
     static std::vector<std::string> holding(const std::vector<std::string>& parts) {
         std::vector<std::string> found;
         for (const std::string& line : lines)
-            if (std::ranges::all_of(parts, [&line](const std::string& part) { return line.find(part) != std::string::npos; }))
+            if (std::ranges::all_of(parts,
+                                    [&line](const std::string& part) { return line.find(part) != std::string::npos; }))
                 found.push_back(line);
         return found;
     }
@@ -363,9 +372,7 @@ TEST(SettingsFileTest, ATooLargeFileIsSaidToBeTooLarge) {
     TemporaryFolder folder;
     const std::string path = folder.path() + "/Perchlight.conf";
     const std::uintmax_t size = 8 * 1024 * 1024 + 1;
-    {
-        std::ofstream(path, std::ios::binary) << "[General]\n" << cornerLine;
-    }
+    { std::ofstream(path, std::ios::binary) << "[General]\n" << cornerLine; }
     std::filesystem::resize_file(path, size);
     SettingsWarnings warnings;
     {
@@ -388,7 +395,7 @@ TEST(SettingsFileTest, AFailedSaveIsSaidOnceWithItsCause) {
     struct Case {
         const char* name;
         std::function<std::string(const fs::path& home)> layout;  // the settings path
-        std::function<void(const fs::path& home)> breakIt;         // after the file was read
+        std::function<void(const fs::path& home)> breakIt;  // after the file was read
         int cause;
     };
     const Case cases[] = {

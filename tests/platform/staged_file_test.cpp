@@ -124,7 +124,7 @@ TEST_P(StagedFileTest, LeavesTheTargetAndNoTemporaryWhenItDoesNotGoInPlace) {
         const char* what;
         void (*arrange)(FaultyFileCalls&);
         bool refuseBeforeRename;  // the caller's check says no
-        const char* step;         // the failed step, none when written
+        const char* step;  // the failed step, none when written
         int error;
     };
     const Case cases[] = {

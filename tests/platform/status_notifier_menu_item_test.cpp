@@ -44,9 +44,10 @@ TEST_F(StatusNotifierMenuItemTest, TakesOverQtsItemAsAMenuItem) {
     EXPECT_EQ(qt.objectRegisteredAt("/StatusNotifierItem"), &item);
 
     // The item answers on this thread's event loop, so the host asks without blocking.
-    QDBusPendingCall properties = client->asyncCall(QDBusMessage::createMethodCall(
-        qt.baseService(), "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll")
-                                                      << QStringLiteral("org.kde.StatusNotifierItem"));
+    QDBusPendingCall properties =
+        client->asyncCall(QDBusMessage::createMethodCall(qt.baseService(), "/StatusNotifierItem",
+                                                         "org.freedesktop.DBus.Properties", "GetAll")
+                          << QStringLiteral("org.kde.StatusNotifierItem"));
     ASSERT_TRUE(spinUntil([&] { return properties.isFinished(); }));
     const QDBusMessage reply = properties.reply();
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorName().toStdString();
@@ -56,9 +57,10 @@ TEST_F(StatusNotifierMenuItemTest, TakesOverQtsItemAsAMenuItem) {
     EXPECT_EQ(values.value("Id").toString(), "perchlight");
     EXPECT_EQ(values.value("Status").toString(), "Active");
 
-    QDBusPendingCall activate = client->asyncCall(
-        QDBusMessage::createMethodCall(qt.baseService(), "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate")
-        << 1300 << 880);
+    QDBusPendingCall activate =
+        client->asyncCall(QDBusMessage::createMethodCall(qt.baseService(), "/StatusNotifierItem",
+                                                         "org.kde.StatusNotifierItem", "Activate")
+                          << 1300 << 880);
     ASSERT_TRUE(spinUntil([&] { return activate.isFinished(); }));
     EXPECT_EQ(popped, std::vector<QPoint>{QPoint(1300, 880)});
 }

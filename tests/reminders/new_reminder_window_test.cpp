@@ -128,7 +128,9 @@ TEST_F(WindowRig, DueDateAndTimeCombine) {
         bool hasDue;
         bool allDay;
     };
-    const Case cases[] = {{false, false, false, false}, {false, true, false, false}, {true, false, true, true},
+    const Case cases[] = {{false, false, false, false},
+                          {false, true, false, false},
+                          {true, false, true, true},
                           {true, true, true, false}};
     const DayCalendar berlin = DayCalendar::inZone(kZone);
     for (const Case& c : cases) {

@@ -150,8 +150,9 @@ TEST_F(ConfettiRig, StopsAtTheSquaresOuterEdgesOnEitherSide) {
         const double cornerX = side == PlayerCorner::left ? inset : scene.canvasWidth - inset;
         const QPointF cornerPoint =
             QPointF(window.topLeft()) + QPointF(cornerX - shown.x, scene.canvasHeight - inset - shown.y);
-        const QPointF squareCorner = side == PlayerCorner::left ? QPointF(anchor.frame.left(), anchor.frame.top() + 256)
-                                                                : QPointF(anchor.frame.left() + 256, anchor.frame.top() + 256);
+        const QPointF squareCorner = side == PlayerCorner::left
+                                         ? QPointF(anchor.frame.left(), anchor.frame.top() + 256)
+                                         : QPointF(anchor.frame.left() + 256, anchor.frame.top() + 256);
         EXPECT_EQ(cornerPoint, squareCorner);
     }
 }

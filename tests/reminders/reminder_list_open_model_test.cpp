@@ -60,7 +60,8 @@ TEST(ReminderListOpenModel, SentenceTable) {
         {ReminderListOpenError::changed, "This list changed while opening. Refresh your lists and try again."},
         {ReminderListOpenError::failed, "The app that opens lists couldn\u2019t open this list. Try again."},
         {PlayerAutomationError::of(Kind::timedOut), "The app that opens lists took too long to respond. Try again."},
-        {PlayerAutomationError::of(Kind::notRunning), "The app that opens lists couldn\u2019t open this list. Try again."},
+        {PlayerAutomationError::of(Kind::notRunning),
+         "The app that opens lists couldn\u2019t open this list. Try again."},
         {PlayerAutomationError::rejected(-1728), "The app that opens lists couldn\u2019t open this list. Try again."},
         {PlayerAutomationError::of(Kind::permissionDenied),
          "Allow Reminders under Perchlight in System Settings \u2192 Privacy & Security \u2192 Automation, then try "

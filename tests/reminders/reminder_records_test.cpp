@@ -112,8 +112,7 @@ TEST(ReminderRecords, CompletionCheck) {
         {"moved list", with([](auto& i) { i.listID = "m"; }), writable, ReminderError::changed},
         {"list id differs", expected, list("m", "List"), ReminderError::changed},
         {"read-only even when changed", with([](auto& i) { i.title = "New"; }), readOnly, ReminderError::readOnly},
-        {"completed elsewhere, title changed",
-         with([](auto& i) {
+        {"completed elsewhere, title changed", with([](auto& i) {
              i.isCompleted = true;
              i.title = "New";
          }),

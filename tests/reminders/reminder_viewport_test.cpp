@@ -43,12 +43,9 @@ TEST(ReminderViewport, UpdateGuardsItsInputs) {
         double expectedHeight;
     };
     const Case cases[] = {
-        {"zero height stores 1", 3, 0.0, 3, 1},
-        {"negative height stores 1", 3, -20.0, 3, 1},
-        {"NaN keeps the height", 3, std::nan(""), 3, 78},
-        {"infinity keeps the height", 3, inf, 3, 78},
-        {"no height keeps it", 3, std::nullopt, 3, 78},
-        {"negative count stores 0", -4, 100.0, 0, 100},
+        {"zero height stores 1", 3, 0.0, 3, 1},           {"negative height stores 1", 3, -20.0, 3, 1},
+        {"NaN keeps the height", 3, std::nan(""), 3, 78}, {"infinity keeps the height", 3, inf, 3, 78},
+        {"no height keeps it", 3, std::nullopt, 3, 78},   {"negative count stores 0", -4, 100.0, 0, 100},
     };
     for (const Case& c : cases) {
         ReminderViewport viewport;

@@ -24,11 +24,11 @@ TEST(ReminderRowWidth, FollowsTheInnerEdgeOfEachShape) {
         double width;
     };
     const Case cases[] = {
-        {0, CornerShapeStyle::straight, 88},    {32, CornerShapeStyle::straight, 120},
-        {60, CornerShapeStyle::straight, 148},  {-14, CornerShapeStyle::straight, 88},
-        {500, CornerShapeStyle::straight, 200}, {0, CornerShapeStyle::rounded, 143.0},
-        {32, CornerShapeStyle::rounded, 162.1}, {60, CornerShapeStyle::rounded, 172.7},
-        {88, CornerShapeStyle::rounded, 176},   {120, CornerShapeStyle::rounded, 176},
+        {0, CornerShapeStyle::straight, 88},     {32, CornerShapeStyle::straight, 120},
+        {60, CornerShapeStyle::straight, 148},   {-14, CornerShapeStyle::straight, 88},
+        {500, CornerShapeStyle::straight, 200},  {0, CornerShapeStyle::rounded, 143.0},
+        {32, CornerShapeStyle::rounded, 162.1},  {60, CornerShapeStyle::rounded, 172.7},
+        {88, CornerShapeStyle::rounded, 176},    {120, CornerShapeStyle::rounded, 176},
         {-30, CornerShapeStyle::rounded, 143.0},
     };
     for (const Case& c : cases) {

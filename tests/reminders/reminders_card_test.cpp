@@ -40,8 +40,8 @@ protected:
     void SetUp() override {
         ensureWidgetsApplication();
         controller = std::make_unique<RemindersController>(store, std::string("home"));
-        card = std::make_unique<RemindersCard>(*controller, nullptr, [this] { return uptime; },
-                                               [] { return Date{0}; });
+        card = std::make_unique<RemindersCard>(
+            *controller, nullptr, [this] { return uptime; }, [] { return Date{0}; });
         card->setCorner(PlayerCorner::left);
         card->canComplete = [this] { return onScreen; };
         card->openSettings = [this] { ++settingsOpened; };
@@ -160,9 +160,9 @@ TEST_F(CardRig, OptionsMenuActsThroughTheController) {
     card->fillOwnMenu(menu);
     QStringList titles;
     for (QAction* action : menu.actions()) titles << action->text();
-    EXPECT_EQ(titles, (QStringList{"New reminder\u2026", "Open this list", "", "Switch list", "Next list",
-                                   "Previous list", "", "Show soonest due", "", "Refresh reminders",
-                                   "Open Calendar Folder", ""}));
+    EXPECT_EQ(titles,
+              (QStringList{"New reminder\u2026", "Open this list", "", "Switch list", "Next list", "Previous list", "",
+                           "Show soonest due", "", "Refresh reminders", "Open Calendar Folder", ""}));
     menu.actions()[4]->trigger();  // next list
     EXPECT_EQ(controller->collection().selectedID(), "shelf");
     menu.actions()[0]->trigger();
@@ -237,7 +237,8 @@ TEST_F(CardRig, TheSmartFocusPreviewHighlightsItsRowOnly) {
 
 TEST_F(CardRig, AFailedOpenShowsAnAlertWhoseClosingClearsTheError) {
     ReminderListOpenModel opener(std::make_shared<MissingOpener>());
-    RemindersCard withOpener(*controller, &opener, [] { return 0.0; }, [] { return Date{0}; });
+    RemindersCard withOpener(
+        *controller, &opener, [] { return 0.0; }, [] { return Date{0}; });
     load();
     withOpener.openSelectedList = [&] {
         opener.open(*controller->collection().selected(), controller->collection().lists());

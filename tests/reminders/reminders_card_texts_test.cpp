@@ -32,16 +32,31 @@ TEST(RemindersCardTexts, CentreMessageAndControlFollowAccessAndLoading) {
     using M = RemindersMessageControl;
     // authorization, open items, lists, loading, connecting, error
     const Case cases[] = {
-        {{Auth::authorized, true, true, false, false, true}, C::rows, "Couldn\u2019t refresh\nyour reminders.", M::tryAgain},
+        {{Auth::authorized, true, true, false, false, true},
+         C::rows,
+         "Couldn\u2019t refresh\nyour reminders.",
+         M::tryAgain},
         {{Auth::authorized, false, true, false, false, false}, C::allClear, "Loading your reminders\u2026", M::none},
         {{Auth::authorized, false, false, false, false, false}, C::allClear, "Loading your reminders\u2026", M::none},
         {{Auth::authorized, false, true, true, false, false}, C::allClear, "Loading your reminders\u2026", M::none},
         {{Auth::authorized, false, false, true, false, false}, C::message, "Loading your reminders\u2026", M::none},
-        {{Auth::authorized, false, true, false, false, true}, C::message, "Couldn\u2019t refresh\nyour reminders.", M::tryAgain},
-        {{Auth::notDetermined, false, false, false, false, false}, C::message, "Your reminders,\nright here.", M::connect},
+        {{Auth::authorized, false, true, false, false, true},
+         C::message,
+         "Couldn\u2019t refresh\nyour reminders.",
+         M::tryAgain},
+        {{Auth::notDetermined, false, false, false, false, false},
+         C::message,
+         "Your reminders,\nright here.",
+         M::connect},
         {{Auth::notDetermined, false, false, false, true, false}, C::message, "Waiting for access\u2026", M::spinner},
-        {{Auth::denied, false, false, false, false, false}, C::message, "Allow access to\nsee your reminders.", M::openSettings},
-        {{Auth::restricted, false, false, false, false, false}, C::message, "Access is restricted\non this computer.", M::openSettings},
+        {{Auth::denied, false, false, false, false, false},
+         C::message,
+         "Allow access to\nsee your reminders.",
+         M::openSettings},
+        {{Auth::restricted, false, false, false, false, false},
+         C::message,
+         "Access is restricted\non this computer.",
+         M::openSettings},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(remindersCentre(c.state), c.centre) << c.message;
@@ -70,10 +85,9 @@ TEST(RemindersCardTexts, BadgeAndOpenButtonNameTheSelectedList) {
 }
 
 TEST(RemindersCardTexts, BarShowsCountStatusAndPlusByState) {
-    const auto collection = collectionOf({list("a", "Home"), list("r", "Shared", false)},
-                                         {item("1", "a", "x"), item("2", "a", "y", std::nullopt, std::nullopt, true),
-                                          item("3", "r", "z")},
-                                         "a");
+    const auto collection = collectionOf(
+        {list("a", "Home"), list("r", "Shared", false)},
+        {item("1", "a", "x"), item("2", "a", "y", std::nullopt, std::nullopt, true), item("3", "r", "z")}, "a");
     RemindersCardState authorized{Auth::authorized, true, true, false, false, false};
     RemindersBar bar = remindersBar(authorized, collection, std::nullopt, true);
     EXPECT_EQ(bar.countText, "1/2 done");
@@ -99,10 +113,10 @@ TEST(RemindersCardTexts, BarShowsCountStatusAndPlusByState) {
     bar = remindersBar(denied, ReminderCollection{}, std::nullopt, false);
     EXPECT_FALSE(bar.countText);
     EXPECT_FALSE(bar.showsNewButton);
-    EXPECT_EQ(remindersBar({Auth::authorized, false, false, true, false, false}, ReminderCollection{}, std::nullopt,
-                           false)
-                  .countText,
-              "0/0 done");
+    EXPECT_EQ(
+        remindersBar({Auth::authorized, false, false, true, false, false}, ReminderCollection{}, std::nullopt, false)
+            .countText,
+        "0/0 done");
 }
 
 TEST(RemindersCardTexts, MenuEntriesFollowListsItemsAndTheViewport) {
@@ -115,8 +129,8 @@ TEST(RemindersCardTexts, MenuEntriesFollowListsItemsAndTheViewport) {
     };
     // Nothing selected: the first two are disabled and nothing else is offered.
     const auto empty = remindersMenuEntries(ReminderCollection{}, {true, false, false, false});
-    EXPECT_EQ(titles(empty), (std::vector<std::string>{"New reminder\u2026", "Open this list", "-",
-                                                       "Refresh reminders", "Open Calendar Folder", "-"}));
+    EXPECT_EQ(titles(empty), (std::vector<std::string>{"New reminder\u2026", "Open this list", "-", "Refresh reminders",
+                                                       "Open Calendar Folder", "-"}));
     EXPECT_FALSE(empty[0].enabled);
     EXPECT_FALSE(empty[1].enabled);
 
@@ -136,6 +150,6 @@ TEST(RemindersCardTexts, MenuEntriesFollowListsItemsAndTheViewport) {
 
     const auto one = collectionOf({list("a", "Alpha")}, {}, "a");
     EXPECT_EQ(titles(remindersMenuEntries(one, {false, false, false, false})),
-              (std::vector<std::string>{"New reminder\u2026", "Open this list", "-", "Switch list",
-                                        "Refresh reminders", "Open Calendar Folder", "-"}));
+              (std::vector<std::string>{"New reminder\u2026", "Open this list", "-", "Switch list", "Refresh reminders",
+                                        "Open Calendar Folder", "-"}));
 }

@@ -349,8 +349,8 @@ TEST(RemindersController, CreateChecksInOrder) {
     };
     off.controller->create(ReminderDraft::make("  ", "", std::nullopt), "work", record);
     off.controller->create(ReminderDraft::make("Milk", "", std::nullopt), "work", record);
-    EXPECT_EQ(answers, (std::vector<std::optional<ReminderError>>{ReminderError::emptyTitle,
-                                                                   ReminderError::accessDenied}));
+    EXPECT_EQ(answers,
+              (std::vector<std::optional<ReminderError>>{ReminderError::emptyTitle, ReminderError::accessDenied}));
 
     ControllerRig f;
     RemindersController& c = f.loaded();
@@ -365,7 +365,7 @@ TEST(RemindersController, CreateChecksInOrder) {
     EXPECT_FALSE(c.canCreate("work"));
     c.create(milk, "home", record);
     EXPECT_EQ(answers, (std::vector<std::optional<ReminderError>>{ReminderError::listUnavailable,
-                                                                   ReminderError::readOnly, ReminderError::busy}));
+                                                                  ReminderError::readOnly, ReminderError::busy}));
     const int fetches = f.store->fetchCalls;
     f.store->answerCreation(item("new", "work", "Milk"));
     EXPECT_FALSE(c.isCreating());

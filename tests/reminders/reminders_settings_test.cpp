@@ -30,17 +30,41 @@ TEST(RemindersSettingsTexts, LabelAndButtonFollowTheCardAndAccess) {
     const Case cases[] = {
         {false, Auth::authorized, false, false, {"checkmark.circle.fill", "Reminders disabled"}, {}},
         {false, Auth::denied, false, false, {"checklist", "Reminders disabled"}, {}},
-        {true, Auth::notDetermined, false, false, {"checklist", "Connect your calendar folder"},
+        {true,
+         Auth::notDetermined,
+         false,
+         false,
+         {"checklist", "Connect your calendar folder"},
          {A::connect, "Connect Reminders", true, true}},
-        {true, Auth::notDetermined, true, false, {"checklist", "Connect your calendar folder"},
+        {true,
+         Auth::notDetermined,
+         true,
+         false,
+         {"checklist", "Connect your calendar folder"},
          {A::connect, "Connecting\u2026", false, true}},
-        {true, Auth::authorized, false, false, {"checkmark.circle.fill", "Connected to your calendar folder"},
+        {true,
+         Auth::authorized,
+         false,
+         false,
+         {"checkmark.circle.fill", "Connected to your calendar folder"},
          {A::refresh, "Refresh", true, false}},
-        {true, Auth::authorized, false, true, {"checkmark.circle.fill", "Connected to your calendar folder"},
+        {true,
+         Auth::authorized,
+         false,
+         true,
+         {"checkmark.circle.fill", "Connected to your calendar folder"},
          {A::refresh, "Refresh", false, false}},
-        {true, Auth::denied, false, false, {"checklist", "Reminders access is turned off"},
+        {true,
+         Auth::denied,
+         false,
+         false,
+         {"checklist", "Reminders access is turned off"},
          {A::chooseFolder, "Choose Folder\u2026", true, true}},
-        {true, Auth::restricted, false, false, {"checklist", "Reminders access is restricted"},
+        {true,
+         Auth::restricted,
+         false,
+         false,
+         {"checklist", "Reminders access is restricted"},
          {A::chooseFolder, "Choose Folder\u2026", true, true}},
     };
     for (const Case& c : cases) {
@@ -61,10 +85,9 @@ TEST(RemindersSettingsTexts, TheDesktopStoreIsNamedWithoutFolderWords) {
     EXPECT_EQ(remindersOpenAppTitle({true, ""}), "Open Tasks");
     EXPECT_EQ(remindersOpenAppTitle({}), "Open Calendar Folder");
     for (const RemindersStorePlace& place : {desktop, RemindersStorePlace{true, ""}}) {
-        for (const std::string& text :
-             {remindersPageFooter(place), remindersOpenAppTitle(place),
-              remindersAccessLabel(true, Auth::authorized, place).text,
-              remindersAccessLabel(true, Auth::notDetermined, place).text}) {
+        for (const std::string& text : {remindersPageFooter(place), remindersOpenAppTitle(place),
+                                        remindersAccessLabel(true, Auth::authorized, place).text,
+                                        remindersAccessLabel(true, Auth::notDetermined, place).text}) {
             EXPECT_EQ(text.find("folder"), std::string::npos) << text;
             EXPECT_EQ(text.find("Folder"), std::string::npos) << text;
         }
@@ -158,5 +181,6 @@ TEST_F(SettingsRig, TheOpenButtonFollowsTheStoreAndIsNeverOff) {
     EXPECT_TRUE(view->openFolderButton()->isEnabled());
     view->openFolderButton()->click();
     EXPECT_EQ(opened, 1);
-    for (const QString& text : view->texts()) EXPECT_FALSE(text.contains("folder", Qt::CaseInsensitive)) << text.toStdString();
+    for (const QString& text : view->texts())
+        EXPECT_FALSE(text.contains("folder", Qt::CaseInsensitive)) << text.toStdString();
 }

@@ -13,7 +13,8 @@ TEST(CalendarFolderRow, ShowsTheFolderAndChoosesThroughThePage) {
     app();
     std::string stored;
     std::function<void()> pending;
-    CalendarFolderRow row([&stored] { return stored; }, [&pending](std::function<void()> finished) { pending = finished; });
+    CalendarFolderRow row([&stored] { return stored; },
+                          [&pending](std::function<void()> finished) { pending = finished; });
     EXPECT_EQ(row.title(), "Calendar folder");
     EXPECT_TRUE(row.subtitle().startsWith("No folder chosen")) << row.subtitle().toStdString();
     EXPECT_EQ(row.chooseButton()->text(), QStringLiteral("Choose\u2026"));

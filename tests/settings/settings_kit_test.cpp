@@ -44,18 +44,72 @@ TEST(SettingsButtonLookTest, StateTable) {
     };
     const Case cases[] = {
         // Secondary: pressed wins over hovered for the fill; outline uses hover.
-        {{E::secondary, false, true, true, true, false, false}, SettingsColor::accent, 0.18, SettingsColor::accent, false, 0.8, 1},
-        {{E::secondary, false, true, true, false, false, false}, SettingsColor::accent, 0.12, SettingsColor::accent, false, 0.8, 1},
-        {{E::secondary, false, true, false, false, false, false}, SettingsColor::accent, 0.06, SettingsColor::accent, false, 0.45, 1},
-        {{E::secondary, true, true, false, false, false, false}, SettingsColor::destructive, 0.06, SettingsColor::destructive, false, 0.45, 1},
+        {{E::secondary, false, true, true, true, false, false},
+         SettingsColor::accent,
+         0.18,
+         SettingsColor::accent,
+         false,
+         0.8,
+         1},
+        {{E::secondary, false, true, true, false, false, false},
+         SettingsColor::accent,
+         0.12,
+         SettingsColor::accent,
+         false,
+         0.8,
+         1},
+        {{E::secondary, false, true, false, false, false, false},
+         SettingsColor::accent,
+         0.06,
+         SettingsColor::accent,
+         false,
+         0.45,
+         1},
+        {{E::secondary, true, true, false, false, false, false},
+         SettingsColor::destructive,
+         0.06,
+         SettingsColor::destructive,
+         false,
+         0.45,
+         1},
         // Primary.
-        {{E::primary, false, true, false, false, false, false}, SettingsColor::accentFill, 1.0, SettingsColor::onAccent, true, 1, 1},
-        {{E::primary, true, true, true, false, false, false}, SettingsColor::destructive, 0.9, SettingsColor::onAccent, true, 1, 1},
-        {{E::primary, false, true, true, true, false, false}, SettingsColor::accentFill, 0.78, SettingsColor::onAccent, true, 1, 1},
+        {{E::primary, false, true, false, false, false, false},
+         SettingsColor::accentFill,
+         1.0,
+         SettingsColor::onAccent,
+         true,
+         1,
+         1},
+        {{E::primary, true, true, true, false, false, false},
+         SettingsColor::destructive,
+         0.9,
+         SettingsColor::onAccent,
+         true,
+         1,
+         1},
+        {{E::primary, false, true, true, true, false, false},
+         SettingsColor::accentFill,
+         0.78,
+         SettingsColor::onAccent,
+         true,
+         1,
+         1},
         // Focus ring: 2 points of tint.
-        {{E::primary, false, true, false, false, true, false}, SettingsColor::accentFill, 1.0, SettingsColor::onAccent, false, 1, 2},
+        {{E::primary, false, true, false, false, true, false},
+         SettingsColor::accentFill,
+         1.0,
+         SettingsColor::onAccent,
+         false,
+         1,
+         2},
         // Disabled is fixed whatever the role, hover, press or focus.
-        {{E::primary, true, false, true, true, true, false}, SettingsColor::cardBorder, 0.22, SettingsColor::disabledText, false, 0.55, 1},
+        {{E::primary, true, false, true, true, true, false},
+         SettingsColor::cardBorder,
+         0.22,
+         SettingsColor::disabledText,
+         false,
+         0.55,
+         1},
     };
     for (const auto& c : cases) {
         const auto look = settingsButtonLook(c.state);
@@ -132,7 +186,10 @@ TEST(UpdateConfigurationTest, Validation) {
     const std::string key32 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";  // bytes 0..31
     const std::string key31 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHg==";
     const std::string key33 = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8g";
-    struct Case { std::string feed, key; bool configured; };
+    struct Case {
+        std::string feed, key;
+        bool configured;
+    };
     const Case cases[] = {
         {"https://updates.example.com/feed.xml", key32, true},
         {"HTTPS://updates.example.com/feed.xml", key32, false},

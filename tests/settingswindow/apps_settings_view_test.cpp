@@ -28,13 +28,13 @@ struct PageFixture : CornerInputFixture {
         : CornerInputFixture(std::move(enabled)) {}
 
     AppsSettingsView& build() {
-        page = std::make_unique<AppsSettingsView>(*model, [this] { return touchpad; },
-                                                  [this](const AppSwitchShortcut& shortcut) {
-                                                      asked.push_back(shortcut);
-                                                      return desktopOwns.count(shortcut.displayName())
-                                                                 ? DesktopKeyAvailability::takenByDesktop
+        page = std::make_unique<AppsSettingsView>(
+            *model, [this] { return touchpad; },
+            [this](const AppSwitchShortcut& shortcut) {
+                asked.push_back(shortcut);
+                return desktopOwns.count(shortcut.displayName()) ? DesktopKeyAvailability::takenByDesktop
                                                                  : DesktopKeyAvailability::free;
-                                                  });
+            });
         return *page;
     }
     // The fake grabber: the shortcuts the desktop keeps for itself, by name.
@@ -141,7 +141,8 @@ TEST(AppsSettingsView, ShortcutSectionClearsResetsAndShowsRefusals) {
     EXPECT_EQ(section.hint(), "Press a key with Ctrl, Alt, or Super. Escape cancels.");
     section.recorder()->onError("That shortcut is already used by a standard app command.");
     EXPECT_EQ(section.hint(), "That shortcut is already used by a standard app command.");
-    const AppSwitchShortcut space(" ", AppSwitchShortcut::Modifiers::control() | AppSwitchShortcut::Modifiers::option());
+    const AppSwitchShortcut space(" ",
+                                  AppSwitchShortcut::Modifiers::control() | AppSwitchShortcut::Modifiers::option());
     section.recorder()->onChange(space);
     EXPECT_EQ(f.preferences().appSwitchShortcut(), space);
     EXPECT_EQ(section.hint(), "Press a key with Ctrl, Alt, or Super. Escape cancels.");

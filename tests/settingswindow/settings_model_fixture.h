@@ -24,7 +24,8 @@ struct ModelFixture {
         AppModelEnvironment environment;
         environment.scheduler = std::make_unique<QtDelayScheduler>();
         environment.screens = [this] { return screens; };
-        environment.loginItem = std::make_unique<XdgAutostartLoginItem>(autostartFolder(), "/opt/perchlight/perchlight");
+        environment.loginItem =
+            std::make_unique<XdgAutostartLoginItem>(autostartFolder(), "/opt/perchlight/perchlight");
         model = std::make_unique<AppModel>(store, factory, std::move(environment));
     }
 

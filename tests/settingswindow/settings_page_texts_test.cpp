@@ -14,8 +14,8 @@ TEST(SettingsPageTextsTest, WindowFollowsTheChoiceThenTheDesktop) {
 
 TEST(SettingsPageTextsTest, SidebarListsEveryPageInOrderWithCardsIndented) {
     const auto rows = sidebarRows();
-    const std::vector<QString> expected{"General", "Appearance", "Apps",         "Media",    "Pomodoro", "Reminders",
-                                        "AI Usage", "Agents",    "System Stats", "Calendar", "Timer"};
+    const std::vector<QString> expected{"General",  "Appearance", "Apps",         "Media",    "Pomodoro", "Reminders",
+                                        "AI Usage", "Agents",     "System Stats", "Calendar", "Timer"};
     ASSERT_EQ(rows.size(), expected.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(QString::fromUtf8(settingsPageTitle(rows[i].page).data()), expected[i]);
@@ -62,7 +62,8 @@ TEST(SettingsPageTextsTest, OpacityTexts) {
         {0.4, true, "Reduce Transparency keeps the corner fully visible."},
         {1.0, true, "Reduce Transparency keeps the corner fully visible."},
     };
-    for (const auto& c : cases) EXPECT_EQ(opacitySubtitle(c.opacity, c.reduce), QString::fromUtf8(c.subtitle)) << c.opacity;
+    for (const auto& c : cases)
+        EXPECT_EQ(opacitySubtitle(c.opacity, c.reduce), QString::fromUtf8(c.subtitle)) << c.opacity;
     EXPECT_EQ(wholePercent(0.125), 13);  // halves away from zero
     EXPECT_EQ(opacityAccessibilityValue(0.2), "20 percent");
     EXPECT_EQ(opacityAccessibilityValue(1), "100 percent");
@@ -111,7 +112,8 @@ TEST(SettingsPageTextsTest, PlayerStatus) {
     // A refusal wins even though the app is installed.
     EXPECT_EQ(playerStatusText(spotify, AutomationPermission::denied, true),
               QString::fromUtf8("Permission needed \u00b7 enable in Automation"));
-    EXPECT_EQ(playerStatusText(spotify, AutomationPermission::unknown, false), "Available when the desktop app is installed");
+    EXPECT_EQ(playerStatusText(spotify, AutomationPermission::unknown, false),
+              "Available when the desktop app is installed");
     EXPECT_EQ(playerStatusText(spotify, std::nullopt, false), "Available when the desktop app is installed");
     EXPECT_EQ(playerStatusText(spotify, std::nullopt, true), "No permission needed on this computer");
     // Music has no Linux app to wait for.

@@ -27,8 +27,8 @@ TEST(SettingsScreenshots, DISABLED_WritesEveryPageInLightAndDark) {
         for (const SettingsPageID page : allSettingsPages) {
             fixture.model->setPage(page);
             for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
-            const QString name = QString::fromUtf8(settingsPageTitle(page).data()).toLower().replace(' ', '-') +
-                                 "-" + QString::fromUtf8(toString(mode).data());
+            const QString name = QString::fromUtf8(settingsPageTitle(page).data()).toLower().replace(' ', '-') + "-" +
+                                 QString::fromUtf8(toString(mode).data());
             EXPECT_TRUE(view.grab().save(folder + "/" + name + ".png"));
             QWidget* content = view.detailPane()->widget();
             EXPECT_TRUE(content->grab().save(folder + "/" + name + "-full.png"));

@@ -53,9 +53,12 @@ TEST_F(SettingsWindowTest, RoutesEveryPage) {
         bool hasEnableCard;
     };
     const Case cases[] = {
-        {SettingsPageID::general, "General", false},   {SettingsPageID::appearance, "Appearance", false},
-        {SettingsPageID::apps, "Apps", false},         {SettingsPageID::players, "Media", true},
-        {SettingsPageID::pomodoro, "Pomodoro", true},  {SettingsPageID::timer, "Timer", true},
+        {SettingsPageID::general, "General", false},
+        {SettingsPageID::appearance, "Appearance", false},
+        {SettingsPageID::apps, "Apps", false},
+        {SettingsPageID::players, "Media", true},
+        {SettingsPageID::pomodoro, "Pomodoro", true},
+        {SettingsPageID::timer, "Timer", true},
         {SettingsPageID::systemStats, "System Stats", true},
     };
     for (const auto& c : cases) {

@@ -87,7 +87,8 @@ TEST(SmartFocusSettingsSectionView, TheHeldCardOffersItsWayOut) {
 TEST(SmartFocusSettingsSectionView, MediaSourceSwitchesExcludeAndIncludeAgain) {
     SectionFixture f;
     f.model->preferences().updateSmartFocus([](SmartFocusSettings& s) { s.enabled = true; });
-    f.factory.media->collection.players = {player(1, "org.mpris.mpv", "mpv"), player(2, "org.gnome.Lollypop", "Lollypop")};
+    f.factory.media->collection.players = {player(1, "org.mpris.mpv", "mpv"),
+                                           player(2, "org.gnome.Lollypop", "Lollypop")};
     SmartFocusSettingsSection& section = f.build();
     ASSERT_EQ(section.sourceSwitches().size(), 2u);
     EXPECT_FALSE(section.sourcesBlock()->isHidden());

@@ -49,7 +49,9 @@ TEST(AgentsMarkTest, ShowsTheSelectedAgentsState) {
     EXPECT_EQ(agentsMarkStatus(true, nullptr).text, "Agents unavailable.");
 
     KestrixAgent disguised = agentIn("p1");
-    disguised.name = "evil\xE2\x80\xAE" "txt.exe\x07";  // U+202E and a bell
+    disguised.name =
+        "evil\xE2\x80\xAE"
+        "txt.exe\x07";  // U+202E and a bell
     EXPECT_EQ(agentsMarkStatus(true, &disguised).text, "eviltxt.exe. Ready.");
 }
 
@@ -62,7 +64,11 @@ TEST(AgentsSmartFocusTest, OccupantTextsAgreeWithSameOccupant) {
         change(copy);
         variants.emplace_back(what, copy);
     };
-    vary("state and title", [](KestrixAgent& a) { a.state = KestrixState::working; a.title = "x"; a.revision = 9; });
+    vary("state and title", [](KestrixAgent& a) {
+        a.state = KestrixState::working;
+        a.title = "x";
+        a.revision = 9;
+    });
     vary("pane", [](KestrixAgent& a) { a.paneID = "p2"; });
     vary("terminal", [](KestrixAgent& a) { a.terminalID = "T2"; });
     vary("kind", [](KestrixAgent& a) { a.agent = "claude"; });

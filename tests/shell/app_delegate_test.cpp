@@ -82,8 +82,8 @@ TEST(StatusMenu, ListsItsItemsWithTheSelectionChecked) {
     AppModel& model = fixture.build();
 
     const auto menu = statusMenuEntries(model, false);
-    EXPECT_EQ(titles(menu), (std::vector<QString>{"Perchlight", "—", "Show corner", "Switch App", "—",
-                                                  "Settings\u2026", "Check for Updates\u2026", "Quit Perchlight"}));
+    EXPECT_EQ(titles(menu), (std::vector<QString>{"Perchlight", "—", "Show corner", "Switch App", "—", "Settings\u2026",
+                                                  "Check for Updates\u2026", "Quit Perchlight"}));
     EXPECT_FALSE(menu[0].enabled);
     EXPECT_TRUE(menu[2].checked);
     EXPECT_FALSE(menu[6].enabled);
@@ -202,8 +202,8 @@ TEST(AppDelegate, AStartThatWouldShowNothingOpensSettings) {
         DelegateFixture fixture;
         fixture.store.setValue("hasLaunched", true);
         fixture.store.setValue("showPlayer", c.showCorner);
-        fixture.store.setRecord("cornerApps", c.anyCard ? CornerApps({App::timer}, App::timer)
-                                                        : CornerApps({}, std::nullopt));
+        fixture.store.setRecord("cornerApps",
+                                c.anyCard ? CornerApps({App::timer}, App::timer) : CornerApps({}, std::nullopt));
         fixture.trayAvailable = c.tray;
         fixture.startedAtLogin = c.atLogin;
         fixture.launch();
@@ -266,8 +266,8 @@ TEST(AppDelegate, TheTrayMenuKeepsItsItemsAcrossOpenings) {
     fixture.model().preferences().setApps(CornerApps({}, std::nullopt));
     emit menu->aboutToShow();
     EXPECT_EQ(texts(switchMenu->actions()), QStringList{"Enable apps in Settings\u2026"});
-    EXPECT_EQ(texts(menu->actions()), (QStringList{"Perchlight", "—", "Show corner", "Switch App", "—", "Settings\u2026",
-                                                   "Check for Updates\u2026", "Quit Perchlight"}));
+    EXPECT_EQ(texts(menu->actions()), (QStringList{"Perchlight", "—", "Show corner", "Switch App", "—",
+                                                   "Settings\u2026", "Check for Updates\u2026", "Quit Perchlight"}));
     showCorner->trigger();
     deliverQueued();
     EXPECT_TRUE(fixture.model().preferences().showPlayer());
@@ -352,7 +352,8 @@ TEST(AppDelegate, TheSwitchShortcutFollowsTheStoredOne) {
 
     EXPECT_EQ(delegate.switchAppAction()->shortcut(), keySequenceFor(AppSwitchShortcut::standard()));
 
-    const AppSwitchShortcut commandShiftK("k", AppSwitchShortcut::Modifiers::command() | AppSwitchShortcut::Modifiers::shift());
+    const AppSwitchShortcut commandShiftK(
+        "k", AppSwitchShortcut::Modifiers::command() | AppSwitchShortcut::Modifiers::shift());
     preferences.setAppSwitchShortcut(commandShiftK);
     EXPECT_EQ(delegate.switchAppAction()->shortcut(), keySequenceFor(commandShiftK));
     EXPECT_FALSE(delegate.switchAppAction()->shortcut().isEmpty());

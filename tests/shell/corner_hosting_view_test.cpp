@@ -37,8 +37,8 @@ struct HostingFixture : CornerInputFixture {
     double now = 100;
     QPointF pointer{insideX, insideY};  // in panel points
 
-    explicit HostingFixture(std::set<CornerApp> enabled = {CornerApp::media, CornerApp::pomodoro,
-                                                           CornerApp::reminders, CornerApp::timer})
+    explicit HostingFixture(std::set<CornerApp> enabled = {CornerApp::media, CornerApp::pomodoro, CornerApp::reminders,
+                                                           CornerApp::timer})
         : CornerInputFixture(std::move(enabled)) {
         model->preferences().setFourFingerDoubleTap(true);
         model->preferences().setFavoriteApps(FavoriteApps({CornerApp::media, CornerApp::reminders}));
@@ -170,7 +170,8 @@ TEST(CornerHostingView, TapClicksAreSwallowedWithTheirRelease) {
 
     // The middle click a three-finger tap makes arrives while the fingers rest.
     std::vector<TrackpadContact> landed;
-    for (int finger = 1; finger <= 3; ++finger) landed.push_back({finger, TrackpadContact::madeTouchState, {0.2 * finger, 0.5}});
+    for (int finger = 1; finger <= 3; ++finger)
+        landed.push_back({finger, TrackpadContact::madeTouchState, {0.2 * finger, 0.5}});
     f.frame(landed, 100);
     f.now = 100.02;
     EXPECT_FALSE(f.click(QEvent::MouseButtonPress, Qt::MiddleButton));

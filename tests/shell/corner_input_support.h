@@ -96,8 +96,7 @@ public:
     void wheel(const CornerWheelAction& action) override {
         if (action.kind == CornerWheelAction::Kind::scroll)
             calls_.add("reminders scroll " + std::to_string(static_cast<int>(action.distance)));
-        else
-            calls_.add("reminders step " + std::to_string(action.step));
+        else calls_.add("reminders step " + std::to_string(action.step));
     }
     int resets = 0;
 

@@ -28,10 +28,10 @@ TEST(CornerResizeGestureTest, DiagonalTravelChangesTheExpansion) {
         double change;
     };
     const Case cases[] = {
-        {PlayerCorner::left, {10, -10}, 20.0 / 176},   // right and up
+        {PlayerCorner::left, {10, -10}, 20.0 / 176},  // right and up
         {PlayerCorner::right, {-10, -10}, 20.0 / 176},  // left and up
-        {PlayerCorner::left, {10, 10}, 0},              // along the inner edge
-        {PlayerCorner::right, {10, 10}, -20.0 / 176},   // towards the screen corner
+        {PlayerCorner::left, {10, 10}, 0},  // along the inner edge
+        {PlayerCorner::right, {10, 10}, -20.0 / 176},  // towards the screen corner
     };
     for (const Case& c : cases) {
         auto gesture = *CornerResizeGesture::begin({100, 100}, c.corner, 0.5, 224);

@@ -85,14 +85,15 @@ TEST(CornerViewLayoutTest, BadgeShowsOnlyOverItsOwnCardWithoutAPreview) {
     const auto timer = CornerApp::timer;
     EXPECT_TRUE(showsAppBadge(true, media, media, false));
     EXPECT_FALSE(showsAppBadge(true, media, timer, false));  // a preview replaced the card
-    EXPECT_FALSE(showsAppBadge(true, media, media, true));   // a preview is presented
+    EXPECT_FALSE(showsAppBadge(true, media, media, true));  // a preview is presented
     EXPECT_FALSE(showsAppBadge(false, media, media, false));
     EXPECT_FALSE(showsAppBadge(true, std::nullopt, media, false));
     EXPECT_FALSE(showsAppBadge(true, media, std::nullopt, false));
 }
 
 TEST(CornerAppBadgeLayoutTest, PlacementAndTiltFollowCornerAndShape) {
-    const auto straightRight = cornerAppBadgeLayout(CornerApp::aiUsage, PlayerCorner::right, CornerShapeStyle::straight);
+    const auto straightRight =
+        cornerAppBadgeLayout(CornerApp::aiUsage, PlayerCorner::right, CornerShapeStyle::straight);
     EXPECT_EQ(straightRight.text, "AI Usage");
     EXPECT_EQ(straightRight.center, (Point{112, 112}));
     EXPECT_EQ(straightRight.rotationDegrees, -45);

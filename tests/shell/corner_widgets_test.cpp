@@ -99,7 +99,8 @@ TEST(CornerResizeViewTest, DragPreviewsAndReleaseCommits) {
     // At expansion 0.5 the strip is the screen-side edge of the 136-point visible square, about 103 … 116 down.
     const QPoint strip(222, 108);
     ASSERT_TRUE(cornerResizeTakesPointer({222, 108}, 224, PlayerCorner::right, CornerShapeStyle::straight, false, 0.5));
-    ASSERT_FALSE(cornerResizeTakesPointer({134, 104}, 224, PlayerCorner::right, CornerShapeStyle::straight, false, 0.5));
+    ASSERT_FALSE(
+        cornerResizeTakesPointer({134, 104}, 224, PlayerCorner::right, CornerShapeStyle::straight, false, 0.5));
     QTest::mousePress(&grip, Qt::LeftButton, {}, strip);
     ASSERT_TRUE(grip.isDragging());
     ASSERT_EQ(previews.size(), 1u);
@@ -145,8 +146,8 @@ TEST(CornerResizeViewTest, ConfigurationChangesEndADragButTheExpansionAloneDoesN
     grip.setGeometry(0, 0, 224, 224);
     int cleared = 0;
     grip.onPreview = [&](std::optional<double> value) { cleared += value ? 0 : 1; };
-    CornerResizeView::Configuration configuration{PlayerCorner::right, CornerShapeStyle::straight, false, 1, true,
-                                                  false, false};
+    CornerResizeView::Configuration configuration{
+        PlayerCorner::right, CornerShapeStyle::straight, false, 1, true, false, false};
     grip.configure(configuration);
     host.show();
     QTest::mousePress(&grip, Qt::LeftButton, {}, QPoint(220, 30));
@@ -180,8 +181,8 @@ TEST(CornerResizeViewTest, AssistiveTechnologyReadsTheGripAsASliderAndStepsAndPr
     int toggles = 0;
     grip.onCommit = [&](double value) { commits.push_back(value); };
     grip.onToggle = [&] { ++toggles; };
-    CornerResizeView::Configuration configuration{PlayerCorner::right, CornerShapeStyle::straight, false, 0.5, true,
-                                                  false, false};
+    CornerResizeView::Configuration configuration{
+        PlayerCorner::right, CornerShapeStyle::straight, false, 0.5, true, false, false};
     grip.configure(configuration);
     host.show();
 

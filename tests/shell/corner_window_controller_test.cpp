@@ -258,7 +258,8 @@ TEST(CornerWindowControllerTest, TheCornerIsOnEveryDesktopAgainEachTimeItIsShown
     f.settle();
     ASSERT_TRUE(f.controller->panel()->isVisible());
     f.settle();
-    EXPECT_EQ(f.allDesktopsAskedWhileShown, (std::vector<bool>{false, true, true, false, true, true, false, true, true}));
+    EXPECT_EQ(f.allDesktopsAskedWhileShown,
+              (std::vector<bool>{false, true, true, false, true, true, false, true, true}));
 }
 
 TEST(CornerWindowControllerTest, TheChangesOfOnePassPlaceTheCornerOnce) {

@@ -29,10 +29,12 @@ TEST(DesktopApplications, FindsTheFirstEntryAndItsUntranslatedName) {
     const QStringList folders{first.path(), second.path()};
     EXPECT_EQ(desktopEntryName("org.example.Player", folders), "Second");
 
-    write(first.path(),
-          "# comment\n[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName[de]=Spieler\nName = Example Player\n");
+    write(
+        first.path(),
+        "# comment\n[Desktop Action new]\nName=New Window\n[Desktop Entry]\nName[de]=Spieler\nName = Example Player\n");
     EXPECT_EQ(desktopEntryName("org.example.Player", folders), "Example Player");
-    EXPECT_EQ(desktopEntryPath("org.example.Player", folders), QDir(first.path()).filePath("org.example.Player.desktop"));
+    EXPECT_EQ(desktopEntryPath("org.example.Player", folders),
+              QDir(first.path()).filePath("org.example.Player.desktop"));
     EXPECT_EQ(desktopEntryName("missing", folders), QString());
     EXPECT_EQ(desktopEntryName("../org.example.Player", folders), QString());
 }

@@ -183,7 +183,7 @@ TEST_F(MediaCardHostTest, AnotherPlayerComesInFromTheBrowsedSideWhileTheOldOneLe
         const char* name;
         bool reduceMotion;
         int direction;
-        int offset;        // where the new player starts
+        int offset;  // where the new player starts
         int milliseconds;  // how long the change takes
     };
     const Case cases[] = {

@@ -48,8 +48,7 @@ TEST(MinimizedCornerStatusTest, PomodoroHalfwayThroughFocus) {
     EXPECT_EQ(status.text, "Focus. 50 percent complete.");
     EXPECT_TRUE(status.changesWithTime);
     // The percentage is cut, not rounded.
-    EXPECT_EQ(pomodoroMarkStatus(state, start.adding(state.phaseDuration * 0.339)).text,
-              "Focus. 33 percent complete.");
+    EXPECT_EQ(pomodoroMarkStatus(state, start.adding(state.phaseDuration * 0.339)).text, "Focus. 33 percent complete.");
     EXPECT_EQ(markTintColor(MarkTint::pomodoro), (RgbaColor{0.84, 0.18, 0.23, 1}));
 }
 
@@ -123,9 +122,10 @@ TEST(MinimizedCornerStatusTest, AIUsageShowsTheFirstCurrentWindowOfAFreshReading
         {"rounded half away from zero", AIProvider::claude, reading({window("5h", 42.5, 60)}, 900),
          "Claude. 5h, 43 percent used.", 0.425},
         {"901 seconds old", AIProvider::codex, reading({window("5h", 42.5, 60)}, 901), unavailable, 0},
-        {"every window reset", AIProvider::codex, reading({window("5h", 10, 0), window("7d", 20, -5)}, 0), unavailable, 0},
-        {"the first current window", AIProvider::codex, reading({window("5h", 10, -1), window("7d", 100, std::nullopt)}, 0),
-         "Codex. 7d, 100 percent used.", 1},
+        {"every window reset", AIProvider::codex, reading({window("5h", 10, 0), window("7d", 20, -5)}, 0), unavailable,
+         0},
+        {"the first current window", AIProvider::codex,
+         reading({window("5h", 10, -1), window("7d", 100, std::nullopt)}, 0), "Codex. 7d, 100 percent used.", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

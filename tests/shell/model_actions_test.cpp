@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"process id out of range", uncontrollable(std::int64_t{1} << 40, "org.example.Player"), false,
                     "Open player to seek"},
         RefusalCase{"Music without seeking", uncontrollable(812, "com.apple.Music"), false, "Seeking unavailable"},
-        RefusalCase{"Spotify without seeking", uncontrollable(812, "com.spotify.client"), false,
-                    "Seeking unavailable"},
+        RefusalCase{"Spotify without seeking", uncontrollable(812, "com.spotify.client"), false, "Seeking unavailable"},
         RefusalCase{"a controllable player without seeking", snapshotOf("Song", true), false, "Seeking unavailable"},
         RefusalCase{"a player that can't be controlled", uncontrollable(812, "org.example.Player"), false,
                     "Open player to seek"}));
@@ -203,10 +202,10 @@ INSTANTIATE_TEST_SUITE_P(
     Names, PlayerNameTable,
     ::testing::Values(NameCase{"no snapshot", std::nullopt, "Perchlight"},
                       NameCase{"the source name", named("Firefox", "org.example.Player", std::nullopt, 42), "Firefox"},
-                      NameCase{"an empty source name falls through",
-                               named("", "org.example.Player", std::nullopt, 42), "Example Player"},
-                      NameCase{"the parent application first",
-                               named(std::nullopt, "unknown", "org.example.Player", 42), "Example Player"},
+                      NameCase{"an empty source name falls through", named("", "org.example.Player", std::nullopt, 42),
+                               "Example Player"},
+                      NameCase{"the parent application first", named(std::nullopt, "unknown", "org.example.Player", 42),
+                               "Example Player"},
                       NameCase{"the running process", named(std::nullopt, "unknown", std::nullopt, 42), "mpv"},
                       NameCase{"nothing known", named(std::nullopt, "unknown", std::nullopt, 7), "Now Playing"}));
 

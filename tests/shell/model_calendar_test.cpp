@@ -29,7 +29,8 @@ struct CalendarModel : ::testing::Test {
             auto fakeStore = std::make_unique<FakeCalendarStore>();
             store = fakeStore.get();
             store->contents.calendars = {{"work", "Work", "Google", 0, 0, 1}};
-            CalendarEvent standup = makeCalendarEvent({"standup", "work", "Standup", now.adding(270), now.adding(1170)});
+            CalendarEvent standup =
+                makeCalendarEvent({"standup", "work", "Standup", now.adding(270), now.adding(1170)});
             standup.notes = "Join: https://meet.google.com/abc-defg-hij";
             store->contents.events = {standup};
             auto controller = std::make_unique<CalendarController>(
@@ -38,10 +39,10 @@ struct CalendarModel : ::testing::Test {
                                                 &choiceClock, 12});
             return std::make_unique<CalendarControllerFeature>(std::move(controller));
         };
-        fixture.store.setRecord("calendar", nlohmann::json{{"calendarIDs", {"work"}},
-                                                            {"lookAhead", 7},
-                                                            {"showAllDay", true},
-                                                            {"smartMeetingLinks", true}});
+        fixture.store.setRecord(
+            "calendar",
+            nlohmann::json{
+                {"calendarIDs", {"work"}}, {"lookAhead", 7}, {"showAllDay", true}, {"smartMeetingLinks", true}});
         fixture.storeApps({CornerApp::media, CornerApp::calendar}, CornerApp::calendar);
         fixture.build();
         calendar().onMeetingOpenRequested = [this](const std::string&) { ++acknowledged; };
@@ -105,7 +106,8 @@ TEST_F(CalendarModel, RefusedFailedOrUnopenedJoinsAcknowledgeNothing) {
 }
 
 TEST_F(CalendarModel, WheelStepsAndSideSwipesBrowseTheAgenda) {
-    store->contents.events.push_back(makeCalendarEvent({"review", "work", "Review", now.adding(7200), now.adding(9000)}));
+    store->contents.events.push_back(
+        makeCalendarEvent({"review", "work", "Review", now.adding(7200), now.adding(9000)}));
     calendar().refresh();
     while (store->resolveFetch()) deliverQueued();
     auto* target = cardScrollTarget(*fixture.model, CornerApp::calendar);

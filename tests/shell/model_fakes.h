@@ -38,9 +38,7 @@ struct CallLog {
         }
         return out;
     }
-    bool contains(const std::string& call) const {
-        return std::find(calls.begin(), calls.end(), call) != calls.end();
-    }
+    bool contains(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
 };
 
 inline std::string flag(bool on) { return on ? "true" : "false"; }
@@ -63,7 +61,9 @@ public:
     void tearDown() override { log_.add("media.tearDown"); }
     void resetAttempts() override { log_.add("media.resetAttempts"); }
     void cancelNativeOperation() override { log_.add("media.cancelNativeOperation"); }
-    void send(MediaCommand command) override { log_.add("media.send(" + std::to_string(static_cast<int>(command)) + ")"); }
+    void send(MediaCommand command) override {
+        log_.add("media.send(" + std::to_string(static_cast<int>(command)) + ")");
+    }
     bool seekTo(double position, const PlaybackSnapshot&, Completion completion) override {
         log_.add("media.seekTo(" + std::to_string(static_cast<int>(position)) + ")");
         if (!acceptsSeeks) return false;
@@ -96,7 +96,9 @@ public:
 
     std::optional<CornerApp> presentedApp() const override { return presented; }
     void start(AppModel&) override { log_.add("smartFocus.start"); }
-    void userSelected(CornerApp app) override { log_.add("smartFocus.userSelected(" + std::string(toString(app)) + ")"); }
+    void userSelected(CornerApp app) override {
+        log_.add("smartFocus.userSelected(" + std::string(toString(app)) + ")");
+    }
     void keepPresentedApp() override { log_.add("smartFocus.keepPresentedApp"); }
     void reconcile() override { log_.add("smartFocus.reconcile"); }
     void refreshScheduledEvents() override { log_.add("smartFocus.refreshScheduledEvents"); }
@@ -268,8 +270,7 @@ public:
     FakeReminders* reminders = nullptr;
     std::function<void(std::optional<std::string>)> storeSelectedList;
     // Replaces the fake reminders with a real feature (built from the stored-list callback).
-    std::function<std::unique_ptr<RemindersFeature>(std::function<void(std::optional<std::string>)>)>
-        makeRealReminders;
+    std::function<std::unique_ptr<RemindersFeature>(std::function<void(std::optional<std::string>)>)> makeRealReminders;
     // Where the calendars come from, as the pages and the card ask it; none: the folder's words.
     std::shared_ptr<CalendarStoreStatus> calendarStoreStatus;
 

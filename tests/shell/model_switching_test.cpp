@@ -16,8 +16,8 @@ TEST(SelectApp, RunsEveryEffectInOrderAndShowsTheBadge) {
 
     model.selectApp(App::pomodoro, true);
 
-    EXPECT_EQ(fixture.log.only({"smartFocus.", "media.", "chromeTabs.", "pictureInPicture.", "reminders.",
-                                "reminderListOpener."}),
+    EXPECT_EQ(fixture.log.only(
+                  {"smartFocus.", "media.", "chromeTabs.", "pictureInPicture.", "reminders.", "reminderListOpener."}),
               (std::vector<std::string>{"smartFocus.userSelected(pomodoro)", "media.cancelNativeOperation",
                                         "chromeTabs.reset", "pictureInPicture.reset",
                                         "reminders.cancelPendingCompletion", "reminderListOpener.cancel"}));
@@ -98,22 +98,41 @@ const StepCase stepCases[] = {
     {"next wraps to the first", {App::media, App::pomodoro, App::timer}, App::timer, std::nullopt, 0, App::media},
     {"next goes in card order", {App::media, App::pomodoro, App::timer}, App::media, std::nullopt, 0, App::pomodoro},
     {"next with one card does nothing", {App::pomodoro}, App::pomodoro, std::nullopt, 0, App::pomodoro},
-    {"next counts from the preview", {App::media, App::pomodoro, App::timer}, App::media, App::pomodoro, 0,
-     App::timer},
-    {"next from a stale selection picks the second", {App::pomodoro, App::timer}, App::media, std::nullopt, 0,
+    {"next counts from the preview", {App::media, App::pomodoro, App::timer}, App::media, App::pomodoro, 0, App::timer},
+    {"next from a stale selection picks the second",
+     {App::pomodoro, App::timer},
+     App::media,
+     std::nullopt,
+     0,
      App::timer},
     {"offset +1", {App::media, App::pomodoro, App::timer}, App::media, std::nullopt, 1, App::pomodoro},
-    {"offset -1 from the first gives the last", {App::media, App::pomodoro, App::timer}, App::media, std::nullopt, -1,
+    {"offset -1 from the first gives the last",
+     {App::media, App::pomodoro, App::timer},
+     App::media,
+     std::nullopt,
+     -1,
      App::timer},
-    {"offset larger than the count wraps by the remainder", {App::media, App::pomodoro, App::timer}, App::media,
-     std::nullopt, 7, App::pomodoro},
+    {"offset larger than the count wraps by the remainder",
+     {App::media, App::pomodoro, App::timer},
+     App::media,
+     std::nullopt,
+     7,
+     App::pomodoro},
     {"large negative offset", {App::media, App::pomodoro, App::timer}, App::pomodoro, std::nullopt, -5, App::timer},
     {"offset with one card does nothing", {App::media}, App::media, std::nullopt, 1, App::media},
     {"offset from the preview", {App::media, App::pomodoro, App::timer}, App::media, App::timer, 1, App::media},
-    {"next from a preview of a disabled card picks the first", {App::media, App::pomodoro, App::timer},
-     App::pomodoro, App::calendar, 0, App::media},
-    {"offset 1 from a preview of a disabled card picks the second", {App::media, App::pomodoro, App::timer},
-     App::timer, App::calendar, 1, App::pomodoro},
+    {"next from a preview of a disabled card picks the first",
+     {App::media, App::pomodoro, App::timer},
+     App::pomodoro,
+     App::calendar,
+     0,
+     App::media},
+    {"offset 1 from a preview of a disabled card picks the second",
+     {App::media, App::pomodoro, App::timer},
+     App::timer,
+     App::calendar,
+     1,
+     App::pomodoro},
 };
 
 class StepTable : public ::testing::TestWithParam<StepCase> {};
@@ -124,10 +143,8 @@ TEST_P(StepTable, SelectsTheExpectedCard) {
     fixture.storeApps(c.enabled, c.selected);
     AppModel& model = fixture.build();
     fixture.factory.smartFocus->presented = c.preview;
-    if (c.offset == 0)
-        model.selectNextApp();
-    else
-        model.selectAppByOffset(c.offset);
+    if (c.offset == 0) model.selectNextApp();
+    else model.selectAppByOffset(c.offset);
     EXPECT_EQ(model.effectiveApps().selected, c.expected) << c.name;
 }
 

@@ -28,11 +28,11 @@ TEST(Construction, BuildsTheServicesInOrderAndStartsSmartFocusLast) {
     InMemoryKeyValueStore store;
     FakeServiceFactory factory(log);
     AppModel model(store, factory, AppModelEnvironment{});
-    EXPECT_EQ(log.calls, (std::vector<std::string>{
-                             "make.media", "make.smartFocus", "make.chromeTabs", "make.pictureInPicture",
-                             "make.experimentalAppSwipe", "make.reminderListOpener", "make.aiUsage", "make.agents",
-                             "make.systemStats", "make.calendar", "make.updates", "make.pomodoro", "make.timer",
-                             "make.reminders", "smartFocus.start"}));
+    EXPECT_EQ(log.calls,
+              (std::vector<std::string>{"make.media", "make.smartFocus", "make.chromeTabs", "make.pictureInPicture",
+                                        "make.experimentalAppSwipe", "make.reminderListOpener", "make.aiUsage",
+                                        "make.agents", "make.systemStats", "make.calendar", "make.updates",
+                                        "make.pomodoro", "make.timer", "make.reminders", "smartFocus.start"}));
     // Nothing is started before the event loop's first turn.
     deliverQueued();
     EXPECT_TRUE(log.contains("media.start"));
@@ -225,11 +225,10 @@ TEST(Sequences, WakeSleepAndQuitRunInOrder) {
     fixture.log.clear();
 
     model.systemDidWake();
-    EXPECT_EQ(fixture.log.calls,
-              (std::vector<std::string>{"media.resetAttempts", "media.tearDown", "media.start",
-                                        "pomodoro.systemDidWake", "timer.systemDidWake", "reminders.refresh",
-                                        "systemStats.setSuspended(false)", "calendar.setSuspended(false)",
-                                        "smartFocus.resume"}));
+    EXPECT_EQ(fixture.log.calls, (std::vector<std::string>{"media.resetAttempts", "media.tearDown", "media.start",
+                                                           "pomodoro.systemDidWake", "timer.systemDidWake",
+                                                           "reminders.refresh", "systemStats.setSuspended(false)",
+                                                           "calendar.setSuspended(false)", "smartFocus.resume"}));
     fixture.log.clear();
 
     model.prepareForTermination();

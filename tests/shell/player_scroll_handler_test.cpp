@@ -95,17 +95,47 @@ TEST(PlayerScrollHandler, RoutesEachScrollToASwitchACardOrOn) {
          {true, true, true},
          {},
          CornerApp::pomodoro},
-        {"the same scroll off the figure passes", CornerApp::timer, {notch(1, 0, Mods::control())}, margin, {false},
-         {}, CornerApp::timer},
-        {"a plain wheel over the Timer card passes", CornerApp::timer, {notch(1, 0)}, inside, {false}, {},
+        {"the same scroll off the figure passes",
+         CornerApp::timer,
+         {notch(1, 0, Mods::control())},
+         margin,
+         {false},
+         {},
          CornerApp::timer},
-        {"a plain wheel over the Pomodoro card passes", CornerApp::pomodoro, {notch(-1, 0)}, inside, {false}, {},
+        {"a plain wheel over the Timer card passes",
+         CornerApp::timer,
+         {notch(1, 0)},
+         inside,
+         {false},
+         {},
+         CornerApp::timer},
+        {"a plain wheel over the Pomodoro card passes",
+         CornerApp::pomodoro,
+         {notch(-1, 0)},
+         inside,
+         {false},
+         {},
          CornerApp::pomodoro},
-        {"a wheel notch down on the media card seeks back", CornerApp::media, {notch(-1, 0)}, inside, {true},
-         {"seek -10"}, CornerApp::media},
-        {"a wheel notch down off the figure passes", CornerApp::media, {notch(-1, 0)}, margin, {false}, {},
+        {"a wheel notch down on the media card seeks back",
+         CornerApp::media,
+         {notch(-1, 0)},
+         inside,
+         {true},
+         {"seek -10"},
          CornerApp::media},
-        {"a Command-wheel is left to others", CornerApp::media, {notch(-1, 0, Mods::command())}, inside, {false}, {},
+        {"a wheel notch down off the figure passes",
+         CornerApp::media,
+         {notch(-1, 0)},
+         margin,
+         {false},
+         {},
+         CornerApp::media},
+        {"a Command-wheel is left to others",
+         CornerApp::media,
+         {notch(-1, 0, Mods::command())},
+         inside,
+         {false},
+         {},
          CornerApp::media},
         {"a two-finger swipe of 32 points seeks once; its tail does nothing",
          CornerApp::media,
@@ -124,8 +154,13 @@ TEST(PlayerScrollHandler, RoutesEachScrollToASwitchACardOrOn) {
          {true, true, true, true},
          {},
          CornerApp::pomodoro},
-        {"a wheel over the Reminders list scrolls it", CornerApp::reminders, {notch(-1, 0)}, inside, {true},
-         {"reminders scroll -10"}, CornerApp::reminders},
+        {"a wheel over the Reminders list scrolls it",
+         CornerApp::reminders,
+         {notch(-1, 0)},
+         inside,
+         {true},
+         {"reminders scroll -10"},
+         CornerApp::reminders},
         {"an Option-wheel over Reminders switches favourites when Option is their key",
          CornerApp::reminders,
          {notch(1, 0, Mods::option())},
@@ -146,8 +181,8 @@ TEST(PlayerScrollHandler, RoutesEachScrollToASwitchACardOrOn) {
 
 TEST(PlayerScrollHandler, ModifiedWheelsPassWhenTheirKeyIsOff) {
     RouterFixture f(CornerApp::reminders);
-    f.model->preferences().setAppSwitchScroll(
-        AppSwitchScrollSettings(AppSwitchScrollSettings::Modifier::control, AppSwitchScrollSettings::Modifier::disabled));
+    f.model->preferences().setAppSwitchScroll(AppSwitchScrollSettings(AppSwitchScrollSettings::Modifier::control,
+                                                                      AppSwitchScrollSettings::Modifier::disabled));
     EXPECT_EQ(f.route({notch(-1, 0, Mods::option())}), std::vector<bool>{false});
     EXPECT_TRUE(f.calls.calls.empty()) << "the list does not scroll";
 }
@@ -183,10 +218,8 @@ TEST(PlayerScrollHandler, TwoFingerGesturesStayOnTheItemTheyBeganOn) {
 TEST(PlayerScrollHandler, ScrubbingOrResizingSwallowsScrolls) {
     for (const bool scrubbing : {true, false}) {
         RouterFixture f;
-        if (scrubbing)
-            f.model->setMediaScrubbing(true);
-        else
-            f.model->setCornerDragExpansion(0.6);
+        if (scrubbing) f.model->setMediaScrubbing(true);
+        else f.model->setCornerDragExpansion(0.6);
         EXPECT_EQ(f.route({notch(-1, 0), notch(1, 0.3, Mods::control())}), (std::vector<bool>{true, true}));
         EXPECT_TRUE(f.calls.calls.empty());
         EXPECT_EQ(f.selected(), CornerApp::media);

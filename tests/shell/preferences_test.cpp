@@ -60,11 +60,18 @@ TEST(PreferencesTest, StoredNumbersAreClampedWhenRead) {
         double read;
     };
     const Case cases[] = {
-        {Keys::inset, -3, 0},          {Keys::inset, 100, 64},         {Keys::inset, 12.5, 12.5},
-        {Keys::inset, nullptr, 0},     {Keys::idleOpacity, 0.05, 0.2}, {Keys::idleOpacity, 1.4, 1},
-        {Keys::idleOpacity, 0.5, 0.5}, {Keys::idleOpacity, nullptr, 0.7},
-        {Keys::cornerExpandedFraction, 0.01, 1}, {Keys::cornerExpandedFraction, 0.011, 0.011},
-        {Keys::cornerExpandedFraction, 2, 1},    {Keys::cornerExpandedFraction, -0.5, 1},
+        {Keys::inset, -3, 0},
+        {Keys::inset, 100, 64},
+        {Keys::inset, 12.5, 12.5},
+        {Keys::inset, nullptr, 0},
+        {Keys::idleOpacity, 0.05, 0.2},
+        {Keys::idleOpacity, 1.4, 1},
+        {Keys::idleOpacity, 0.5, 0.5},
+        {Keys::idleOpacity, nullptr, 0.7},
+        {Keys::cornerExpandedFraction, 0.01, 1},
+        {Keys::cornerExpandedFraction, 0.011, 0.011},
+        {Keys::cornerExpandedFraction, 2, 1},
+        {Keys::cornerExpandedFraction, -0.5, 1},
         {Keys::cornerExpandedFraction, nullptr, 1},
     };
     for (const auto& c : cases) {
@@ -163,8 +170,8 @@ TEST(PreferencesTest, RecordsFallBackWhenUnreadableAndSelectionIsNormalised) {
     EXPECT_EQ(preferences.apps().enabled, (std::set{agents, timer}));
     EXPECT_EQ(preferences.apps().selected, agents);
     EXPECT_EQ(preferences.systemStats(), SystemStatsSettings{});
-    EXPECT_EQ(preferences.appSwitchScroll(),
-              AppSwitchScrollSettings(AppSwitchScrollSettings::Modifier::command, AppSwitchScrollSettings::Modifier::shift));
+    EXPECT_EQ(preferences.appSwitchScroll(), AppSwitchScrollSettings(AppSwitchScrollSettings::Modifier::command,
+                                                                     AppSwitchScrollSettings::Modifier::shift));
     EXPECT_TRUE(preferences.smartFocus().enabled);
     EXPECT_EQ(preferences.smartFocus().mode(media), SmartFocusMode::off);
     EXPECT_EQ(preferences.calendar(), (CalendarSettings{{"a"}, CalendarLookAhead::today, false, false}));
@@ -192,17 +199,25 @@ TEST(PreferencesTest, EverySetterWritesItsKeyAtOnceExactlyAsSet) {
     preferences.updateSystemStats([](SystemStatsSettings& stats) { stats.setVisible(SystemMetric::cpu, false); });
     preferences.updateCalendar([](CalendarSettings& settings) { settings.calendarIDs.insert("work"); });
     preferences.updateSmartFocus([](SmartFocusSettings& settings) { settings.enabled = true; });
-    preferences.updateAppSwitchScroll(
-        [](AppSwitchScrollSettings& scroll) { scroll.set(AppSwitchScrollSettings::Modifier::option, AppSwitchScrollSettings::Target::apps); });
+    preferences.updateAppSwitchScroll([](AppSwitchScrollSettings& scroll) {
+        scroll.set(AppSwitchScrollSettings::Modifier::option, AppSwitchScrollSettings::Target::apps);
+    });
 
     const std::pair<const char*, json> plain[] = {
-        {Keys::corner, "left"},          {Keys::cornerShape, "rounded"},
-        {Keys::appearance, "light"},     {Keys::artworkTint, false},
-        {Keys::hideWhenPaused, true},    {Keys::showPlayer, false},
-        {Keys::inset, 80},               {Keys::displayID, 3141592653LL},
-        {Keys::idleOpacity, 0.05},       {Keys::minimizeWhenIdle, true},
-        {Keys::experimentalAppSwipe, true}, {Keys::cornerExpandedFraction, 0.5},
-        {Keys::fourFingerDoubleTap, false}, {Keys::favoriteApps, json{"calendar", "media"}},
+        {Keys::corner, "left"},
+        {Keys::cornerShape, "rounded"},
+        {Keys::appearance, "light"},
+        {Keys::artworkTint, false},
+        {Keys::hideWhenPaused, true},
+        {Keys::showPlayer, false},
+        {Keys::inset, 80},
+        {Keys::displayID, 3141592653LL},
+        {Keys::idleOpacity, 0.05},
+        {Keys::minimizeWhenIdle, true},
+        {Keys::experimentalAppSwipe, true},
+        {Keys::cornerExpandedFraction, 0.5},
+        {Keys::fourFingerDoubleTap, false},
+        {Keys::favoriteApps, json{"calendar", "media"}},
     };
     for (const auto& [key, value] : plain) EXPECT_EQ(store.value(key), value) << key;
 
@@ -210,8 +225,10 @@ TEST(PreferencesTest, EverySetterWritesItsKeyAtOnceExactlyAsSet) {
         {Keys::appSwitchShortcut, nullptr},
         {Keys::apps, json::parse(R"({"enabled":["media","pomodoro","timer"],"selected":"media"})")},
         {Keys::systemStats, json::parse(R"({"metrics":["memory","disk","network"],"interval":2})")},
-        {Keys::calendar, json::parse(R"({"calendarIDs":["work"],"lookAhead":7,"showAllDay":true,"smartMeetingLinks":true})")},
-        {Keys::smartFocus, json::parse(R"({"enabled":true,"modes":{},"peekTimerWarning":false,"excludedMediaSources":[]})")},
+        {Keys::calendar,
+         json::parse(R"({"calendarIDs":["work"],"lookAhead":7,"showAllDay":true,"smartMeetingLinks":true})")},
+        {Keys::smartFocus,
+         json::parse(R"({"enabled":true,"modes":{},"peekTimerWarning":false,"excludedMediaSources":[]})")},
         {Keys::appSwitchScroll, json::parse(R"({"apps":"option","favorites":"control"})")},
     };
     for (const auto& [key, value] : records) EXPECT_EQ(store.recordValue(key), value) << key;
@@ -265,7 +282,8 @@ TEST(PreferencesTest, ARecordThatCannotBeEncodedKeepsTheStoredValue) {
     preferences.updateSmartFocus([](SmartFocusSettings& settings) { settings.excludedMediaSources = {"ok"}; });
     const auto before = store.value(Keys::smartFocus);
     ASSERT_TRUE(before.has_value());
-    preferences.updateSmartFocus([](SmartFocusSettings& settings) { settings.excludedMediaSources = {"bad \xFF text"}; });
+    preferences.updateSmartFocus(
+        [](SmartFocusSettings& settings) { settings.excludedMediaSources = {"bad \xFF text"}; });
     EXPECT_EQ(store.value(Keys::smartFocus), before);
     EXPECT_EQ(preferences.smartFocus().excludedMediaSources, std::set<std::string>{"bad \xFF text"});
 }

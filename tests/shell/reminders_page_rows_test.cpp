@@ -104,9 +104,9 @@ TEST(RemindersPage, TextsAndTheOpenButtonFollowTheStoreInUse) {
         std::string open;
         bool folderShown;
     };
-    for (const Case& c : {Case{CalendarStoreKind::desktop, "Connected to your desktop calendars", "Open Endeavour", false},
-                          Case{CalendarStoreKind::folder, "Connected to your calendar folder", "Open Calendar Folder",
-                               true}}) {
+    for (const Case& c :
+         {Case{CalendarStoreKind::desktop, "Connected to your desktop calendars", "Open Endeavour", false},
+          Case{CalendarStoreKind::folder, "Connected to your calendar folder", "Open Calendar Folder", true}}) {
         ModelFixture fixture;
         fixture.store.setValue("calendarFolder", "/srv/calendars");
         auto store = std::make_shared<FakeRemindersStore>();

@@ -43,11 +43,10 @@ struct FeatureFixture {
     FeatureFixture() {
         ensureApplication();
         store.setRecord("cornerApps", nlohmann::json{{"enabled", {"media", "timer"}}, {"selected", "media"}});
-        store.setRecord("countdownTimerState.v1",
-                        nlohmann::json{{"settings", {{"minutes", 10}, {"warningMinutes", 5}}},
-                                       {"runState", "running"},
-                                       {"deadline", deadline.sinceReference},
-                                       {"savedRemaining", 600}});
+        store.setRecord("countdownTimerState.v1", nlohmann::json{{"settings", {{"minutes", 10}, {"warningMinutes", 5}}},
+                                                                 {"runState", "running"},
+                                                                 {"deadline", deadline.sinceReference},
+                                                                 {"savedRemaining", 600}});
         SmartFocusSettings settings;
         settings.enabled = true;
         settings.peekTimerWarning = true;

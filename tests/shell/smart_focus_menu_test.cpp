@@ -13,8 +13,8 @@ using namespace perchlight;
 namespace {
 
 SmartFocusEvent pending(std::string title) {
-    return SmartFocusEvent("reminder:" + title, {CornerApp::reminders, title}, SmartFocusKind::reminderDue, title, 0,
-                           0, 600);
+    return SmartFocusEvent("reminder:" + title, {CornerApp::reminders, title}, SmartFocusKind::reminderDue, title, 0, 0,
+                           600);
 }
 
 std::vector<QString> texts(const QMenu& menu) {
@@ -43,7 +43,12 @@ TEST(SmartFocusMenuBlockTest, EntriesFollowTheSettingsAndTheActivityList) {
         {"off: nothing, not even with activity", off, {pending("a")}, false, "", {}},
         {"on, nothing pending", on, {}, true, "Stay on this app", {}},
         {"a held card", held, {}, true, "Resume Smart Focus", {}},
-        {"pending activity in the list's order", on, {pending("b"), pending("a")}, true, "Stay on this app", {"b", "a"}},
+        {"pending activity in the list's order",
+         on,
+         {pending("b"), pending("a")},
+         true,
+         "Stay on this app",
+         {"b", "a"}},
     };
     for (const Case& c : cases) {
         const SmartFocusMenuBlock block = SmartFocusMenuBlock::from(c.settings, c.indicators);
@@ -73,7 +78,8 @@ TEST(SmartFocusMenuBlockTest, TheMenuOpensAndDismissesActivity) {
         return sources;
     };
     InMemoryKeyValueStore store;
-    SmartFocusCoordinator coordinator(host, &store, [] { return 100.0; }, [&] { return wall; });
+    SmartFocusCoordinator coordinator(
+        host, &store, [] { return 100.0; }, [&] { return wall; });
     coordinator.settingsChanged();
     ASSERT_EQ(coordinator.indicators().size(), 2u);
 
@@ -83,8 +89,7 @@ TEST(SmartFocusMenuBlockTest, TheMenuOpensAndDismissesActivity) {
     QMenu* activity = menu.actions()[1]->menu();
     ASSERT_NE(activity, nullptr);
     // Titles are plain text: an ampersand is no mnemonic.
-    EXPECT_EQ(texts(*activity),
-              (std::vector<QString>{"Due · Tom && Jerry", "Due · Taxes", "—", "Dismiss activity"}));
+    EXPECT_EQ(texts(*activity), (std::vector<QString>{"Due · Tom && Jerry", "Due · Taxes", "—", "Dismiss activity"}));
 
     activity->actions()[1]->trigger();
     EXPECT_EQ(opened, std::vector<CornerApp>{CornerApp::reminders});

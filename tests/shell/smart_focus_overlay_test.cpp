@@ -28,12 +28,9 @@ TEST(SmartFocusOverlayView, RedrawsOnlyWhileAPreviewRunsUnpausedOnAnExpandedCorn
         bool ticking;
     };
     const Step steps[] = {
-        {"no preview", std::nullopt, false, false, false},
-        {"running", shown(104), false, true, true},
-        {"minimised", shown(104), true, false, false},
-        {"paused", shown(std::nullopt), false, true, false},
-        {"resumed", shown(106), false, true, true},
-        {"ended", std::nullopt, false, false, false},
+        {"no preview", std::nullopt, false, false, false}, {"running", shown(104), false, true, true},
+        {"minimised", shown(104), true, false, false},     {"paused", shown(std::nullopt), false, true, false},
+        {"resumed", shown(106), false, true, true},        {"ended", std::nullopt, false, false, false},
     };
     for (const Step& step : steps) {
         overlay.setPresentation(step.presentation);

@@ -52,8 +52,7 @@ TEST(SmartFocusMediaEventsTest, WhichListChangesStartAPreview) {
         {"default paused", nothing, PlayerEvent({musicPaused}, "10:music"), std::nullopt},
         {"playing unknown", nothing, PlayerEvent({musicUnknown}, "10:music"), std::nullopt},
         {"parent application excluded", nothing, PlayerEvent({videoPlaying}, "20:video"), std::nullopt},
-        {"own application excluded", nothing, PlayerEvent({player(5, "excluded", true)}, "5:excluded"),
-         std::nullopt},
+        {"own application excluded", nothing, PlayerEvent({player(5, "excluded", true)}, "5:excluded"), std::nullopt},
         {"parent wins over an excluded own application", nothing,
          PlayerEvent({player(5, "excluded", true, "allowed")}, "5:excluded"), "5:excluded"},
     };
@@ -131,8 +130,7 @@ TEST(SmartFocusAgentEventsTest, DerivesEventsOnlyForSourcesAlreadyConnected) {
     using S = SmartFocusAgentState;
     const std::map<std::string, SmartFocusAgent> previous = agentsByID({agent("a", S::working, 6)});
     const std::vector<SmartFocusAgent> current = {
-        agent("a", S::blocked, 7),
-        agent("new-local", S::working, 1),
+        agent("a", S::blocked, 7), agent("new-local", S::working, 1),
         agent("remote:m1:p:t", S::working, 1, "m1"),  // its machine just came online
     };
     const Uuid fixed = *Uuid::parse("00000000-0000-4000-8000-000000000001");
@@ -182,7 +180,7 @@ TEST(SmartFocusAgentEventsTest, RelevanceFollowsStateOccupantAndSequence) {
     EXPECT_FALSE(isAgentEventStillRelevant(event, &newSequence, &stored));
     EXPECT_FALSE(isAgentEventStillRelevant(event, &otherPane, &stored));
     EXPECT_FALSE(isAgentEventStillRelevant(event, &lostSequence, &stored));
-    EXPECT_FALSE(isAgentEventStillRelevant(event, nullptr, &stored));   // disappeared
+    EXPECT_FALSE(isAgentEventStillRelevant(event, nullptr, &stored));  // disappeared
     EXPECT_FALSE(isAgentEventStillRelevant(event, &stillBlocked, nullptr));  // occupant not known
 
     const SmartFocusAgent noSequence = agent("a", S::blocked, std::nullopt);

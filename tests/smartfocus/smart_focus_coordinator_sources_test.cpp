@@ -45,7 +45,9 @@ struct SourcesFixture : ::testing::Test {
         h.cornerShown = [] { return true; };
         h.cornerMinimized = [] { return false; };
         h.userBusy = [this] { return busy; };
-        h.currentTarget = [this]() -> std::optional<SmartFocusTarget> { return SmartFocusTarget{visible, std::nullopt}; };
+        h.currentTarget = [this]() -> std::optional<SmartFocusTarget> {
+            return SmartFocusTarget{visible, std::nullopt};
+        };
         h.keepApp = [](CornerApp) {};
         h.pomodoroPhase = []() -> std::optional<std::string> { return std::string("shortBreak"); };
         h.scheduledSources = [this] { return sources; };
@@ -57,7 +59,8 @@ struct SourcesFixture : ::testing::Test {
         h.endPreview = [this](CornerApp app, bool adopting) {
             previews.push_back("end " + std::string(toString(app)) + (adopting ? " adopting" : ""));
         };
-        auto c = std::make_unique<SmartFocusCoordinator>(h, &store, [this] { return now; }, [this] { return wall(); });
+        auto c = std::make_unique<SmartFocusCoordinator>(
+            h, &store, [this] { return now; }, [this] { return wall(); });
         if (deliverSettings) c->settingsChanged();
         return c;
     }

@@ -34,19 +34,23 @@ struct CoordinatorFixture : ::testing::Test {
         h.storeSettings = [this](const SmartFocusSettings& s) { settings = s; };
         h.enabledApps = [] { return std::set<CornerApp>{CornerApp::media, CornerApp::pomodoro, CornerApp::timer}; };
         h.visibleApp = [this] { return visible; };
-        h.currentTarget = [this]() -> std::optional<SmartFocusTarget> { return SmartFocusTarget{visible, std::nullopt}; };
+        h.currentTarget = [this]() -> std::optional<SmartFocusTarget> {
+            return SmartFocusTarget{visible, std::nullopt};
+        };
         h.keepApp = [this](CornerApp app) { kept.push_back(app); };
         h.mediaPlayers = [this] { return players; };
         h.pomodoroPhase = []() -> std::optional<std::string> { return std::string("shortBreak"); };
         h.setMediaFollowsActivePlayer = [this](bool follows) { mediaFollows = follows; };
-        h.beginPreview = [this](const SmartFocusTarget& target) { previews.push_back("begin " + target.itemID.value_or("")); };
+        h.beginPreview = [this](const SmartFocusTarget& target) {
+            previews.push_back("begin " + target.itemID.value_or(""));
+        };
         h.endPreview = [this](CornerApp, bool adopting) { previews.push_back(adopting ? "end adopting" : "end"); };
         return h;
     }
 
     std::unique_ptr<SmartFocusCoordinator> make() {
-        return std::make_unique<SmartFocusCoordinator>(host(), &store, [this] { return now; },
-                                                       [this] { return Date::fromUnix(1'800'000'000 + now); });
+        return std::make_unique<SmartFocusCoordinator>(
+            host(), &store, [this] { return now; }, [this] { return Date::fromUnix(1'800'000'000 + now); });
     }
 
     // The media player starts after a baseline list; its preview is ready a second later.
@@ -150,7 +154,8 @@ TEST_F(CoordinatorFixture, AnExceptionFromTheHostDoesNotStopLaterDecisions) {
     h.setMediaFollowsActivePlayer = [&](bool) {
         if (fail) throw std::runtime_error("host failure");
     };
-    SmartFocusCoordinator c(h, &store, [this] { return now; }, [this] { return Date::fromUnix(1'800'000'000 + now); });
+    SmartFocusCoordinator c(
+        h, &store, [this] { return now; }, [this] { return Date::fromUnix(1'800'000'000 + now); });
     EXPECT_THROW(c.settingsChanged(), std::runtime_error);
     fail = false;
     startPlaying(c);

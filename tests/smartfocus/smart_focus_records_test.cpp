@@ -69,8 +69,8 @@ TEST(SmartFocusTargetTest, EqualityAndHashCoverTheItem) {
     EXPECT_NE(card, emptyItem);  // an empty item is still an item
     EXPECT_NE(card, other);
 
-    std::unordered_set<SmartFocusTarget> targets{card, alsoCard, emptyItem, other,
-                                                 {CornerApp::media, "1:a"}, {CornerApp::media, "1:a"}};
+    std::unordered_set<SmartFocusTarget> targets{
+        card, alsoCard, emptyItem, other, {CornerApp::media, "1:a"}, {CornerApp::media, "1:a"}};
     EXPECT_EQ(targets.size(), 4u);
 }
 
@@ -84,8 +84,8 @@ TEST(SmartFocusPresentationTest, RemainingIsLimitedToTheDisplayTime) {
     const SmartFocusPresentation running{finished, CornerApp::media, 50.0, 8};
     EXPECT_FALSE(running.isPaused());
     EXPECT_EQ(running.remaining(47), 3);
-    EXPECT_EQ(running.remaining(30), 8);   // a deadline further away than the display time
-    EXPECT_EQ(running.remaining(60), 0);   // past the deadline
+    EXPECT_EQ(running.remaining(30), 8);  // a deadline further away than the display time
+    EXPECT_EQ(running.remaining(60), 0);  // past the deadline
 }
 
 }  // namespace

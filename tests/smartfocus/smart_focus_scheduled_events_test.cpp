@@ -39,11 +39,8 @@ TEST(SmartFocusCountdownEventsTest, WarningWindowAndBoundaries) {
         std::optional<Date> boundary;
     };
     const Case cases[] = {
-        {at(11, 50), false, at(11, 55)},
-        {at(11, 54, 59.5), false, at(11, 55)},
-        {at(11, 55), true, at(12, 0)},
-        {at(11, 59, 59), true, at(12, 0)},
-        {at(12, 0), false, std::nullopt},
+        {at(11, 50), false, at(11, 55)},   {at(11, 54, 59.5), false, at(11, 55)}, {at(11, 55), true, at(12, 0)},
+        {at(11, 59, 59), true, at(12, 0)}, {at(12, 0), false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wall.unixSeconds());
@@ -283,9 +280,9 @@ TEST(SmartFocusScheduledEventsTest, EachSourceNeedsItsCardModeAndPermission) {
     const Date wall = at(11, 56);
 
     auto schedule = deriveScheduledEvents(sources, settings, all, wall, uptimeNow, SmartFocusReceipts());
-    EXPECT_EQ(ids(schedule), (std::vector<std::string>{"timer:6A1B2C3D-0000-4000-8000-00000000ABCD:warning",
-                                                        "calendar:ext-m:1736164800.0:1736164800.0:soon",
-                                                        "reminder:r1:1736164200.0"}));
+    EXPECT_EQ(ids(schedule),
+              (std::vector<std::string>{"timer:6A1B2C3D-0000-4000-8000-00000000ABCD:warning",
+                                        "calendar:ext-m:1736164800.0:1736164800.0:soon", "reminder:r1:1736164200.0"}));
     EXPECT_EQ(schedule.boundary, at(12, 0));
 
     auto withoutCalendarPermission = sources;

@@ -7,7 +7,7 @@ using namespace perchlight;
 namespace {
 
 PlaybackSnapshot mediaSource(std::int64_t pid, std::optional<std::string> bundle, std::optional<std::string> parent,
-                        std::optional<std::string> sourceName) {
+                             std::optional<std::string> sourceName) {
     PlaybackSnapshot p;
     p.processIdentifier = pid;
     p.bundleIdentifier = std::move(bundle);
@@ -51,7 +51,10 @@ TEST(SmartFocusMediaSources, OneSwitchPerApplicationAndExcludedSourcesStayListed
          {mediaSource(1, "org.mpris.mpv", std::nullopt, std::nullopt)},
          on(),
          {{"org.mpris.mpv", "org.mpris.mpv", true}}},
-        {"a player with neither identifier is skipped", {mediaSource(1, std::nullopt, std::nullopt, "Nameless")}, on(), {}},
+        {"a player with neither identifier is skipped",
+         {mediaSource(1, std::nullopt, std::nullopt, "Nameless")},
+         on(),
+         {}},
         {"an excluded source that is gone stays, under its identifier",
          {mediaSource(1, "org.mpris.mpv", std::nullopt, "mpv")},
          on({"org.gnome.Lollypop"}),
@@ -69,7 +72,8 @@ TEST(SmartFocusSectionState, ShowsOnlyTheSwitchWhileOffAndGreysOutDisabledCards)
     SmartFocusSettings off;
     off.peekTimerWarning = true;
     off.heldApp = CornerApp::timer;
-    const SmartFocusSectionState hidden = smartFocusSectionState(off, {CornerApp::media}, {mediaSource(1, "x", {}, {})});
+    const SmartFocusSectionState hidden =
+        smartFocusSectionState(off, {CornerApp::media}, {mediaSource(1, "x", {}, {})});
     EXPECT_FALSE(hidden.enabled);
     EXPECT_TRUE(hidden.cards.empty());
     EXPECT_FALSE(hidden.heldApp);

@@ -16,7 +16,10 @@ struct HostileString {
 
 inline const std::vector<HostileString>& hostileStrings() {
     static const std::vector<HostileString> strings = {
-        {"latin1", "/home/u/c\xF3" "dex", false},
+        {"latin1",
+         "/home/u/c\xF3"
+         "dex",
+         false},
         {"byte order bytes", "\xff\xfe-list", false},
         {"truncated sequence", "caf\xC3", false},
         {"surrogate", "a\xED\xA0\x80z", false},

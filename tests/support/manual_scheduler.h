@@ -37,7 +37,8 @@ public:
     }
     // Runs the first item with this delay; false when there is none.
     bool fire(double delay) {
-        const auto found = std::find_if(items.begin(), items.end(), [delay](const Item& i) { return i.delay == delay; });
+        const auto found =
+            std::find_if(items.begin(), items.end(), [delay](const Item& i) { return i.delay == delay; });
         if (found == items.end()) return false;
         auto work = std::move(found->work);
         items.erase(found);

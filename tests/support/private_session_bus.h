@@ -29,8 +29,7 @@ public:
                                  " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                                  "<busconfig><type>session</type>"
                                  "<listen>unix:dir="
-                              << folder_.path()
-                              << "</listen>"
+                              << folder_.path() << "</listen>"
                               << (activation.serviceDirectory.empty()
                                       ? std::string()
                                       : "<servicedir>" + activation.serviceDirectory + "</servicedir>")

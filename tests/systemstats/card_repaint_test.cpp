@@ -24,7 +24,11 @@ const SystemStatsSettings fourMetrics({SystemMetric::cpu, SystemMetric::memory, 
                                       SystemStatsInterval::two);
 
 SystemStatsSnapshot reading(double cpu, std::optional<SystemCapacity> memory, double download, Date at) {
-    return {cpu, memory, SystemCapacity(120'000'000'000, 500'000'000'000), SystemNetworkRate(download, 2'000, true), at,
+    return {cpu,
+            memory,
+            SystemCapacity(120'000'000'000, 500'000'000'000),
+            SystemNetworkRate(download, 2'000, true),
+            at,
             memory ? std::set<SystemMetric>{} : std::set<SystemMetric>{SystemMetric::memory}};
 }
 
@@ -51,9 +55,7 @@ protected:
 
     QRect tileFrame(std::size_t index) const { return toQRectF(card.layout().tiles[index].frame()).toAlignedRect(); }
     // The refresh text's line, clear of the rows above it.
-    QRect footerLine() const {
-        return toQRectF(card.layout().footerFrame()).toAlignedRect().adjusted(0, 3, 0, -3);
-    }
+    QRect footerLine() const { return toQRectF(card.layout().footerFrame()).toAlignedRect().adjusted(0, 3, 0, -3); }
 
     SystemStatsCard card{QColor(48, 176, 199)};
     PaintedAreas paints;
@@ -69,21 +71,30 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
         bool footer;
     };
     const std::vector<Case> cases{
-        {"the processor's figure", [](SystemStatsCard& c) { c.setSnapshot(reading(0.55, first.memory, 1'000, Date{3})); },
-         {0}, false},
+        {"the processor's figure",
+         [](SystemStatsCard& c) { c.setSnapshot(reading(0.55, first.memory, 1'000, Date{3})); },
+         {0},
+         false},
         {"processor and network, far apart",
-         [](SystemStatsCard& c) { c.setSnapshot(reading(0.55, first.memory, 80'000, Date{3})); }, {0, 3}, false},
-        {"memory turns unavailable", [](SystemStatsCard& c) { c.setSnapshot(reading(0.30, std::nullopt, 1'000, Date{3})); },
-         {1}, false},
+         [](SystemStatsCard& c) { c.setSnapshot(reading(0.55, first.memory, 80'000, Date{3})); },
+         {0, 3},
+         false},
+        {"memory turns unavailable",
+         [](SystemStatsCard& c) { c.setSnapshot(reading(0.30, std::nullopt, 1'000, Date{3})); },
+         {1},
+         false},
         {"the same figures a refresh later",
-         [](SystemStatsCard& c) { c.setSnapshot(reading(0.30, first.memory, 1'000, Date{3})); }, {}, false},
+         [](SystemStatsCard& c) { c.setSnapshot(reading(0.30, first.memory, 1'000, Date{3})); },
+         {},
+         false},
         {"a new interval",
          [](SystemStatsCard& c) {
              SystemStatsSettings settings = fourMetrics;
              settings.setInterval(SystemStatsInterval::five);
              c.setSettings(settings);
          },
-         {}, true},
+         {},
+         true},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
@@ -99,7 +110,8 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
         for (std::size_t index = 0; index < card.layout().tiles.size(); ++index) parts.push_back(tileFrame(index));
         parts.push_back(footerLine());
         for (const QRect& box : paints.boxes()) {
-            const auto touched = std::count_if(parts.begin(), parts.end(), [&](const QRect& p) { return p.intersects(box); });
+            const auto touched =
+                std::count_if(parts.begin(), parts.end(), [&](const QRect& p) { return p.intersects(box); });
             EXPECT_LE(touched, 1) << "one paint of " << box.height() << " rows";
         }
         for (std::size_t index = 0; index < card.layout().tiles.size(); ++index) {
@@ -107,10 +119,8 @@ TEST_F(SystemStatsCardRepaintTest, ARefreshRepaintsOnlyTheRowsThatChangedEachOnI
                 std::find(test.changedRows.begin(), test.changedRows.end(), index) != test.changedRows.end();
             // A bar row's lines are shorter than its frame.
             const QRect lines = tileFrame(index).adjusted(0, 3, 0, -3);
-            if (changed)
-                EXPECT_EQ(paints.all() & lines, QRegion(lines)) << "row " << index;
-            else
-                EXPECT_FALSE(paints.all().intersects(tileFrame(index))) << "row " << index;
+            if (changed) EXPECT_EQ(paints.all() & lines, QRegion(lines)) << "row " << index;
+            else EXPECT_FALSE(paints.all().intersects(tileFrame(index))) << "row " << index;
         }
         EXPECT_EQ(paints.all().intersects(footerLine()), test.footer);
     }
@@ -141,9 +151,9 @@ TEST_F(SystemStatsCardRepaintTest, TheRepaintedAreasShowWhatAWholePaintShows) {
                 settle();
                 repaintAreas(shown, card, {paints.all()});
                 const QRect differing = differingArea(card.grab().toImage(), shown);
-                EXPECT_TRUE(differing.isEmpty()) << "after change " << step << ", stale pixels at " << differing.x()
-                                                 << "," << differing.y() << ", " << differing.width() << " x "
-                                                 << differing.height();
+                EXPECT_TRUE(differing.isEmpty())
+                    << "after change " << step << ", stale pixels at " << differing.x() << "," << differing.y() << ", "
+                    << differing.width() << " x " << differing.height();
             }
         }
     }

@@ -51,7 +51,8 @@ TEST(SystemStatsCardLayoutTest, OneRowSitsAtTheBottomAndWidens) {
     EXPECT_EQ(rounded.footerCenter, (Point{96, 185}));
     EXPECT_DOUBLE_EQ(rounded.side, 200);
 
-    const auto roundedRight = systemStatsCardLayout({SystemMetric::cpu}, PlayerCorner::right, CornerShapeStyle::rounded);
+    const auto roundedRight =
+        systemStatsCardLayout({SystemMetric::cpu}, PlayerCorner::right, CornerShapeStyle::rounded);
     EXPECT_EQ(roundedRight.footerCenter, (Point{104, 185}));
 }
 
@@ -74,9 +75,9 @@ TEST(SystemStatsCardLayoutTest, TheRightCornerMirrorsEveryPart) {
 
 TEST(SystemStatsCardLayoutTest, UsableWidthFollowsTheFigure) {
     EXPECT_DOUBLE_EQ(systemStatsUsableWidth(100, CornerShapeStyle::straight), 80);
-    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::straight), 24);      // never below 24
-    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(224, CornerShapeStyle::straight), 164);   // never above the content
-    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::rounded), 24);       // above the quarter circle
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::straight), 24);  // never below 24
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(224, CornerShapeStyle::straight), 164);  // never above the content
+    EXPECT_DOUBLE_EQ(systemStatsUsableWidth(0, CornerShapeStyle::rounded), 24);  // above the quarter circle
     EXPECT_DOUBLE_EQ(systemStatsUsableWidth(200, CornerShapeStyle::rounded), 176);
 }
 
@@ -153,8 +154,8 @@ TEST(SystemStatsCardTest, EachTileIsOneAccessibleElementAndTheOptionsButtonIsNam
     SystemStatsCard card(QColor(48, 176, 199));
     card.setCorner(PlayerCorner::right);
     card.setSettings(SystemStatsSettings({SystemMetric::cpu, SystemMetric::memory}, SystemStatsInterval::two));
-    card.setSnapshot(SystemStatsSnapshot(0.5, SystemCapacity(4'000'000'000, 16'000'000'000), std::nullopt,
-                                         std::nullopt, Date{1}, {}));
+    card.setSnapshot(SystemStatsSnapshot(0.5, SystemCapacity(4'000'000'000, 16'000'000'000), std::nullopt, std::nullopt,
+                                         Date{1}, {}));
 
     const auto& tiles = card.tileElements();
     ASSERT_EQ(tiles.size(), 2u);

@@ -37,8 +37,8 @@ public:
         interface("lo", "0x9", "unknown", false);
         interface("eth0", "0x1003", "up", true);
         interface("wlan0", "0x1003", "up", true);
-        interface("br0", "0x1003", "up", false);      // software bridge
-        interface("eth1", "0x1002", "down", true);    // unplugged, down
+        interface("br0", "0x1003", "up", false);  // software bridge
+        interface("eth1", "0x1002", "down", true);  // unplugged, down
         interface("tun0", "0x1091", "unknown", false);  // VPN tunnel
     }
 
@@ -58,7 +58,8 @@ public:
     }
 
     LinuxSystemCounters counters() const {
-        return LinuxSystemCounters(path(), [] { return 42.5; }, [] { return Date{7}; });
+        return LinuxSystemCounters(
+            path(), [] { return 42.5; }, [] { return Date{7}; });
     }
 
 private:

@@ -69,7 +69,8 @@ protected:
         reading.uptime = uptime;
         reading.date = Date{uptime};
         const auto& metrics = reads->requests.at(index).metrics;
-        if (metrics.count(SystemMetric::cpu)) reading.cpu = SystemCPUTicks{busyTicks, 0, static_cast<std::uint32_t>(100 * (index + 1)), 0};
+        if (metrics.count(SystemMetric::cpu))
+            reading.cpu = SystemCPUTicks{busyTicks, 0, static_cast<std::uint32_t>(100 * (index + 1)), 0};
         if (metrics.count(SystemMetric::memory)) reading.memory = SystemCapacity(1, 4);
         if (metrics.count(SystemMetric::disk)) reading.disk = SystemCapacity(3, 4);
         if (metrics.count(SystemMetric::network)) reading.network = std::map<std::string, SystemNetworkCounters>{};
@@ -165,7 +166,9 @@ TEST_F(MonitorTest, WhatEmptiesTheSnapshotAndWhatKeepsIt) {
          [](SystemStatsMonitor& m) { m.configure(SystemStatsSettings(capacities, SystemStatsInterval::one)); }, true,
          true},
         {"new metrics",
-         [](SystemStatsMonitor& m) { m.configure(SystemStatsSettings({SystemMetric::disk}, SystemStatsInterval::five)); },
+         [](SystemStatsMonitor& m) {
+             m.configure(SystemStatsSettings({SystemMetric::disk}, SystemStatsInterval::five));
+         },
          true, true},
     };
     for (const auto& c : cases) {

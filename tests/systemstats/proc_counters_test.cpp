@@ -37,7 +37,7 @@ TEST(ProcStatTest, RejectsMalformedText) {
         "",
         "\n",
         "cpu0 1 2 3 4\ncpu 1 2 3 4\n",  // the summary line must come first
-        "cpu 1 2 3\n",                  // too few columns
+        "cpu 1 2 3\n",  // too few columns
         "cpu 1 2 x 4\n",
         "cpu 1 2 3 4 5 6 7 8 9 10 oops\n",
         "cpu -1 2 3 4\n",
@@ -81,12 +81,12 @@ TEST(ProcMeminfoTest, NeverReportsMoreThanTotalOrLessThanZero) {
 TEST(ProcMeminfoTest, MissingOrMalformedFieldsMakeMemoryUnavailable) {
     const char* cases[] = {
         "",
-        "MemAvailable: 100 kB\n",                                 // no total
-        "MemTotal: 0 kB\nMemAvailable: 0 kB\n",                   // zero total
-        "MemTotal: 1000 kB\n",                                    // nothing to estimate from
-        "MemTotal: 1000 kB\nMemFree: 10 kB\nCached: 10 kB\n",     // buffers missing
+        "MemAvailable: 100 kB\n",  // no total
+        "MemTotal: 0 kB\nMemAvailable: 0 kB\n",  // zero total
+        "MemTotal: 1000 kB\n",  // nothing to estimate from
+        "MemTotal: 1000 kB\nMemFree: 10 kB\nCached: 10 kB\n",  // buffers missing
         "MemTotal: lots kB\nMemAvailable: 100 kB\n",
-        "MemTotal: 1000 MB\nMemAvailable: 100 kB\n",              // unknown unit
+        "MemTotal: 1000 MB\nMemAvailable: 100 kB\n",  // unknown unit
         "MemTotal: 18446744073709551615 kB\nMemAvailable: 1 kB\n",  // bytes overflow
     };
     for (const char* text : cases) EXPECT_FALSE(parseProcMeminfo(text)) << text;
@@ -123,9 +123,9 @@ TEST(ProcNetDevTest, RejectsTheWholeTableWhenALineIsMalformed) {
         "",
         "eth0: 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0\n",  // no header
         std::string(netDevHeader) + good + "eth1 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0\n",  // no colon
-        std::string(netDevHeader) + good + "eth1: 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0\n",   // 15 columns
+        std::string(netDevHeader) + good + "eth1: 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0\n",  // 15 columns
         std::string(netDevHeader) + good + "eth1: 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0 9\n",  // 17 columns
-        std::string(netDevHeader) + ": 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0\n",        // no name
+        std::string(netDevHeader) + ": 1 1 0 0 0 0 0 0 2 2 0 0 0 0 0 0\n",  // no name
         std::string(netDevHeader) + "eth1: 1 1 0 0 0 0 0 0 2 -2 0 0 0 0 0 0\n",
     };
     for (const auto& text : cases) EXPECT_FALSE(parseProcNetDev(text)) << text;

@@ -53,8 +53,7 @@ TEST(SystemStatsTextsTest, CapacityFigures) {
         {SystemMetric::memory, snapshotWith(), std::nullopt, "—", "Waiting for RAM sample"},
         {SystemMetric::memory, snapshotWith({}, {}, {}, {}, {SystemMetric::memory}), std::nullopt, "—",
          "RAM reading unavailable"},
-        {SystemMetric::memory, snapshotWith({}, SystemCapacity(6 * gib, 16 * gib)), 0.375, "38%",
-         "6 GB of 16 GB used"},
+        {SystemMetric::memory, snapshotWith({}, SystemCapacity(6 * gib, 16 * gib)), 0.375, "38%", "6 GB of 16 GB used"},
         {SystemMetric::disk, snapshotWith({}, {}, SystemCapacity(250'000'000'000, 500'000'000'000)), 0.5, "50%",
          "250 GB of 500 GB used"},
         {SystemMetric::disk, snapshotWith(), std::nullopt, "—", "Waiting for Disk sample"},
@@ -91,15 +90,9 @@ TEST(SystemStatsTextsTest, NetworkFigures) {
 
 TEST(SystemStatsTextsTest, RateUnitsStepByThousands) {
     const std::pair<double, const char*> cases[] = {
-        {0, "0 B/s"},
-        {999, "999 B/s"},
-        {1000, "1.0 KB/s"},
-        {1530, "1.5 KB/s"},
-        {12'400, "12 KB/s"},
-        {2'500'000, "2.5 MB/s"},
-        {999'999, "1000 KB/s"},  // no carry into the next unit
-        {9'960, "10.0 KB/s"},
-        {5e15, "5000 TB/s"},  // nothing beyond TB/s
+        {0, "0 B/s"},         {999, "999 B/s"},        {1000, "1.0 KB/s"},     {1530, "1.5 KB/s"},
+        {12'400, "12 KB/s"},  {2'500'000, "2.5 MB/s"}, {999'999, "1000 KB/s"},  // no carry into the next unit
+        {9'960, "10.0 KB/s"}, {5e15, "5000 TB/s"},  // nothing beyond TB/s
         {3e9, "3.0 GB/s"},
     };
     for (const auto& [rate, text] : cases) EXPECT_EQ(systemStatsRateText(rate), text) << rate;
@@ -122,7 +115,7 @@ TEST(SystemStatsTextsTest, ByteCountsInMemoryAndFileStyles) {
         {(1ull << 30) * 15 / 2, ByteCountStyle::memory, "7.5 GB"},
         {16'384'000'000, ByteCountStyle::file, "16.38 GB"},
         {1'048'575, ByteCountStyle::memory, "1 MB"},  // 1023.999 KB rounds into the next unit
-        {~0ull, ByteCountStyle::file, "9.22 EB"},    // capped at the largest signed 64-bit count
+        {~0ull, ByteCountStyle::file, "9.22 EB"},  // capped at the largest signed 64-bit count
     };
     for (const auto& c : cases) EXPECT_EQ(byteCountText(c.bytes, c.style), c.text) << c.bytes;
 }

@@ -41,9 +41,12 @@ TEST(PomodoroTextsTest, CardByRunStateAndPhase) {
         int redraw;
     };
     const std::vector<Case> cases = {
-        {PomodoroPhase::focus, PomodoroRunState::ready, "FOCUS", "One thing at a time.", "play.fill", "Start timer", 60},
-        {PomodoroPhase::focus, PomodoroRunState::running, "FOCUS", "One thing at a time.", "pause.fill", "Pause timer", 1},
-        {PomodoroPhase::focus, PomodoroRunState::paused, "FOCUS", "Paused. Take your time.", "play.fill", "Start timer", 60},
+        {PomodoroPhase::focus, PomodoroRunState::ready, "FOCUS", "One thing at a time.", "play.fill", "Start timer",
+         60},
+        {PomodoroPhase::focus, PomodoroRunState::running, "FOCUS", "One thing at a time.", "pause.fill", "Pause timer",
+         1},
+        {PomodoroPhase::focus, PomodoroRunState::paused, "FOCUS", "Paused. Take your time.", "play.fill", "Start timer",
+         60},
         {PomodoroPhase::shortBreak, PomodoroRunState::ready, "SHORT BREAK", "A little room to recharge.", "play.fill",
          "Start timer", 60},
         {PomodoroPhase::longBreak, PomodoroRunState::running, "LONG BREAK", "A little room to recharge.", "pause.fill",
@@ -83,7 +86,8 @@ TEST(PomodoroTextsTest, CountsAndAccessibility) {
     EXPECT_EQ(pomodoroTotalsLine(state, Date{1500}, kUtc), "1 sessions completed today · 25 focused minutes");
     EXPECT_EQ(pomodoroTodayText(state, Date{1500}, kUtc), "1 today");
     state.start(Date{1500});
-    EXPECT_EQ(pomodoroSegmentsAccessibilityValue(state, Date{1620}), "1 of 4 focus sessions complete. Short break, 40 percent.");
+    EXPECT_EQ(pomodoroSegmentsAccessibilityValue(state, Date{1620}),
+              "1 of 4 focus sessions complete. Short break, 40 percent.");
 
     PomodoroSettings long180;
     long180.focusMinutes = 180;
@@ -146,10 +150,10 @@ TEST(TimerCardContentTest, WordsAndButtonsByRunState) {
     state.advance(Date{5000});
     check({"TIME’S UP", "Start", "play.fill", false, true});
     EXPECT_EQ(state.countdown(Date{5000}), "0:00");
-    EXPECT_EQ(timerFillPath(state.progress(Date{5000}), Rect{0, 0, 224, 224}, PlayerCorner::left,
-                            CornerShapeStyle::straight)
-                  .elements.size(),
-              4u);
+    EXPECT_EQ(
+        timerFillPath(state.progress(Date{5000}), Rect{0, 0, 224, 224}, PlayerCorner::left, CornerShapeStyle::straight)
+            .elements.size(),
+        4u);
 
     EXPECT_EQ(timerCountdownFontSize(CountdownTimerState(CountdownTimerSettings(120, std::nullopt))), 28);
     EXPECT_EQ(timerCountdownFontSize(CountdownTimerState(CountdownTimerSettings(99, std::nullopt))), 32);
@@ -165,7 +169,7 @@ TEST(TimerCardContentTest, MinuteStepsFollowTheTypedText) {
         bool enabled;
     };
     const std::vector<Case> cases = {
-        {180, "180", 1, false}, {1, "1", -1, false}, {25, "179", 1, true}, {25, "abc", 1, true},
+        {180, "180", 1, false}, {1, "1", -1, false},   {25, "179", 1, true}, {25, "abc", 1, true},
         {180, "abc", 1, false}, {25, "999", 1, false}, {25, "0", -1, false}, {2, "", -1, true},
     };
     for (const auto& c : cases) {
@@ -213,7 +217,8 @@ TEST(TimerCardContentTest, FillWedgeGrowsFromTheBottomEdgeAndMirrors) {
     // Rounded: a quarter disc around the screen corner, ending straight up when full.
     const Rect round{0, 0, 200, 200};
     const auto arcEnd = [&](PlayerCorner corner, double p) {
-        const auto arc = std::get<ShapePath::ArcTo>(timerFillPath(p, round, corner, CornerShapeStyle::rounded).elements[2]);
+        const auto arc =
+            std::get<ShapePath::ArcTo>(timerFillPath(p, round, corner, CornerShapeStyle::rounded).elements[2]);
         return arc.pointAt(arc.endAngle);
     };
     const Point rightFull = arcEnd(PlayerCorner::right, 1);

@@ -27,8 +27,14 @@ TEST(CountdownSettingsTest, NormalisesLengthAndWarning) {
         std::optional<std::int64_t> expectedWarning;
     };
     const std::vector<Case> cases = {
-        {10, 15, 10, 9}, {1, 5, 1, std::nullopt},  {0, std::nullopt, 1, std::nullopt}, {500, 2, 180, 2},
-        {30, 0, 30, std::nullopt}, {30, -4, 30, std::nullopt}, {2, 1, 2, 1}, {INT64_MIN, INT64_MAX, 1, std::nullopt},
+        {10, 15, 10, 9},
+        {1, 5, 1, std::nullopt},
+        {0, std::nullopt, 1, std::nullopt},
+        {500, 2, 180, 2},
+        {30, 0, 30, std::nullopt},
+        {30, -4, 30, std::nullopt},
+        {2, 1, 2, 1},
+        {INT64_MIN, INT64_MAX, 1, std::nullopt},
     };
     for (const auto& c : cases) {
         const CountdownTimerSettings settings(c.minutes, c.warning);
@@ -43,12 +49,37 @@ TEST(CountdownSettingsTest, TypedMinutes) {
         std::int64_t expected;  // starting from 20 minutes with a 5-minute warning
     };
     const std::vector<Case> cases = {
-        {" 45\n", 45}, {"+7", 7}, {"-3", 1}, {"999", 180}, {"0", 1},
-        {"", 20}, {"   ", 20}, {"4 5", 20}, {"abc", 20}, {"+", 20}, {"-", 20}, {"+-4", 20}, {"12a", 20},
-        {"12345678901234567890", 20}, {"٣", 20}, {"1.5", 20},
+        {" 45\n", 45},
+        {"+7", 7},
+        {"-3", 1},
+        {"999", 180},
+        {"0", 1},
+        {"", 20},
+        {"   ", 20},
+        {"4 5", 20},
+        {"abc", 20},
+        {"+", 20},
+        {"-", 20},
+        {"+-4", 20},
+        {"12a", 20},
+        {"12345678901234567890", 20},
+        {"٣", 20},
+        {"1.5", 20},
         // Spaces an input method or a paste brings along are trimmed like ASCII ones.
-        {"\u3000" "45\u3000", 45}, {"\u00a0" "30\u2028", 30}, {"\u3000", 20}, {"4\u3000" "5", 20},
-        {"\u200b" "45", 20}, {"45\xe3\x80", 20},
+        {"\u3000"
+         "45\u3000",
+         45},
+        {"\u00a0"
+         "30\u2028",
+         30},
+        {"\u3000", 20},
+        {"4\u3000"
+         "5",
+         20},
+        {"\u200b"
+         "45",
+         20},
+        {"45\xe3\x80", 20},
     };
     for (const auto& c : cases) {
         CountdownTimerSettings settings(20, 5);
@@ -69,8 +100,8 @@ TEST(CountdownStateTest, CountdownTextRoundsUpAndDoesNotCapMinutes) {
         double left;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{{0, "0:00"}, {0.2, "0:01"}, {59.5, "1:00"}, {60, "1:00"}, {60.5, "1:01"},
-                                           {180, "3:00"}}) {
+    for (const auto& c :
+         std::vector<Case>{{0, "0:00"}, {0.2, "0:01"}, {59.5, "1:00"}, {60, "1:00"}, {60.5, "1:01"}, {180, "3:00"}}) {
         EXPECT_EQ(state.countdown(Date{180 - c.left}), c.text) << c.left;
     }
     EXPECT_EQ(CountdownTimerState(CountdownTimerSettings(180, std::nullopt)).countdown(Date{0}), "180:00");
@@ -86,8 +117,8 @@ TEST(CountdownStateTest, WarningEdges) {
         double reveal;
     };
     const std::vector<Case> cases = {
-        {121, false, 0}, {120, true, 0}, {118.5, true, 0.5}, {117, true, 1}, {30, true, 1}, {0.01, true, 1},
-        {0, false, 0},
+        {121, false, 0}, {120, true, 0},  {118.5, true, 0.5}, {117, true, 1},
+        {30, true, 1},   {0.01, true, 1}, {0, false, 0},
     };
     for (const auto& c : cases) {
         const Date date{180 - c.left};
@@ -176,7 +207,9 @@ TEST(CountdownRecordTest, EncodesTheFieldsAndRoundTrips) {
 TEST(CountdownRecordTest, RestoreBringsRecordsUpToNow) {
     const double hour = 3600;
     const auto record = [](const std::string& runState, double savedRemaining) {
-        return json{{"settings", {{"minutes", 25}}}, {"runState", runState}, {"savedRemaining", savedRemaining},
+        return json{{"settings", {{"minutes", 25}}},
+                    {"runState", runState},
+                    {"savedRemaining", savedRemaining},
                     {"activityID", "0f8fad5b-d9cb-469f-a165-70867728950e"}};
     };
     {
@@ -249,14 +282,19 @@ TEST(CountdownRecordTest, RestoreBringsRecordsUpToNow) {
 
 TEST(CountdownRecordTest, RestoreRejectsUnusableRecords) {
     const std::vector<std::pair<std::string, json>> records = {
-        {"negative remainder", json::parse(R"({"settings": {"minutes": 5}, "runState": "paused", "savedRemaining": -1})")},
-        {"unknown run state", json::parse(R"({"settings": {"minutes": 5}, "runState": "stopped", "savedRemaining": 1})")},
-        {"running without deadline", json::parse(R"({"settings": {"minutes": 5}, "runState": "running", "savedRemaining": 1})")},
+        {"negative remainder",
+         json::parse(R"({"settings": {"minutes": 5}, "runState": "paused", "savedRemaining": -1})")},
+        {"unknown run state",
+         json::parse(R"({"settings": {"minutes": 5}, "runState": "stopped", "savedRemaining": 1})")},
+        {"running without deadline",
+         json::parse(R"({"settings": {"minutes": 5}, "runState": "running", "savedRemaining": 1})")},
         {"missing minutes", json::parse(R"({"settings": {}, "runState": "ready", "savedRemaining": 1})")},
         {"missing remainder", json::parse(R"({"settings": {"minutes": 5}, "runState": "ready"})")},
-        {"bad id", json::parse(R"({"settings": {"minutes": 5}, "runState": "ready", "savedRemaining": 1, "activityID": "x"})")},
+        {"bad id",
+         json::parse(R"({"settings": {"minutes": 5}, "runState": "ready", "savedRemaining": 1, "activityID": "x"})")},
         {"text minutes", json::parse(R"({"settings": {"minutes": "5"}, "runState": "ready", "savedRemaining": 1})")},
-        {"text deadline", json::parse(R"({"settings": {"minutes": 5}, "runState": "running", "savedRemaining": 1, "deadline": "x"})")},
+        {"text deadline",
+         json::parse(R"({"settings": {"minutes": 5}, "runState": "running", "savedRemaining": 1, "deadline": "x"})")},
         {"not an object", json("ready")},
     };
     for (const auto& [name, record] : records) {

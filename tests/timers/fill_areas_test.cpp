@@ -69,8 +69,8 @@ TEST(TimerFillAreasTest, SmallAreasCoverTheSliceBetweenTheTwoEdges) {
     const Rect rect{0, 0, 224, 224};
     const double margin = 2;
     const double largest = 24;
-    for (const Case& c : {Case{0, 1.0 / 120}, Case{0.5, 0.5 + 1.0 / 120}, Case{0.99, 1}, Case{0.3, 0.3 + 1e-5},
-                          Case{0.41, 0.4}}) {
+    for (const Case& c :
+         {Case{0, 1.0 / 120}, Case{0.5, 0.5 + 1.0 / 120}, Case{0.99, 1}, Case{0.3, 0.3 + 1e-5}, Case{0.41, 0.4}}) {
         for (const PlayerCorner corner : {PlayerCorner::right, PlayerCorner::left}) {
             for (const CornerShapeStyle style : {CornerShapeStyle::straight, CornerShapeStyle::rounded}) {
                 SCOPED_TRACE(testing::Message() << c.from << "→" << c.to << " corner " << static_cast<int>(corner)
@@ -115,7 +115,8 @@ TEST(TimerFillAreasTest, NothingMovedGivesNoAreaAndALargeJumpTheWholeCard) {
     EXPECT_TRUE(timerFillChangeAreas(1, 3, rect, PlayerCorner::right, CornerShapeStyle::straight, 2, 24)->empty());
     EXPECT_FALSE(timerFillChangeAreas(0.1, 0.6, rect, PlayerCorner::right, CornerShapeStyle::rounded, 2, 24));
     // An unusable progress counts as none.
-    const auto unusable = timerFillChangeAreas(0, std::nan(""), rect, PlayerCorner::right, CornerShapeStyle::rounded, 2, 24);
+    const auto unusable =
+        timerFillChangeAreas(0, std::nan(""), rect, PlayerCorner::right, CornerShapeStyle::rounded, 2, 24);
     ASSERT_TRUE(unusable);
     EXPECT_TRUE(unusable->empty());
 }

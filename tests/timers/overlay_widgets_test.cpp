@@ -205,7 +205,8 @@ TEST_F(TimerOverlayTest, ARefreshOfTheDateRepaintsOnlyTheLinesMovedEnd) {
         ASSERT_TRUE(filled);
         EXPECT_GT(qAlpha(whole.pixel(QPointF(filled->x, filled->y).toPoint())), 150);
         const QRect stale = differingArea(shown, whole);
-        EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << " × " << stale.height();
+        EXPECT_TRUE(stale.isEmpty()) << stale.x() << "," << stale.y() << " " << stale.width() << " × "
+                                     << stale.height();
         timer->reset();
         settlePaints();
     }

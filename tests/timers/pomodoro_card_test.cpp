@@ -117,7 +117,6 @@ TEST(PomodoroSessionProgressTest, RedrawsEverySecondOnlyWhileRunningAndTakesNoCl
 
 namespace {
 
-
 // Waits for a timed redraw of the card to paint the line's end, an area
 // apart from the time label: it goes out last, so the redraw is then done.
 // Under load the card's timer may run late; the wait allows for that.
@@ -258,7 +257,7 @@ TEST(PomodoroSessionProgressTest, RedrawsHalfASecondAwayFromTheCardsLabel) {
     segments.show();
     struct Case {
         double elapsed;  // into the phase
-        int expected;    // ms until the redraw
+        int expected;  // ms until the redraw
     };
     for (const Case& c : {Case{0, 515}, Case{0.8, 715}, Case{1.3, 215}, Case{1.5, 15}}) {
         clock.current = state.deadline->adding(-25 * 60 + c.elapsed);

@@ -75,8 +75,9 @@ TEST(PomodoroSettingsTest, TaskKeepsItsFirst120CharactersWithoutSplittingAny) {
     EXPECT_EQ(settings.validated().task, std::string(120, 'a'));
 
     // A family emoji is one character of several code points (25 bytes).
-    const std::string family = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
-                               "\xF0\x9F\x91\xA6";
+    const std::string family =
+        "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7\xE2\x80\x8D"
+        "\xF0\x9F\x91\xA6";
     std::string many;
     for (int i = 0; i < 130; ++i) many += family;
     std::string expected;
@@ -453,11 +454,16 @@ TEST(PomodoroRecordTest, RestoreRejectsBrokenRecordsWhole) {
         {"completed beyond cycle", [](json& r) { r["completedSessions"] = {4}; }},
         {"91 history days",
          [](json& r) {
-             for (int i = 0; i < 91; ++i) r["history"]["d" + std::to_string(i)] = {{"sessions", 1}, {"focusSeconds", 1}};
+             for (int i = 0; i < 91; ++i)
+                 r["history"]["d" + std::to_string(i)] = {{"sessions", 1}, {"focusSeconds", 1}};
          }},
         {"100001 sessions", [](json& r) { r["history"]["2024-05-10"]["sessions"] = 100001; }},
         {"negative seconds", [](json& r) { r["history"]["2024-05-10"]["focusSeconds"] = -1; }},
-        {"phaseDuration 0.5", [](json& r) { r["phaseDuration"] = 0.5; r["savedRemaining"] = 0; }},
+        {"phaseDuration 0.5",
+         [](json& r) {
+             r["phaseDuration"] = 0.5;
+             r["savedRemaining"] = 0;
+         }},
         {"phaseDuration 10801", [](json& r) { r["phaseDuration"] = 10801; }},
         {"savedRemaining above phase", [](json& r) { r["savedRemaining"] = 1501; }},
         {"savedRemaining negative", [](json& r) { r["savedRemaining"] = -1; }},

@@ -174,8 +174,7 @@ TEST_F(PomodoroSettingsViewTest, SwitchesEditTheirFieldsAndNotificationsReportAR
         notifier.answerAll();
     }
     EXPECT_TRUE(view->notificationMessage()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->notificationMessage()->text(),
-              QString::fromUtf8(PomodoroService::permissionRefusedMessage));
+    EXPECT_EQ(view->notificationMessage()->text(), QString::fromUtf8(PomodoroService::permissionRefusedMessage));
     EXPECT_EQ(view->optionSwitch(notificationsRow)->accessibleName(), QStringLiteral("Completion notifications"));
 }
 

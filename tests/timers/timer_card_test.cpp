@@ -190,10 +190,10 @@ TEST_F(TimerCardTest, TheDrawnTimeLeftIsReadAsTimeRemainingWhileTheCountdownShow
     timer->tick();
     EXPECT_EQ(time->value(), QStringLiteral("23:59"));
     EXPECT_EQ(time->accessibleDescription(), QStringLiteral("23:59"));
-    EXPECT_TRUE(time->geometry().intersects(QRectF(card->layout().countdownFrame.x, card->layout().countdownFrame.y,
-                                                   card->layout().countdownFrame.width,
-                                                   card->layout().countdownFrame.height)
-                                                .toAlignedRect()));
+    EXPECT_TRUE(
+        time->geometry().intersects(QRectF(card->layout().countdownFrame.x, card->layout().countdownFrame.y,
+                                           card->layout().countdownFrame.width, card->layout().countdownFrame.height)
+                                        .toAlignedRect()));
 
     card->resetButton()->click();
     EXPECT_FALSE(time->isVisible());
@@ -332,7 +332,6 @@ TEST_F(TimerCardTest, AClickIntoTheFieldInTheCornersSceneTakesTheKeyboard) {
     proxy->setWidget(nullptr);  // the fixture owns the card
 }
 
-
 TEST_F(TimerCardTest, ARunningCountdownRepaintsOnlySmallAreasInOnePaint) {
     // Shown as the corner shows it: each refresh of the date is one paint of
     // the view (one flush to the display), the card drawn in it area by area.
@@ -381,8 +380,8 @@ TEST_F(TimerCardTest, TheAreasRepaintedWhileRunningShowWhatAWholeRepaintShows) {
     card->startPauseButton()->click();
     for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
         for (const CornerShapeStyle style : {CornerShapeStyle::straight, CornerShapeStyle::rounded}) {
-            SCOPED_TRACE(testing::Message() << "corner " << static_cast<int>(corner) << " style "
-                                            << static_cast<int>(style));
+            SCOPED_TRACE(testing::Message()
+                         << "corner " << static_cast<int>(corner) << " style " << static_cast<int>(style));
             card->setCorner(corner);
             card->setShapeStyle(style);
             settlePaints();

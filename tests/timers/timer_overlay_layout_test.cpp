@@ -40,7 +40,7 @@ TEST(WarningLightTest, PlacementByCornerStateAndOutline) {
         bool minimized;
         CornerShapeStyle style;
         double fraction;
-        double rise;   // fully revealed
+        double rise;  // fully revealed
         double start;  // at the start of the warning
         double scale;
     };

@@ -17,7 +17,8 @@ QStringList menuTitles(QMenu& menu) {
     QStringList titles;
     for (QAction* action : menu.actions()) {
         if (action->isSeparator()) continue;
-        titles << action->text() + (action->menu() ? QStringLiteral("(%1)").arg(action->menu()->actions().size()) : QString());
+        titles << action->text() +
+                      (action->menu() ? QStringLiteral("(%1)").arg(action->menu()->actions().size()) : QString());
     }
     return titles;
 }
@@ -114,7 +115,8 @@ TEST(AIUsageCardLayoutTest, PlacementsMirrorAcrossCornersAndShapes) {
 
 TEST(AIUsageCardTest, BrowsingSlidesThePageUnlessMotionIsReduced) {
     ServiceRig rig;
-    rig.storeAccounts({ServiceRig::account(AIProvider::claude, "A", "/a"), ServiceRig::account(AIProvider::claude, "B", "/b"),
+    rig.storeAccounts({ServiceRig::account(AIProvider::claude, "A", "/a"),
+                       ServiceRig::account(AIProvider::claude, "B", "/b"),
                        ServiceRig::account(AIProvider::codex, "C", "/c")});
     AIUsageService& service = rig.make();
     AIUsageCard card(service);
@@ -125,9 +127,9 @@ TEST(AIUsageCardTest, BrowsingSlidesThePageUnlessMotionIsReduced) {
         QPoint from;
     };
     const Step steps[] = {
-        {[&] { service.browseProviders(1); }, {40, 0}},     // Codex to Claude: sideways
-        {[&] { service.browseAccounts(1); }, {0, 40}},      // next account: from below
-        {[&] { service.browseAccounts(-1); }, {0, -40}},    // and back: from above
+        {[&] { service.browseProviders(1); }, {40, 0}},  // Codex to Claude: sideways
+        {[&] { service.browseAccounts(1); }, {0, 40}},  // next account: from below
+        {[&] { service.browseAccounts(-1); }, {0, -40}},  // and back: from above
         {[&] { service.select(service.accounts()[2]); }, {0, 0}},  // a direct choice fades
     };
     for (const Step& step : steps) {

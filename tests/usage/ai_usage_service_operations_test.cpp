@@ -159,7 +159,8 @@ TEST_F(Connections, FailuresUndoOnlyANewAccountsBridge) {
         EXPECT_EQ(outcomes.calls, std::vector<bool>{false});
         EXPECT_EQ(rig.reader->disconnects.size(), c.disconnects);
         EXPECT_EQ(service.accounts().size(), c.stored ? 1u : 0u);
-        EXPECT_EQ(service.connectionError(), "Claude\u2019s settings couldn\u2019t be safely updated. Check its settings.json.");
+        EXPECT_EQ(service.connectionError(),
+                  "Claude\u2019s settings couldn\u2019t be safely updated. Check its settings.json.");
     }
 }
 
@@ -237,7 +238,7 @@ TEST(AIUsageServiceRemoval, RemovalMidReadDropsTheLateResult) {
     rig.storeAccounts({a, b});
     AIUsageService& service = rig.make();
     service.setEnabled(true);  // A's read is queued
-    rig.executor->runNext();   // ...and finished, its result not yet applied
+    rig.executor->runNext();  // ...and finished, its result not yet applied
     service.remove(a);
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(service.snapshots().count(a.id));

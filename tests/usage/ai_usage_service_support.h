@@ -97,8 +97,8 @@ struct ServiceRig {
         };
         environment.isFolder = [this](const std::string& path) { return folders.count(path) != 0; };
         reader->readingDate = clock.date;
-        service = std::make_unique<perchlight::AIUsageService>(storeInUse ? *storeInUse : store, reader, preview, detect,
-                                                               std::move(environment));
+        service = std::make_unique<perchlight::AIUsageService>(storeInUse ? *storeInUse : store, reader, preview,
+                                                               detect, std::move(environment));
         return *service;
     }
 
@@ -121,7 +121,8 @@ struct ServiceRig {
 
     static perchlight::AIUsageAccount account(perchlight::AIProvider provider, const std::string& label,
                                               const std::string& directory) {
-        return perchlight::AIUsageAccount::make(perchlight::Uuid::random(), provider, label, directory, false, "/home/u");
+        return perchlight::AIUsageAccount::make(perchlight::Uuid::random(), provider, label, directory, false,
+                                                "/home/u");
     }
     void storeAccounts(const std::vector<perchlight::AIUsageAccount>& accounts) {
         store.setRecord(perchlight::AIUsageService::accountsKey, nlohmann::json(accounts));

@@ -65,7 +65,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &page_ && event->type() == QEvent::LayoutRequest)
-            QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { fit(); }, Qt::QueuedConnection);
         return false;
     }
 
@@ -111,7 +112,8 @@ TEST(AIUsageSettingsViewTest, DetectionStatesAndInstallLinks) {
     page.rig.settle();
     EXPECT_EQ(view.statusLabel(AIProvider::claude)->text(), QStringLiteral("2.0.1 (Claude Code)"));
     EXPECT_TRUE(view.installLink(AIProvider::claude)->isHidden());
-    EXPECT_EQ(view.statusLabel(AIProvider::codex)->text(), QStringLiteral("CLI not found. Install it, then check again."));
+    EXPECT_EQ(view.statusLabel(AIProvider::codex)->text(),
+              QStringLiteral("CLI not found. Install it, then check again."));
     EXPECT_FALSE(view.installLink(AIProvider::codex)->isHidden());
 
     view.hide();
@@ -174,9 +176,10 @@ TEST(AIUsageSettingsViewTest, SheetFieldsKeysAndCopying) {
     AddAIUsageAccountSheet* sheet = view.addAccount(AIProvider::claude);
     ASSERT_TRUE(sheet);
     EXPECT_EQ(view.addAccount(AIProvider::codex), sheet);  // one sheet at a time
-    EXPECT_FALSE(service.connectionError());               // cleared on showing
+    EXPECT_FALSE(service.connectionError());  // cleared on showing
     const QString suggested = sheet->folderField()->text();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^/home/u/\\.perchlight-claude-[0-9a-f]{6}$")).match(suggested).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^/home/u/\\.perchlight-claude-[0-9a-f]{6}$")).match(suggested).hasMatch())
         << suggested.toStdString();
     EXPECT_EQ(sheet->labelField()->text(), QStringLiteral("Work"));
 
@@ -283,7 +286,7 @@ TEST(AIUsageSettingsViewTest, AccountRowStates) {
     QTest::keyClick(row->nameField(), Qt::Key_Return);
     EXPECT_EQ(service.accounts()[0].label, "Home");
     EXPECT_EQ(view.rows(AIProvider::claude)[0], row);  // the row stays while its account is listed
-    EXPECT_FALSE(row->saveButton()->isHidden());         // typed text differs from the trimmed label
+    EXPECT_FALSE(row->saveButton()->isHidden());  // typed text differs from the trimmed label
     row->nameField()->setText(QStringLiteral("Home"));
     EXPECT_TRUE(row->saveButton()->isHidden());
 

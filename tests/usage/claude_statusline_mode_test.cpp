@@ -21,7 +21,8 @@ namespace {
 
 const std::string signedIn = R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1"})";
 
-std::string statusInput(double fiveHour = 42.9, double sevenDay = 10, std::optional<double> fiveHourReset = std::nullopt) {
+std::string statusInput(double fiveHour = 42.9, double sevenDay = 10,
+                        std::optional<double> fiveHourReset = std::nullopt) {
     json fiveHourWindow = {{"used_percentage", fiveHour}};
     if (fiveHourReset) fiveHourWindow["resets_at"] = *fiveHourReset;
     return json{{"model", {{"id", "claude-opus"}}},
@@ -37,9 +38,7 @@ void setModificationTime(const std::string& path, Date when) {
     ::utimensat(AT_FDCWD, path.c_str(), times, 0);
 }
 
-std::string perchlightPath() {
-    return build_paths::built("src/perchlight");
-}
+std::string perchlightPath() { return build_paths::built("src/perchlight"); }
 
 // A connected Claude account: settings installed by the bridge with the real
 // perchlight executable, a fake `claude` answering who is signed in.
@@ -52,9 +51,7 @@ struct StatusLineFixture : ::testing::Test {
     Date clock = Date::now();
     StatusLineContext context{[this] { return clock; }, tools.lookup(), ToolEnvironment{{"PATH", "/usr/bin:/bin"}}};
 
-    void SetUp() override {
-        tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}});
-    }
+    void SetUp() override { tools.install("claude", {{"commands", {{"auth status --json", writes(signedIn)}}}}); }
     void connect(std::optional<std::string> previousCommand = std::nullopt) {
         if (previousCommand)
             writeText(configFolder + "/settings.json",
@@ -72,7 +69,8 @@ struct StatusLineFixture : ::testing::Test {
         ProcessRequest request;
         request.spawn.executable = "/bin/sh";
         request.spawn.arguments = {"-c", settingsCommand()};
-        request.spawn.environment = std::vector<std::string>{"PATH=" + tools.bin() + ":/usr/bin:/bin", "HOME=" + tools.home()};
+        request.spawn.environment =
+            std::vector<std::string>{"PATH=" + tools.bin() + ":/usr/bin:/bin", "HOME=" + tools.home()};
         request.spawn.workingDirectory = workingFolder;
         request.standardInput = input;
         request.timeoutSeconds = 20;

@@ -20,9 +20,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string bridgeSignedIn = R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1","subscriptionType":"max"})";
-const std::string otherPerson = R"({"loggedIn":true,"authMethod":"claude.ai","email":"you@example.com","orgId":"org-2"})";
-const std::string bridgeStatusInput = R"({"rate_limits":{"five_hour":{"used_percentage":42.9},"seven_day":{"used_percentage":10}}})";
+const std::string bridgeSignedIn =
+    R"({"loggedIn":true,"authMethod":"claude.ai","email":"me@example.com","orgId":"org-1","subscriptionType":"max"})";
+const std::string otherPerson =
+    R"({"loggedIn":true,"authMethod":"claude.ai","email":"you@example.com","orgId":"org-2"})";
+const std::string bridgeStatusInput =
+    R"({"rate_limits":{"five_hour":{"used_percentage":42.9},"seven_day":{"used_percentage":10}}})";
 
 mode_t modeOf(const std::string& path) {
     struct stat info {};
@@ -35,8 +38,8 @@ struct BridgeFixture : ::testing::Test {
     std::string configFolder = tools.home() + "/.perchlight-claude-a1b2c3";
     std::string settings = configFolder + "/settings.json";
     ClaudeUsageBridge bridge{tools.root() + "/data/Perchlight/AIUsage"};
-    AIUsageAccount account = AIUsageAccount::make(*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301"), AIProvider::claude,
-                                                  "Work", configFolder, std::nullopt, tools.home());
+    AIUsageAccount account = AIUsageAccount::make(*Uuid::parse("3F2504E0-4F89-41D3-9A0C-0305E82C3301"),
+                                                  AIProvider::claude, "Work", configFolder, std::nullopt, tools.home());
     std::string executable = tools.install("perchlight", json::object());
 
     json settingsJson() const { return json::parse(readText(settings)); }
@@ -68,7 +71,8 @@ TEST_F(BridgeFixture, InstallWithoutSettingsCreatesThemAndUninstallRemovesTheEnt
     writeText(bridge.refreshPath(account.id), "");
     bridge.uninstall(account);
     EXPECT_EQ(settingsJson(), json::object());
-    for (const auto& path : {bridge.manifestPath(account.id), bridge.usagePath(account.id), bridge.refreshPath(account.id)})
+    for (const auto& path :
+         {bridge.manifestPath(account.id), bridge.usagePath(account.id), bridge.refreshPath(account.id)})
         EXPECT_FALSE(fs::exists(path)) << path;
     EXPECT_FALSE(bridge.isInstalled(account));
     EXPECT_NO_THROW(bridge.uninstall(account));  // nothing left to do
@@ -76,7 +80,8 @@ TEST_F(BridgeFixture, InstallWithoutSettingsCreatesThemAndUninstallRemovesTheEnt
 
 TEST_F(BridgeFixture, ReinstallKeepsTheUsersEntryAndOtherKeys) {
     const json userEntry = {{"type", "command"}, {"command", "~/bin/my-status 'x'"}, {"padding", 2}};
-    writeText(settings, json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}.dump());
+    writeText(settings,
+              json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}.dump());
 
     bridge.install(account, executable);
     auto installed = settingsJson();
@@ -90,12 +95,13 @@ TEST_F(BridgeFixture, ReinstallKeepsTheUsersEntryAndOtherKeys) {
     EXPECT_TRUE(bridge.isInstalled(account));
 
     bridge.uninstall(account);
-    EXPECT_EQ(settingsJson(), (json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}));
+    EXPECT_EQ(settingsJson(),
+              (json{{"model", "opus"}, {"statusLine", userEntry}, {"permissions", {{"allow", {"Bash"}}}}}));
 }
 
 // Connecting and disconnecting gives the user's text back byte for byte, and
-// leaves the file owner-only, as it can hold secrets under "env": key order, spacing, inline arrays, number spellings (one of
-// them beyond what a double holds) and the final newline all stay.
+// leaves the file owner-only, as it can hold secrets under "env": key order, spacing, inline arrays, number spellings
+// (one of them beyond what a double holds) and the final newline all stay.
 TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
     const std::string tail = R"("zeta": 1.50, "big": 18446744073709551616, "list": [1, 2,  3])";
     const struct Case {
@@ -103,9 +109,11 @@ TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
         std::string text;
     } cases[] = {
         {"two spaces, no entry", "{\n  \"model\": \"opus\",\n  " + tail + "\n}\n"},
-        {"four spaces, an entry", "{\n    \"statusLine\": {\"type\": \"command\", \"padding\": 1.50, \"command\": \"st\"},\n    " +
-                                      tail + "\n}"},
-        {"tabs, an entry last", "{\n\t" + tail + ",\n\t\"statusLine\": {\n\t\t\"command\": \"st\",\n\t\t\"type\": \"command\"\n\t}\n}\n"},
+        {"four spaces, an entry",
+         "{\n    \"statusLine\": {\"type\": \"command\", \"padding\": 1.50, \"command\": \"st\"},\n    " + tail +
+             "\n}"},
+        {"tabs, an entry last",
+         "{\n\t" + tail + ",\n\t\"statusLine\": {\n\t\t\"command\": \"st\",\n\t\t\"type\": \"command\"\n\t}\n}\n"},
         {"one line", "{" + tail + "}"},
         {"empty", "{}\n"},
     };
@@ -129,13 +137,17 @@ TEST_F(BridgeFixture, ConnectAndDisconnectKeepTheUsersFileAsWritten) {
 }
 
 TEST_F(BridgeFixture, InstallRefusals) {
-    struct Case { std::string settingsText; AIUsageError::Kind kind; };
+    struct Case {
+        std::string settingsText;
+        AIUsageError::Kind kind;
+    };
     const Case cases[] = {
         {R"({"statusLine":{"type":"static","text":"hi"}})", AIUsageError::Kind::invalidSettings},
         {R"({"statusLine":{"command":"x"}})", AIUsageError::Kind::invalidSettings},
         {R"({"statusLine":"plain"})", AIUsageError::Kind::invalidSettings},
         {R"({"statusLine":[1]})", AIUsageError::Kind::invalidReply},
-        {R"({"statusLine":{"type":"command","command":"'/old/app' --claude-statusline X '/gone'"}})", AIUsageError::Kind::settingsChanged},
+        {R"({"statusLine":{"type":"command","command":"'/old/app' --claude-statusline X '/gone'"}})",
+         AIUsageError::Kind::settingsChanged},
         {R"([1])", AIUsageError::Kind::invalidSettings},
         {R"({"broken")", AIUsageError::Kind::invalidSettings},
         // What follows a NUL byte would go unseen and be lost by the edit.
@@ -151,7 +163,8 @@ TEST_F(BridgeFixture, InstallRefusals) {
         EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
     }
     fs::remove(settings);
-    EXPECT_EQ(failureOf([&] { bridge.install(account, tools.bin() + "/missing"); }), AIUsageError::Kind::helperUnavailable);
+    EXPECT_EQ(failureOf([&] { bridge.install(account, tools.bin() + "/missing"); }),
+              AIUsageError::Kind::helperUnavailable);
     auto codex = account;
     codex.provider = AIProvider::codex;
     EXPECT_EQ(failureOf([&] { bridge.install(codex, executable); }), AIUsageError::Kind::helperUnavailable);
@@ -288,9 +301,11 @@ TEST_F(BridgeFixture, ReadUsageAsksTheToolWhoIsSignedIn) {
     bridge.capture(bridgeStatusInput, account, bridgeSignedIn, Date{1});
     ToolEnvironment base{{"PATH", "/bin"}, {"ANTHROPIC_API_KEY", "secret"}};
 
-    EXPECT_EQ(failureOf([&] { bridge.readUsage(account, {}, tools.lookup(), base); }), AIUsageError::cliMissing(AIProvider::claude).kind);
+    EXPECT_EQ(failureOf([&] { bridge.readUsage(account, {}, tools.lookup(), base); }),
+              AIUsageError::cliMissing(AIProvider::claude).kind);
 
-    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"write", bridgeSignedIn}}, {{"exit", 1}}})}}}});
+    tools.install("claude",
+                  {{"commands", {{"auth status --json", json::array({{{"write", bridgeSignedIn}}, {{"exit", 1}}})}}}});
     EXPECT_EQ(bridge.readUsage(account, {}, tools.lookup(), base).windows.size(), 2u);
     const auto start = tools.records("claude").back();
     EXPECT_EQ(start["environment"]["CLAUDE_CONFIG_DIR"], configFolder);
@@ -316,12 +331,14 @@ TEST_F(BridgeFixture, LocalReaderConnectsAndDisconnectsClaudeAccounts) {
     EXPECT_EQ(failureOf([&] { helperless.connect(account, {}); }), AIUsageError::Kind::helperUnavailable);
     EXPECT_FALSE(fs::exists(bridge.manifestPath(account.id)));
 
-    auto codex = AIUsageAccount::make(Uuid::random(), AIProvider::codex, "C", tools.home() + "/.codex", std::nullopt, tools.home());
+    auto codex = AIUsageAccount::make(Uuid::random(), AIProvider::codex, "C", tools.home() + "/.codex", std::nullopt,
+                                      tools.home());
     EXPECT_NO_THROW(reader.disconnect(codex));
 }
 
 TEST_F(BridgeFixture, CancellingAConnectionDuringTheIdentityQueryTouchesNothing) {
-    tools.install("claude", {{"commands", {{"auth status --json", json::array({{{"sleep", 5}}, {{"write", bridgeSignedIn}}})}}}});
+    tools.install("claude",
+                  {{"commands", {{"auth status --json", json::array({{{"sleep", 5}}, {{"write", bridgeSignedIn}}})}}}});
     LocalUsageReader reader(bridge, executable, tools.lookup(), ToolEnvironment{});
     UsageCancellation token;
     std::thread canceller([token] {
@@ -350,8 +367,8 @@ TEST(LocalUsageReaderTest, BridgeFolderFollowsXdgDataHome) {
 TEST_F(BridgeFixture, OrphanedManifestsAreUninstalledOnlyForAccountsNotStored) {
     const std::string userEntry = R"({"statusLine":{"type":"command","command":"echo mine"}})";
     const std::string keptFolder = tools.home() + "/.claude";
-    const AIUsageAccount kept = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Kept", keptFolder,
-                                                     std::nullopt, tools.home());
+    const AIUsageAccount kept =
+        AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Kept", keptFolder, std::nullopt, tools.home());
     writeText(settings, userEntry);
     bridge.install(account, executable);
     bridge.install(kept, executable);
@@ -373,8 +390,11 @@ TEST_F(BridgeFixture, OrphanCleanUpLeavesEntriesTheUserChanged) {
         bool filesKept;
     };
     const Case cases[] = {
-        {"replaced by the user's own", [](json) { return json{{"type", "command"}, {"command", "echo mine"}}; }, true,
-         false},
+        {"replaced by the user's own",
+         [](json) {
+             return json{{"type", "command"}, {"command", "echo mine"}};
+         },
+         true, false},
         {"edited but still naming the account",
          [](json entry) {
              entry["command"] = entry["command"].get<std::string>() + " --extra";
@@ -407,7 +427,9 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     ensureWidgetsApplication();
     const json userEntry = {{"type", "command"}, {"command", "echo mine"}};
     writeText(settings, json{{"statusLine", userEntry}}.dump());
-    tools.install("claude", {{"commands", {{"auth status --json", writes(bridgeSignedIn)}, {"--version", writes("2.1.0 (Claude Code)\n")}}}});
+    tools.install("claude",
+                  {{"commands",
+                    {{"auth status --json", writes(bridgeSignedIn)}, {"--version", writes("2.1.0 (Claude Code)\n")}}}});
 
     InMemoryKeyValueStore store;
     AIUsageService::Environment environment;
@@ -418,7 +440,8 @@ TEST_F(BridgeFixture, TheServiceConnectsAndDisconnectsOverTheRealBridge) {
     environment.detectTool = [this](AIProvider provider, const UsageCancellation& cancellation) {
         return UsageCLI::detect(provider, tools.lookup(), UsageCLI::detectionTimeLimit, cancellation);
     };
-    auto reader = std::make_shared<LocalUsageReader>(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
+    auto reader =
+        std::make_shared<LocalUsageReader>(bridge, executable, tools.lookup(), ToolEnvironment{{"PATH", "/bin"}});
     AIUsageService service(store, reader, false, true, std::move(environment));
     const auto settle = [&] {
         executor->runAll();

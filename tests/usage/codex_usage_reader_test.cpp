@@ -13,7 +13,8 @@ using nlohmann::json;
 
 namespace {
 
-const std::string accountReply = R"({"id":$ID,"result":{"account":{"type":"chatgpt","email":"me@example.com","planType":"plus"}}})";
+const std::string accountReply =
+    R"({"id":$ID,"result":{"account":{"type":"chatgpt","email":"me@example.com","planType":"plus"}}})";
 const std::string limitsReply =
     R"({"id":$ID,"result":{"rateLimits":{"primary":{"usedPercent":12,"windowDurationMins":300},"secondary":{"usedPercent":30,"windowDurationMins":10080},"credits":{"hasCredits":true,"unlimited":false,"balance":"4.5"}}}})";
 
@@ -68,7 +69,8 @@ TEST_F(CodexFixture, ReadsRateLimitsThroughTheAppServer) {
     EXPECT_EQ(start["environment"]["CODEX_HOME"], account.directory);
     EXPECT_EQ(start["environment"]["NO_COLOR"], "1");
     EXPECT_FALSE(start["environment"].contains("OPENAI_API_KEY"));
-    EXPECT_EQ(tools.methods("codex"), (std::vector<std::string>{"initialize", "initialized", "account/read", "account/rateLimits/read"}));
+    EXPECT_EQ(tools.methods("codex"),
+              (std::vector<std::string>{"initialize", "initialized", "account/read", "account/rateLimits/read"}));
     EXPECT_EQ(records[1]["message"]["params"]["clientInfo"],
               (json{{"name", "perchlight_usage"}, {"title", "Perchlight"}, {"version", "0.1.0"}}));
     EXPECT_EQ(records[3]["message"]["params"], (json{{"refreshToken", false}}));
@@ -79,13 +81,18 @@ TEST_F(CodexFixture, DropsNotificationsAndAssemblesSplitReplies) {
     rpc["initialize"] = json::array({{{"write", "{\"method\":\"log\",\"params\":{}}\n{\"id\":$ID,\"res"}},
                                      {{"sleep", 0.2}},
                                      {{"write", "ult\":{}}\n"}}});
-    rpc["account/read"] = json::array({{{"write", "not json\n{\"id\":99,\"result\":{}}\n{\"method\":\"x\"}\n"}},
-                                       {{"write", accountReply + "\n"}}});
+    rpc["account/read"] = json::array(
+        {{{"write", "not json\n{\"id\":99,\"result\":{}}\n{\"method\":\"x\"}\n"}}, {{"write", accountReply + "\n"}}});
     EXPECT_EQ(read(rpc).identity, "me@example.com");
 }
 
 TEST_F(CodexFixture, FailuresStopBeforeAskingForLimits) {
-    struct Case { std::string method; std::string reply; AIUsageError::Kind kind; std::size_t methodsSent; };
+    struct Case {
+        std::string method;
+        std::string reply;
+        AIUsageError::Kind kind;
+        std::size_t methodsSent;
+    };
     const Case cases[] = {
         {"initialize", R"({"id":$ID,"error":{"code":-1}})", AIUsageError::Kind::invalidReply, 1},
         {"account/read", R"({"id":$ID,"result":{"account":null}})", AIUsageError::Kind::signedOut, 3},
@@ -151,7 +158,9 @@ TEST_F(CodexFixture, SilentToolTimesOutAtTheTimeLimitAfterItsStart) {
     EXPECT_EQ(CodexUsageReader::timeoutSeconds, 25);
     timeLimit = 0.4;
     json rpc = happyRpc();
-    rpc["initialize"] = json::array({{{"sleep", 2}}, {{"write", R"({"id":1,"result":{})" "\n"}}});
+    rpc["initialize"] = json::array({{{"sleep", 2}},
+                                     {{"write", R"({"id":1,"result":{})"
+                                                "\n"}}});
     rpc.erase("account/rateLimits/read");
     ignoresTermFromStart = true;
     const auto start = std::chrono::steady_clock::now();

@@ -37,7 +37,10 @@ TEST(UsageDecodingTest, ObjectReaderRefusesOversizeNonObjectsAndNonJson) {
 
 TEST(UsageDecodingTest, CodexAccountFailures) {
     const std::string limits = R"({"rateLimits":{}})";
-    struct Case { std::string account; AIUsageError::Kind kind; };
+    struct Case {
+        std::string account;
+        AIUsageError::Kind kind;
+    };
     const Case cases[] = {
         {R"({"account":null})", AIUsageError::Kind::signedOut},
         {R"({})", AIUsageError::Kind::signedOut},
@@ -92,7 +95,8 @@ TEST(UsageDecodingTest, CodexLimitsById) {
                     "credits": {"hasCredits": false, "unlimited": true}},
           "a-limit": {"limitName": "Other", "primary": {"usedPercent": 1, "windowDurationMins": 300}}
         }
-    })", R"({"account":{"type":"chatgpt"}})");
+    })",
+                                      R"({"account":{"type":"chatgpt"}})");
     EXPECT_EQ(titles(snapshot), (std::vector<std::string>{"5h", "Other 5h", "b-limit Session"}));
     EXPECT_EQ(snapshot.windows[1].id, "a-limit.primary");
     EXPECT_EQ(snapshot.plan, "pro");
@@ -108,7 +112,11 @@ TEST(UsageDecodingTest, CodexLimitsById) {
 }
 
 TEST(UsageDecodingTest, CodexWindowValuesTable) {
-    struct Case { std::string window; std::optional<std::string> title; bool hasReset = false; };
+    struct Case {
+        std::string window;
+        std::optional<std::string> title;
+        bool hasReset = false;
+    };
     const Case cases[] = {
         {R"({"usedPercent": 0})", "Session"},
         {R"({"usedPercent": 100})", "Session"},
@@ -140,11 +148,15 @@ TEST(UsageDecodingTest, CodexWindowValuesTable) {
         EXPECT_EQ(snapshot.windows[0].title, *c.title) << c.window;
         EXPECT_EQ(snapshot.windows[0].resetsAt.has_value(), c.hasReset) << c.window;
     }
-    EXPECT_EQ(titles(codexLimits(R"({"rateLimits":{"secondary":{"usedPercent":1}}})")), std::vector<std::string>{"Weekly"});
+    EXPECT_EQ(titles(codexLimits(R"({"rateLimits":{"secondary":{"usedPercent":1}}})")),
+              std::vector<std::string>{"Weekly"});
 }
 
 TEST(UsageDecodingTest, CodexCreditsAndResetsTable) {
-    struct Case { std::string credits; std::optional<AIUsageCredits> expected; };
+    struct Case {
+        std::string credits;
+        std::optional<AIUsageCredits> expected;
+    };
     const Case cases[] = {
         {R"({"hasCredits": true})", std::nullopt},
         {R"({"hasCredits": true, "unlimited": 0})", std::nullopt},
@@ -156,21 +168,31 @@ TEST(UsageDecodingTest, CodexCreditsAndResetsTable) {
     for (const auto& c : cases)
         EXPECT_EQ(codexLimits(R"({"rateLimits":{"credits":)" + c.credits + "}}").credits, c.expected) << c.credits;
 
-    struct Resets { std::string count; std::optional<long long> expected; };
-    for (const auto& c : {Resets{"-1", std::nullopt}, Resets{"0", 0}, Resets{"2.5", std::nullopt}, Resets{"true", std::nullopt},
-                          Resets{"3", 3}})
-        EXPECT_EQ(codexLimits(R"({"rateLimits":{},"rateLimitResetCredits":{"availableCount":)" + c.count + "}}").availableResets,
+    struct Resets {
+        std::string count;
+        std::optional<long long> expected;
+    };
+    for (const auto& c : {Resets{"-1", std::nullopt}, Resets{"0", 0}, Resets{"2.5", std::nullopt},
+                          Resets{"true", std::nullopt}, Resets{"3", 3}})
+        EXPECT_EQ(codexLimits(R"({"rateLimits":{},"rateLimitResetCredits":{"availableCount":)" + c.count + "}}")
+                      .availableResets,
                   c.expected)
             << c.count;
 }
 
 TEST(UsageDecodingTest, ClaudeIdentityTable) {
-    struct Case { std::string json; std::optional<D::ClaudeIdentity> identity; AIUsageError::Kind kind = AIUsageError::Kind::invalidReply; };
+    struct Case {
+        std::string json;
+        std::optional<D::ClaudeIdentity> identity;
+        AIUsageError::Kind kind = AIUsageError::Kind::invalidReply;
+    };
     const Case cases[] = {
         {R"({"loggedIn":true,"authMethod":"claude.ai","email":"a@b.c","orgId":"org1","subscriptionType":"max"})",
          D::ClaudeIdentity{"a@b.c:org1", "a@b.c", "max"}},
-        {R"({"loggedIn":true,"authMethod":"claude.ai","orgId":"org1"})", D::ClaudeIdentity{":org1", "Claude account", std::nullopt}},
-        {R"({"loggedIn":true,"authMethod":"claude.ai","email":"a@b.c"})", D::ClaudeIdentity{"a@b.c:", "a@b.c", std::nullopt}},
+        {R"({"loggedIn":true,"authMethod":"claude.ai","orgId":"org1"})",
+         D::ClaudeIdentity{":org1", "Claude account", std::nullopt}},
+        {R"({"loggedIn":true,"authMethod":"claude.ai","email":"a@b.c"})",
+         D::ClaudeIdentity{"a@b.c:", "a@b.c", std::nullopt}},
         {R"({"loggedIn":true,"authMethod":"claude.ai"})", std::nullopt, AIUsageError::Kind::invalidReply},
         {R"({"loggedIn":false,"authMethod":"claude.ai","email":"a@b.c"})", std::nullopt, AIUsageError::Kind::signedOut},
         {R"({"authMethod":"claude.ai","email":"a@b.c"})", std::nullopt, AIUsageError::Kind::signedOut},
@@ -193,7 +215,8 @@ TEST(UsageDecodingTest, ClaudeStatusLine) {
           "spend_limit": {"used_usd": 3.5, "limit_usd": 20}
         },
         "cost": {"total_cost_usd": 0.75}
-    })", "me", "max", at);
+    })",
+                                    "me", "max", at);
     ASSERT_EQ(snapshot.windows.size(), 2u);
     EXPECT_EQ(snapshot.windows[0], *AIUsageWindow::make("five_hour", "5h", 42.5, Date::fromUnix(1800000000)));
     EXPECT_EQ(snapshot.windows[1], *AIUsageWindow::make("seven_day", "7d", 10));
@@ -204,10 +227,15 @@ TEST(UsageDecodingTest, ClaudeStatusLine) {
     EXPECT_EQ(snapshot.plan, "max");
     EXPECT_EQ(snapshot.updatedAt, at);
 
-    const auto spend = D::claude(R"({"rate_limits":{"spend_limit":{"used_percentage":50,"used_usd":1,"limit_usd":2}}})", "", {}, at);
+    const auto spend =
+        D::claude(R"({"rate_limits":{"spend_limit":{"used_percentage":50,"used_usd":1,"limit_usd":2}}})", "", {}, at);
     EXPECT_EQ(spend.windows.at(0).title, "Spend");
 
-    struct Case { std::string json; std::size_t windows; std::optional<double> cost; };
+    struct Case {
+        std::string json;
+        std::size_t windows;
+        std::optional<double> cost;
+    };
     const Case cases[] = {
         {R"({"rate_limits":{"five_hour":{"used_percentage":120}}})", 0, std::nullopt},
         {R"({"rate_limits":{"five_hour":{"used_percentage":true}}})", 0, std::nullopt},

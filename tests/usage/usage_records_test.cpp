@@ -23,9 +23,17 @@ AIUsageAccount account(Uuid id, AIProvider provider) {
 }  // namespace
 
 TEST(UsageRecordsTest, WindowAcceptsOnlyShareWithinZeroToHundred) {
-    struct Case { double percent; bool made; };
-    const Case cases[] = {{0, true}, {100, true}, {42.5, true}, {100.0001, false}, {-0.1, false},
-                          {std::nan(""), false}, {std::numeric_limits<double>::infinity(), false}};
+    struct Case {
+        double percent;
+        bool made;
+    };
+    const Case cases[] = {{0, true},
+                          {100, true},
+                          {42.5, true},
+                          {100.0001, false},
+                          {-0.1, false},
+                          {std::nan(""), false},
+                          {std::numeric_limits<double>::infinity(), false}};
     for (const auto& c : cases) EXPECT_EQ(AIUsageWindow::make("w", "W", c.percent).has_value(), c.made) << c.percent;
     EXPECT_FALSE(AIUsageWindow::make("w", "W", 5, Date{std::numeric_limits<double>::infinity()}));
 }
@@ -36,11 +44,11 @@ TEST(UsageRecordsTest, WindowIsCurrentUntilItsResetAndSnapshotStaleAfter900Secon
     EXPECT_FALSE(AIUsageWindow::make("a", "A", 1, now)->isCurrent(now));
     EXPECT_TRUE(AIUsageWindow::make("a", "A", 1, now.adding(0.001))->isCurrent(now));
 
-    const auto snapshot = AIUsageSnapshot::make("x", std::nullopt,
-                                                {*AIUsageWindow::make("old", "Old", 1, now.adding(-1)),
-                                                 *AIUsageWindow::make("new", "New", 2, now.adding(60)),
-                                                 *AIUsageWindow::make("open", "Open", 3)},
-                                                std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, now);
+    const auto snapshot = AIUsageSnapshot::make(
+        "x", std::nullopt,
+        {*AIUsageWindow::make("old", "Old", 1, now.adding(-1)), *AIUsageWindow::make("new", "New", 2, now.adding(60)),
+         *AIUsageWindow::make("open", "Open", 3)},
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, now);
     const auto current = snapshot.currentWindows(now);
     ASSERT_EQ(current.size(), 2u);
     EXPECT_EQ(current[0].id, "new");
@@ -50,7 +58,12 @@ TEST(UsageRecordsTest, WindowIsCurrentUntilItsResetAndSnapshotStaleAfter900Secon
 }
 
 TEST(UsageRecordsTest, CreditsDescription) {
-    struct Case { std::optional<std::string> balance; bool unlimited; bool hasCredits; std::string text; };
+    struct Case {
+        std::optional<std::string> balance;
+        bool unlimited;
+        bool hasCredits;
+        std::string text;
+    };
     const Case cases[] = {
         {"12.34567", false, true, "12.346 credits"},
         {"0.0005", false, false, "0.001 credits"},  // the half goes away from zero
@@ -67,7 +80,8 @@ TEST(UsageRecordsTest, CreditsDescription) {
         {std::nullopt, false, false, "No credits available"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(AIUsageCredits::make(c.balance, c.unlimited, c.hasCredits).description(), c.text) << c.balance.value_or("-");
+        EXPECT_EQ(AIUsageCredits::make(c.balance, c.unlimited, c.hasCredits).description(), c.text)
+            << c.balance.value_or("-");
     EXPECT_EQ(AIUsageCredits::make(std::string(40, '1'), false, false).balance, std::string(40, '1'));
     EXPECT_FALSE(AIUsageCredits::make("1e3", false, true).balance);
 }
@@ -77,7 +91,8 @@ TEST(UsageRecordsTest, AccountNormalisesLabelAndFolder) {
     const auto work = AIUsageAccount::make(idA, AIProvider::codex, "  Work\n", "~/.codex/", std::nullopt, home);
     EXPECT_EQ(work.label, "Work");
     // Every Unicode space and line break goes, also the rarer space separators.
-    for (const char* space : {"\u1680", "\u2000", "\u2005", "\u200A", "\u202F", "\u205F", "\u3000", "\u2028", "\u00A0"}) {
+    for (const char* space :
+         {"\u1680", "\u2000", "\u2005", "\u200A", "\u202F", "\u205F", "\u3000", "\u2028", "\u00A0"}) {
         const std::string padded = std::string(space) + "Work " + space;
         EXPECT_EQ(AIUsageAccount::make(idA, AIProvider::codex, padded, "~/.codex", std::nullopt, home).label, "Work")
             << padded;
@@ -86,8 +101,10 @@ TEST(UsageRecordsTest, AccountNormalisesLabelAndFolder) {
     EXPECT_TRUE(work.usesDefaultConfiguration);
     EXPECT_FALSE(AIUsageAccount::make(idA, AIProvider::codex, "W", "~/.codex/", false, home).usesDefaultConfiguration);
     // The other tool's default folder is not this tool's default.
-    EXPECT_FALSE(AIUsageAccount::make(idA, AIProvider::claude, "W", "~/.codex", std::nullopt, home).usesDefaultConfiguration);
-    EXPECT_EQ(AIUsageAccount::make(idA, AIProvider::claude, "W", "/a/./b/../c//", std::nullopt, home).directory, "/a/c");
+    EXPECT_FALSE(
+        AIUsageAccount::make(idA, AIProvider::claude, "W", "~/.codex", std::nullopt, home).usesDefaultConfiguration);
+    EXPECT_EQ(AIUsageAccount::make(idA, AIProvider::claude, "W", "/a/./b/../c//", std::nullopt, home).directory,
+              "/a/c");
     // Links are not resolved: only the text is standardised.
     EXPECT_EQ(standardizedPath("/tmp/../x/..", home), "/");
 }
@@ -95,9 +112,12 @@ TEST(UsageRecordsTest, AccountNormalisesLabelAndFolder) {
 TEST(UsageRecordsTest, AccountJsonRoundTripsAndWorksOutMissingFlag) {
     const std::string savedHome = ::getenv("HOME") ? ::getenv("HOME") : "/";
     ::setenv("HOME", "/home/someone", 1);
-    const auto stored = AIUsageAccount::make(idA, AIProvider::claude, "Personal", "/home/someone/.claude", std::nullopt);
+    const auto stored =
+        AIUsageAccount::make(idA, AIProvider::claude, "Personal", "/home/someone/.claude", std::nullopt);
     const json encoded = stored;
-    EXPECT_EQ(encoded.dump(), R"({"directory":"/home/someone/.claude","id":"00000000-0000-4000-8000-00000000000A","label":"Personal","provider":"claude","usesDefaultConfiguration":true})");
+    EXPECT_EQ(
+        encoded.dump(),
+        R"({"directory":"/home/someone/.claude","id":"00000000-0000-4000-8000-00000000000A","label":"Personal","provider":"claude","usesDefaultConfiguration":true})");
     EXPECT_EQ(encoded.get<AIUsageAccount>(), stored);
 
     json withoutFlag = encoded;
@@ -117,7 +137,8 @@ TEST(UsageRecordsTest, AccountJsonRoundTripsAndWorksOutMissingFlag) {
 }
 
 TEST(UsageRecordsTest, SnapshotDropsNegativeAmountsAndJsonLeavesAbsentFieldsOut) {
-    const auto snapshot = AIUsageSnapshot::make("me", std::nullopt, {}, std::nullopt, -1, -0.5, std::nan(""), 3, Date{10});
+    const auto snapshot =
+        AIUsageSnapshot::make("me", std::nullopt, {}, std::nullopt, -1, -0.5, std::nan(""), 3, Date{10});
     EXPECT_FALSE(snapshot.availableResets);
     EXPECT_FALSE(snapshot.sessionCostUSD);
     EXPECT_FALSE(snapshot.spendUsedUSD);
@@ -132,9 +153,11 @@ TEST(UsageRecordsTest, SnapshotDropsNegativeAmountsAndJsonLeavesAbsentFieldsOut)
                                             AIUsageCredits::make("1.5", false, true), 2, 0.25, 1.0, 10.0, Date{5});
     EXPECT_EQ(json(full).get<AIUsageSnapshot>(), full);
     // Stored readings are taken as they stand, without range checks.
-    const auto outOfRange = json::parse(R"({"identity":"x","windows":[{"id":"a","title":"A","usedPercent":140}],"updatedAt":1})");
+    const auto outOfRange =
+        json::parse(R"({"identity":"x","windows":[{"id":"a","title":"A","usedPercent":140}],"updatedAt":1})");
     EXPECT_EQ(outOfRange.get<AIUsageSnapshot>().windows.at(0).usedPercent, 140);
-    EXPECT_THROW(json::parse(R"({"identity":"x","windows":[],"updatedAt":true})").get<AIUsageSnapshot>(), json::exception);
+    EXPECT_THROW(json::parse(R"({"identity":"x","windows":[],"updatedAt":true})").get<AIUsageSnapshot>(),
+                 json::exception);
     EXPECT_THROW(json::parse(R"({"identity":"x","windows":[{"id":"a","title":"A","usedPercent":true}],"updatedAt":1})")
                      .get<AIUsageSnapshot>(),
                  json::exception);
@@ -186,7 +209,10 @@ TEST(UsageSelectionTest, NormaliseAndBrowseWrapAround) {
 
     const std::vector<AIUsageAccount> three{account(idA, AIProvider::codex), account(idB, AIProvider::codex),
                                             account(idC, AIProvider::codex), account(idD, AIProvider::claude)};
-    struct Case { int step; Uuid expected; };
+    struct Case {
+        int step;
+        Uuid expected;
+    };
     for (const Case c : {Case{1, idC}, Case{2, idA}, Case{-1, idA}, Case{-4, idA}}) {
         AIUsageSelection fromB;
         fromB.select(three[1]);
@@ -227,9 +253,9 @@ TEST(UsageSelectionTest, StoredFormPairsProvidersWithIds) {
     const auto later = json::parse(R"({"provider":"codex","accounts":["codex","00000000-0000-4000-8000-00000000000A",
                                      "codex","00000000-0000-4000-8000-00000000000B"]})");
     EXPECT_EQ(later.get<AIUsageSelection>().accounts.at(AIProvider::codex), idB);  // the later pair wins
-    for (const char* bad : {R"({"provider":"codex","accounts":["codex","00000000-0000-4000-8000-00000000000A","claude"]})",
-                            R"({"provider":"codex","accounts":["gemini","00000000-0000-4000-8000-00000000000A"]})",
-                            R"({"provider":"codex","accounts":["codex","not-a-uuid"]})",
-                            R"({"provider":"codex"})"})
+    for (const char* bad :
+         {R"({"provider":"codex","accounts":["codex","00000000-0000-4000-8000-00000000000A","claude"]})",
+          R"({"provider":"codex","accounts":["gemini","00000000-0000-4000-8000-00000000000A"]})",
+          R"({"provider":"codex","accounts":["codex","not-a-uuid"]})", R"({"provider":"codex"})"})
         EXPECT_THROW(json::parse(bad).get<AIUsageSelection>(), json::exception) << bad;
 }

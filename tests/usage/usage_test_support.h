@@ -49,7 +49,6 @@ inline double threadProcessorSeconds() {
     return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
 }
 
-
 // A temporary home with a bin folder holding fake `claude` and `codex` tools,
 // each driven by its own scenario and recording its runs.
 class FakeTools {
@@ -92,7 +91,8 @@ public:
     std::vector<std::string> methods(const std::string& name) const {
         std::vector<std::string> out;
         for (const auto& line : records(name))
-            if (line.contains("message") && line["message"].contains("method")) out.push_back(line["message"]["method"]);
+            if (line.contains("message") && line["message"].contains("method"))
+                out.push_back(line["message"]["method"]);
         return out;
     }
 

@@ -6,9 +6,8 @@ using namespace perchlight;
 
 TEST(UsageTextsTest, CompactDurationRoundsMinutesUp) {
     const std::pair<double, const char*> cases[] = {
-        {0, "1m"},          {-30, "1m"},         {60, "1m"},          {61, "2m"},
-        {40, "1m"},         {3599, "1h 0m"},     {3600, "1h 0m"},     {3700, "1h 2m"},
-        {900, "15m"},       {86399, "1d 0h"},    {90000, "1d 1h"},    {1e18, "36500d 0h"},
+        {0, "1m"},       {-30, "1m"},     {60, "1m"},   {61, "2m"},       {40, "1m"},       {3599, "1h 0m"},
+        {3600, "1h 0m"}, {3700, "1h 2m"}, {900, "15m"}, {86399, "1d 0h"}, {90000, "1d 1h"}, {1e18, "36500d 0h"},
     };
     for (const auto& [seconds, text] : cases) EXPECT_EQ(compactDuration(seconds), text) << seconds;
 }
@@ -18,8 +17,11 @@ TEST(UsageTextsTest, UsedPercentAndPlan) {
     EXPECT_EQ(usedPercentText(42.49), "42");
     EXPECT_EQ(usedPercentText(0), "0");
     EXPECT_EQ(usedPercentText(100), "100");
-    const std::pair<const char*, const char*> plans[] = {
-        {"max", "Max"}, {"PRO plan", "Pro Plan"}, {"team-enterprise", "Team-Enterprise"}, {"", ""}, {"énorme", "Énorme"}};
+    const std::pair<const char*, const char*> plans[] = {{"max", "Max"},
+                                                         {"PRO plan", "Pro Plan"},
+                                                         {"team-enterprise", "Team-Enterprise"},
+                                                         {"", ""},
+                                                         {"énorme", "Énorme"}};
     for (const auto& [plan, text] : plans) EXPECT_EQ(capitalizedPlan(plan), text) << plan;
 }
 
@@ -28,7 +30,8 @@ namespace {
 const Date now = Date::fromUnix(1'700'000'000);
 
 AIUsageSnapshot reading(double age, std::optional<std::string> plan = std::nullopt,
-                        std::optional<AIUsageCredits> credits = std::nullopt, std::optional<double> cost = std::nullopt) {
+                        std::optional<AIUsageCredits> credits = std::nullopt,
+                        std::optional<double> cost = std::nullopt) {
     return AIUsageSnapshot::make("me@example.com", std::move(plan), {}, std::move(credits), std::nullopt, cost,
                                  std::nullopt, std::nullopt, now.adding(-age));
 }
@@ -46,14 +49,26 @@ TEST(UsageTextsTest, CardHeadlineHintAndAccountLine) {
     };
     const Case cases[] = {
         {"no account", {AIProvider::codex}, "AI Usage", "Connect an account", "Add Codex or Claude in Settings."},
-        {"reading Claude", {AIProvider::claude, account, std::nullopt, std::nullopt, true, 0, 1}, "Work",
-         "Checking usage\u2026", "Updates when you use Claude Code."},
-        {"reading with an error", {AIProvider::claude, account, std::nullopt, "Oops", true, 1, 2}, "Work \u00b7 2/2",
-         "Checking usage\u2026", "Open Settings for details."},
-        {"error", {AIProvider::claude, account, std::nullopt, "Oops", false, 0, 3}, "Work \u00b7 1/3", "Check connection",
+        {"reading Claude",
+         {AIProvider::claude, account, std::nullopt, std::nullopt, true, 0, 1},
+         "Work",
+         "Checking usage\u2026",
+         "Updates when you use Claude Code."},
+        {"reading with an error",
+         {AIProvider::claude, account, std::nullopt, "Oops", true, 1, 2},
+         "Work \u00b7 2/2",
+         "Checking usage\u2026",
          "Open Settings for details."},
-        {"Codex waiting", {AIProvider::codex, account, std::nullopt, std::nullopt, false, 0, 1}, "Work",
-         "Waiting for usage", "Refresh or open your dashboard."},
+        {"error",
+         {AIProvider::claude, account, std::nullopt, "Oops", false, 0, 3},
+         "Work \u00b7 1/3",
+         "Check connection",
+         "Open Settings for details."},
+        {"Codex waiting",
+         {AIProvider::codex, account, std::nullopt, std::nullopt, false, 0, 1},
+         "Work",
+         "Waiting for usage",
+         "Refresh or open your dashboard."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,8 +125,8 @@ TEST(UsageTextsTest, PageTexts) {
     EXPECT_EQ(cliStatus(std::nullopt, false), "Checking for the CLI\u2026");
 
     const std::tuple<const char*, const char*, bool> connectable[] = {
-        {"Work", "/home/u/.x", true},   {"Work", "~/x", true},       {"   ", "/x", false}, {"\t\n", "/x", false},
-        {"Work", "x/y", false},         {"Work", "~", false},        {"Work", " /x", false}, {"Work", "", false},
+        {"Work", "/home/u/.x", true}, {"Work", "~/x", true}, {"   ", "/x", false},   {"\t\n", "/x", false},
+        {"Work", "x/y", false},       {"Work", "~", false},  {"Work", " /x", false}, {"Work", "", false},
     };
     for (const auto& [label, folder, ok] : connectable) EXPECT_EQ(canConnect(label, folder), ok) << label << folder;
 
@@ -137,10 +152,9 @@ TEST(UsageTextsTest, RowLines) {
     EXPECT_EQ(rowDetailLines(reading(0)), std::vector<std::string>{"Credit balance not reported by this provider"});
     auto full = AIUsageSnapshot::make("me", std::nullopt, {}, AIUsageCredits::make(std::nullopt, true, true), 3, 0.125,
                                       12.5, 100, now);
-    EXPECT_EQ(rowDetailLines(full), (std::vector<std::string>{
-                                        "Unlimited credits", "3 usage resets available",
-                                        "Estimated cost of the last active Claude session: $0.12",
-                                        "Gateway spend budget: $12.50 / $100.00"}));
+    EXPECT_EQ(rowDetailLines(full), (std::vector<std::string>{"Unlimited credits", "3 usage resets available",
+                                                              "Estimated cost of the last active Claude session: $0.12",
+                                                              "Gateway spend budget: $12.50 / $100.00"}));
     full.spendLimitUSD.reset();
     EXPECT_EQ(rowDetailLines(full).size(), 3u);  // spend needs both amounts
 }

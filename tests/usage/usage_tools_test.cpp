@@ -38,7 +38,8 @@ std::unique_ptr<CLIProcess> started(const FakeTools& tools, const json& actions,
 
 TEST(UsageToolsTest, FindPrefersFixedFoldersAndSkipsRelativeAndNonExecutableEntries) {
     TemporaryFolder folder;
-    const std::string fixed = folder.path() + "/fixed", early = folder.path() + "/early", late = folder.path() + "/late";
+    const std::string fixed = folder.path() + "/fixed", early = folder.path() + "/early",
+                      late = folder.path() + "/late";
     makeExecutable(early + "/codex");
     makeExecutable(fixed + "/codex");
     EXPECT_EQ(UsageCLI::find(AIProvider::codex, ToolLookup{{fixed}, early}), fixed + "/codex");
@@ -55,20 +56,25 @@ TEST(UsageToolsTest, FindPrefersFixedFoldersAndSkipsRelativeAndNonExecutableEntr
     std::filesystem::current_path(previous);
 
     const auto lookup = ToolLookup::make("/home/me", "/x");
-    EXPECT_EQ(lookup.fixedFolders, (std::vector<std::string>{"/usr/local/bin", "/home/me/.local/bin", "/home/me/.npm-global/bin"}));
+    EXPECT_EQ(lookup.fixedFolders,
+              (std::vector<std::string>{"/usr/local/bin", "/home/me/.local/bin", "/home/me/.npm-global/bin"}));
 }
 
 TEST(UsageToolsTest, EnvironmentRemovesProviderVariablesAndPointsAtTheFolder) {
     ToolEnvironment base{{"PATH", "/bin"}, {"CLAUDE_CONFIG_DIR", "/elsewhere"}, {"HOME", "/home/me"}};
     for (const auto& variable : UsageCLI::providerVariables) base[variable] = "secret";
 
-    const auto own = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Work", "/home/me/.perchlight-claude-abc123",
-                                          std::nullopt, "/home/me");
-    const auto defaults = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Me", "/home/me/.claude", std::nullopt, "/home/me");
+    const auto own = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Work",
+                                          "/home/me/.perchlight-claude-abc123", std::nullopt, "/home/me");
+    const auto defaults =
+        AIUsageAccount::make(Uuid::random(), AIProvider::claude, "Me", "/home/me/.claude", std::nullopt, "/home/me");
     const auto ownEnvironment = UsageCLI::environment(own, base);
-    EXPECT_EQ(ownEnvironment, (ToolEnvironment{{"PATH", "/bin"}, {"HOME", "/home/me"}, {"NO_COLOR", "1"},
+    EXPECT_EQ(ownEnvironment, (ToolEnvironment{{"PATH", "/bin"},
+                                               {"HOME", "/home/me"},
+                                               {"NO_COLOR", "1"},
                                                {"CLAUDE_CONFIG_DIR", "/home/me/.perchlight-claude-abc123"}}));
-    EXPECT_EQ(UsageCLI::environment(defaults, base), (ToolEnvironment{{"PATH", "/bin"}, {"HOME", "/home/me"}, {"NO_COLOR", "1"}}));
+    EXPECT_EQ(UsageCLI::environment(defaults, base),
+              (ToolEnvironment{{"PATH", "/bin"}, {"HOME", "/home/me"}, {"NO_COLOR", "1"}}));
 }
 
 TEST(UsageToolsTest, ShellQuoteAndSignInCommand) {
@@ -78,10 +84,13 @@ TEST(UsageToolsTest, ShellQuoteAndSignInCommand) {
     const ToolLookup nothing{{}, ""};
     const auto own = AIUsageAccount::make(Uuid::random(), AIProvider::codex, "W", "/home/me/.perchlight-codex-0a1b2c",
                                           std::nullopt, "/home/me");
-    EXPECT_EQ(UsageCLI::signInCommand(own, nothing),
-              "mkdir -p '/home/me/.perchlight-codex-0a1b2c' && CODEX_HOME='/home/me/.perchlight-codex-0a1b2c' 'codex' login");
-    const auto defaults = AIUsageAccount::make(Uuid::random(), AIProvider::claude, "W", "/home/me/.claude", std::nullopt, "/home/me");
-    EXPECT_EQ(UsageCLI::signInCommand(defaults, nothing), "mkdir -p '/home/me/.claude' && env -u CLAUDE_CONFIG_DIR 'claude' auth login");
+    EXPECT_EQ(
+        UsageCLI::signInCommand(own, nothing),
+        "mkdir -p '/home/me/.perchlight-codex-0a1b2c' && CODEX_HOME='/home/me/.perchlight-codex-0a1b2c' 'codex' login");
+    const auto defaults =
+        AIUsageAccount::make(Uuid::random(), AIProvider::claude, "W", "/home/me/.claude", std::nullopt, "/home/me");
+    EXPECT_EQ(UsageCLI::signInCommand(defaults, nothing),
+              "mkdir -p '/home/me/.claude' && env -u CLAUDE_CONFIG_DIR 'claude' auth login");
 
     FakeTools tools;
     tools.install("codex", json::object());
@@ -94,7 +103,10 @@ TEST(UsageToolsTest, DetectReadsTheVersionOrSaysInstalled) {
     FakeTools tools;
     EXPECT_FALSE(UsageCLI::detect(AIProvider::codex, tools.lookup()));
 
-    struct Case { json actions; std::string version; };
+    struct Case {
+        json actions;
+        std::string version;
+    };
     const std::string longVersion(200, 'v');
     const Case cases[] = {
         {writes("  codex-cli 1.2.3 \n"), "codex-cli 1.2.3"},
@@ -127,13 +139,16 @@ TEST(UsageToolsTest, DetectGivesInstalledForAHangingTool) {
 
 TEST(CLIProcessTest, ResponseAssemblesSplitLinesAndKeepsASecondReply) {
     FakeTools tools;
-    auto process = started(tools, json::array({
-        {{"write", "log line\n{\"method\":\"note\"}\n{\"id\":\"1\",\"result\":{}}\n{\"id\":1.5,\"result\":{}}\n{\"id\":1,\"res"}},
-        {{"sleep", 0.15}},
-        // A whole number written with a fraction part is still the id.
-        {{"write", "ult\":{\"a\":1}}\n{\"id\":2.0,\"result\":[1]}\n"}},
-        {{"sleep", 5}},
-    }));
+    auto process = started(
+        tools,
+        json::array({
+            {{"write",
+              "log line\n{\"method\":\"note\"}\n{\"id\":\"1\",\"result\":{}}\n{\"id\":1.5,\"result\":{}}\n{\"id\":1,\"res"}},
+            {{"sleep", 0.15}},
+            // A whole number written with a fraction part is still the id.
+            {{"write", "ult\":{\"a\":1}}\n{\"id\":2.0,\"result\":[1]}\n"}},
+            {{"sleep", 5}},
+        }));
     EXPECT_EQ(process->response(1), R"({"a":1})");
     // Already read: found without waiting for more output.
     const auto start = std::chrono::steady_clock::now();
@@ -176,20 +191,25 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
     {
         FakeTools tools;
         auto process = started(tools, json::array({{{"flood", 2'000'000}}}));
-        while (process->readAvailable()) {
-        }
+        while (process->readAvailable()) {}
         EXPECT_EQ(process->pending().size(), 2'000'000u);
     }
     {
         FakeTools tools;
         auto process = started(tools, json::array({{{"flood", 2'000'001}}, {{"sleep", 5}}}));
-        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::invalidReply);
+        EXPECT_EQ(failureOf([&] {
+                      while (process->readAvailable()) {}
+                  }),
+                  AIUsageError::Kind::invalidReply);
     }
     {
         FakeTools tools;
         auto process = started(tools, json::array({{{"write", "{}"}}, {{"hang", true}}}), 0.5);
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
+        EXPECT_EQ(failureOf([&] {
+                      while (process->readAvailable()) {}
+                  }),
+                  AIUsageError::Kind::timedOut);
         // Bounds loose enough for a loaded machine: never before the limit, nowhere near the hang.
         EXPECT_GE(secondsSince(start), 0.45);
         EXPECT_LT(secondsSince(start), 2.5);
@@ -203,7 +223,10 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
             token.cancel();
         });
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::cancelled);
+        EXPECT_EQ(failureOf([&] {
+                      while (process->readAvailable()) {}
+                  }),
+                  AIUsageError::Kind::cancelled);
         EXPECT_LT(secondsSince(start), 2.5);  // the limit is 10 s
         canceller.join();
     }
@@ -220,19 +243,23 @@ TEST(CLIProcessTest, OutputCapDeadlineAndCancellation) {
 
 TEST(CLIProcessTest, StopEndsStubbornToolsAndTheirChildren) {
     FakeTools tools;
-    auto process = started(tools, json::array({{{"ignoreTerm", true}}, {{"grandchild", 30}}, {{"write", "ready\n"}}, {{"hang", true}}}));
+    auto process = started(
+        tools, json::array({{{"ignoreTerm", true}}, {{"grandchild", 30}}, {{"write", "ready\n"}}, {{"hang", true}}}));
     while (process->pending().empty()) process->readAvailable();
     const auto start = std::chrono::steady_clock::now();
     process->stop();
     EXPECT_GE(secondsSince(start), 0.25);  // the grace period first
-    EXPECT_LT(secondsSince(start), 2.5);   // then killed, not waited for (30 s)
+    EXPECT_LT(secondsSince(start), 2.5);  // then killed, not waited for (30 s)
     EXPECT_NO_THROW(process->stop());
 }
 
 TEST(CLIProcessTest, ExitedToolWhoseChildHoldsTheOutputTimesOutAndTheChildIsEnded) {
     FakeTools tools;
     auto process = started(tools, json::array({{{"grandchild", 30}}, {{"write", "{}"}}}), 0.6);
-    EXPECT_EQ(failureOf([&] { while (process->readAvailable()) {} }), AIUsageError::Kind::timedOut);
+    EXPECT_EQ(failureOf([&] {
+                  while (process->readAvailable()) {}
+              }),
+              AIUsageError::Kind::timedOut);
     const auto start = std::chrono::steady_clock::now();
     process->stop();  // the grandchild holds the pipe; stop returns at once, having ended it
     EXPECT_LT(secondsSince(start), 2.0);  // the grandchild would hold it 30 s
@@ -240,7 +267,8 @@ TEST(CLIProcessTest, ExitedToolWhoseChildHoldsTheOutputTimesOutAndTheChildIsEnde
 
 TEST(CLIProcessTest, OneShotIgnoresExitStatusAndTimesOutOnALingeringTool) {
     FakeTools tools;
-    const auto failing = tools.install("claude", {{"commands", {{"*", json::array({{{"write", "{\"ok\":1}"}}, {{"exit", 3}}})}}}});
+    const auto failing =
+        tools.install("claude", {{"commands", {{"*", json::array({{{"write", "{\"ok\":1}"}}, {{"exit", 3}}})}}}});
     EXPECT_EQ(runOneShot(failing, {"auth"}, std::nullopt, 5, {}), "{\"ok\":1}");
 
     tools.install("claude", {{"commands", {{"*", json::array({{{"write", "{}"}}, {{"sleep", 5}}})}}}});
@@ -253,11 +281,11 @@ TEST(CLIProcessTest, WritingToAToolThatStoppedReadingFailsWithoutASignal) {
     const auto tool = tools.install("codex", {{"commands", {{"*", json::array({{{"exit", 0}}})}}}});
     CLIProcess process(5, {});
     process.launch(tool, {}, std::nullopt);
-    while (process.readAvailable()) {
-    }
+    while (process.readAvailable()) {}
     process.waitForExit();
     // Run with SIGPIPE at its default action: only the thread-local block saves us.
-    struct sigaction previous {}, fallback {};
+    struct sigaction previous {
+    }, fallback{};
     fallback.sa_handler = SIG_DFL;
     ::sigaction(SIGPIPE, &fallback, &previous);
     EXPECT_THROW(process.write(std::string(1 << 20, 'x')), CLIWriteError);

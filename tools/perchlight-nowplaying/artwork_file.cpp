@@ -52,8 +52,8 @@ std::optional<std::string> encodeArtwork(const QString& artUrl) {
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);
-    const bool saved = thumbnail->hasAlphaChannel() ? thumbnail->save(&buffer, "PNG")
-                                                    : thumbnail->save(&buffer, "JPEG", 90);
+    const bool saved =
+        thumbnail->hasAlphaChannel() ? thumbnail->save(&buffer, "PNG") : thumbnail->save(&buffer, "JPEG", 90);
     if (!saved || encoded.isEmpty()) return std::nullopt;
     return encoded.toBase64().toStdString();
 }

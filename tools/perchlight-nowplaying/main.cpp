@@ -54,8 +54,8 @@ void watchOutput() {
             if (ready > 0 && (watch.revents & (POLLERR | POLLHUP | POLLNVAL))) break;
             if (ready < 0) return;
         }
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }).detach();
 }
 

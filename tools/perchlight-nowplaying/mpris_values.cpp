@@ -27,7 +27,8 @@ std::optional<bool> boolean(const QVariant& value) {
 }  // namespace
 
 QVariant plainValue(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<QDBusVariant>()) return plainValue(value.value<QDBusVariant>().variant());
+    if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        return plainValue(value.value<QDBusVariant>().variant());
     if (value.metaType() == QMetaType::fromType<QDBusObjectPath>()) return value.value<QDBusObjectPath>().path();
     if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return value;
     const auto argument = value.value<QDBusArgument>();
@@ -118,7 +119,8 @@ PlaybackSnapshot describePlayer(const QVariantMap& root, const QVariantMap& play
     snapshot.playing = playing;
     double rate = 1;
     const QVariant rateValue = player.value(QStringLiteral("Rate"));
-    if (rateValue.metaType().id() == QMetaType::Double && std::isfinite(rateValue.toDouble())) rate = rateValue.toDouble();
+    if (rateValue.metaType().id() == QMetaType::Double && std::isfinite(rateValue.toDouble()))
+        rate = rateValue.toDouble();
     // A paused player does not advance, whatever its rate setting says.
     snapshot.playbackRate = playing ? rate : 0.0;
     snapshot.supportsSeeking = boolean(player.value(QStringLiteral("CanSeek")));

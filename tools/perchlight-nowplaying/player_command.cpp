@@ -16,7 +16,6 @@ namespace {
 // Each call is short so that a command ends well within the app's limit.
 constexpr int callTimeoutMilliseconds = 2000;
 
-
 std::optional<QList<QVariant>> call(QDBusConnection& bus, QDBusMessage message) {
     const QDBusMessage reply = bus.call(message, QDBus::Block, callTimeoutMilliseconds);
     if (reply.type() != QDBusMessage::ReplyMessage) {
@@ -40,8 +39,8 @@ std::optional<QVariant> property(QDBusConnection& bus, const QString& name, cons
 
 // The bus name of the player with this process and bundle identifier.
 std::optional<QString> findPlayer(QDBusConnection& bus, const PlayerAddress& address) {
-    const auto names = call(bus, QDBusMessage::createMethodCall(busService, busPath, busService,
-                                                                QStringLiteral("ListNames")));
+    const auto names =
+        call(bus, QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("ListNames")));
     if (!names || names->isEmpty()) return std::nullopt;
     QStringList sorted = names->constFirst().toStringList();
     sorted.sort();

@@ -13,7 +13,7 @@ namespace perchlight::nowplaying {
 enum ExitStatus : int {
     exitDone = 0,
     exitRefused = 1,  // the player is gone, refused, or plays another track
-    exitUsage = 2,    // the arguments are not valid
+    exitUsage = 2,  // the arguments are not valid
 };
 
 // Play/pause, next or previous on the player with that process and bundle.

@@ -47,7 +47,7 @@ bool PlayerMonitor::start() {
         return false;
     }
     bus_.connect(busService, busPath, busService, QStringLiteral("NameOwnerChanged"), this,
-                 SLOT(onNameOwnerChanged(QString,QString,QString)));
+                 SLOT(onNameOwnerChanged(QString, QString, QString)));
     // One subscription each for all players; the sender tells them apart.
     bus_.connect(QString(), mprisPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                  SLOT(onPropertiesChanged(QDBusMessage)));
@@ -63,8 +63,8 @@ bool PlayerMonitor::start() {
     names.sort();
     for (const QString& name : names) {
         if (!isPlayerName(name)) continue;
-        QDBusMessage owner = QDBusMessage::createMethodCall(busService, busPath, busService,
-                                                            QStringLiteral("GetNameOwner"));
+        QDBusMessage owner =
+            QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetNameOwner"));
         owner << name;
         const QDBusMessage ownerReply = bus_.call(owner, QDBus::Block, queryTimeoutMilliseconds);
         if (ownerReply.type() == QDBusMessage::ReplyMessage && !ownerReply.arguments().isEmpty())
@@ -116,8 +116,8 @@ void PlayerMonitor::queryAll(Player& player) {
 void PlayerMonitor::queryProcess(const QString& name) {
     Player* player = playerByName(name);
     if (!player) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(busService, busPath, busService,
-                                                       QStringLiteral("GetConnectionUnixProcessID"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(busService, busPath, busService, QStringLiteral("GetConnectionUnixProcessID"));
     call << player->owner;
     ++player->pendingQueries;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, queryTimeoutMilliseconds), this);
@@ -137,8 +137,8 @@ void PlayerMonitor::queryProcess(const QString& name) {
 void PlayerMonitor::queryInterface(const QString& name, const QString& interface) {
     Player* player = playerByName(name);
     if (!player) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(player->owner, mprisPath, propertiesInterface,
-                                                       QStringLiteral("GetAll"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(player->owner, mprisPath, propertiesInterface, QStringLiteral("GetAll"));
     call << interface;
     ++player->pendingQueries;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, queryTimeoutMilliseconds), this);
@@ -175,8 +175,8 @@ void PlayerMonitor::queryPosition(const QString& name) {
     }
     player->positionQueryRunning = true;
     player->positionQueryWanted = false;
-    QDBusMessage call = QDBusMessage::createMethodCall(player->owner, mprisPath, propertiesInterface,
-                                                       QStringLiteral("Get"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(player->owner, mprisPath, propertiesInterface, QStringLiteral("Get"));
     call << playerInterface << QStringLiteral("Position");
     ++player->pendingQueries;
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, queryTimeoutMilliseconds), this);
@@ -201,8 +201,7 @@ void PlayerMonitor::queryPosition(const QString& name) {
                                     : replyFailureText(reply);
             if (!std::exchange(p->positionFailureTold, true))
                 qCWarning(nowPlayingLog).noquote() << "cannot read the position of" << name << ":" << why;
-            else
-                qCDebug(nowPlayingLog).noquote() << "cannot read the position of" << name << ":" << why;
+            else qCDebug(nowPlayingLog).noquote() << "cannot read the position of" << name << ":" << why;
         }
         // The record waiting for this read goes out first.
         const bool again = p->positionQueryWanted;
@@ -282,7 +281,8 @@ void PlayerMonitor::onSeeked(const QDBusMessage& message) {
 }
 
 bool PlayerMonitor::anyQueryPending() const {
-    return std::any_of(players_.begin(), players_.end(), [](const auto& entry) { return entry.second.pendingQueries > 0; });
+    return std::any_of(players_.begin(), players_.end(),
+                       [](const auto& entry) { return entry.second.pendingQueries > 0; });
 }
 
 void PlayerMonitor::scheduleWrite() {

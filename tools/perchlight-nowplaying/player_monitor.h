@@ -51,7 +51,7 @@ private slots:
 
 private:
     struct Player {
-        QString name;   // the well-known name
+        QString name;  // the well-known name
         QString owner;  // the unique connection name signals come from
         std::uint64_t order = 0;
         std::int64_t processID = 0;

@@ -34,9 +34,7 @@ std::string readFile(const std::string& name) {
     return content.str();
 }
 
-void sleepSeconds(double seconds) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
+void sleepSeconds(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
 bool writeLine(const std::string& line) {
     std::string data = line + "\n";
