@@ -39,6 +39,13 @@ std::size_t desktopInstances(ICalComponent* series, std::time_t start, std::time
     return count;
 }
 
+// A half-hour event repeating by one of the hostile rules.
+ICalComponent* hostileSeries(const hostile_rules::Rule& rule) {
+    return i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
+                                            "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
+                                               .c_str());
+}
+
 }  // namespace
 
 TEST(DesktopSeriesGuard, ARuleThatNeverEndsExpandsPromptly) {
@@ -46,10 +53,7 @@ TEST(DesktopSeriesGuard, ARuleThatNeverEndsExpandsPromptly) {
     const std::time_t end = start + 14 * 86400;
     for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
         SCOPED_TRACE(rule.rule);
-        ICalComponent* series =
-            i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
-                                             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
-                                                .c_str());
+        ICalComponent* series = hostileSeries(rule);
         ASSERT_TRUE(series);
         const double began = desktopThreadSeconds();
         ICalComponent* guarded = guardedDesktopSeries(series, start, end);
@@ -112,10 +116,7 @@ TEST(DesktopSeriesGuard, ASeriesTheAppStepsHasTheSameOccurrencesMadeHereAsFromLi
     std::size_t stepped = 0;
     for (const hostile_rules::Rule& rule : hostile_rules::rules()) {
         SCOPED_TRACE(rule.rule);
-        ICalComponent* series =
-            i_cal_component_new_from_string(("BEGIN:VEVENT\r\nUID:hostile\r\nSUMMARY:Hostile\r\nDTSTART:" + rule.start +
-                                             "\r\nDURATION:PT30M\r\nRRULE:" + rule.rule + "\r\nEND:VEVENT\r\n")
-                                                .c_str());
+        ICalComponent* series = hostileSeries(rule);
         ASSERT_TRUE(series);
         ICalComponent* guarded = guardedDesktopSeries(series, start, end);
         auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));

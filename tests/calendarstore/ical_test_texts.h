@@ -3,7 +3,8 @@
 // What the tests that read files both with and without the short ways
 // around libical share: zone blocks as calendar clients write them into
 // every file that uses the zone, a file's physical lines for writing it
-// another way, and a guard that turns those ways back on however a test ends.
+// another way, a guard that turns those ways back on however a test ends,
+// and the smallest item file a folder test lays out.
 
 #include <random>
 #include <string>
@@ -12,6 +13,12 @@
 #include "calendarstore/ical_unread_lines.h"
 
 namespace perchlight::test {
+
+// A to-do file with nothing but its uid, which is also its title.
+inline std::string minimalTodoFile(const std::string& uid) {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+           "\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:" + uid + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
 
 struct IcalShortcutsRestored {
     ~IcalShortcutsRestored() { setIcalShortcuts(true); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "calendarstore/vdir_folder.h"
+#include "ical_test_texts.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
@@ -19,11 +20,6 @@ namespace fs = std::filesystem;
 // account. The first read and the listing kept up to date by change notices
 // must agree.
 namespace {
-
-std::string layoutTodo(const std::string& uid) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
-           "\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:" + uid + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-}
 
 // Each collection's id with the number of its items, as a listing has them.
 std::map<std::string, std::size_t> collectionsListed(const VdirFolderListing& listing) {
@@ -43,7 +39,7 @@ std::map<std::string, std::size_t> collectionsRead(const VdirFolder& folder) {
 void addItems(const fs::path& folder, const std::string& prefix, int count) {
     for (int i = 0; i < count; ++i) {
         const std::string uid = prefix + "-" + std::to_string(i);
-        writeText((folder / (uid + ".ics")).string(), layoutTodo(uid));
+        writeText((folder / (uid + ".ics")).string(), test::minimalTodoFile(uid));
     }
 }
 

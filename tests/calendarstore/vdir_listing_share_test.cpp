@@ -14,6 +14,7 @@
 #include "core/day_calendar.h"
 #include "platform/folder_watch.h"
 #include "event_loop.h"
+#include "ical_test_texts.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
@@ -21,11 +22,6 @@ using namespace perchlight;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string sharedListingTodo(const std::string& uid) {
-    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
-           "\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:" + uid + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
-}
 
 std::string sharedListingEvent(const std::string& uid) {
     return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:" + uid +
@@ -46,7 +42,7 @@ struct SharedListingFolder {
     fs::path root = fs::path(temporary.path()) / "calendars";
     VdirFolder folder{root.string()};
 
-    SharedListingFolder() { writeText((root / "list" / "milk.ics").string(), sharedListingTodo("milk")); }
+    SharedListingFolder() { writeText((root / "list" / "milk.ics").string(), test::minimalTodoFile("milk")); }
 };
 
 // A store's options over the folder, sharing `listings`, on a queue the test runs.
@@ -76,7 +72,7 @@ TEST(VdirListingShare, HandsAListingOnlyToReadsAskedForBeforeItBegan) {
     EXPECT_EQ(share.listing(f.folder, refresh), first) << "the other store's read of the same refresh";
     EXPECT_EQ(share.listingsTaken(), 1u);
 
-    writeText((f.root / "list" / "bread.ics").string(), sharedListingTodo("bread"));
+    writeText((f.root / "list" / "bread.ics").string(), test::minimalTodoFile("bread"));
     const auto next = share.listing(f.folder, VdirListingShare::Clock::now());
     ASSERT_TRUE(next);
     EXPECT_NE(next, first);
@@ -177,7 +173,7 @@ TEST(VdirListingShare, BothStoresShareARefreshsListingAndSeeTheNextChange) {
     EXPECT_EQ(events, 1u);
     EXPECT_EQ(listings->listingsTaken(), 1u);
 
-    writeText((f.root / "list" / "bread.ics").string(), sharedListingTodo("bread"));
+    writeText((f.root / "list" / "bread.ics").string(), test::minimalTodoFile("bread"));
     writeText((f.root / "cal" / "review.ics").string(), sharedListingEvent("review"));
     refreshBoth();
     EXPECT_EQ(todos, 2u);
@@ -323,7 +319,7 @@ TEST(VdirListingShare, AWholeListingKeepsWhatDidNotChange) {
     share.forgetListings();
     EXPECT_EQ(share.listing(f.folder, VdirListingShare::Clock::now()), first);
 
-    writeText((f.root / "list" / "bread.ics").string(), sharedListingTodo("bread"));
+    writeText((f.root / "list" / "bread.ics").string(), test::minimalTodoFile("bread"));
     share.forgetListings();
     const auto next = share.listing(f.folder, VdirListingShare::Clock::now());
     ASSERT_NE(next, first);
@@ -374,7 +370,7 @@ TEST(VdirListingShare, TheStoresKeepTheListingUpToDateThroughTheirWatches) {
     EXPECT_EQ(listings->keptListingsHanded(), 1u);
     EXPECT_EQ(events, 1u);
 
-    writeText((f.root / "list" / "bread.ics").string(), sharedListingTodo("bread"));
+    writeText((f.root / "list" / "bread.ics").string(), test::minimalTodoFile("bread"));
     spinUntil([] { return false; }, 300);
     EXPECT_EQ(notices, 0) << "the reminders' list, watched for the shared listing alone";
     refresh();
