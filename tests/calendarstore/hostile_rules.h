@@ -25,6 +25,8 @@ inline std::vector<Rule> rules() {
     all.push_back({"FREQ=YEARLY;BYWEEKNO=1;BYMONTH=6", "20261218T100000Z", 1});
     all.push_back({"FREQ=YEARLY;BYYEARDAY=1;BYMONTH=7", "20261218T100000Z", 1});
     all.push_back({"FREQ=MONTHLY;BYDAY=-6FR", "20261218T100000Z", 1});
+    // Valid, but its dates are months away and are stepped to day by day.
+    all.push_back({"FREQ=DAILY;BYMONTH=4,6;BYMONTHDAY=-15", "20261218T100000Z", 1});
     // Long-running rather than endless: from the year 1008, and rare ones
     // that step by the second or minute.
     all.push_back({"FREQ=WEEKLY", "10081218T100000Z", 2});
