@@ -113,6 +113,13 @@ void PortalSettingsFollower::answered(QDBusPendingCallWatcher* call, const Key& 
     case QDBusError::Disconnected:
         qCDebug(platformLog()) << "no desktop portal to read" << key.first << key.second << "from:" << error.message();
         break;
+    // A portal without a settings backend (a bare window manager's): the
+    // desktop offers no such setting, which is no fault to warn of each start.
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownInterface:
+        qCDebug(platformLog()) << "the desktop portal offers no settings to read" << key.first << key.second
+                               << "from:" << error.message();
+        break;
     default:
         if (error.name() == QLatin1String("org.freedesktop.portal.Error.NotFound"))
             qCDebug(platformLog()) << "the desktop portal does not know" << key.first << key.second;
