@@ -12,6 +12,7 @@
 #include "calendarstore/desktop_series_guard.h"
 #include "calendarstore/desktop_stepped_series.h"
 #include "hostile_rules.h"
+#include "time_scale.h"
 
 using namespace perchlight;
 
@@ -58,7 +59,7 @@ TEST(DesktopSeriesGuard, ARuleThatNeverEndsExpandsPromptly) {
         const double began = desktopThreadSeconds();
         ICalComponent* guarded = guardedDesktopSeries(series, start, end);
         const std::size_t instances = desktopInstances(guarded, start, end);
-        EXPECT_LT(desktopThreadSeconds() - began, 1.0);
+        EXPECT_LT(desktopThreadSeconds() - began, 1.0 * testTimeScale);
         EXPECT_EQ(instances, rule.inFortnight);
         g_object_unref(guarded);
         g_object_unref(series);

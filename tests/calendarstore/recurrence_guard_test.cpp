@@ -13,6 +13,7 @@
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
 #include "hostile_rules.h"
+#include "time_scale.h"
 
 using namespace perchlight;
 
@@ -49,7 +50,7 @@ TEST(RecurrenceGuard, AFolderReadOfARuleThatNeverEndsAnswersWithTheOtherEvents) 
         const std::string text = hostile_rules::calendarWith(rule);
         const double began = threadSeconds();
         const auto events = readEventOccurrences(text, EventReading{"cal", fortnight, "Europe/Berlin", {}, "file"});
-        EXPECT_LT(threadSeconds() - began, 1.0);
+        EXPECT_LT(threadSeconds() - began, 1.0 * testTimeScale);
         ASSERT_TRUE(events);
         std::size_t others = 0, hostile = 0;
         for (const CalendarEvent& e : *events) (e.title == "Other" ? others : hostile)++;
