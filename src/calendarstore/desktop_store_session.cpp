@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 
@@ -52,6 +53,12 @@ bool desktopServiceLost(const GError* error) {
         default: return false;
         }
     }
+    // A client's proxy whose service left the bus, before the watch on the
+    // bus told us so: GLib says this only in words (untranslated in the C
+    // locale; elsewhere the next read finds the clients forgotten).
+    if (error->message && std::strstr(error->message, "proxy is for the well-known name") &&
+        std::strstr(error->message, "without an owner"))
+        return true;
     return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED) ||
            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_BROKEN_PIPE) ||
            g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CONNECTION_CLOSED) ||
