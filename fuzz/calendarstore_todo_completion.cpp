@@ -13,10 +13,13 @@
 namespace {
 
 // The completion's own properties, and the dates a series hands on: the
-// copy starts later and keeps only the RDATEs ahead.
+// copy starts later and keeps only the RDATEs ahead. An override's UID
+// line goes on with the copy's new UID, written afresh (libical reads a
+// UID with blanks around it as the series' own); the completed file's UID
+// is checked by value.
 bool isCompletionProperty(const std::string& name) {
     for (const char* changed : {"STATUS", "COMPLETED", "PERCENT-COMPLETE", "LAST-MODIFIED", "DTSTAMP", "SEQUENCE",
-                                "RRULE", "RDATE", "DTSTART", "DUE"})
+                                "RRULE", "RDATE", "DTSTART", "DUE", "UID"})
         if (name == changed) return true;
     return false;
 }
