@@ -202,26 +202,18 @@ struct DesktopLaneRead {
 // The source's client, opened on its lane when it is not open yet.
 GRef<ECalClient> desktopLaneClient(DesktopStoreSession& session, DesktopKind kind, DesktopLaneRead& read,
                                    DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
-    if (GRef<ECalClient> open = session.opened(read.source.uid)) return open;
-    GRef<ESource> registered = session.registered(kind, read.source.uid);
-    if (!registered) {
-        read.failed = true;
-        read.message = "no such source";
-        return nullptr;
-    }
     GError* error = nullptr;
-    DesktopOpened made = desktopOpen(registered.get(), kind, session.context(), deadlines, deadline, &error);
-    if (!made.client) {
-        read.failed = true;
-        read.cutShort = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        read.lost = !read.cutShort && desktopServiceLost(error);
-        read.message = read.cutShort ? "the calendar service did not answer in time" : error ? error->message : "";
-        g_clear_error(&error);
-        return nullptr;
-    }
-    GRef<ECalClient> client(static_cast<ECalClient*>(g_object_ref(made.client.get())));
-    session.adopt(read.source.uid, std::move(made));
-    return client;
+    GRef<ECalClient> client = session.client(kind, read.source.uid, deadlines, deadline, &error);
+    if (client) return client;
+    // Without an error the registry has no such source; an open that fails says why.
+    read.failed = true;
+    read.cutShort = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    read.lost = !read.cutShort && desktopServiceLost(error);
+    read.message = !error          ? "no such source"
+                   : read.cutShort ? "the calendar service did not answer in time"
+                                   : error->message;
+    g_clear_error(&error);
+    return nullptr;
 }
 
 // One task list's to-dos, on its lane.

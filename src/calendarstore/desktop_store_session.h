@@ -94,19 +94,19 @@ public:
     // the address each calendar account signs in with.
     std::vector<std::string> userAddresses();
 
+    // The client of a source, opened on first use before `deadline`. None
+    // when it cannot be opened, `error` then says why; none without an
+    // error when the registry has no such source.
+    GRef<ECalClient> client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
+                            DesktopClock::time_point deadline, GError** error);
+
+private:
     // The source's client already open (a new reference), or none.
     GRef<ECalClient> opened(const std::string& uid);
     // The registry's source of that kind (a new reference), or none.
     GRef<ESource> registered(Kind kind, const std::string& uid);
     // Keeps a client opened by `desktopOpen` and starts its view.
     void adopt(const std::string& uid, DesktopOpened opened);
-    // The client of a source, opened on first use before `deadline`. None
-    // when it cannot be opened; `error` then says why.
-    GRef<ECalClient> client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
-                            DesktopClock::time_point deadline, GError** error);
-    GMainContext* context() const { return context_; }
-
-private:
     void forgetLocked();
     void forgetRemovedSources();
     void serviceLost();
