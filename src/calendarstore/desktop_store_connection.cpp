@@ -244,21 +244,14 @@ void desktopReadTaskList(DesktopStoreSession& session, DesktopLaneRead& read, De
     }
 }
 
-// The TZIDs that components name, each once.
-std::vector<std::string> desktopNamedZones(GSList* components) {
-    std::vector<std::string> named;
+// The TZIDs that a list of calendar components name, each once.
+std::vector<std::string> desktopListedZones(GSList* components) {
+    std::vector<icalcomponent*> natives;
+    for (GSList* at = components; at; at = at->next)
+        natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(
+            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data))))));
     std::lock_guard guard(libicalLock());
-    for (GSList* at = components; at; at = at->next) {
-        auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(
-            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data)))));
-        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
-             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
-            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
-            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
-        }
-    }
-    return named;
+    return desktopNamedZones(natives);
 }
 
 // One series' expansion into a calendar's events.
@@ -310,7 +303,7 @@ bool desktopExpandStepped(ECalClient* client, const std::string& uid, ICalCompon
         if (cut) return false;
     }
     // Their zones first: no lookup waits on the service under the libical lock.
-    for (const std::string& name : desktopNamedZones(parts.items))
+    for (const std::string& name : desktopListedZones(parts.items))
         if (!zones.count(name)) zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
     std::vector<icalcomponent*> moved;
     for (GSList* at = parts.items; at; at = at->next) {
@@ -356,7 +349,7 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
     // The zones are asked for first, so that no lookup waits on the service
     // while the libical lock is held (each occurrence is converted under it).
     std::map<std::string, icaltimezone*> zones;
-    for (const std::string& name : desktopNamedZones(found.items))
+    for (const std::string& name : desktopListedZones(found.items))
         zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
     // One expansion per event: the master (or a lone moved occurrence)
     // stands for its uid, and the store puts its moved occurrences in place.

@@ -49,6 +49,9 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
 // when the store does not answer before `deadline`. Any thread.
 icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
                           DesktopClock::time_point deadline);
+// The TZIDs that the components' properties name, each once. Callers hold
+// `libicalLock()`.
+std::vector<std::string> desktopNamedZones(const std::vector<icalcomponent*>& components);
 // The components' own texts wrapped in a calendar with the zones they name,
 // each zone once, so that the folder store's readers and writers see them
 // whole. Zone lookups wait on the store until `deadline`, never while
