@@ -275,10 +275,7 @@ struct DesktopExpansion {
     bool keep(const DesktopInstance& occurrence, bool inWindowOnly) {
         auto event = desktopEvent(occurrence, *reading, lookup());
         if (!event) return true;
-        const DateInterval& window = reading->interval;
-        const bool inWindow = event->start == event->end ? event->start >= window.start && event->start < window.end
-                                                         : event->start < window.end && event->end > window.start;
-        if (inWindowOnly && !inWindow) return true;
+        if (inWindowOnly && !eventOccurrenceMeets(event->start, event->end, reading->interval)) return true;
         if (seen.insert(event->id).second) events->push_back(std::move(*event));
         return ++count < maxOccurrencesPerEvent && !cancellation->isCancelled() && !g_cancellable_is_cancelled(cut);
     }
