@@ -9,17 +9,6 @@ namespace perchlight {
 
 namespace {
 
-// A property's time with the zone its TZID names.
-icaltimetype desktopZoned(icalproperty* property, icaltimetype time, const DesktopZoneLookup& zones) {
-    if (icaltime_is_null_time(time) || time.is_date || time.zone || icaltime_is_utc(time)) return time;
-    if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-        const char* name = icalparameter_get_tzid(tzid);
-        if (name && zones) time.zone = zones(name);
-        if (!time.zone && name) time.zone = icaltimezone_get_builtin_timezone(name);
-    }
-    return time;
-}
-
 // Seconds on one scale for comparing occurrences: UTC for zoned times, the
 // wall clock for floating times and dates (which share DTSTART's clock).
 long long desktopScale(const icaltimetype& time) {
@@ -45,7 +34,7 @@ icaltimetype desktopLater(icaltimetype time, long long seconds) {
 // An occurrence's end: its DTEND, else its start and DURATION, else its start.
 icaltimetype desktopEndOf(icalcomponent* event, const icaltimetype& start, const DesktopZoneLookup& zones) {
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = desktopZoned(p, icalproperty_get_dtend(p), zones);
+        const icaltimetype end = desktopZonedTime(p, icalproperty_get_dtend(p), zones);
         if (!icaltime_is_null_time(end)) return end;
     }
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
@@ -67,7 +56,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     std::vector<DesktopInstance> instances;
     icalproperty* startProperty = icalcomponent_get_first_property(stepped, ICAL_DTSTART_PROPERTY);
     if (!startProperty) return instances;
-    const icaltimetype start = desktopZoned(startProperty, icalproperty_get_dtstart(startProperty), zones);
+    const icaltimetype start = desktopZonedTime(startProperty, icalproperty_get_dtstart(startProperty), zones);
     if (icaltime_is_null_time(start)) return instances;
     const long long length = std::max(0LL, desktopScale(desktopEndOf(stepped, start, zones)) - desktopScale(start));
 
@@ -76,7 +65,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     std::set<long long> excludedDays;  // a date EXDATE of a timed series: the whole day, on DTSTART's clock
     for (icalproperty* p = icalcomponent_get_first_property(stepped, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(stepped, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype excluded = desktopZoned(p, icalproperty_get_exdate(p), zones);
+        const icaltimetype excluded = desktopZonedTime(p, icalproperty_get_exdate(p), zones);
         if (icaltime_is_null_time(excluded)) continue;
         if (excluded.is_date && !start.is_date) excludedDays.insert(icalWallSeconds(excluded) / 86400);
         else named.insert(desktopScale(excluded));
@@ -84,7 +73,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
         if (!p) continue;
-        const icaltimetype id = desktopZoned(p, icalproperty_get_recurrenceid(p), zones);
+        const icaltimetype id = desktopZonedTime(p, icalproperty_get_recurrenceid(p), zones);
         if (!icaltime_is_null_time(id)) named.insert(desktopScale(id));
     }
 
@@ -106,7 +95,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
         const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
         icaltimetype at = icaltime_is_null_time(value.time) ? value.period.start : value.time;
         if (icaltime_is_null_time(at) || !icaltime_is_valid_time(at)) continue;
-        at = desktopZoned(p, at, zones);
+        at = desktopZonedTime(p, at, zones);
         // Without a TZID of its own an RDATE is on DTSTART's clock.
         if (!at.is_date && !at.zone && !icaltime_is_utc(at)) at.zone = start.zone;
         add(at);
@@ -114,7 +103,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_DTSTART_PROPERTY);
         if (!p) continue;
-        const icaltimetype at = desktopZoned(p, icalproperty_get_dtstart(p), zones);
+        const icaltimetype at = desktopZonedTime(p, icalproperty_get_dtstart(p), zones);
         if (icaltime_is_null_time(at)) continue;
         instances.push_back({occurrence, at, desktopEndOf(occurrence, at, zones)});
     }

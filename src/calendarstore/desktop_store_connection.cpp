@@ -202,26 +202,18 @@ struct DesktopLaneRead {
 // The source's client, opened on its lane when it is not open yet.
 GRef<ECalClient> desktopLaneClient(DesktopStoreSession& session, DesktopKind kind, DesktopLaneRead& read,
                                    DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
-    if (GRef<ECalClient> open = session.opened(read.source.uid)) return open;
-    GRef<ESource> registered = session.registered(kind, read.source.uid);
-    if (!registered) {
-        read.failed = true;
-        read.message = "no such source";
-        return nullptr;
-    }
     GError* error = nullptr;
-    DesktopOpened made = desktopOpen(registered.get(), kind, session.context(), deadlines, deadline, &error);
-    if (!made.client) {
-        read.failed = true;
-        read.cutShort = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-        read.lost = !read.cutShort && desktopServiceLost(error);
-        read.message = read.cutShort ? "the calendar service did not answer in time" : error ? error->message : "";
-        g_clear_error(&error);
-        return nullptr;
-    }
-    GRef<ECalClient> client(static_cast<ECalClient*>(g_object_ref(made.client.get())));
-    session.adopt(read.source.uid, std::move(made));
-    return client;
+    GRef<ECalClient> client = session.client(kind, read.source.uid, deadlines, deadline, &error);
+    if (client) return client;
+    // Without an error the registry has no such source; an open that fails says why.
+    read.failed = true;
+    read.cutShort = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+    read.lost = !read.cutShort && desktopServiceLost(error);
+    read.message = !error          ? "no such source"
+                   : read.cutShort ? "the calendar service did not answer in time"
+                                   : error->message;
+    g_clear_error(&error);
+    return nullptr;
 }
 
 // One task list's to-dos, on its lane.
@@ -252,21 +244,14 @@ void desktopReadTaskList(DesktopStoreSession& session, DesktopLaneRead& read, De
     }
 }
 
-// The TZIDs that components name, each once.
-std::vector<std::string> desktopNamedZones(GSList* components) {
-    std::vector<std::string> named;
+// The TZIDs that a list of calendar components name, each once.
+std::vector<std::string> desktopListedZones(GSList* components) {
+    std::vector<icalcomponent*> natives;
+    for (GSList* at = components; at; at = at->next)
+        natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(
+            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data))))));
     std::lock_guard guard(libicalLock());
-    for (GSList* at = components; at; at = at->next) {
-        auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(
-            I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data)))));
-        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
-             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
-            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
-            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
-        }
-    }
-    return named;
+    return desktopNamedZones(natives);
 }
 
 // One series' expansion into a calendar's events.
@@ -290,10 +275,7 @@ struct DesktopExpansion {
     bool keep(const DesktopInstance& occurrence, bool inWindowOnly) {
         auto event = desktopEvent(occurrence, *reading, lookup());
         if (!event) return true;
-        const DateInterval& window = reading->interval;
-        const bool inWindow = event->start == event->end ? event->start >= window.start && event->start < window.end
-                                                         : event->start < window.end && event->end > window.start;
-        if (inWindowOnly && !inWindow) return true;
+        if (inWindowOnly && !eventOccurrenceMeets(event->start, event->end, reading->interval)) return true;
         if (seen.insert(event->id).second) events->push_back(std::move(*event));
         return ++count < maxOccurrencesPerEvent && !cancellation->isCancelled() && !g_cancellable_is_cancelled(cut);
     }
@@ -318,7 +300,7 @@ bool desktopExpandStepped(ECalClient* client, const std::string& uid, ICalCompon
         if (cut) return false;
     }
     // Their zones first: no lookup waits on the service under the libical lock.
-    for (const std::string& name : desktopNamedZones(parts.items))
+    for (const std::string& name : desktopListedZones(parts.items))
         if (!zones.count(name)) zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
     std::vector<icalcomponent*> moved;
     for (GSList* at = parts.items; at; at = at->next) {
@@ -364,7 +346,7 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
     // The zones are asked for first, so that no lookup waits on the service
     // while the libical lock is held (each occurrence is converted under it).
     std::map<std::string, icaltimezone*> zones;
-    for (const std::string& name : desktopNamedZones(found.items))
+    for (const std::string& name : desktopListedZones(found.items))
         zones[name] = desktopZone(client, name.c_str(), deadlines, deadline);
     // One expansion per event: the master (or a lone moved occurrence)
     // stands for its uid, and the store puts its moved occurrences in place.

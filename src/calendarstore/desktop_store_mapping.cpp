@@ -45,19 +45,22 @@ std::optional<std::string> zoneName(const icaltimezone* zone) {
 std::optional<Date> recurrenceOf(icalcomponent* event, const DayCalendar& local, const DesktopZoneLookup& zones) {
     icalproperty* property = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
     if (!property) return std::nullopt;
-    icaltimetype time = icalproperty_get_recurrenceid(property);
+    const icaltimetype time = icalproperty_get_recurrenceid(property);
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
-    if (!time.is_date && !time.zone) {
-        if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-            const char* name = icalparameter_get_tzid(tzid);
-            if (name && zones) time.zone = zones(name);
-            if (!time.zone && name) time.zone = icaltimezone_get_builtin_timezone(name);
-        }
-    }
-    return instantOf(time, local);
+    return instantOf(desktopZonedTime(property, time, zones), local);
 }
 
 }  // namespace
+
+icaltimetype desktopZonedTime(icalproperty* property, icaltimetype time, const DesktopZoneLookup& zones) {
+    if (icaltime_is_null_time(time) || time.is_date || time.zone || icaltime_is_utc(time)) return time;
+    if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+        const char* name = icalparameter_get_tzid(tzid);
+        if (name && zones) time.zone = zones(name);
+        if (!time.zone && name) time.zone = icaltimezone_get_builtin_timezone(name);
+    }
+    return time;
+}
 
 std::string desktopReminderID(const std::string& sourceUID, const std::string& itemUID) {
     return sourceUID + "/" + itemUID;

@@ -45,6 +45,10 @@ std::optional<ParsedTodo> desktopTodo(const std::string& calendarText, const std
 // The store's own zone of a TZID; none when it has no such zone.
 using DesktopZoneLookup = std::function<icaltimezone*(const char* tzid)>;
 
+// A property's time in the store's zone of its TZID (else libical's own);
+// dates, zoned and UTC times as they are. Callers hold `libicalLock()`.
+icaltimetype desktopZonedTime(icalproperty* property, icaltimetype time, const DesktopZoneLookup& zones);
+
 // One occurrence as the store generated it: the component carries the
 // occurrence's DTSTART, DTEND and (for a repeating event) RECURRENCE-ID.
 struct DesktopInstance {

@@ -462,6 +462,18 @@ icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadl
     return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
 }
 
+std::vector<std::string> desktopNamedZones(const std::vector<icalcomponent*>& components) {
+    std::vector<std::string> named;
+    for (icalcomponent* native : components)
+        for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
+            icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+            const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
+        }
+    return named;
+}
+
 std::string desktopCalendarText(ECalClient* client, const std::vector<ICalComponent*>& components,
                                 DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline) {
     std::vector<icalcomponent*> natives;
@@ -470,13 +482,7 @@ std::string desktopCalendarText(ECalClient* client, const std::vector<ICalCompon
     std::vector<std::string> named;
     {
         std::lock_guard guard(libicalLock());
-        for (icalcomponent* native : natives)
-            for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
-                 p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
-                icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-                const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
-                if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
-            }
+        named = desktopNamedZones(natives);
     }
     std::vector<icaltimezone*> found;
     for (const std::string& name : named)

@@ -49,6 +49,9 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
 // when the store does not answer before `deadline`. Any thread.
 icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
                           DesktopClock::time_point deadline);
+// The TZIDs that the components' properties name, each once. Callers hold
+// `libicalLock()`.
+std::vector<std::string> desktopNamedZones(const std::vector<icalcomponent*>& components);
 // The components' own texts wrapped in a calendar with the zones they name,
 // each zone once, so that the folder store's readers and writers see them
 // whole. Zone lookups wait on the store until `deadline`, never while
@@ -94,19 +97,19 @@ public:
     // the address each calendar account signs in with.
     std::vector<std::string> userAddresses();
 
+    // The client of a source, opened on first use before `deadline`. None
+    // when it cannot be opened, `error` then says why; none without an
+    // error when the registry has no such source.
+    GRef<ECalClient> client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
+                            DesktopClock::time_point deadline, GError** error);
+
+private:
     // The source's client already open (a new reference), or none.
     GRef<ECalClient> opened(const std::string& uid);
     // The registry's source of that kind (a new reference), or none.
     GRef<ESource> registered(Kind kind, const std::string& uid);
     // Keeps a client opened by `desktopOpen` and starts its view.
     void adopt(const std::string& uid, DesktopOpened opened);
-    // The client of a source, opened on first use before `deadline`. None
-    // when it cannot be opened; `error` then says why.
-    GRef<ECalClient> client(Kind kind, const std::string& uid, DesktopCallDeadlines& deadlines,
-                            DesktopClock::time_point deadline, GError** error);
-    GMainContext* context() const { return context_; }
-
-private:
     void forgetLocked();
     void forgetRemovedSources();
     void serviceLost();
