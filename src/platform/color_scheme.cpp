@@ -16,8 +16,8 @@ bool colorSchemeIsDark(const QVariant& value) {
 }
 
 PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent) : DesktopColorScheme(parent) {
-    follower_ = new PortalSettingsFollower(bus, {{appearanceGroup, colorSchemeKey}}, this);
-    connect(follower_, &PortalSettingsFollower::valueArrived, this,
+    auto* follower = new PortalSettingsFollower(bus, {{appearanceGroup, colorSchemeKey}}, this);
+    connect(follower, &PortalSettingsFollower::valueArrived, this,
             [this](const QString&, const QString&, const QVariant& value) { setDark(colorSchemeIsDark(value)); });
 }
 

@@ -7,8 +7,6 @@
 
 namespace perchlight {
 
-class PortalSettingsFollower;
-
 // Whether the desktop prefers a dark appearance, followed live.
 class DesktopColorScheme : public QObject {
     Q_OBJECT
@@ -33,7 +31,6 @@ public:
 
 private:
     void setDark(bool dark);
-    PortalSettingsFollower* follower_ = nullptr;
     bool dark_ = false;
 };
 

@@ -25,9 +25,9 @@ std::optional<bool> motionSettingReduces(const QString& group, const QString& ke
 
 PortalMotionPreference::PortalMotionPreference(const QDBusConnection& bus, QObject* parent)
     : DesktopMotionPreference(parent) {
-    follower_ = new PortalSettingsFollower(
+    auto* follower = new PortalSettingsFollower(
         bus, {{gnomeAnimationGroup, gnomeAnimationKey}, {kdeAnimationGroup, kdeAnimationKey}}, this);
-    connect(follower_, &PortalSettingsFollower::valueArrived, this, &PortalMotionPreference::settingArrived);
+    connect(follower, &PortalSettingsFollower::valueArrived, this, &PortalMotionPreference::settingArrived);
 }
 
 void PortalMotionPreference::settingArrived(const QString& group, const QString& key, const QVariant& value) {

@@ -8,8 +8,6 @@
 
 namespace perchlight {
 
-class PortalSettingsFollower;
-
 // Whether the desktop asks applications to reduce motion, followed live.
 class DesktopMotionPreference : public QObject {
     Q_OBJECT
@@ -39,7 +37,6 @@ public:
 
 private:
     void settingArrived(const QString& group, const QString& key, const QVariant& value);
-    PortalSettingsFollower* follower_ = nullptr;
     // What each desktop's switch says, once read; GNOME's wins where both answer.
     std::optional<bool> gnomeReduces_;
     std::optional<bool> kdeReduces_;

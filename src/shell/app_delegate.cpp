@@ -31,6 +31,7 @@
 #include "input/shortcut_keys.h"
 #include "platform/key_value_store.h"
 #include "platform/main_thread.h"
+#include "platform/qt_text.h"
 #include "platform/sleep_watcher.h"
 #include "platform/status_notifier_menu_item.h"
 #include "settings/update_service.h"
@@ -257,8 +258,7 @@ QAction* AppDelegate::makeMenuAction(QMenu* menu, const StatusMenuEntry& entry, 
     switch (entry.action) {
     case Action::toggleCorner: connect(action, &QAction::triggered, this, run([this] { togglePlayer(); })); break;
     case Action::selectApp: {
-        const QString raw =
-            QString::fromUtf8(toString(*entry.app).data(), static_cast<qsizetype>(toString(*entry.app).size()));
+        const QString raw = qt(toString(*entry.app));
         action->setData(raw);
         connect(action, &QAction::triggered, this, run([this, raw] { selectCornerApp(raw); }));
         break;

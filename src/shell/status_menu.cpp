@@ -1,5 +1,6 @@
 #include "shell/status_menu.h"
 
+#include "platform/qt_text.h"
 #include "shell/app_model.h"
 
 namespace perchlight {
@@ -22,10 +23,7 @@ QString statusMenuEntryKey(const StatusMenuEntry& entry, int ordinal) {
     switch (entry.action) {
     case Action::separator: return QStringLiteral("separator/") + QString::number(ordinal);
     case Action::selectApp:
-        if (entry.app) {
-            const std::string_view raw = toString(*entry.app);
-            return QStringLiteral("app/") + QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-        }
+        if (entry.app) return QStringLiteral("app/") + qt(toString(*entry.app));
         break;
     case Action::none: return (entry.submenu.empty() ? QStringLiteral("item/") : QStringLiteral("menu/")) + entry.title;
     default: break;
@@ -50,9 +48,7 @@ std::vector<StatusMenuEntry> statusMenuEntries(const AppModel& model, bool canCh
     StatusMenuEntry switchApp = entry(Action::none, QStringLiteral("Switch App"));
     const CornerApps apps = model.effectiveApps();
     for (CornerApp app : apps.ordered()) {
-        StatusMenuEntry item =
-            entry(Action::selectApp,
-                  QString::fromUtf8(cornerAppName(app).data(), static_cast<qsizetype>(cornerAppName(app).size())));
+        StatusMenuEntry item = entry(Action::selectApp, qt(cornerAppName(app)));
         item.app = app;
         item.checkable = true;
         item.checked = apps.selected == app;
