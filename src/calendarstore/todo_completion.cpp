@@ -142,23 +142,27 @@ std::optional<icalrecurrencetype> ruleOf(std::string_view value) {
     return rule;
 }
 
+// A date ("20260309") or a time ("20260309T234640", with a "Z" when `utc`)
+// of `time`'s fields, as a line writes it.
+std::string writtenTimeText(const icaltimetype& time, bool withTime, bool utc = false) {
+    char buffer[32];
+    if (!withTime) {
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", time.year, time.month, time.day);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d%s", time.year, time.month, time.day, time.hour,
+                      time.minute, time.second, utc ? "Z" : "");
+    }
+    return buffer;
+}
+
 // The next date in the form the line wrote the last one: a date stays a
 // date, UTC stays UTC with its "Z", a local or zoned time stays one.
 std::optional<std::string> valueInFormOf(std::string_view written, const icaltimetype& next) {
     const std::string_view value = icalTrimmed(written);
-    char buffer[32];
-    if (value.size() == 8) {
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", next.year, next.month, next.day);
-    } else if (value.size() == 16 && (value.back() == 'Z' || value.back() == 'z')) {
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02dZ", next.year, next.month, next.day, next.hour,
-                      next.minute, next.second);
-    } else if (value.size() == 15) {
-        std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", next.year, next.month, next.day, next.hour,
-                      next.minute, next.second);
-    } else {
-        return std::nullopt;
-    }
-    return std::string(buffer);
+    if (value.size() == 8) return writtenTimeText(next, false);
+    if (value.size() == 16 && (value.back() == 'Z' || value.back() == 'z')) return writtenTimeText(next, true, true);
+    if (value.size() == 15) return writtenTimeText(next, true);
+    return std::nullopt;
 }
 
 // A date or time of a series on the clock of its first occurrence
@@ -571,14 +575,10 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
                     last = icalWallSeconds(all.starts.back());
                 }
                 icaltimetype at = icalWallTime(last);
-                char buffer[32];
                 if (series.first.is_date) {
-                    std::snprintf(buffer, sizeof buffer, "%04d%02d%02d", at.year, at.month, at.day);
-                    until = buffer;
+                    until = writtenTimeText(at, false);
                 } else if (!zone) {
-                    std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d%02d%02d", at.year, at.month, at.day,
-                                  at.hour, at.minute, at.second);
-                    until = buffer;
+                    until = writtenTimeText(at, true);
                 } else {
                     at.zone = zone;
                     until = utcText(zones.instant(at));
