@@ -8,6 +8,7 @@
 
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/desktop_call_deadlines.h"
+#include "calendarstore/desktop_source_gathering.h"
 #include "calendarstore/desktop_source_lanes.h"
 #include "calendarstore/desktop_stepped_series.h"
 #include "calendarstore/desktop_store_worker.h"
@@ -104,7 +105,8 @@ void DesktopStoreListeners::announce() {
 DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners)
     : listeners_(std::move(listeners)),
       deadlines_(std::make_shared<DesktopCallDeadlines>()),
-      lanes_(std::make_shared<DesktopSourceLanes>()) {}
+      lanes_(std::make_shared<DesktopSourceLanes>()),
+      gathering_(std::make_shared<DesktopSourceGathering>(lanes_, [listeners = listeners_] { listeners->announce(); })) {}
 
 DesktopStoreCalls::~DesktopStoreCalls() = default;
 
@@ -134,18 +136,11 @@ void DesktopStoreCalls::quit() {
     attempted_.notify_all();
     deadlines_->quit();
     lanes_->quit();
+    gathering_->quit();
 }
 
 void DesktopStoreCalls::sourceFailed(const std::string& uid, const char* what, const std::string& message) {
-    std::lock_guard guard(failedMutex_);
-    if (failedSources_.insert(uid).second)
-        qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << message.c_str();
-    else qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << message.c_str();
-}
-
-void DesktopStoreCalls::sourceRead(const std::string& uid) {
-    std::lock_guard guard(failedMutex_);
-    failedSources_.erase(uid);
+    gathering_->failed(uid, what, message);
 }
 
 // The bus starts the store's services again on the next call, so a second
@@ -171,33 +166,19 @@ bool DesktopStoreCalls::onLane(const std::string& uid, std::function<void()> wri
     const auto ticket = lanes_->start(uid, std::move(write));
     if (!ticket) return false;
     std::vector<bool> ended;
-    // A write is never cut short. Quitting waits for it as long as the
-    // queue is given to end, then leaves the queue behind still waiting.
-    lanes_->wait({ticket}, DesktopClock::now() + std::chrono::hours(24), ended, false);
+    // A write is never cut short, but the reads queued behind it go on once
+    // it has had its time: it ends on its lane, its list busy until then.
+    // Quitting waits for it as long as the queue is given to end, then
+    // leaves the queue behind still waiting.
+    lanes_->wait({ticket}, DesktopClock::now() + desktopWriteWaitTime, ended, false);
+    if (!ended.front())
+        qCWarning(calendarStoreLog()) << "Desktop task list" << uid.c_str() << "still writing after"
+                                      << std::chrono::duration<double>(desktopWriteWaitTime).count()
+                                      << "s: the calls queued behind it go on";
     return ended.front();
 }
 
 namespace {
-
-// What one source's read hands back from its lane.
-struct DesktopLaneRead {
-    DesktopSource source;
-    bool failed = false;
-    bool lost = false;
-    bool cutShort = false;
-    std::string message;
-    std::vector<ReminderItem> items;
-    std::vector<CalendarEvent> events;
-
-    // Records why a call failed; true when it did.
-    bool failedWith(GError* error, DesktopTimedCall& call, const char* otherwise) {
-        cutShort = call.cutShort();
-        lost = !cutShort && desktopServiceLost(error);
-        failed = true;
-        message = cutShort ? "the calendar service did not answer in time" : error ? error->message : otherwise;
-        return true;
-    }
-};
 
 // The source's client, opened on its lane when it is not open yet.
 GRef<ECalClient> desktopLaneClient(DesktopStoreSession& session, DesktopKind kind, DesktopLaneRead& read,
@@ -422,56 +403,28 @@ ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std:
                                                                       const ReminderCancellation& cancellation,
                                                                       bool& lost) {
     const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
-    std::vector<std::shared_ptr<DesktopLaneRead>> reads;
-    std::vector<std::shared_ptr<DesktopSourceLanes::Ticket>> tickets;
-    bool timedOut = false;
-    for (DesktopSource& source : session_->sources(Kind::taskList)) {
-        auto read = std::make_shared<DesktopLaneRead>();
-        read->source = std::move(source);
-        auto ticket =
-            lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, localZone, cancellation] {
-                desktopReadTaskList(*self->session_, *read, *self->deadlines_, deadline, localZone, cancellation);
-            });
-        if (!ticket) {
-            // Its last call is still inside the library: waiting would stack another behind it.
-            qCWarning(calendarStoreLog())
-                << "Desktop task list" << read->source.uid.c_str() << "is still busy with an earlier call";
-            timedOut = true;
-        }
-        reads.push_back(std::move(read));
-        tickets.push_back(std::move(ticket));
-    }
-    std::vector<bool> ended;
-    lanes_->wait(tickets, deadline + std::chrono::milliseconds(500), ended);
+    const auto gathered = gathering_->gather(
+        session_->sources(Kind::taskList), "task list", localZone,
+        [self = shared_from_this(), deadline, localZone, cancellation](DesktopLaneRead& read) {
+            desktopReadTaskList(*self->session_, read, *self->deadlines_, deadline, localZone, cancellation);
+        },
+        deadline);
     if (cancellation.isCancelled()) return ReminderError::cancelled;
     ReminderSnapshot snapshot;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        if (!tickets[i]) continue;
-        const DesktopLaneRead& read = *reads[i];
-        if (!ended[i] || read.cutShort) {
-            if (!ended[i])
-                qCWarning(calendarStoreLog())
-                    << "Desktop task list" << read.source.uid.c_str() << "did not answer within"
-                    << std::chrono::duration<double>(desktopSourceReadTime).count() << "s";
-            timedOut = true;
-            continue;
+    for (const DesktopGathered& list : gathered) {
+        switch (list.answer) {
+        case DesktopSourceAnswer::lost: lost = true; return ReminderError::unavailable;
+        // A list the store cannot open is not offered.
+        case DesktopSourceAnswer::failed: continue;
+        // A list that does not answer stays, with what it last held, so the
+        // card's selection stays on it; the card says it did not answer.
+        case DesktopSourceAnswer::unanswered: snapshot.unavailableListIDs.push_back(list.source.uid); break;
+        case DesktopSourceAnswer::answered:
+        case DesktopSourceAnswer::waiting: break;
         }
-        if (read.lost) {
-            lost = true;
-            return ReminderError::unavailable;
-        }
-        if (read.failed) {
-            // A list the store cannot open is not offered.
-            sourceFailed(read.source.uid, "task list", read.message);
-            continue;
-        }
-        sourceRead(read.source.uid);
-        snapshot.lists.push_back(desktopReminderList(read.source));
-        snapshot.items.insert(snapshot.items.end(), read.items.begin(), read.items.end());
+        snapshot.lists.push_back(desktopReminderList(list.source));
+        snapshot.items.insert(snapshot.items.end(), list.items.begin(), list.items.end());
     }
-    // A list merely left out would move the card's selection: one that is
-    // slow keeps the card as it is until it answers.
-    if (timedOut) return ReminderError::timedOut;
     snapshot.defaultListID = session_->defaultTaskList();
     return snapshot;
 }
@@ -744,48 +697,36 @@ CalendarReading::FetchResult DesktopStoreCalls::readCalendarsOnce(const DateInte
     std::vector<std::string> addresses = session_->userAddresses();
     addresses.insert(addresses.end(), extraAddresses.begin(), extraAddresses.end());
     const DesktopClock::time_point deadline = DesktopClock::now() + desktopSourceReadTime;
-    std::vector<std::shared_ptr<DesktopLaneRead>> reads;
-    std::vector<std::shared_ptr<DesktopSourceLanes::Ticket>> tickets;
+    std::vector<DesktopSource> chosen;
     for (DesktopSource& source : session_->sources(Kind::calendar)) {
-        if (!calendarIDs.count(source.uid)) {
-            snapshot.calendars.push_back(desktopCalendarSource(source));
-            continue;
-        }
-        auto read = std::make_shared<DesktopLaneRead>();
-        read->source = std::move(source);
-        auto ticket = lanes_->start(read->source.uid, [self = shared_from_this(), read, deadline, interval, localZone,
-                                                       addresses, cancellation] {
-            desktopReadCalendar(*self->session_, *read, *self->deadlines_, deadline, interval, localZone, addresses,
+        if (calendarIDs.count(source.uid)) chosen.push_back(std::move(source));
+        else snapshot.calendars.push_back(desktopCalendarSource(source));
+    }
+    // An answer is handed on again only to the same question.
+    std::string request = std::to_string(interval.start.unixSeconds()) + '\n' +
+                          std::to_string(interval.end.unixSeconds()) + '\n' + localZone;
+    for (const std::string& address : addresses) request += '\n' + address;
+    const auto gathered = gathering_->gather(
+        std::move(chosen), "calendar", request,
+        [self = shared_from_this(), deadline, interval, localZone, addresses, cancellation](DesktopLaneRead& read) {
+            desktopReadCalendar(*self->session_, read, *self->deadlines_, deadline, interval, localZone, addresses,
                                 cancellation);
-        });
+        },
+        deadline);
+    if (cancellation.isCancelled()) return CalendarReadError::unavailable;
+    for (const DesktopGathered& calendar : gathered) {
+        switch (calendar.answer) {
+        case DesktopSourceAnswer::lost: lost = true; return CalendarReadError::unavailable;
         // A chosen calendar that cannot be read is left out, the rest shown;
         // its selection is kept for when it returns, and it is tried again
         // at the next read.
-        if (!ticket) sourceFailed(read->source.uid, "calendar", "still busy with an earlier call");
-        reads.push_back(std::move(read));
-        tickets.push_back(std::move(ticket));
-    }
-    std::vector<bool> ended;
-    lanes_->wait(tickets, deadline + std::chrono::milliseconds(500), ended);
-    if (cancellation.isCancelled()) return CalendarReadError::unavailable;
-    for (std::size_t i = 0; i < reads.size(); ++i) {
-        if (!tickets[i]) continue;
-        const DesktopLaneRead& read = *reads[i];
-        if (!ended[i]) {
-            sourceFailed(read.source.uid, "calendar", "did not answer in time");
-            continue;
+        case DesktopSourceAnswer::failed:
+        case DesktopSourceAnswer::unanswered: continue;
+        case DesktopSourceAnswer::answered:
+        case DesktopSourceAnswer::waiting: break;
         }
-        if (read.lost) {
-            lost = true;
-            return CalendarReadError::unavailable;
-        }
-        if (read.failed) {
-            sourceFailed(read.source.uid, "calendar", read.message);
-            continue;
-        }
-        sourceRead(read.source.uid);
-        snapshot.calendars.push_back(desktopCalendarSource(read.source));
-        for (const CalendarEvent& event : read.events) snapshot.events.push_back(event);
+        snapshot.calendars.push_back(desktopCalendarSource(calendar.source));
+        snapshot.events.append(calendar.events);
     }
     sortCalendarSources(snapshot.calendars);
     if (state_ != DesktopStoreState::connected) return CalendarReadError::accessDenied;

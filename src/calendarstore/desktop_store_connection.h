@@ -17,6 +17,7 @@
 namespace perchlight {
 
 class DesktopCallDeadlines;
+class DesktopSourceGathering;
 class DesktopSourceLanes;
 class DesktopStoreSession;
 class DesktopStoreWorker;
@@ -40,9 +41,12 @@ struct DesktopStoreListeners {
 
 // The operations of one start of the store, run from its queues. Each source
 // is read on a lane of its own (desktop_source_lanes.h), every call that can
-// wait on the store's service with a deadline (desktop_call_deadlines.h): a
-// slow or failing source is left out of this read (a task list that does not
-// answer in time ends the read `timedOut`) and never delays another source.
+// wait on the store's service with a deadline (desktop_call_deadlines.h), and
+// a read gathers them without waiting long for a slow one
+// (desktop_source_gathering.h): a calendar that fails or does not answer in
+// time is left out of this read, a task list that does not answer stays with
+// what it last held and is named unavailable, and neither delays another
+// source; a late answer announces a change.
 // Shared by the connection and every thread it started, so a call left
 // behind at quitting still finds what it uses.
 class DesktopStoreCalls : public std::enable_shared_from_this<DesktopStoreCalls> {
@@ -90,13 +94,13 @@ private:
                                                    const CancellationToken& cancellation, bool& lost);
     template <typename Attempt>
     auto onFreshClientsIfLost(Attempt attempt);
-    // Runs a write on its list's lane and waits for it; false when the lane
-    // is still busy with an earlier call.
+    // Runs a write on its list's lane and waits for it, a while at most;
+    // false when the lane is still busy with an earlier call, or with this
+    // one once the wait is over.
     bool onLane(const std::string& uid, std::function<void()> write);
     // Logs why a list or calendar is left out: a warning the first time, then
     // quietly until it reads again.
     void sourceFailed(const std::string& uid, const char* what, const std::string& message);
-    void sourceRead(const std::string& uid);
 
     std::shared_ptr<DesktopStoreListeners> listeners_;
     std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
@@ -105,9 +109,8 @@ private:
     bool quitting_ = false;  // under attemptMutex_
     std::shared_ptr<DesktopCallDeadlines> deadlines_;
     std::shared_ptr<DesktopSourceLanes> lanes_;
+    std::shared_ptr<DesktopSourceGathering> gathering_;
     std::shared_ptr<DesktopStoreSession> session_;  // set once by connect(), before the attempt ends
-    std::mutex failedMutex_;
-    std::set<std::string> failedSources_;
 };
 
 // The one connection to the desktop's calendar store, shared by the reminders'

@@ -41,12 +41,19 @@ void ReminderCollection::update(const ReminderSnapshot& snapshot) {
 
     lists_ = std::move(lists);
     items_ = std::move(items);
+    unavailableListIDs_.clear();
+    for (const std::string& id : snapshot.unavailableListIDs)
+        if (listIDs.count(id) && !isUnavailable(id)) unavailableListIDs_.push_back(id);
     if (!selectedID_ || !list(*selectedID_)) {
         if (snapshot.defaultListID && list(*snapshot.defaultListID)) selectedID_ = snapshot.defaultListID;
         else if (!lists_.empty()) selectedID_ = lists_.front().id;
         else selectedID_.reset();
     }
     rebuildSelection();
+}
+
+bool ReminderCollection::isUnavailable(const std::string& listID) const {
+    return std::find(unavailableListIDs_.begin(), unavailableListIDs_.end(), listID) != unavailableListIDs_.end();
 }
 
 bool ReminderCollection::select(const std::string& listID) {

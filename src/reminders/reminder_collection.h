@@ -24,6 +24,9 @@ public:
     const std::vector<ReminderItem>& selectedItems() const { return selectedItems_; }
     const std::vector<ReminderItem>& open() const { return open_; }
     int completedCount() const { return completedCount_; }
+    // The lists that did not answer the last read, shown as last read.
+    const std::vector<std::string>& unavailableListIDs() const { return unavailableListIDs_; }
+    bool isUnavailable(const std::string& listID) const;
 
     const ReminderList* selected() const;
     std::optional<int> selectedIndex() const;
@@ -52,6 +55,7 @@ private:
     std::vector<ReminderItem> selectedItems_;
     std::vector<ReminderItem> open_;
     int completedCount_ = 0;
+    std::vector<std::string> unavailableListIDs_;
 };
 
 }  // namespace perchlight

@@ -100,10 +100,13 @@ int compareReminderTitles(const std::string& a, const std::string& b);
 bool isListOrderedBefore(const ReminderList& a, const ReminderList& b);
 
 // One read of the store: every list and every reminder of those lists.
+// A list that did not answer this read is among the lists with the
+// reminders it last held, and named in `unavailableListIDs`.
 struct ReminderSnapshot {
     std::vector<ReminderList> lists;
     std::vector<ReminderItem> items;
     std::optional<std::string> defaultListID;
+    std::vector<std::string> unavailableListIDs;
 
     friend bool operator==(const ReminderSnapshot&, const ReminderSnapshot&) = default;
 };

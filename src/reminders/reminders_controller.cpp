@@ -38,6 +38,15 @@ void RemindersController::publishOpenItems(bool resetViewport) {
     viewport_.update(static_cast<int>(openItems_.size()), std::nullopt, resetViewport);
 }
 
+// A list that did not answer the last read shows what it last held: the
+// card says so while it shows that list, and nothing for another.
+void RemindersController::sayWhetherSelectedListAnswered() {
+    const std::optional<std::string>& selected = collection_.selectedID();
+    if (selected && collection_.isUnavailable(*selected))
+        errorMessage_ = reminderErrorDescription(ReminderError::timedOut);
+    else errorMessage_.reset();
+}
+
 void RemindersController::rememberSelectedList() {
     // A preview's list is not the user's choice.
     if (focusPreview_) return;
@@ -133,7 +142,7 @@ void RemindersController::fetchFinished(std::uint64_t generation, const Reminder
     publishOpenItems(collection_.selectedID() != before);
     if (!preferredListID_ || collection_.selectedID() == preferredListID_) rememberSelectedList();
     isLoading_ = false;
-    errorMessage_.reset();
+    sayWhetherSelectedListAnswered();
     emit collectionChanged();
     emit changed();
 }
@@ -173,7 +182,7 @@ void RemindersController::browse(int step) {
     if (!collection_.cycle(step)) return;
     cancelPendingCompletion();
     browseDirection_ = step <= 0 ? -1 : 1;
-    errorMessage_.reset();
+    sayWhetherSelectedListAnswered();
     publishOpenItems(true);
     rememberSelectedList();
     emit collectionChanged();
@@ -186,7 +195,7 @@ void RemindersController::selectList(const std::string& listID, bool userInitiat
     if (!collection_.select(listID)) return;
     cancelPendingCompletion();
     browseDirection_ = 0;
-    errorMessage_.reset();
+    sayWhetherSelectedListAnswered();
     publishOpenItems(true);
     rememberSelectedList();
     emit collectionChanged();

@@ -91,6 +91,7 @@ private:
     };
 
     void publishOpenItems(bool resetViewport);
+    void sayWhetherSelectedListAnswered();
     void rememberSelectedList();
     void resetContents();
     void stopWork();

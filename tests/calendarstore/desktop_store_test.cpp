@@ -852,23 +852,27 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     ASSERT_TRUE(read);
     const auto* found = std::get_if<CalendarSnapshot>(&*read);
     ASSERT_TRUE(found) << "one slow calendar fails the whole read";
-    EXPECT_LT(calendarSeconds, 8);
+    EXPECT_LT(calendarSeconds, 3) << "the read waited for the slow calendar";
     EXPECT_TRUE(std::any_of(found->events.begin(), found->events.end(),
                             [](const CalendarEvent& event) { return event.title == "Planning"; }));
-    EXPECT_TRUE(std::none_of(found->calendars.begin(), found->calendars.end(), [&](const CalendarSource& source) {
-        return source.id == typoID;
-    })) << "a calendar that did not answer is left out";
+    EXPECT_TRUE(std::none_of(found->events.begin(), found->events.end(),
+                             [](const CalendarEvent& event) { return event.title == "Weekly sync"; }));
+
+    // Read again while the service is still busy on it: answered at once,
+    // not queued behind the call in flight nor started beside it.
+    std::optional<CalendarReading::FetchResult> again;
+    const auto askedAgain = std::chrono::steady_clock::now();
+    calendar->fetch(week, {typoID}, [&](CalendarReading::FetchResult result) { again = std::move(result); });
+    ASSERT_TRUE(spinUntil([&] { return again.has_value(); }, 3000));
+    EXPECT_LT(secondsSince(askedAgain), 1.0);
+    EXPECT_TRUE(std::holds_alternative<CalendarSnapshot>(*again));
 
     // Quitting while the service is still busy on it returns at once.
-    bool answered = false;
-    calendar->fetch(week, {typoID}, [&](CalendarReading::FetchResult) { answered = true; });
-    spinUntil([] { return false; }, 300);  // the read is inside the service by now
     const auto quitting = std::chrono::steady_clock::now();
     calendar.reset();
     reminders.reset();
     connection.reset();
     EXPECT_LT(secondsSince(quitting), 1.0);
-    EXPECT_FALSE(answered);
 
     // The service works on for minutes: another app's restart ends that.
     e_source_remove_sync(typo.get(), nullptr, nullptr);
