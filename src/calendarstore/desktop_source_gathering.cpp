@@ -75,8 +75,9 @@ bool DesktopSourceGathering::ended(Call& call) {
     known.what = call.what;
     if (known.running.get() == &call) known.running.reset();
     const DesktopLaneRead& read = call.read;
-    // The session follows a service's return and announces it.
-    if (read.lost) return false;
+    // The session follows a service's return and announces it; quitting
+    // cancels what was still running.
+    if (read.lost || quitting_) return false;
     DesktopSourceAnswer now = DesktopSourceAnswer::answered;
     bool changed = true;
     if (read.cutShort) {
@@ -99,7 +100,7 @@ bool DesktopSourceGathering::ended(Call& call) {
         known.items = read.items;
         known.events = read.events;
     }
-    if (!call.handedOn || quitting_ || !changed) return false;
+    if (!call.handedOn || !changed) return false;
     known.handedOn = now;
     return true;
 }

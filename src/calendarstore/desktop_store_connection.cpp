@@ -134,9 +134,10 @@ void DesktopStoreCalls::quit() {
         quitting_ = true;
     }
     attempted_.notify_all();
+    // The calls cancelled now are not the sources' doing.
+    gathering_->quit();
     deadlines_->quit();
     lanes_->quit();
-    gathering_->quit();
 }
 
 void DesktopStoreCalls::sourceFailed(const std::string& uid, const char* what, const std::string& message) {

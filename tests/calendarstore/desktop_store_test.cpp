@@ -29,6 +29,7 @@
 #include "event_loop.h"
 #include "reminders/reminders_controller.h"
 #include "private_session_bus.h"
+#include "silent_server.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
@@ -878,6 +879,138 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     e_source_remove_sync(typo.get(), nullptr, nullptr);
     slow.reset();
     killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8"));
+}
+
+// A source on a server of the network, here one on the loopback address.
+Ref<ESource> networkSource(ESourceRegistry* registry, const char* name, const char* extensionName, int port) {
+    Ref<ESource> made(e_source_new(nullptr, nullptr, nullptr));
+    e_source_set_display_name(made.get(), name);
+    e_source_set_parent(made.get(), "caldav-stub");
+    e_source_backend_set_backend_name(E_SOURCE_BACKEND(e_source_get_extension(made.get(), extensionName)), "caldav");
+    auto* login =
+        static_cast<ESourceAuthentication*>(e_source_get_extension(made.get(), E_SOURCE_EXTENSION_AUTHENTICATION));
+    e_source_authentication_set_host(login, "127.0.0.1");
+    e_source_authentication_set_port(login, static_cast<guint16>(port));
+    auto* webdav = static_cast<ESourceWebdav*>(e_source_get_extension(made.get(), E_SOURCE_EXTENSION_WEBDAV_BACKEND));
+    const std::string address = "http://127.0.0.1:" + std::to_string(port) + "/dav/" + name + "/";
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+    e_source_webdav_set_uri(webdav, uri);
+    g_uri_unref(uri);
+    if (!e_source_registry_commit_source_sync(registry, made.get(), nullptr, nullptr)) return nullptr;
+    return made;
+}
+
+// How long the desktop stores take, on a connection of their own, to show a
+// to-do and an event another app made: at their first read, and after the
+// other app adds more.
+struct DesktopReadTimes {
+    double firstToDo = 99, firstEvent = 99, changedToDo = 99, changedEvent = 99, release = 99;
+};
+
+TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
+    Ref<ECalClient> events = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    Ref<ECalClient> tasks = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(events && tasks);
+    const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
+    const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+    };
+    int round = 0;
+    const auto timeReads = [&](const std::set<std::string>& calendarIDs) {
+        const std::string tag = std::to_string(++round);
+        otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:feed-" + tag + "\r\nSUMMARY:Feed the cat " + tag + "\r\nEND:VTODO\r\n");
+        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:standup-" + tag + "\r\nSUMMARY:Standup " + tag +
+                                       "\r\nDTSTART:20261222T090000Z\r\nDTEND:20261222T091500Z\r\nEND:VEVENT\r\n");
+        auto connection = std::make_shared<DesktopStoreConnection>();
+        DesktopRemindersStore reminders({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+        DesktopCalendarStore calendar({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+        EXPECT_EQ(settledState(*connection), DesktopStoreState::connected);
+        const auto hasToDo = [&](const std::string& title) {
+            const auto read = await<ReminderResult<ReminderSnapshot>>([&](auto reply) { reminders.fetch(reply); });
+            return read && read->ok() && itemTitled(read->value(), title);
+        };
+        const auto hasEvent = [&](const std::string& title) {
+            const auto read = await<CalendarReading::FetchResult>(
+                [&](auto reply) { calendar.fetch(week, calendarIDs, reply); });
+            const auto* found = read ? std::get_if<CalendarSnapshot>(&*read) : nullptr;
+            return found && std::any_of(found->events.begin(), found->events.end(),
+                                        [&](const CalendarEvent& event) { return event.title == title; });
+        };
+        const auto timed = [&](const std::function<bool()>& shows, double& seconds) {
+            const auto from = std::chrono::steady_clock::now();
+            if (spinUntil(shows, 20000)) seconds = secondsSince(from);
+        };
+        DesktopReadTimes times;
+        timed([&] { return hasToDo("Feed the cat " + tag); }, times.firstToDo);
+        timed([&] { return hasEvent("Standup " + tag); }, times.firstEvent);
+        otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:brush-" + tag + "\r\nSUMMARY:Brush the cat " + tag + "\r\nEND:VTODO\r\n");
+        timed([&] { return hasToDo("Brush the cat " + tag); }, times.changedToDo);
+        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:retro-" + tag + "\r\nSUMMARY:Retro " + tag +
+                                       "\r\nDTSTART:20261223T090000Z\r\nDTEND:20261223T091500Z\r\nEND:VEVENT\r\n");
+        timed([&] { return hasEvent("Retro " + tag); }, times.changedEvent);
+        const auto releasing = std::chrono::steady_clock::now();
+        connection->release();
+        times.release = secondsSince(releasing);
+        return times;
+    };
+
+    // Without the servers, then beside a task list and a calendar on a
+    // server that takes the connection and never answers.
+    const DesktopReadTimes control = timeReads({"system-calendar"});
+    SilentServer server(std::chrono::seconds(120));
+    ASSERT_NE(server.port(), 0);
+    Ref<ESource> deadList = networkSource(environment->otherRegistry.get(), "Team tasks",
+                                          E_SOURCE_EXTENSION_TASK_LIST, server.port());
+    Ref<ESource> deadCalendar =
+        networkSource(environment->otherRegistry.get(), "Team calendar", E_SOURCE_EXTENSION_CALENDAR, server.port());
+    ASSERT_TRUE(deadList && deadCalendar);
+    const std::string deadListID = e_source_get_uid(deadList.get());
+    const std::string deadCalendarID = e_source_get_uid(deadCalendar.get());
+    const DesktopReadTimes beside = timeReads({"system-calendar", deadCalendarID});
+    SCOPED_TRACE(::testing::Message() << "seconds to the first to-do, the first event, the added to-do, the added "
+                                         "event: without the servers "
+                                      << control.firstToDo << ", " << control.firstEvent << ", " << control.changedToDo
+                                      << ", " << control.changedEvent << "; beside them " << beside.firstToDo << ", "
+                                      << beside.firstEvent << ", " << beside.changedToDo << ", " << beside.changedEvent);
+    EXPECT_LT(beside.firstToDo, control.firstToDo + 1.0);
+    EXPECT_LT(beside.firstEvent, control.firstEvent + 1.0);
+    EXPECT_LT(beside.changedToDo, control.changedToDo + 1.0);
+    EXPECT_LT(beside.changedEvent, control.changedEvent + 1.0);
+    EXPECT_LT(beside.release, 1.0);
+
+    // The card on the list that does not answer stays on it, says so once
+    // its deadline has passed, and says nothing on another list.
+    auto connection = std::make_shared<DesktopStoreConnection>();
+    auto store = std::make_shared<DesktopRemindersStore>(
+        DesktopRemindersStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    ASSERT_EQ(settledState(*connection), DesktopStoreState::connected);
+    RemindersController controller(store, deadListID);
+    QObject::connect(store.get(), &DesktopRemindersStore::storeChanged, &controller, &RemindersController::refresh);
+    std::vector<std::optional<std::string>> stored;
+    controller.onSelectedListChange = [&stored](const std::optional<std::string>& id) { stored.push_back(id); };
+    controller.setEnabled(true);
+    const std::string timedOut = reminderErrorDescription(ReminderError::timedOut);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            return !controller.isLoading() && controller.collection().list("system-task-list") &&
+                   controller.errorMessage() == timedOut;
+        },
+        20000));
+    EXPECT_EQ(controller.collection().selectedID(), deadListID);
+    EXPECT_EQ(controller.collection().unavailableListIDs(), std::vector<std::string>{deadListID});
+    for (const auto& id : stored) EXPECT_EQ(id, deadListID);
+    controller.selectList("system-task-list", true);
+    EXPECT_EQ(controller.errorMessage(), std::nullopt);
+    EXPECT_FALSE(controller.openItems().empty());
+    controller.selectList(deadListID, true);
+    EXPECT_EQ(controller.errorMessage(), timedOut);
+    controller.setEnabled(false);
+    const auto releasing = std::chrono::steady_clock::now();
+    connection->release();
+    EXPECT_LT(secondsSince(releasing), 1.0);
+
+    e_source_remove_sync(deadList.get(), nullptr, nullptr);
+    e_source_remove_sync(deadCalendar.get(), nullptr, nullptr);
 }
 
 }  // namespace
