@@ -37,8 +37,9 @@ void DesktopSourceGathering::becomeUnanswered(const std::string& uid, Known& kno
         return;
     }
     known.unanswered = true;
-    qCWarning(calendarStoreLog()) << "Desktop" << known.what.c_str() << uid.c_str() << "does not answer:"
-                                  << message.c_str() << "- shown as last read, and tried again at each read";
+    qCWarning(calendarStoreLog()) << "Desktop" << known.what.c_str() << uid.c_str()
+                                  << "does not answer:" << message.c_str()
+                                  << "- shown as last read, and tried again at each read";
 }
 
 void DesktopSourceGathering::becomeFailed(const std::string& uid, Known& known, const std::string& message) {
@@ -91,8 +92,8 @@ bool DesktopSourceGathering::ended(Call& call) {
     } else {
         // A source always a little slower than the rest hands on its last
         // answer at each read: only a new one is worth another read.
-        changed = known.handedOn != DesktopSourceAnswer::waiting || !known.hasAnswer ||
-                  known.request != call.request || known.items != read.items ||
+        changed = known.handedOn != DesktopSourceAnswer::waiting || !known.hasAnswer || known.request != call.request ||
+                  known.items != read.items ||
                   !std::equal(known.events.begin(), known.events.end(), read.events.begin(), read.events.end());
         becomeAnswering(uid, known);
         known.request = call.request;
@@ -180,7 +181,8 @@ std::vector<DesktopGathered> DesktopSourceGathering::gather(std::vector<DesktopS
         const std::shared_ptr<Call>& call = calls[i];
         if (call && call->finished) {
             const DesktopLaneRead& done = call->read;
-            DesktopGathered answer{done.source, DesktopSourceAnswer::answered, done.items, CalendarEventList(done.events)};
+            DesktopGathered answer{done.source, DesktopSourceAnswer::answered, done.items,
+                                   CalendarEventList(done.events)};
             if (done.lost) answer.answer = DesktopSourceAnswer::lost;
             else if (done.cutShort) answer = handOn(done.source, known, request);
             else if (done.failed) answer.answer = DesktopSourceAnswer::failed;

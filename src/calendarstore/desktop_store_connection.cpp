@@ -106,7 +106,8 @@ DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> list
     : listeners_(std::move(listeners)),
       deadlines_(std::make_shared<DesktopCallDeadlines>()),
       lanes_(std::make_shared<DesktopSourceLanes>()),
-      gathering_(std::make_shared<DesktopSourceGathering>(lanes_, [listeners = listeners_] { listeners->announce(); })) {}
+      gathering_(
+          std::make_shared<DesktopSourceGathering>(lanes_, [listeners = listeners_] { listeners->announce(); })) {}
 
 DesktopStoreCalls::~DesktopStoreCalls() = default;
 

@@ -908,8 +908,21 @@ struct DesktopReadTimes {
 };
 
 TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
-    Ref<ECalClient> events = otherClient("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
-    Ref<ECalClient> tasks = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    // Clients that answer, whatever an earlier test left of the service.
+    const auto answering = [&](const char* uid, ECalClientSourceType type) {
+        Ref<ECalClient> client;
+        spinUntil([&] {
+            client = otherClient(uid, type);
+            GSList* found = nullptr;
+            const bool read =
+                client && e_cal_client_get_object_list_as_comps_sync(client.get(), "#t", &found, nullptr, nullptr);
+            g_slist_free_full(found, g_object_unref);
+            return read;
+        });
+        return client;
+    };
+    Ref<ECalClient> events = answering("system-calendar", E_CAL_CLIENT_SOURCE_TYPE_EVENTS);
+    Ref<ECalClient> tasks = answering("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(events && tasks);
     const DateInterval week{Date::fromUnix(1797724800), Date::fromUnix(1797724800 + 10 * 86400.0)};
     const auto secondsSince = [](std::chrono::steady_clock::time_point from) {
@@ -918,8 +931,9 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
     int round = 0;
     const auto timeReads = [&](const std::set<std::string>& calendarIDs) {
         const std::string tag = std::to_string(++round);
-        otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:feed-" + tag + "\r\nSUMMARY:Feed the cat " + tag + "\r\nEND:VTODO\r\n");
-        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:standup-" + tag + "\r\nSUMMARY:Standup " + tag +
+        otherCreates(tasks.get(),
+                     "BEGIN:VTODO\r\nUID:beside-feed-" + tag + "\r\nSUMMARY:Feed the cat " + tag + "\r\nEND:VTODO\r\n");
+        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:beside-standup-" + tag + "\r\nSUMMARY:Standup " + tag +
                                        "\r\nDTSTART:20261222T090000Z\r\nDTEND:20261222T091500Z\r\nEND:VEVENT\r\n");
         auto connection = std::make_shared<DesktopStoreConnection>();
         DesktopRemindersStore reminders({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
@@ -930,8 +944,8 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
             return read && read->ok() && itemTitled(read->value(), title);
         };
         const auto hasEvent = [&](const std::string& title) {
-            const auto read = await<CalendarReading::FetchResult>(
-                [&](auto reply) { calendar.fetch(week, calendarIDs, reply); });
+            const auto read =
+                await<CalendarReading::FetchResult>([&](auto reply) { calendar.fetch(week, calendarIDs, reply); });
             const auto* found = read ? std::get_if<CalendarSnapshot>(&*read) : nullptr;
             return found && std::any_of(found->events.begin(), found->events.end(),
                                         [&](const CalendarEvent& event) { return event.title == title; });
@@ -943,9 +957,10 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
         DesktopReadTimes times;
         timed([&] { return hasToDo("Feed the cat " + tag); }, times.firstToDo);
         timed([&] { return hasEvent("Standup " + tag); }, times.firstEvent);
-        otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:brush-" + tag + "\r\nSUMMARY:Brush the cat " + tag + "\r\nEND:VTODO\r\n");
+        otherCreates(tasks.get(), "BEGIN:VTODO\r\nUID:beside-brush-" + tag + "\r\nSUMMARY:Brush the cat " + tag +
+                                      "\r\nEND:VTODO\r\n");
         timed([&] { return hasToDo("Brush the cat " + tag); }, times.changedToDo);
-        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:retro-" + tag + "\r\nSUMMARY:Retro " + tag +
+        otherCreates(events.get(), "BEGIN:VEVENT\r\nUID:beside-retro-" + tag + "\r\nSUMMARY:Retro " + tag +
                                        "\r\nDTSTART:20261223T090000Z\r\nDTEND:20261223T091500Z\r\nEND:VEVENT\r\n");
         timed([&] { return hasEvent("Retro " + tag); }, times.changedEvent);
         const auto releasing = std::chrono::steady_clock::now();
@@ -959,8 +974,8 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
     const DesktopReadTimes control = timeReads({"system-calendar"});
     SilentServer server(std::chrono::seconds(120));
     ASSERT_NE(server.port(), 0);
-    Ref<ESource> deadList = networkSource(environment->otherRegistry.get(), "Team tasks",
-                                          E_SOURCE_EXTENSION_TASK_LIST, server.port());
+    Ref<ESource> deadList =
+        networkSource(environment->otherRegistry.get(), "Team tasks", E_SOURCE_EXTENSION_TASK_LIST, server.port());
     Ref<ESource> deadCalendar =
         networkSource(environment->otherRegistry.get(), "Team calendar", E_SOURCE_EXTENSION_CALENDAR, server.port());
     ASSERT_TRUE(deadList && deadCalendar);
@@ -971,7 +986,8 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
                                          "event: without the servers "
                                       << control.firstToDo << ", " << control.firstEvent << ", " << control.changedToDo
                                       << ", " << control.changedEvent << "; beside them " << beside.firstToDo << ", "
-                                      << beside.firstEvent << ", " << beside.changedToDo << ", " << beside.changedEvent);
+                                      << beside.firstEvent << ", " << beside.changedToDo << ", "
+                                      << beside.changedEvent);
     EXPECT_LT(beside.firstToDo, control.firstToDo + 1.0);
     EXPECT_LT(beside.firstEvent, control.firstEvent + 1.0);
     EXPECT_LT(beside.changedToDo, control.changedToDo + 1.0);
