@@ -40,6 +40,11 @@ std::string remindersOpenAppTitle(const RemindersStorePlace& place) {
     return "Open " + (place.taskApp.empty() ? std::string("Tasks") : place.taskApp);
 }
 
+std::string remindersUnavailableListsNote(const ReminderCollection& collection) {
+    if (collection.unavailableListIDs().empty()) return {};
+    return "Some lists are unavailable. Their reminders will be updated when they return.";
+}
+
 std::string remindersPageFooter(const RemindersStorePlace& place) {
     return std::string(place.desktop ? "Connect reaches your desktop calendars."
                                      : "Connect chooses the folder that holds your lists.") +

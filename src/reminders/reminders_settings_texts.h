@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "reminders/reminder_collection.h"
 #include "reminders/reminder_records.h"
 
 namespace perchlight {
@@ -38,6 +39,9 @@ RemindersAccessButton remindersAccessButton(bool cardEnabled, ReminderAuthorizat
 // The always-shown button (and the card menu's entry) that opens where the
 // lists live: the desktop's task app by name, or the calendar folder.
 std::string remindersOpenAppTitle(const RemindersStorePlace& place);
+// Under the list choice while a list did not answer the last read, none
+// otherwise.
+std::string remindersUnavailableListsNote(const ReminderCollection& collection);
 // The page's footer.
 std::string remindersPageFooter(const RemindersStorePlace& place);
 

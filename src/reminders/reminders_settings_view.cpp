@@ -111,7 +111,8 @@ QWidget* RemindersSettingsView::makeListCard() {
     connect(lists_, &QComboBox::activated, this,
             [this](int index) { reminders_.selectList(lists_->itemData(index).toString().toStdString(), true); });
     auto* card = new SettingsCard;
-    card->addRow(new SettingsRow(QStringLiteral("Current list"), {}, lists_), false);
+    listRow_ = new SettingsRow(QStringLiteral("Current list"), {}, lists_);
+    card->addRow(listRow_, false);
     listCard_ = card;
     return card;
 }
@@ -147,6 +148,8 @@ void RemindersSettingsView::refresh() {
     if (error_->text() != qt(message.value_or(""))) error_->setText(qt(message.value_or("")));
 
     listCard_->setVisible(enabled && !reminders_.collection().lists().empty());
+    const QString note = qt(remindersUnavailableListsNote(reminders_.collection()));
+    if (listRow_->subtitle() != note) listRow_->setSubtitle(note);
     syncLists();
 }
 

@@ -14,6 +14,7 @@ namespace perchlight {
 
 class RemindersController;
 class SettingsButton;
+class SettingsRow;
 class SettingsSymbol;
 
 // The Reminders page of the settings window: access to the store in use
@@ -67,6 +68,7 @@ private:
     QLabel* error_ = nullptr;
     QLabel* footer_ = nullptr;
     QWidget* listCard_ = nullptr;
+    SettingsRow* listRow_ = nullptr;
     QComboBox* lists_ = nullptr;
 };
 

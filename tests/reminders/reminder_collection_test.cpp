@@ -40,6 +40,20 @@ TEST(ReminderCollection, UpdateTakesUniqueListsAndTheirReminders) {
     EXPECT_EQ(c.selectedID(), "a") << "first list by title";
 }
 
+TEST(ReminderCollection, UnavailableListsAreThoseTakenEachOnce) {
+    ReminderCollection c;
+    ReminderSnapshot snapshot{
+        {list("a", "Alpha"), list("b", "Beta")}, {item("1", "b")}, std::nullopt, {"b", "gone", "b"}};
+    c.update(snapshot);
+    EXPECT_EQ(c.unavailableListIDs(), (std::vector<std::string>{"b"}));
+    EXPECT_TRUE(c.isUnavailable("b"));
+    EXPECT_FALSE(c.isUnavailable("a"));
+    EXPECT_EQ(itemIDs(c.items()), (std::vector<std::string>{"1"})) << "what it last held stays";
+    snapshot.unavailableListIDs.clear();
+    c.update(snapshot);
+    EXPECT_TRUE(c.unavailableListIDs().empty());
+}
+
 TEST(ReminderCollection, ListsWithEqualTitlesFollowTheirIDs) {
     ReminderCollection c;
     c.update({{list("z", "Same"), list("y", "same"), list("x", "List 10"), list("w", "List 2")}, {}, std::nullopt});

@@ -122,6 +122,42 @@ TEST(RemindersController, TheUsersListComesBackAfterAReadWithoutIt) {
     EXPECT_EQ(rig.remembered.back(), "home");
 }
 
+// A list that did not answer stays, with what it last held: the card keeps
+// it chosen and says it did not answer while it shows that list, and
+// nothing while it shows another.
+TEST(RemindersController, AListThatDidNotAnswerIsSaidOnlyWhileShown) {
+    ControllerRig rig(std::string("home"));
+    rig.loaded();
+    rig.remembered.clear();
+    ReminderSnapshot homeSilent = controllerSnapshot();
+    homeSilent.unavailableListIDs = {"home"};
+    const std::optional<std::string> timedOut = "Reminders took too long to respond. Try refreshing.";
+
+    rig.controller->refresh();
+    rig.store->answerFetch(homeSilent);
+    EXPECT_EQ(rig.controller->collection().selectedID(), "home");
+    EXPECT_EQ(rig.controller->openItems().size(), 2u);
+    EXPECT_EQ(rig.controller->errorMessage(), timedOut);
+    EXPECT_EQ(rig.remembered, (std::vector<std::optional<std::string>>{"home"})) << "the stored list stays";
+
+    rig.controller->browse(1);
+    EXPECT_NE(rig.controller->collection().selectedID(), "home");
+    EXPECT_EQ(rig.controller->errorMessage(), std::nullopt);
+    rig.controller->selectList("home", true);
+    EXPECT_EQ(rig.controller->errorMessage(), timedOut);
+
+    rig.controller->refresh();
+    rig.store->answerFetch(controllerSnapshot());
+    EXPECT_EQ(rig.controller->errorMessage(), std::nullopt) << "it answered again";
+
+    // Another list silent: the card on "home" says nothing.
+    ReminderSnapshot shelfSilent = controllerSnapshot();
+    shelfSilent.unavailableListIDs = {"shelf"};
+    rig.controller->refresh();
+    rig.store->answerFetch(shelfSilent);
+    EXPECT_EQ(rig.controller->errorMessage(), std::nullopt);
+}
+
 TEST(RemindersController, RefreshNeedsEnabledAccessAndNoConnection) {
     ControllerRig f;
     f.controller->refresh();

@@ -145,6 +145,25 @@ TEST_F(SettingsRig, ConnectedPageShowsRefreshTheErrorAndTheListPicker) {
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(SettingsRig, AListThatDidNotAnswerRaisesTheUnavailableNoteUntilItAnswers) {
+    const QString note =
+        QStringLiteral("Some lists are unavailable. Their reminders will be updated when they return.");
+    controller->setEnabled(true);
+    ReminderSnapshot snapshot;
+    snapshot.lists = {list("a", "Alpha"), list("b", "Beta")};
+    snapshot.unavailableListIDs = {"b"};
+    store->answerFetch(snapshot);
+    EXPECT_TRUE(view->texts().contains(note));
+    ASSERT_TRUE(view->listPicker());
+    EXPECT_EQ(view->listPicker()->count(), 2) << "still offered";
+    EXPECT_FALSE(view->errorLabel()) << "the shown list answered";
+
+    snapshot.unavailableListIDs.clear();
+    controller->refresh();
+    store->answerFetch(snapshot);
+    EXPECT_FALSE(view->texts().contains(note));
+}
+
 TEST_F(SettingsRig, DisabledOrRefusedPagesOfferOnlyWhatHelps) {
     enabled = false;
     view->refresh();
