@@ -64,6 +64,16 @@ bool DesktopCallDeadlines::quitting() const {
     return quitting_;
 }
 
+bool DesktopCallDeadlines::firstCut(const std::string& source, const char* call) {
+    std::lock_guard guard(mutex_);
+    return cut_.insert(source + '\n' + call).second;
+}
+
+void DesktopCallDeadlines::answered(const std::string& source, const char* call) {
+    std::lock_guard guard(mutex_);
+    if (!cut_.empty()) cut_.erase(source + '\n' + call);
+}
+
 void DesktopCallDeadlines::run() {
     pthread_setname_np(pthread_self(), "pl-deadlines");
     std::unique_lock lock(mutex_);
@@ -108,6 +118,7 @@ DesktopTimedCall::DesktopTimedCall(DesktopCallDeadlines& deadlines, DesktopClock
 
 DesktopTimedCall::~DesktopTimedCall() {
     if (id_) deadlines_.disarm(id_);
+    if (!g_cancellable_is_cancelled(cancellable_)) deadlines_.answered(source_, call_);
     g_object_unref(cancellable_);
 }
 
@@ -119,9 +130,12 @@ bool DesktopTimedCall::cutShort() {
         if (deadlines_.quitting())
             qCDebug(calendarStoreLog()) << "Desktop source" << source_.c_str() << call_ << "cancelled by quitting after"
                                         << spent << "s";
-        else
+        else if (deadlines_.firstCut(source_, call_))
             qCWarning(calendarStoreLog()) << "Desktop source" << source_.c_str() << call_ << "cut short after" << spent
                                           << "s: the calendar service did not answer in time";
+        else
+            qCDebug(calendarStoreLog()) << "Desktop source" << source_.c_str() << call_ << "cut short again after"
+                                        << spent << "s";
     }
     return true;
 }

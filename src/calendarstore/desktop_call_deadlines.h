@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -35,6 +36,10 @@ public:
     void disarm(std::uint64_t id);
     void quit();
     bool quitting() const;
+    // Whether a call of this name to this source is cut short for the first
+    // time since one answered (so that it is said once), and that one did.
+    bool firstCut(const std::string& source, const char* call);
+    void answered(const std::string& source, const char* call);
 
 private:
     void run();
@@ -45,12 +50,14 @@ private:
     std::uint64_t next_ = 1;
     bool quitting_ = false;
     bool stopping_ = false;
+    std::set<std::string> cut_;  // source and call names
     std::thread thread_;
 };
 
 // One call into the store with its deadline: hand `cancellable()` to the
 // call, then ask `cutShort()` whether the deadline (or quitting) ended it.
-// Logs the source, the call and the time spent when it was cut short.
+// Logs the source, the call and the time spent when it was cut short: a
+// warning the first time, quietly again until such a call answers.
 class DesktopTimedCall {
 public:
     DesktopTimedCall(DesktopCallDeadlines& deadlines, DesktopClock::time_point deadline, std::string source,
