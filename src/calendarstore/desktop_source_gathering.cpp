@@ -194,6 +194,12 @@ std::vector<DesktopGathered> DesktopSourceGathering::gather(std::vector<DesktopS
         gathered.push_back(handOn(sources[i], known, request));
         known.handedOn = gathered.back().answer;
     }
+    // What was kept of a source no longer read goes with it.
+    std::erase_if(known_, [&](const auto& entry) {
+        return entry.second.what == what && !entry.second.running &&
+               std::none_of(sources.begin(), sources.end(),
+                            [&](const DesktopSource& source) { return source.uid == entry.first; });
+    });
     return gathered;
 }
 

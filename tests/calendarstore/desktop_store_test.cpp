@@ -995,11 +995,26 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
     EXPECT_LT(beside.release, 1.0);
 
     // The card on the list that does not answer stays on it, says so once
-    // its deadline has passed, and says nothing on another list.
+    // its deadline has passed, and says nothing on another list. The
+    // calendar is offered until its deadline passes, then left out (its
+    // selection kept) while the default calendar is shown.
     auto connection = std::make_shared<DesktopStoreConnection>();
     auto store = std::make_shared<DesktopRemindersStore>(
         DesktopRemindersStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    DesktopCalendarStore calendar({connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
     ASSERT_EQ(settledState(*connection), DesktopStoreState::connected);
+    const auto readCalendars = [&] {
+        const auto read = await<CalendarReading::FetchResult>([&](auto reply) {
+            calendar.fetch(week, {"system-calendar", deadCalendarID}, reply);
+        });
+        return read && std::holds_alternative<CalendarSnapshot>(*read) ? std::get<CalendarSnapshot>(*read)
+                                                                       : CalendarSnapshot{};
+    };
+    const auto offers = [](const CalendarSnapshot& read, const std::string& id) {
+        return std::any_of(read.calendars.begin(), read.calendars.end(),
+                           [&](const CalendarSource& source) { return source.id == id; });
+    };
+    EXPECT_TRUE(offers(readCalendars(), deadCalendarID)) << "before its deadline";
     RemindersController controller(store, deadListID);
     QObject::connect(store.get(), &DesktopRemindersStore::storeChanged, &controller, &RemindersController::refresh);
     std::vector<std::optional<std::string>> stored;
@@ -1020,6 +1035,11 @@ TEST_F(DesktopStoreTest, ServersThatNeverAnswerHideNothingAndDelayNothing) {
     EXPECT_FALSE(controller.openItems().empty());
     controller.selectList(deadListID, true);
     EXPECT_EQ(controller.errorMessage(), timedOut);
+    CalendarSnapshot afterDeadline;
+    EXPECT_TRUE(spinUntil([&] { return !offers(afterDeadline = readCalendars(), deadCalendarID); }, 10000));
+    EXPECT_TRUE(offers(afterDeadline, "system-calendar"));
+    EXPECT_TRUE(std::any_of(afterDeadline.events.begin(), afterDeadline.events.end(),
+                            [](const CalendarEvent& event) { return event.title.rfind("Standup", 0) == 0; }));
     controller.setEnabled(false);
     const auto releasing = std::chrono::steady_clock::now();
     connection->release();
