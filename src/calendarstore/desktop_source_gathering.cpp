@@ -58,13 +58,21 @@ void DesktopSourceGathering::becomeAnswering(const std::string& uid, Known& know
         qCWarning(calendarStoreLog()) << "Desktop" << known.what.c_str() << uid.c_str() << "answers again";
     known.unanswered = false;
     known.failure.clear();
+    known.refusedWrite.clear();
 }
 
 void DesktopSourceGathering::failed(const std::string& uid, const char* what, const std::string& message) {
     std::lock_guard guard(mutex_);
     Known& known = known_[uid];
     known.what = what;
-    becomeFailed(uid, known, message);
+    // Said once, as a read's refusal is; what the reads show stays theirs.
+    const std::string said = message.empty() ? "refused" : message;
+    if (known.failure == said || known.refusedWrite == said) {
+        qCDebug(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "still left out:" << said.c_str();
+        return;
+    }
+    known.refusedWrite = said;
+    qCWarning(calendarStoreLog()) << "Desktop" << what << uid.c_str() << "left out:" << said.c_str();
 }
 
 bool DesktopSourceGathering::ended(Call& call) {

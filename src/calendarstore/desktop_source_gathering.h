@@ -86,6 +86,7 @@ private:
         CalendarEventList events;
         bool unanswered = false;
         std::string failure;  // why the store refused it; empty while it reads
+        std::string refusedWrite;  // why it refused a write, as said
         DesktopSourceAnswer handedOn = DesktopSourceAnswer::waiting;
         std::shared_ptr<Call> running;
     };
