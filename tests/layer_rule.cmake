@@ -1,4 +1,4 @@
-# The layer rule: every #include under src/, tools/, tests/, fuzz/ and bench/
+# The layer rule: every #include under src/, tools/, tests/, fuzz/, bench/ and data/
 # that reaches a file of the checkout points at the includer's own layer or
 # one below it, in the order docs/architecture.md gives (lowest first), and
 # no feature folder includes another; the two stated exceptions are
@@ -20,6 +20,8 @@
 #   link as the app does (the application delegate opens the window).
 # - fuzz/<folder>_<what>.cpp and bench/<folder>_<what>.cpp are <folder>, as
 #   they link that folder's library; any other file there links only core.
+# - data/ (the build's icon writer) compiles the card kit's app mark and
+#   links only Qt: it may reach cards/ and what is below it.
 # Every library sees the whole of src/, so only this check holds the rule.
 #
 #   cmake -DSOURCE_DIR=<checkout> -P tests/layer_rule.cmake
@@ -34,6 +36,7 @@ set(features media automation timers reminders calendar systemstats usage agents
 set(layer_core 0)
 set(layer_platform 1)
 set(layer_cards 2)
+set(layer_data 3)
 set(layer_settings 3)
 set(layer_input 4)
 foreach(feature IN LISTS features)
@@ -74,6 +77,8 @@ function(layer_rule_owner file out)
     set(owner entry)
   elseif(file MATCHES "^tools/")
     set(owner tools)
+  elseif(file MATCHES "^data/")
+    set(owner data)
   elseif(file MATCHES "^tests/support/")
     set(owner support)
   elseif(file MATCHES "^tests/([a-z]+)/")
@@ -125,7 +130,7 @@ endfunction()
 file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR}
      ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/tools/*.h ${SOURCE_DIR}/tools/*.cpp
      ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/fuzz/*.h ${SOURCE_DIR}/fuzz/*.cpp
-     ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp)
+     ${SOURCE_DIR}/bench/*.h ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/data/*.h ${SOURCE_DIR}/data/*.cpp)
 list(FILTER files EXCLUDE REGEX "^fuzz/corpus/")
 list(SORT files)
 
@@ -200,7 +205,7 @@ foreach(file IN LISTS files)
     set(targets ${direct})
     set(via "")
     if(direct MATCHES "^tests/support/")
-      if(NOT test AND file MATCHES "^(src|tools)/")
+      if(NOT test AND file MATCHES "^(src|tools|data)/")
         message(SEND_ERROR "${file} includes ${direct}: only tests use the tests' support")
         math(EXPR breaches "${breaches} + 1")
         continue()
@@ -213,7 +218,7 @@ foreach(file IN LISTS files)
       if(to STREQUAL "support" OR to STREQUAL "")
         continue()
       endif()
-      if(target MATCHES "^(tests|fuzz|bench)/" AND file MATCHES "^(src|tools)/")
+      if(target MATCHES "^(tests|fuzz|bench)/" AND file MATCHES "^(src|tools|data)/")
         message(SEND_ERROR "${file} includes ${target}: the app's code includes no test, fuzz or bench file")
         math(EXPR breaches "${breaches} + 1")
         continue()

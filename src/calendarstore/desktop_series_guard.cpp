@@ -61,16 +61,25 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
         rules.push_back(icalproperty_get_rrule(p));
     const icaltimetype start = icalcomponent_get_dtstart(native);
     icalerror_clear_errno();
-    if (rules.empty() || icaltime_is_null_time(start)) return I_CAL_COMPONENT(g_object_ref(series));
+    if (icaltime_is_null_time(start)) return I_CAL_COMPONENT(g_object_ref(series));
+    // libecal takes a date EXDATE of a timed series for one time of that day
+    // only; libical, and the calendar folder, leave the whole day out. Such a
+    // series is expanded here, as the folder expands it.
+    bool excludesDays = false;
+    for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_EXDATE_PROPERTY); p && !start.is_date;
+         p = icalcomponent_get_next_property(native, ICAL_EXDATE_PROPERTY))
+        excludesDays = excludesDays || icalproperty_get_exdate(p).is_date;
+    if (rules.empty()) return excludesDays ? i_cal_component_clone(series) : I_CAL_COMPONENT(g_object_ref(series));
     // The window on any clock: two days either side cover every zone.
     const icaltimetype from = desktopWall(windowStart - 2 * 86400);
     const icaltimetype to = desktopWall(windowEnd + 2 * 86400);
 
     // Every rule left to libecal, from a start moved forward where that
     // keeps its occurrences; else the app steps them all itself.
-    bool stepHere = false;
+    bool stepHere = excludesDays;
     std::vector<long long> moves;
     for (const icalrecurrencetype& rule : rules) {
+        if (stepHere) break;
         const RecurrenceRule parts = recurrenceRuleOf(rule, start);
         // Another calendar's rule is stepped here as the folder store steps
         // it (libical through ICU), whatever libecal's own expansion makes of it.

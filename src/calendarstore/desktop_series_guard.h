@@ -23,6 +23,9 @@ namespace perchlight {
 // in another calendar than the Gregorian one always is), as
 // RDATEs within the window, so that EXDATEs and moved occurrences still
 // apply; a rule that never matches adds none (the event shows at DTSTART).
+// A timed series with a date EXDATE is always a copy the app expands (its
+// rules stepped, its RDATEs as they are): libecal would leave out only one
+// time of that day, where libical and the calendar folder leave out the day.
 // A new reference the caller releases. Worker thread; holds
 // `libicalLock()` for bounded work.
 ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "calendarstore/ical_series_starts.h"
 #include "calendarstore/ical_zone_rules.h"
 
 namespace perchlight {
@@ -44,11 +45,29 @@ icaltimetype desktopEndOf(icalcomponent* event, const icaltimetype& start, const
     return start;
 }
 
+// A stepped series' times: TZIDs by the store's zones, compared on the scale above.
+class DesktopSeriesClock : public SeriesClock {
+public:
+    DesktopSeriesClock(const icaltimetype& start, const DesktopZoneLookup& zones) : start_(start), zones_(zones) {}
+
+    icaltimetype zoned(icalproperty* property, icaltimetype time) const override {
+        return desktopZonedTime(property, time, zones_);
+    }
+    double scale(const icaltimetype& time) const override { return static_cast<double>(desktopScale(time)); }
+    long long wallOnStartClock(const icaltimetype& time) const override {
+        if (time.is_date || !time.zone || !start_.zone || start_.is_date) return icalWallSeconds(time);
+        return icalWallSeconds(icaltime_convert_to_zone(time, const_cast<icaltimezone*>(start_.zone)));
+    }
+
+private:
+    icaltimetype start_;
+    const DesktopZoneLookup& zones_;
+};
+
 }  // namespace
 
 bool desktopSeriesWasStepped(icalcomponent* series, icalcomponent* guarded) {
-    return icalcomponent_get_first_property(series, ICAL_RRULE_PROPERTY) &&
-           !icalcomponent_get_first_property(guarded, ICAL_RRULE_PROPERTY);
+    return series != guarded && !icalcomponent_get_first_property(guarded, ICAL_RRULE_PROPERTY);
 }
 
 std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, const std::vector<icalcomponent*>& moved,
@@ -60,46 +79,17 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     if (icaltime_is_null_time(start)) return instances;
     const long long length = std::max(0LL, desktopScale(desktopEndOf(stepped, start, zones)) - desktopScale(start));
 
-    // Occurrences named elsewhere: excluded, or moved to a component of their own.
-    std::set<long long> named;
-    std::set<long long> excludedDays;  // a date EXDATE of a timed series: the whole day, on DTSTART's clock
-    for (icalproperty* p = icalcomponent_get_first_property(stepped, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(stepped, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype excluded = desktopZonedTime(p, icalproperty_get_exdate(p), zones);
-        if (icaltime_is_null_time(excluded)) continue;
-        if (excluded.is_date && !start.is_date) excludedDays.insert(icalWallSeconds(excluded) / 86400);
-        else named.insert(desktopScale(excluded));
-    }
+    // The occurrences moved to a component of their own, wherever they went.
+    std::set<long long> movedFrom;
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
         if (!p) continue;
         const icaltimetype id = desktopZonedTime(p, icalproperty_get_recurrenceid(p), zones);
-        if (!icaltime_is_null_time(id)) named.insert(desktopScale(id));
+        if (!icaltime_is_null_time(id)) movedFrom.insert(desktopScale(id));
     }
-
-    std::set<long long> seen;
-    const auto add = [&](icaltimetype at) {
-        const long long scale = desktopScale(at);
-        if (named.count(scale) || !seen.insert(scale).second) return;
-        if (!excludedDays.empty()) {
-            icaltimetype wall = at;
-            if (at.zone && !at.is_date && start.zone)
-                wall = icaltime_convert_to_zone(at, const_cast<icaltimezone*>(start.zone));
-            if (excludedDays.count(icalWallSeconds(wall) / 86400)) return;
-        }
-        instances.push_back({stepped, at, desktopLater(at, length)});
-    };
-    add(start);
-    for (icalproperty* p = icalcomponent_get_first_property(stepped, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(stepped, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-        icaltimetype at = icaltime_is_null_time(value.time) ? value.period.start : value.time;
-        if (icaltime_is_null_time(at) || !icaltime_is_valid_time(at)) continue;
-        at = desktopZonedTime(p, at, zones);
-        // Without a TZID of its own an RDATE is on DTSTART's clock.
-        if (!at.is_date && !at.zone && !icaltime_is_utc(at)) at.zone = start.zone;
-        add(at);
-    }
+    // The stepped rule's occurrences are RDATEs already.
+    for (const icaltimetype& at : seriesStarts(stepped, start, {}, DesktopSeriesClock(start, zones)))
+        if (!movedFrom.count(desktopScale(at))) instances.push_back({stepped, at, desktopLater(at, length)});
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_DTSTART_PROPERTY);
         if (!p) continue;

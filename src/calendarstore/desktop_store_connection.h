@@ -40,13 +40,16 @@ struct DesktopStoreListeners {
 };
 
 // The operations of one start of the store, run from its queues. Each source
-// is read on a lane of its own (desktop_source_lanes.h), every call that can
-// wait on the store's service with a deadline (desktop_call_deadlines.h), and
-// a read gathers them without waiting long for a slow one
-// (desktop_source_gathering.h): a calendar that fails or does not answer in
-// time is left out of this read, a task list that does not answer stays with
-// what it last held and is named unavailable, and neither delays another
-// source; a late answer announces a change.
+// is read on a lane of its own (desktop_source_lanes.h), every call of a read
+// that can wait on the store's service with a deadline
+// (desktop_call_deadlines.h), and a read gathers them without waiting long
+// for a slow one (desktop_source_gathering.h): a calendar that fails or does
+// not answer in time is left out of this read, a task list that does not
+// answer stays with what it last held and is named unavailable, and neither
+// delays another source; a late answer announces a change. The writes have
+// no deadline, on purpose: a write cut off midway could not tell whether the
+// store made it, so a retry could make it twice; it runs to its end on its
+// lane, and quitting never waits for it.
 // Shared by the connection and every thread it started, so a call left
 // behind at quitting still finds what it uses.
 class DesktopStoreCalls : public std::enable_shared_from_this<DesktopStoreCalls> {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include <pthread.h>
+#include "platform/thread_name.h"
 
 namespace perchlight {
 
@@ -51,7 +51,7 @@ gboolean quitDesktopLoop(gpointer data) {
 DesktopStoreWorker::DesktopStoreWorker(std::string label) : loop_(std::make_unique<Loop>()) {
     Loop* loop = loop_.get();
     loop->thread = std::thread([loop, label] {
-        pthread_setname_np(pthread_self(), label.substr(0, 15).c_str());
+        nameThread(pthread_self(), label);
         // Objects made here (the registry, clients and views) signal on this context.
         g_main_context_push_thread_default(loop->context);
         g_main_loop_run(loop->loop);

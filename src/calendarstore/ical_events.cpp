@@ -11,6 +11,7 @@
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_plain_event.h"
+#include "calendarstore/ical_series_starts.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
@@ -112,13 +113,48 @@ bool overlaps(const Occurrence& o, const DateInterval& interval) {
     return eventOccurrenceMeets(o.start, o.end, interval);
 }
 
+// A file's series times: TZIDs by the file's VTIMEZONE blocks (else the
+// built-in zone of that name), compared as instants on the user's clock.
+class FolderSeriesClock : public SeriesClock {
+public:
+    FolderSeriesClock(icalcomponent* event, const icaltimetype& dtstart, const TimeReader& times)
+        : event_(event), dtstart_(dtstart), times_(times) {}
+
+    icaltimetype zoned(icalproperty* property, icaltimetype t) const override {
+        if (icaltime_is_null_time(t) || t.is_date || t.zone || icaltime_is_utc(t)) return t;
+        if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
+            const char* name = icalparameter_get_tzid(tzid);
+            icalcomponent* calendar = icalcomponent_get_parent(event_);  // none for a bare event
+            if (calendar && name) t.zone = icalcomponent_get_timezone(calendar, name);
+            if (!t.zone && name) t.zone = icaltimezone_get_builtin_timezone(name);
+        }
+        return t;
+    }
+    double scale(const icaltimetype& t) const override { return times_.instant(t).sinceReference; }
+    long long wallOnStartClock(const icaltimetype& t) const override {
+        return t.is_date ? icalWallSeconds(t) : wallOf(times_.instant(t));
+    }
+    // The instant on the event's own clock: its zone's, else the user's.
+    long long wallOf(Date instant) const {
+        if (!dtstart_.is_date && dtstart_.zone)
+            return icalWallSeconds(times_.zones->wallTime(instant, const_cast<icaltimezone*>(dtstart_.zone)));
+        return static_cast<long long>(std::floor(instant.unixSeconds())) + times_.local.utcOffsetSeconds(instant);
+    }
+
+private:
+    icalcomponent* event_;
+    icaltimetype dtstart_;
+    const TimeReader& times_;
+};
+
 // The start times of a master event's instances, in no particular order:
-// DTSTART, its RRULEs (stepped within the guard's budget, to the interval
-// end and the occurrence cap) and its RDATEs, less its EXDATEs.
+// its RRULEs stepped within the guard's budget (to the interval end and the
+// occurrence cap), with DTSTART and RDATEs, less EXDATEs (seriesStarts).
 std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetype& dtstart, const Span& span,
                                          const TimeReader& times, const DateInterval& interval,
                                          const CancellationToken& cancellation) {
-    std::vector<icaltimetype> starts{dtstart};
+    const FolderSeriesClock clock(event, dtstart, times);
+    std::vector<icaltimetype> ruleStarts;
     const auto withStartKind = [&](icaltimetype t) {
         t.is_date = dtstart.is_date;
         if (!t.is_date) t.zone = dtstart.zone;
@@ -126,14 +162,9 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
     };
     // The window on the event's own clock, widened by one occurrence's
     // length (and an hour for a daylight-saving change) before it.
-    const auto wallOf = [&](Date instant) {
-        if (!dtstart.is_date && dtstart.zone)
-            return icalWallSeconds(times.zones->wallTime(instant, const_cast<icaltimezone*>(dtstart.zone)));
-        return static_cast<long long>(std::floor(instant.unixSeconds())) + times.local.utcOffsetSeconds(instant);
-    };
     const double length = span.allDay ? static_cast<double>(span.days) * 86400 : span.seconds;
-    icaltimetype from = icalWallTime(wallOf(interval.start) - static_cast<long long>(std::ceil(length)) - 3600);
-    icaltimetype to = icalWallTime(wallOf(interval.end) + 3600);
+    icaltimetype from = icalWallTime(clock.wallOf(interval.start) - static_cast<long long>(std::ceil(length)) - 3600);
+    icaltimetype to = icalWallTime(clock.wallOf(interval.end) + 3600);
     for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
          p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
         if (cancellation.isCancelled()) break;
@@ -161,41 +192,11 @@ std::vector<icaltimetype> instanceStarts(icalcomponent* event, const icaltimetyp
             t = withStartKind(t);
             const Occurrence o = occurrenceAt(t, span, times);
             if (!overlaps(o, interval)) continue;
-            starts.push_back(t);
+            ruleStarts.push_back(t);
             if (++inInterval >= maxOccurrencesPerEvent) break;
         }
     }
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
-        icaltimetype t = icaltime_is_null_time(value.time) ? value.period.start : value.time;
-        if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) continue;
-        if (!t.is_date && !t.zone) {
-            // An RDATE with its own TZID names it as a parameter.
-            if (icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
-                const char* name = icalparameter_get_tzid(tzid);
-                icalcomponent* calendar = icalcomponent_get_parent(event);  // none for a bare event
-                if (calendar && name) t.zone = icalcomponent_get_timezone(calendar, name);
-                if (!t.zone && name) t.zone = icaltimezone_get_builtin_timezone(name);
-            }
-            if (!t.zone && dtstart.zone) t.zone = dtstart.zone;
-        }
-        starts.push_back(t);
-    }
-    std::set<double> excluded;
-    std::set<CivilDay> excludedDays;
-    for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype t = icalproperty_get_datetime_with_component(p, event);
-        if (icaltime_is_null_time(t)) continue;
-        if (t.is_date) excludedDays.insert(TimeReader::dayOf(t));
-        else excluded.insert(times.instant(t).sinceReference);
-    }
-    std::erase_if(starts, [&](const icaltimetype& t) {
-        return excluded.count(times.instant(t).sinceReference) ||
-               (t.is_date && excludedDays.count(TimeReader::dayOf(t)));
-    });
-    return starts;
+    return seriesStarts(event, dtstart, std::move(ruleStarts), clock);
 }
 
 // The fields every occurrence of the component shares.

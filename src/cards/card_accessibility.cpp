@@ -25,6 +25,26 @@ public:
         return QAccessibleWidget::role();
     }
 
+    // A widget its card scrolled partly out of view is reported by the part
+    // that shows: its whole box would lie over what the card draws beyond
+    // the edge (a press there would reach that instead). Nothing showing is
+    // reported off screen.
+    QRect rect() const override {
+        const QRect whole = QAccessibleWidget::rect();
+        const QWidget* shown = widget();
+        if (!shown->isVisible()) return whole;
+        const QRect part = shown->visibleRegion().boundingRect();
+        if (part == shown->rect()) return whole;
+        if (part.isEmpty()) return QRect(whole.topLeft(), QSize());
+        return QRect(shown->mapToGlobal(part.topLeft()), part.size());
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (widget()->isVisible() && widget()->visibleRegion().isEmpty()) state.offscreen = true;
+        return state;
+    }
+
     QString text(QAccessible::Text kind) const override {
         const CardAccessibleTraits* own = cardAccessibleTraits(widget());
         if (kind == QAccessible::Value && own && own->value) return own->value();

@@ -34,7 +34,9 @@ std::vector<CardAccessibleAction> cardScrollActions(const CardScrollEdges& edges
 // widget's accessible name and description (or tooltip). A button keeps its
 // press action. Set it before the widget is first announced (in the card's
 // constructor): the bus asks once and keeps the answer, and reads the value
-// and the actions' targets afresh on every request.
+// and the actions' targets afresh on every request. A widget the card clips
+// (a row scrolled partly out of view) is reported by the part that shows,
+// and off screen when none does.
 struct CardAccessibleTraits {
     std::optional<QAccessible::Role> role;
     std::function<QString()> value;

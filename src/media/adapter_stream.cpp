@@ -6,6 +6,8 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/thread_name.h"
+
 namespace perchlight {
 
 namespace {
@@ -30,6 +32,7 @@ std::unique_ptr<AdapterStream> AdapterStream::launch(const SpawnOptions& options
     stream->callbacks_ = std::move(callbacks);
     stream->wakeFd_ = wakeFd;
     stream->reader_ = std::thread([raw = stream.get()] { raw->read(); });
+    nameThread(stream->reader_.native_handle(), "app.perchlight.adapter-reader");
     return stream;
 }
 

@@ -1,16 +1,10 @@
 #include "platform/executor.h"
 
-#include <pthread.h>
+#include "platform/thread_name.h"
 
 namespace perchlight {
 
 namespace {
-
-// Thread names are limited to 15 characters: keep the feature's end.
-void nameThread(std::thread& thread, const std::string& label) {
-    std::string name = label.size() > 15 ? label.substr(label.size() - 15) : label;
-    pthread_setname_np(thread.native_handle(), name.c_str());
-}
 
 void joinAll(std::vector<std::thread>& threads) {
     for (auto& thread : threads)
@@ -20,7 +14,7 @@ void joinAll(std::vector<std::thread>& threads) {
 }  // namespace
 
 SerialExecutor::SerialExecutor(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {
-    nameThread(worker_, label_);
+    nameThread(worker_.native_handle(), label_);
 }
 
 SerialExecutor::~SerialExecutor() {
@@ -81,7 +75,7 @@ void ConcurrentExecutor::post(Job job) {
             wake_.notify_one();
         } else {
             threads_.emplace_back([this] { run(); });
-            nameThread(threads_.back(), label_);
+            nameThread(threads_.back().native_handle(), label_);
         }
     }
     joinAll(finished);  // they have left run(), so this returns at once

@@ -21,7 +21,7 @@ public:
 };
 
 // One worker thread running jobs in order. The label names the queue
-// ("app.perchlight.<feature>") and the thread.
+// ("app.perchlight.<feature>") and the thread (as shownThreadName says).
 class SerialExecutor final : public Executor {
 public:
     explicit SerialExecutor(std::string label);

@@ -98,7 +98,13 @@ namespace {
 // memory but kept aside whole.
 constexpr std::size_t settingsFileLimit = 8 * 1024 * 1024;
 
-std::string settingsErrnoText() { return std::strerror(errno); }
+// A failure's cause as a warning says it: errno's text, and a loop of links
+// named as one (its text alone speaks of "levels"). Callers take errno
+// before they start a log line: the log's first use may change it.
+std::string settingsFailureText(int error) {
+    if (error == ELOOP) return std::string("its symbolic links form a loop (") + std::strerror(error) + ")";
+    return std::strerror(error);
+}
 
 }  // namespace
 
@@ -106,10 +112,11 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
     : path_(path), text_(std::make_unique<SettingsFileText>()), saveContext_(std::make_unique<QObject>()) {
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
-        if (errno != ENOENT) {
+        const int cause = errno;
+        if (cause != ENOENT) {
             unavailable_ = true;
             qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
-                                     << settingsErrnoText().c_str() << "; changes will not be saved";
+                                     << settingsFailureText(cause).c_str() << "; changes will not be saved";
         }
         return;
     }
@@ -131,23 +138,23 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
         return;
     }
     std::string bytes;
-    errno = 0;
-    if (!readFileLimited(path_, settingsFileLimit, bytes)) {
-        // Grown past the limit since it was looked at: no error, only the size.
-        if (errno == 0) {
-            struct stat now {};
-            const bool found = ::stat(path_.c_str(), &now) == 0;
-            keepTooLargeAside(
-                std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0, settingsFileLimit + 1));
-            return;
-        }
-        unavailable_ = true;
-        qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
-                                 << settingsErrnoText().c_str() << "; changes will not be saved";
+    const LimitedRead read = readFileLimited(path_, settingsFileLimit, bytes);
+    if (read.outcome == LimitedRead::Outcome::tooLarge) {
+        // Grown past the limit since it was looked at.
+        struct stat now {};
+        const bool found = ::stat(path_.c_str(), &now) == 0;
+        keepTooLargeAside(
+            std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0, settingsFileLimit + 1));
         return;
     }
-    auto read = std::make_unique<SettingsFileText>(bytes);
-    if (read->values().empty() && read->undecodableKeys().empty() && read->hasLinesNotRead()) {
+    if (read.outcome == LimitedRead::Outcome::unreadable) {
+        unavailable_ = true;
+        qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"
+                                 << settingsFailureText(read.error).c_str() << "; changes will not be saved";
+        return;
+    }
+    auto parsed = std::make_unique<SettingsFileText>(bytes);
+    if (parsed->values().empty() && parsed->undecodableKeys().empty() && parsed->hasLinesNotRead()) {
         // Not one key: the text is someone else's. Writing our keys into it
         // would bury it; it is kept aside whole and the app starts afresh.
         setAsidePending_ = true;
@@ -158,10 +165,10 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
                                     "first save";
         return;
     }
-    for (const std::string& key : read->undecodableKeys())
+    for (const std::string& key : parsed->undecodableKeys())
         qCWarning(platformLog()) << "the setting" << QString::fromStdString(key) << "in" << path_.c_str()
                                  << "is not UTF-8 text; its default is used and its line is kept until it is set";
-    text_ = std::move(read);
+    text_ = std::move(parsed);
 }
 
 SettingsFileKeyValueStore::~SettingsFileKeyValueStore() { sync(); }
@@ -258,12 +265,28 @@ void SettingsFileKeyValueStore::sync() {
     // a link: the file it points to is the one kept aside and replaced, and
     // the new file is made beside it, so the rename stays on its file system.
     const std::string target = linkedFilePath(path_);
+    struct stat info {};
+    const bool targetFound = ::stat(target.c_str(), &info) == 0;
+    if (!targetFound && errno == ELOOP) {
+        qCWarning(platformLog()) << "cannot save the settings:" << target.c_str() << "-"
+                                 << settingsFailureText(ELOOP).c_str() << "; no link is replaced";
+        return;
+    }
+    // A file the user made read-only stays so, even where its folder would
+    // let the rename replace it.
+    if (targetFound && S_ISREG(info.st_mode) &&
+        ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)) {
+        qCWarning(platformLog()) << "cannot save the settings:" << target.c_str()
+                                 << "- the file is read-only; it is left as it was";
+        return;
+    }
     if (setAsidePending_) {
         bool originalGone = false;
         const std::string kept = keepSettingsFileAside(target, unreadOriginal_, !unreadOriginal_.empty(), originalGone);
         if (kept.empty() && !originalGone) {
+            const int cause = errno;
             qCWarning(platformLog()) << "cannot keep the unreadable settings file" << target.c_str()
-                                     << "aside:" << settingsErrnoText().c_str() << "; changes are not saved";
+                                     << "aside:" << settingsFailureText(cause).c_str() << "; changes are not saved";
             return;
         }
         if (!kept.empty())
@@ -280,8 +303,7 @@ void SettingsFileKeyValueStore::sync() {
                                  << "would not read back as set; the file is left as it was";
         return;
     }
-    struct stat info {};
-    const unsigned mode = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode) ? (info.st_mode & 07777) : 0600;
+    const unsigned mode = targetFound && S_ISREG(info.st_mode) ? (info.st_mode & 07777) : 0600;
     if (!writeFileAtomically(target, text, mode, &error)) {
         qCWarning(platformLog()) << "cannot save the settings:" << error.c_str();
         return;

@@ -71,7 +71,9 @@ private:
 // A settings file that is a symbolic link stays one: saves replace the file
 // it points to (a chain of links is followed to its end, a dangling link
 // gets its file made), and a loop of links counts as a file that cannot be
-// read.
+// read; the warning names the loop. A file the user made read-only stays as
+// it is: a save refuses it with a warning, even where its folder would let
+// the rename replace it.
 //
 // A file of which not one key can be read (another program's file, prose,
 // binary junk) or larger than 8 MiB is not rewritten: before the first save it

@@ -45,7 +45,10 @@ const char* privateFileStepText(const char* step) {
 }  // namespace
 
 bool createPrivateFolders(const std::string& path, std::string* error) {
-    if (path.empty()) return false;
+    if (path.empty()) {
+        setPrivateFileError(error, "cannot create a folder without a name", ENOENT);
+        return false;
+    }
     std::string partial;
     std::size_t position = 0;
     while (position != std::string::npos) {
@@ -130,28 +133,28 @@ std::string linkedFilePath(const std::string& path) {
     return followed;
 }
 
-bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents) {
+LimitedRead readFileLimited(const std::string& path, std::size_t limit, std::string& contents) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return {LimitedRead::Outcome::unreadable, errno};
     contents.clear();
     char buffer[65536];
-    bool ok = true;
+    LimitedRead result;
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            ok = false;
+            result = {LimitedRead::Outcome::unreadable, errno};
             break;
         }
         if (n == 0) break;
         if (contents.size() + static_cast<std::size_t>(n) > limit) {
-            ok = false;
+            result = {LimitedRead::Outcome::tooLarge, 0};
             break;
         }
         contents.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    return ok;
+    return result;
 }
 
 }  // namespace perchlight

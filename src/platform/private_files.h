@@ -32,7 +32,21 @@ bool writeFileAtomically(const std::string& path, std::string_view contents, uns
 // replaces the file a link points to and keeps the link a link.
 std::string linkedFilePath(const std::string& path);
 
-// Whole-file read; false when it cannot be opened or exceeds `limit` bytes.
-bool readFileLimited(const std::string& path, std::size_t limit, std::string& contents);
+// What a whole-file read came to: which failure it was is said here, not
+// left to errno.
+struct LimitedRead {
+    enum class Outcome {
+        read,  // `contents` holds the whole file
+        unreadable,  // it could not be opened or read: `error` holds errno
+        tooLarge,  // it holds more than `limit` bytes (no errno)
+    };
+    Outcome outcome = Outcome::read;
+    int error = 0;
+
+    explicit operator bool() const { return outcome == Outcome::read; }
+};
+
+// Whole-file read of at most `limit` bytes into `contents`.
+LimitedRead readFileLimited(const std::string& path, std::size_t limit, std::string& contents);
 
 }  // namespace perchlight

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 
 namespace perchlight {
@@ -15,8 +16,11 @@ public:
 
     explicit SingleInstance(QObject* parent = nullptr);
     // True when this process is the one running app (or there is no session
-    // bus to coordinate on); false after telling the running one to reopen.
+    // bus to coordinate on, or the name's owner does not answer); false after
+    // telling the running one to reopen, or when it answers but cannot
+    // (logged). A failure to offer Reopen is logged; the name stays claimed.
     bool claim();
+    bool claim(QDBusConnection bus);  // on a given bus
 
 public slots:
     Q_SCRIPTABLE void Reopen();

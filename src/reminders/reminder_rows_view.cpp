@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include "cards/card_accessibility.h"
 #include "cards/card_spinner.h"
 #include "cards/card_style.h"
 #include "core/date_time_texts.h"
@@ -28,6 +29,9 @@ constexpr double kSpacing = 4;
 ReminderRowWidget::ReminderRowWidget(UptimeClock uptime, QWidget* parent)
     : QWidget(parent), control_(new ReminderHoldControl(std::move(uptime), this)), spinner_(new CardSpinner(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    // Card traits, so that a row scrolled partly under the card's edge is
+    // reported by the part that shows.
+    setCardAccessibleTraits(this, {});
     spinner_->hide();
     control_->onChange = [this](const ReminderCompletionHold& hold) {
         hold_ = hold;

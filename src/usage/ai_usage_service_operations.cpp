@@ -37,6 +37,16 @@ void logUsageToolFailure(const char* what, const std::string& account, const std
                             << "still fails:" << QString::fromStdString(cause);
 }
 
+// Takes a half-connected account's status line back out of the user's
+// settings. A failure leaves the entry there, so it is said with its cause.
+void undoHalfConnected(UsageReading& reader, const AIUsageAccount& target) {
+    try {
+        reader.disconnect(target);
+    } catch (...) {
+        logUsageToolFailure("Undoing half-connected account", target.id.text(), std::current_exception(), true);
+    }
+}
+
 template <typename Work>
 auto outcomeOf(Work&& work) {
     struct {
@@ -175,11 +185,7 @@ void AIUsageService::connect(const AIUsageAccount& account, std::function<void(b
                            }
                            // The service is gone: a half-connected new account must not
                            // leave its status line behind.
-                           if (!wasStored) {
-                               try {
-                                   reader->disconnect(target);
-                               } catch (...) {}
-                           }
+                           if (!wasStored) undoHalfConnected(*reader, target);
                        });
         });
 }
@@ -188,11 +194,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
                                      const std::function<void(bool)>& completion) {
     const bool isNew = !isStored(target.id);
     if (connectionID_ != attempt) {
-        if (isNew) {
-            try {
-                reader_->disconnect(target);
-            } catch (...) {}
-        }
+        if (isNew) undoHalfConnected(*reader_, target);
         return;
     }
     connectionID_.reset();
@@ -200,11 +202,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
     connectionCancellation_.reset();
     isConnecting_ = false;
     if (!outcome.snapshot) {
-        if (!wasStored) {
-            try {
-                reader_->disconnect(target);
-            } catch (...) {}
-        }
+        if (!wasStored) undoHalfConnected(*reader_, target);
         logUsageToolFailure("Connecting account", target.id.text(), outcome.error, true);
         connectionError_ = failureSentence(outcome.error);
         emit changed();
@@ -219,9 +217,7 @@ void AIUsageService::applyConnection(const AIUsageAccount& target, const Uuid& a
         // the next launch: undo the connection instead.
         std::erase_if(accounts_, [&](const AIUsageAccount& stored) { return stored.id == target.id; });
         selection_ = previousSelection;
-        try {
-            reader_->disconnect(target);
-        } catch (...) {}
+        undoHalfConnected(*reader_, target);
         qCWarning(usageLog()) << "Connected account" << QString::fromStdString(target.id.text())
                               << "was undone: the settings could not be saved";
         connectionError_ = unsavedAccountSentence;

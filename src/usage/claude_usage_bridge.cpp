@@ -61,7 +61,12 @@ std::optional<std::string> currentEntry(const json& settings) {
     return ClaudeUsageBridge::canonicalBytes(*entry);
 }
 
-void removeQuietly(const std::string& path) { ::unlink(path.c_str()); }
+// Removes one of the bridge's own files; one already gone is no failure, any
+// other is logged with its cause (the file stays behind).
+void removeBridgeFile(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        logFailure(FailureArea::usage, withErrnoText("cannot remove the bridge file " + path, errno));
+}
 
 // The user's entry as written, when it still says what the canonical bytes say.
 std::optional<std::string> writtenEntry(const ClaudeUsageBridge::Manifest& manifest) {
@@ -135,12 +140,10 @@ std::string ClaudeUsageBridge::readLimitedFile(const std::string& path) {
     if (::stat(path.c_str(), &info) != 0) throw std::system_error(errno, std::generic_category(), path);
     if (info.st_size > static_cast<off_t>(fileSizeLimit)) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
     std::string contents;
-    errno = 0;
-    if (!readFileLimited(path, fileSizeLimit, contents)) {
-        // Grew past the limit since the stat, or could not be read.
-        if (errno == 0) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
-        throw std::system_error(errno, std::generic_category(), path);
-    }
+    const LimitedRead read = readFileLimited(path, fileSizeLimit, contents);
+    // Grown past the limit since the stat, or could not be read.
+    if (read.outcome == LimitedRead::Outcome::tooLarge) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    if (!read) throw std::system_error(read.error, std::generic_category(), path);
     return contents;
 }
 
@@ -240,10 +243,15 @@ void ClaudeUsageBridge::install(const AIUsageAccount& account, const std::string
     try {
         saveSettings(*newText, loaded.object, account, loaded.bytes);
     } catch (...) {
+        // The manifest goes back to what it was. writePrivately logs its own
+        // failure; the install's failure is the one passed on.
         try {
             if (keptManifest) writePrivately(*keptManifest, manifestPath(account.id));
-            else removeQuietly(manifestPath(account.id));
-        } catch (const std::exception&) {}
+            else removeBridgeFile(manifestPath(account.id));
+        } catch (const std::exception&) {
+            logFailure(FailureArea::usage, "the bridge manifest " + manifestPath(account.id) +
+                                               " could not be put back after a failed install");
+        }
         throw;
     }
 }
@@ -283,9 +291,9 @@ void ClaudeUsageBridge::uninstall(const AIUsageAccount& account) const {
             command->get<std::string>().find(account.id.text()) != std::string::npos)
             throw AIUsageFailure(AIUsageError::Kind::settingsChanged);
     }
-    removeQuietly(manifestPath(account.id));
-    removeQuietly(usagePath(account.id));
-    removeQuietly(refreshPath(account.id));
+    removeBridgeFile(manifestPath(account.id));
+    removeBridgeFile(usagePath(account.id));
+    removeBridgeFile(refreshPath(account.id));
 }
 
 std::vector<Uuid> ClaudeUsageBridge::uninstallOrphans(const std::set<Uuid>& stored) const {
@@ -308,7 +316,11 @@ std::vector<Uuid> ClaudeUsageBridge::uninstallOrphans(const std::set<Uuid>& stor
         try {
             uninstall(manifest->account);
             removed.push_back(id);
-        } catch (const std::exception&) {}
+        } catch (const std::exception& failure) {
+            // Tried again at the next start; its entry stays meanwhile.
+            logFailure(FailureArea::usage, "cannot remove the status line of the removed account " + id.text() +
+                                               " from " + manifest->account.directory + ": " + failure.what());
+        }
     }
     return removed;
 }

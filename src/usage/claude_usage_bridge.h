@@ -62,7 +62,8 @@ struct ClaudeUsageBridge {
     void uninstall(const AIUsageAccount& account) const;
     // Uninstalls every account with a manifest here whose id is not in
     // `stored`. Each failure (a settings entry changed by the user that still
-    // names the account) is left as it is; returns the ids uninstalled.
+    // names the account) is left as it is and logged with its cause; the next
+    // start tries again. Returns the ids uninstalled.
     std::vector<Uuid> uninstallOrphans(const std::set<Uuid>& stored) const;
     // Whether the settings file's entry is byte for byte the one we installed.
     bool isInstalled(const AIUsageAccount& account) const;

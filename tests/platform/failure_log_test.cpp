@@ -71,6 +71,9 @@ TEST_F(FailureLogFixture, AFailedWriteIsLoggedWithItsCause) {
     EXPECT_TRUE(wasLogged(false, {file, std::strerror(ENOTDIR)}));
     EXPECT_FALSE(createPrivateFolders(file));
     EXPECT_TRUE(wasLogged(true, {file, std::strerror(ENOTDIR)}));
+    error.clear();
+    EXPECT_FALSE(createPrivateFolders("", &error));
+    EXPECT_FALSE(error.empty()) << "a path without a name is refused with a cause";
 }
 
 TEST_F(FailureLogFixture, AChildThatCannotStartIsAWarningAndABadExitADetail) {

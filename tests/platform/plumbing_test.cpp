@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -183,7 +184,15 @@ TEST(PrivateFilesTest, WritesAtomicallyWithOwnerOnlyModes) {
     std::string contents;
     ASSERT_TRUE(readFileLimited(file, 100, contents));
     EXPECT_EQ(contents, "second");
-    EXPECT_FALSE(readFileLimited(file, 3, contents));
+    // Which failure it was, without a look at errno.
+    errno = 0;
+    const LimitedRead tooLarge = readFileLimited(file, 3, contents);
+    EXPECT_EQ(tooLarge.outcome, LimitedRead::Outcome::tooLarge);
+    EXPECT_FALSE(tooLarge);
+    errno = 0;
+    const LimitedRead missing = readFileLimited(nested + "/missing.json", 100, contents);
+    EXPECT_EQ(missing.outcome, LimitedRead::Outcome::unreadable);
+    EXPECT_EQ(missing.error, ENOENT);
     std::string error;
     EXPECT_FALSE(writePrivateFileAtomically(folder.path() + "/missing/x", "data", &error));
     EXPECT_FALSE(error.empty());

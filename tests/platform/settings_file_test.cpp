@@ -360,7 +360,10 @@ TEST(SettingsFileTest, ALinkedFileKeptAsideOrLoopingKeepsItsLinks) {
         SettingsFileKeyValueStore store(loop.string());
         store.setValue("corner", "left");
         store.sync();
-        EXPECT_EQ(SettingsWarnings::holding({"cannot read the settings file", std::strerror(ELOOP)}).size(), 1u);
+        // The loop is named as one, whatever errno the log's own start left.
+        EXPECT_EQ(SettingsWarnings::holding({"cannot read the settings file", "symbolic links form a loop"}).size(),
+                  1u);
+        EXPECT_TRUE(SettingsWarnings::holding({std::strerror(ENOENT)}).empty());
     }
     EXPECT_TRUE(fs::is_symlink(loop));
     EXPECT_TRUE(fs::is_symlink(back));
@@ -389,14 +392,17 @@ TEST(SettingsFileTest, ATooLargeFileIsSaidToBeTooLarge) {
 }
 
 // A save that fails is said once, with its cause; each later save that
-// fails is said once again.
+// fails is said once again. A target the user made read-only and a loop of
+// links stay as they are.
 TEST(SettingsFileTest, AFailedSaveIsSaidOnceWithItsCause) {
     namespace fs = std::filesystem;
+    const std::string users = "[General]\n; mine, not to be changed\n" + cornerLine;
     struct Case {
         const char* name;
         std::function<std::string(const fs::path& home)> layout;  // the settings path
         std::function<void(const fs::path& home)> breakIt;  // after the file was read
-        int cause;
+        std::vector<std::string> said;  // in the warning, besides "cannot save the settings"
+        std::function<void(const fs::path& home)> leftAsItWas = [](const fs::path&) {};
     };
     const Case cases[] = {
         {"a link into a folder that is gone",
@@ -404,24 +410,63 @@ TEST(SettingsFileTest, AFailedSaveIsSaidOnceWithItsCause) {
              fs::create_symlink(home / "unmounted" / "Perchlight.conf", home / "Perchlight.conf");
              return (home / "Perchlight.conf").string();
          },
-         [](const fs::path&) {}, ENOENT},
+         [](const fs::path&) {},
+         {std::strerror(ENOENT)}},
         {"a file where the settings folder belongs",
          [](const fs::path& home) { return (home / "config" / "Perchlight.conf").string(); },
-         [](const fs::path& home) { std::ofstream(home / "config") << "x"; }, ENOTDIR},
+         [](const fs::path& home) { std::ofstream(home / "config") << "x"; },
+         {std::strerror(ENOTDIR)}},
+        {"a linked target the user made read-only, in a writable folder",
+         [&users](const fs::path& home) {
+             fs::create_directories(home / "dotfiles");
+             std::ofstream(home / "dotfiles" / "Perchlight.conf", std::ios::binary) << users;
+             ::chmod((home / "dotfiles" / "Perchlight.conf").c_str(), 0444);
+             fs::create_symlink(home / "dotfiles" / "Perchlight.conf", home / "Perchlight.conf");
+             return (home / "Perchlight.conf").string();
+         },
+         [](const fs::path&) {},
+         {"dotfiles/Perchlight.conf", "the file is read-only"},
+         [&users](const fs::path& home) {
+             EXPECT_TRUE(fs::is_symlink(home / "Perchlight.conf"));
+             EXPECT_EQ(readSettingsFile((home / "dotfiles" / "Perchlight.conf").string()), users);
+             struct stat info {};
+             ASSERT_EQ(::stat((home / "dotfiles" / "Perchlight.conf").c_str(), &info), 0);
+             EXPECT_EQ(info.st_mode & 0777, 0444u);
+         }},
+        {"a loop of links made after the file was read",
+         [](const fs::path& home) {
+             fs::create_symlink(home / "loop.conf", home / "Perchlight.conf");
+             return (home / "Perchlight.conf").string();
+         },
+         [](const fs::path& home) {
+             fs::create_symlink(home / "back.conf", home / "loop.conf");
+             fs::create_symlink(home / "loop.conf", home / "back.conf");
+         },
+         {"loop"},
+         [](const fs::path& home) {
+             for (const char* name : {"Perchlight.conf", "loop.conf", "back.conf"})
+                 EXPECT_TRUE(fs::is_symlink(home / name)) << name;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryFolder folder;
         const std::string path = c.layout(folder.path());
         SettingsWarnings warnings;
-        SettingsFileKeyValueStore store(path);
-        c.breakIt(folder.path());
-        store.setValue("corner", "left");
-        store.sync();
-        EXPECT_EQ(SettingsWarnings::lines.size(), 1u) << ::testing::PrintToString(SettingsWarnings::lines);
-        EXPECT_EQ(SettingsWarnings::holding({"cannot save the settings", std::strerror(c.cause)}).size(), 1u);
-        store.setValue("inset", 1);
-        store.sync();
-        EXPECT_EQ(SettingsWarnings::lines.size(), 2u) << ::testing::PrintToString(SettingsWarnings::lines);
+        {
+            SettingsFileKeyValueStore store(path);
+            c.breakIt(folder.path());
+            store.setValue("inset", 4);
+            store.sync();
+            EXPECT_EQ(SettingsWarnings::lines.size(), 1u) << ::testing::PrintToString(SettingsWarnings::lines);
+            std::vector<std::string> said = c.said;
+            said.push_back("cannot save the settings");
+            EXPECT_EQ(SettingsWarnings::holding(said).size(), 1u) << ::testing::PrintToString(SettingsWarnings::lines);
+            store.setValue("inset", 1);
+            store.sync();
+            EXPECT_EQ(SettingsWarnings::lines.size(), 2u) << ::testing::PrintToString(SettingsWarnings::lines);
+        }
+        EXPECT_TRUE(SettingsWarnings::holding({std::strerror(ENOENT), "loop"}).empty());
+        c.leftAsItWas(folder.path());
     }
 }

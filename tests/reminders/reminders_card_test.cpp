@@ -334,6 +334,36 @@ TEST_F(CardRig, AssistiveTechnologyReadsTheDrawnPartsAndScrollsAndBrowsesTheCent
     EXPECT_EQ(controller->collection().selectedID(), "shelf");
 }
 
+// A row scrolled partly under the card's top is reported by the part that
+// shows: its hold control's box stays inside the rows, off the open button,
+// so a press at that box cannot open the list.
+TEST_F(CardRig, ARowScrolledPartlyOutOfViewIsReportedByWhatShows) {
+    ReminderSnapshot many = snapshot();
+    for (int i = 0; i < 6; ++i) many.items.push_back(item("x" + std::to_string(i), "home", "More"));
+    controller->setEnabled(true);
+    store->answerFetch(many);
+    const auto globalBox = [](const QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    };
+    const QRect rowsArea = globalBox(card->rowsView());
+    const QRect openButton = globalBox(card->openButton());
+    int cut = 0;
+    for (ReminderRowWidget* row : card->rowsView()->rows()) {
+        SCOPED_TRACE(row->item().id);
+        for (QWidget* part : {static_cast<QWidget*>(row), static_cast<QWidget*>(row->holdControl())}) {
+            QAccessibleInterface* seen = QAccessible::queryAccessibleInterface(part);
+            ASSERT_TRUE(seen);
+            const QRect box = seen->rect();
+            EXPECT_FALSE(box.intersects(openButton));
+            EXPECT_TRUE(box.isEmpty() || rowsArea.contains(box));
+            EXPECT_EQ(box.isEmpty(), seen->state().offscreen);
+            if (row->geometry().top() >= 0) EXPECT_EQ(box, globalBox(part)) << "a whole row is reported whole";
+        }
+        if (row->geometry().top() < 0) ++cut;
+    }
+    EXPECT_GT(cut, 0) << "no row was cut at the top";
+}
+
 TEST_F(CardRig, PressingTheHoldControlThroughAssistiveTechnologyOnlyFocusesIt) {
     load();
     ReminderHoldControl* hold = card->rowsView()->row("h1")->holdControl();

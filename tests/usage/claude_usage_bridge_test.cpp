@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "platform/child_process.h"
+#include "platform/failure_log.h"
 #include "usage/claude_usage_bridge.h"
 #include "usage/usage_reading.h"
 #include "deep_json.h"
@@ -411,10 +412,19 @@ TEST_F(BridgeFixture, OrphanCleanUpLeavesEntriesTheUserChanged) {
         writeText(settings, edited.dump());
         const std::string before = readText(settings);
 
+        static std::vector<std::string> warnings;
+        warnings.clear();
+        setFailureListener([](FailureArea, bool warning, const std::string& message) {
+            if (warning) warnings.push_back(message);
+        });
         const auto removed = bridge.uninstallOrphans({});
+        setFailureListener(nullptr);
         EXPECT_EQ(readText(settings), before);
         EXPECT_EQ(fs::exists(bridge.manifestPath(account.id)), c.filesKept);
         EXPECT_EQ(removed.empty(), c.filesKept);
+        // A clean-up left undone is said, naming the account.
+        EXPECT_EQ(warnings.size(), c.filesKept ? 1u : 0u) << ::testing::PrintToString(warnings);
+        if (!warnings.empty()) EXPECT_NE(warnings.front().find(account.id.text()), std::string::npos);
         // A refused clean-up is tried once per launch, never in a loop.
         EXPECT_EQ(bridge.uninstallOrphans({}).size(), 0u);
         fs::remove(bridge.manifestPath(account.id));

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <pthread.h>
+
+namespace perchlight {
+
+// The name a thread shows in top, ps and gdb. The kernel keeps 15
+// characters, and every label starts with the same "app.perchlight.", so
+// one rule keeps them apart: that prefix becomes "pl-" and the rest is kept
+// from its start ("app.perchlight.media-decoder" shows as "pl-media-decode").
+// Another label is cut to its first 15 characters. Any thread.
+std::string shownThreadName(std::string_view label);
+
+// Names `thread` by the rule above.
+void nameThread(pthread_t thread, std::string_view label);
+
+}  // namespace perchlight
