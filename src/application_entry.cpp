@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QSystemTrayIcon>
+#include <QDBusConnection>
 
 #include "platform/color_scheme.h"
 #include "core/app_identity.h"
@@ -23,6 +23,7 @@
 #include "platform/platform_log.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
+#include "platform/x11_window_hints.h"
 #include "settingswindow/settings_view.h"
 #include "shell/app_delegate.h"
 #include "shell/corner_hosting_view.h"
@@ -154,7 +155,8 @@ int runPerchlight(int argc, char** argv) {
         return new SettingsView(model, SettingsEnvironment::system(&colorScheme));
     };
     environment.sleepNotifier = &sleepWatcher;
-    environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    environment.trayAvailable = [] { return xembedTrayRunning(); };
+    environment.statusNotifierBus = QDBusConnection::sessionBus();
     environment.startedAtLogin = startedAtLogin;
     environment.desktopPrefersDark = [&colorScheme] { return colorScheme.prefersDark(); };
     environment.quit = [] { QCoreApplication::quit(); };

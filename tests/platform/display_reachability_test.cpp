@@ -6,6 +6,7 @@
 #include "platform/display_platform_choice.h"
 #include "platform/display_reachability.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 using namespace perchlight;
