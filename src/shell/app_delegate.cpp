@@ -114,9 +114,9 @@ void AppDelegate::launch() {
     // The tray after the corner: its item and the icon a desktop without one
     // gets are no part of the corner's first frame.
     if (environment_.statusNotifierBus) {
-        QMetaObject::invokeMethod(this, [this] { startStatusNotifierItem(); }, Qt::QueuedConnection);
+        afterCornerDrawn([this] { startStatusNotifierItem(); });
     } else if (environment_.showsTrayIcon) {
-        QMetaObject::invokeMethod(this, [this] { showFallbackTrayIcon(); }, Qt::QueuedConnection);
+        afterCornerDrawn([this] { showFallbackTrayIcon(); });
     }
 
     subscribeToScreens();
@@ -139,6 +139,15 @@ void AppDelegate::launch() {
     // Whether a tray shows the item is known once it has answered.
     if (statusNotifierItem_ || environment_.statusNotifierBus) reachabilityCheckPending_ = true;
     else openSettingsUnlessReachable();
+}
+
+void AppDelegate::afterCornerDrawn(std::function<void()> work) {
+    QPointer<AppDelegate> self(this);
+    auto queued = [self, work = std::move(work)] {
+        if (self) postToMain(self.data(), work);
+    };
+    if (corner_) corner_->afterFirstFrame(std::move(queued));
+    else queued();
 }
 
 void AppDelegate::openSettingsUnlessReachable() {

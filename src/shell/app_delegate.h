@@ -38,6 +38,9 @@ public:
     virtual void systemWillSleep() = 0;
     // At quit: callbacks cleared, monitors removed, panel hidden.
     virtual void tearDown() = 0;
+    // Runs `work` once the corner's first frame is on the screen (at once
+    // when it is not shown, or was already drawn).
+    virtual void afterFirstFrame(std::function<void()> work) { work(); }
 };
 
 // What the delegate is built with; `system()` gives the real parts, tests
@@ -89,12 +92,16 @@ public:
 
     // The launch sequence: model, window callbacks, tray menu, application
     // shortcuts, corner window, screen and sleep subscriptions, first launch;
-    // the tray item right after, on the event loop, so that the corner's
-    // first frame waits for nothing of the tray's. A start by the user that
+    // the tray item once the corner's first frame is drawn, so that the
+    // corner waits for nothing of the tray's. A start by the user that
     // would show nothing at all (corner hidden or without a card, and no tray
     // to reach it from) opens the settings window, once the tray has said
     // whether it is there; a start at login stays quiet.
     void launch();
+
+    // Runs `work` on the event loop once the corner's first frame is drawn:
+    // what the first frame does not need waits for it.
+    void afterCornerDrawn(std::function<void()> work);
 
     AppModel* model() const { return model_.get(); }
     QWidget* settingsWindow() const { return settingsWindow_; }
