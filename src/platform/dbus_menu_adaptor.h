@@ -76,7 +76,7 @@ public slots:
     uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                    perchlight::DBusMenuLayoutItem& layout);
     QList<perchlight::DBusMenuItemProperties> GetGroupProperties(const QList<int>& ids,
-                                                                  const QStringList& propertyNames);
+                                                                 const QStringList& propertyNames);
     QDBusVariant GetProperty(int id, const QString& name);
     void Event(int id, const QString& eventId, const QDBusVariant& data, uint timestamp);
     QList<int> EventGroup(const QList<perchlight::DBusMenuEvent>& events);

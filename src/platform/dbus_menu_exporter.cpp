@@ -232,7 +232,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
 }
 
 QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
-                                                               const QStringList& propertyNames) {
+                                                                  const QStringList& propertyNames) {
     QList<DBusMenuItemProperties> found;
     for (const int id : ids) {
         // Unknown ids are left out, as the protocol asks.

@@ -27,7 +27,8 @@ LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* pare
         qCDebug(platformLog()).noquote() << "no system bus, so no word of sleep:" << bus_.lastError().message();
         return;
     }
-    connected_ = bus_.connect(sleepLogindService, sleepLogindPath, sleepLogindInterface, "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+    connected_ = bus_.connect(sleepLogindService, sleepLogindPath, sleepLogindInterface, "PrepareForSleep", this,
+                              SLOT(prepareForSleep(bool)));
     if (connected_) takeInhibitor();
     else
         qCWarning(platformLog()).noquote()
@@ -36,7 +37,8 @@ LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* pare
 }
 
 void LogindSleepWatcher::takeInhibitor() {
-    QDBusMessage call = QDBusMessage::createMethodCall(sleepLogindService, sleepLogindPath, sleepLogindInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(sleepLogindService, sleepLogindPath, sleepLogindInterface,
+                                                       QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Perchlight") << QStringLiteral("Pausing timers before sleep")
          << QStringLiteral("delay");
     const unsigned asked = ++generation_;

@@ -65,9 +65,9 @@ QDBusMessage statusNotifierWatcherCall(const QString& method) {
 }
 
 QDBusMessage busDaemonCall(const QString& method) {
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
     return call;
 }
 
@@ -156,33 +156,31 @@ void StatusNotifierMenuItem::start() {
     const QString watcherPath = QString::fromLatin1(statusNotifierWatcherPath);
     connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostRegistered"), this,
                         SLOT(hostRegisteredSignal()));
-    connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostUnregistered"),
-                        this, SLOT(hostUnregisteredSignal()));
+    connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostUnregistered"), this,
+                        SLOT(hostUnregisteredSignal()));
 
     // The name first: a watcher told of the item reads it at once.
     constexpr uint doNotQueue = 4;
-    watchReply(busDaemonCall(QStringLiteral("RequestName")) << serviceName_ << doNotQueue,
-               [this](const QDBusMessage& reply) {
-                   constexpr uint primaryOwner = 1;
-                   constexpr uint alreadyOwner = 4;
-                   const uint answer = reply.arguments().value(0).toUInt();
-                   if (reply.type() != QDBusMessage::ReplyMessage ||
-                       (answer != primaryOwner && answer != alreadyOwner)) {
-                       // Watchers take an item by its connection's own name as well.
-                       qCDebug(platformLog()) << "tray item name" << serviceName_ << "not given:"
-                                              << reply.errorMessage() << answer;
-                       serviceName_ = connection_.baseService();
-                   }
-                   nameOwned_ = true;
-                   registerWithWatcher();
-               });
+    watchReply(
+        busDaemonCall(QStringLiteral("RequestName")) << serviceName_ << doNotQueue, [this](const QDBusMessage& reply) {
+            constexpr uint primaryOwner = 1;
+            constexpr uint alreadyOwner = 4;
+            const uint answer = reply.arguments().value(0).toUInt();
+            if (reply.type() != QDBusMessage::ReplyMessage || (answer != primaryOwner && answer != alreadyOwner)) {
+                // Watchers take an item by its connection's own name as well.
+                qCDebug(platformLog()) << "tray item name" << serviceName_ << "not given:" << reply.errorMessage()
+                                       << answer;
+                serviceName_ = connection_.baseService();
+            }
+            nameOwned_ = true;
+            registerWithWatcher();
+        });
     watchReply(busDaemonCall(QStringLiteral("GetNameOwner")) << QString::fromLatin1(statusNotifierWatcherName),
                [this, generation = watcherGeneration_](const QDBusMessage& reply) {
                    // A change of owner seen meanwhile is newer than this answer.
                    if (generation != watcherGeneration_) return;
-                   watcherOwnerChanged(reply.type() == QDBusMessage::ReplyMessage
-                                           ? reply.arguments().value(0).toString()
-                                           : QString());
+                   watcherOwnerChanged(
+                       reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString());
                });
 }
 
@@ -224,8 +222,8 @@ void StatusNotifierMenuItem::registerWithWatcher() {
                    if (reply.type() == QDBusMessage::ReplyMessage) {
                        qCDebug(platformLog()) << "tray item registered as" << serviceName_;
                    } else if (watcherPresent_) {
-                       qCWarning(platformLog()) << "the tray did not take the item:" << reply.errorName()
-                                                << reply.errorMessage();
+                       qCWarning(platformLog())
+                           << "the tray did not take the item:" << reply.errorName() << reply.errorMessage();
                    }
                });
 }
@@ -242,8 +240,7 @@ void StatusNotifierMenuItem::setHostRegistered(bool registered) {
     emit hostChanged(registered);
 }
 
-void StatusNotifierMenuItem::watchReply(const QDBusMessage& call,
-                                        std::function<void(const QDBusMessage&)> answered) {
+void StatusNotifierMenuItem::watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered) {
     // Parented to the item: an answer that comes after it is gone is dropped.
     auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, statusNotifierCallDeadlineMs), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,

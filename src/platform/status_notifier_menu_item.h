@@ -43,9 +43,8 @@ public:
         QIcon icon;
     };
 
-    StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu,
-                           std::function<void(QPoint)> popUpAt, QDBusConnection connection,
-                           QObject* parent = nullptr);
+    StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu, std::function<void(QPoint)> popUpAt,
+                           QDBusConnection connection, QObject* parent = nullptr);
     ~StatusNotifierMenuItem() override;
 
     // Puts the item and its menu on the bus and starts following the

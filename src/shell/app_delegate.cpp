@@ -247,8 +247,9 @@ void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entr
     for (const StatusMenuEntry& entry : entries) {
         const QString key =
             statusMenuEntryKey(entry, entry.action == StatusMenuEntry::Action::separator ? separators++ : 0);
-        const auto found = std::find_if(present.begin(), present.end(),
-                                        [&](QAction* action) { return action->property(statusMenuEntryKeyProperty) == key; });
+        const auto found = std::find_if(present.begin(), present.end(), [&](QAction* action) {
+            return action->property(statusMenuEntryKeyProperty) == key;
+        });
         QAction* action = found != present.end() ? *found : makeMenuAction(menu, entry, key);
         if (!entry.submenu.empty()) {
             fillMenu(action->menu(), entry.submenu);

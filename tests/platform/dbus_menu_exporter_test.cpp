@@ -30,8 +30,8 @@ protected:
     }
     // The exporter answers on this thread, so the host asks without blocking.
     QDBusMessage ask(const QString& method, const QVariantList& arguments) {
-        QDBusMessage call = QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu",
-                                                           method);
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", method);
         call.setArguments(arguments);
         QDBusPendingCall pending = server().asyncCall(call);
         EXPECT_TRUE(spinUntil([&] { return pending.isFinished(); }));
@@ -86,9 +86,8 @@ TEST_F(DBusMenuExporterTest, AHostReadsTheWholeMenu) {
 TEST_F(DBusMenuExporterTest, ANewRevisionWhenTheMenuChanges) {
     const uint first = layout().first;
     std::vector<uint> told;
-    QObject::connect(exporter.get(), &DBusMenuExporter::layoutUpdated, [&](uint revision, int) {
-        told.push_back(revision);
-    });
+    QObject::connect(exporter.get(), &DBusMenuExporter::layoutUpdated,
+                     [&](uint revision, int) { told.push_back(revision); });
     EXPECT_FALSE(ask("AboutToShow", {0}).arguments().value(0).toBool());
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(told.empty());
@@ -130,8 +129,8 @@ TEST_F(DBusMenuExporterTest, ClicksComeBackByIdAfterTheAnswer) {
     EXPECT_EQ(activated, std::vector<int>{1});
 
     // A group of events: the unknown ids are named back.
-    QDBusMessage group = QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu",
-                                                        "EventGroup");
+    QDBusMessage group =
+        QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
     group << QVariant::fromValue(DBusMenuEventList{{4, "clicked", none, 0}, {77, "clicked", none, 0}});
     QDBusPendingCall pending = server().asyncCall(group);
     ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));

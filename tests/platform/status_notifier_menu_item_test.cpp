@@ -20,8 +20,8 @@ protected:
         DBusMenuExporter::Source menu;
         menu.layout = [] { return DBusMenuNode{0, {}, false, true, false, false, {}, {{1, "Show corner"}}}; };
         item = std::make_unique<StatusNotifierMenuItem>(
-            StatusNotifierMenuItem::Description{"perchlight", "Perchlight", "Perchlight tip", QIcon()},
-            std::move(menu), [this](QPoint point) { popped.push_back(point); }, *client);
+            StatusNotifierMenuItem::Description{"perchlight", "Perchlight", "Perchlight tip", QIcon()}, std::move(menu),
+            [this](QPoint point) { popped.push_back(point); }, *client);
         QObject::connect(item.get(), &StatusNotifierMenuItem::hostChanged,
                          [this](bool registered) { hosts.push_back(registered); });
     }

@@ -505,13 +505,14 @@ struct TrayDesktop {
     }
     // The labels of the item's menu, as a host reads them.
     QStringList menuLabels(const QString& item) {
-        QDBusPendingCall pending = tray->asyncCall(
-            QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout")
-            << 0 << -1 << QStringList());
+        QDBusPendingCall pending =
+            tray->asyncCall(QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout")
+                            << 0 << -1 << QStringList());
         if (!spinUntil([&] { return pending.isFinished(); })) return {};
         const auto layout = qdbus_cast<DBusMenuLayoutItem>(pending.reply().arguments().value(1));
         QStringList labels;
-        for (const DBusMenuLayoutItem& child : layout.children) labels.push_back(child.properties.value("label").toString());
+        for (const DBusMenuLayoutItem& child : layout.children)
+            labels.push_back(child.properties.value("label").toString());
         return labels;
     }
 };
@@ -526,8 +527,8 @@ TEST(AppDelegateTray, TheItemComesWhenTheTrayComesLate) {
         const char* name;
         bool watcherAtStart;
     };
-    for (const Case& c : {Case{"a watcher that appears after the app", false},
-                          Case{"a host that registers after the app", true}}) {
+    for (const Case& c :
+         {Case{"a watcher that appears after the app", false}, Case{"a host that registers after the app", true}}) {
         TrayDesktop desktop;
         if (!desktop.start()) GTEST_SKIP() << "dbus-daemon is not available";
         StandInStatusNotifierWatcher watcher(*desktop.tray, !c.watcherAtStart);
@@ -559,8 +560,7 @@ TEST(AppDelegateTray, TheItemComesWhenTheTrayComesLate) {
         watcher.disappear();
         ASSERT_TRUE(spinUntil([&] { return item->hostRegistered() == false; })) << c.name;
         ASSERT_TRUE(watcher.appear()) << c.name;
-        EXPECT_TRUE(spinUntil([&] { return item->hostRegistered() == true && !watcher.items().isEmpty(); }))
-            << c.name;
+        EXPECT_TRUE(spinUntil([&] { return item->hostRegistered() == true && !watcher.items().isEmpty(); })) << c.name;
     }
 }
 

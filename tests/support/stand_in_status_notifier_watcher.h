@@ -22,9 +22,7 @@ public:
         : connection_(connection), hostRegistered_(hostRegistered) {}
     ~StandInStatusNotifierWatcher() override { disappear(); }
 
-    bool appear() {
-        return connection_.registerVirtualObject(path, this) && connection_.registerService(name);
-    }
+    bool appear() { return connection_.registerVirtualObject(path, this) && connection_.registerService(name); }
     // Gone as a watcher that quits: its name, its items and its host.
     void disappear() {
         if (!connection_.isConnected()) return;
