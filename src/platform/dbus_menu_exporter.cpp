@@ -183,6 +183,12 @@ std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id, int depth) {
     return trimmed;
 }
 
+std::optional<DBusMenuNode> DBusMenuExporter::lastReadNode(int id) const {
+    const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
+    if (!node) return std::nullopt;
+    return *node;
+}
+
 bool DBusMenuExporter::aboutToShow(int id) {
     if (!dbusMenuNodeIn(current_, id)) return false;
     if (source_.aboutToShow) source_.aboutToShow();
@@ -202,7 +208,7 @@ bool DBusMenuExporter::handleEvent(int id, const QString& eventId) {
             },
             Qt::QueuedConnection);
     } else if (eventId == QLatin1String("opened")) {
-        aboutToShow(id);
+        menuChanged();
     }
     return true;
 }
@@ -234,9 +240,10 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
 QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
                                                                   const QStringList& propertyNames) {
     QList<DBusMenuItemProperties> found;
+    exporter_->layoutAt(0, 0);  // the layout read once for all the ids
     for (const int id : ids) {
         // Unknown ids are left out, as the protocol asks.
-        if (const std::optional<DBusMenuNode> node = exporter_->layoutAt(id, 0))
+        if (const std::optional<DBusMenuNode> node = exporter_->lastReadNode(id))
             found.push_back({id, dbusMenuProperties(*node, propertyNames)});
     }
     return found;
@@ -271,12 +278,14 @@ QList<int> DBusMenuAdaptor::EventGroup(const QList<DBusMenuEvent>& events) {
 bool DBusMenuAdaptor::AboutToShow(int id) { return exporter_->aboutToShow(id); }
 
 QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-    QList<int> updated;
+    // Shown once for the group: every known id then has the same answer.
+    QList<int> known;
     for (const int id : ids) {
-        if (!exporter_->layoutAt(id, 0)) idErrors.push_back(id);
-        else if (exporter_->aboutToShow(id)) updated.push_back(id);
+        if (exporter_->lastReadNode(id)) known.push_back(id);
+        else idErrors.push_back(id);
     }
-    return updated;
+    if (known.isEmpty() || !exporter_->aboutToShow(known.front())) return {};
+    return known;
 }
 
 }  // namespace perchlight

@@ -63,9 +63,13 @@ public:
     // The node `id` as the layout stands now, its children to `depth`
     // levels (-1: all); none for an unknown id.
     std::optional<DBusMenuNode> layoutAt(int id, int depth);
+    // The node `id` as last read, without reading the layout again: for a
+    // request about many items, which reads it once.
+    std::optional<DBusMenuNode> lastReadNode(int id) const;
     // Whether the layout changed by showing it (the host should read it again).
     bool aboutToShow(int id);
-    // "clicked" activates the item; "opened" counts as about to show.
+    // "clicked" activates the item; "opened" has the layout read again
+    // (once for any number of them in one turn of the event loop).
     bool handleEvent(int id, const QString& eventId);
     // Answers the D-Bus call being handled with an error (a request about an
     // item the menu does not have).

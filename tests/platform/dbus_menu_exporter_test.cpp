@@ -24,8 +24,12 @@ protected:
             {5, "Quit", false, true, false, false, {"Control", "Q"}, {}},
             {6, "Check for Updates", false, false, false, false, {}, {}},
         };
-        exporter = std::make_unique<DBusMenuExporter>(DBusMenuExporter::Source{
-            [this] { return root; }, [this] { ++shown; }, [this](int id) { activated.push_back(id); }});
+        exporter = std::make_unique<DBusMenuExporter>(
+            DBusMenuExporter::Source{[this] {
+                                         ++reads;
+                                         return root;
+                                     },
+                                     [this] { ++shown; }, [this](int id) { activated.push_back(id); }});
         ASSERT_TRUE(exporter->exportOn(*client, "/MenuBar"));
     }
     // The exporter answers on this thread, so the host asks without blocking.
@@ -45,6 +49,7 @@ protected:
 
     DBusMenuNode root;
     int shown = 0;
+    int reads = 0;  // of the layout
     std::vector<int> activated;
     std::unique_ptr<DBusMenuExporter> exporter;
 };
@@ -141,4 +146,36 @@ TEST_F(DBusMenuExporterTest, ClicksComeBackByIdAfterTheAnswer) {
     EXPECT_EQ(ask("GetLayout", {42, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(ask("GetProperty", {5, QString("label")}).arguments().value(0).value<QDBusVariant>().variant(),
               QVariant("Quit"));
+}
+
+// A request about many items reads the menu once, whatever a host sends:
+// a group of ids, a group of menus about to show, a burst of "opened".
+TEST_F(DBusMenuExporterTest, ARequestAboutManyItemsReadsTheMenuOnce) {
+    QList<int> many;
+    for (int id = 0; id < 5000; ++id) many.push_back(id % 8);
+    reads = 0;
+    const QDBusMessage properties = ask("GetGroupProperties", {QVariant::fromValue(many), QStringList{"label"}});
+    ASSERT_EQ(properties.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<DBusMenuItemPropertiesList>(properties.arguments().value(0)).size(),
+              5000 / 8 * 7);  // all but the unknown id 7
+    EXPECT_EQ(reads, 1);
+
+    reads = 0;
+    const QDBusMessage shownGroup = ask("AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 3, 99})});
+    ASSERT_EQ(shownGroup.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QList<int>>(shownGroup.arguments().value(1)), QList<int>{99});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(reads, 1);
+
+    reads = 0;
+    const QDBusVariant none(QVariant(0));
+    DBusMenuEventList opened;
+    for (int i = 0; i < 1000; ++i) opened.push_back({0, "opened", none, 0});
+    QDBusMessage group =
+        QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
+    group << QVariant::fromValue(opened);
+    QDBusPendingCall pending = server().asyncCall(group);
+    ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(reads, 1);
 }
