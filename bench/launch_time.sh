@@ -5,17 +5,25 @@
 #
 #   bench/launch_time.sh [--app build/src/perchlight] [--runs 5]
 #
+# With --paired N: N launches of the app, each after one of a plain Qt
+# program that shows a window of the corner's name and kind
+# (bench/plain_window.cpp, built here), on the same desktop in turn; prints
+# each pair, then the medians, quartiles and the load. Every wait is bounded
+# (5 s; a launch not seen by then counts as "NA").
+#
 # Needs: Xvfb, xwininfo, dbus-daemon, and the system's python3 with the
 # python3-dbus and python3-gi packages for the stand-in (bench/fake_logind.py).
 set -euo pipefail
 
 app=build/src/perchlight
 runs=5
+paired=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --app) app="$2"; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    *) echo "usage: $0 [--app PATH] [--runs N]" >&2; exit 2 ;;
+    --paired) paired="$2"; shift 2 ;;
+    *) echo "usage: $0 [--app PATH] [--runs N] [--paired N]" >&2; exit 2 ;;
   esac
 done
 [[ -x "$app" ]] || { echo "no app at $app (build it first)" >&2; exit 1; }
@@ -25,18 +33,44 @@ here="$(dirname "$0")"
 source "$here/desktop_session.sh"
 session_start
 
-# Milliseconds from start to the corner shown, for one launch.
+# Milliseconds from start to the corner shown, for one launch (of the app
+# unless another program is named).
 launch_once() {
   session_write_settings media
   local start shown
   start=$(date +%s.%N)
-  session_start_app "$app"
+  session_start_app "${1:-$app}"
   shown=$(session_wait_for_corner)
   kill "$app_pid" 2>/dev/null || true
   wait "$app_pid" 2>/dev/null || true
-  [[ -n "$shown" ]] || { echo "not shown within 5 s"; return; }
+  [[ -n "$shown" ]] || { echo "NA"; return; }
   awk -v a="$start" -v b="$shown" 'BEGIN {printf "%.0f\n", (b - a) * 1000}'
 }
+
+if [[ "$paired" -gt 0 ]]; then
+  g++ -O2 -std=c++20 -fPIC "$here/plain_window.cpp" -o "$work/plain_window" \
+    $(pkg-config --cflags --libs Qt6Widgets) || exit 1
+  command -v openbox >/dev/null && { openbox >/dev/null 2>&1 & session_track $!; sleep 1; }
+  for _ in $(seq "$paired"); do
+    plain=$(launch_once "$work/plain_window"); sleep 0.3
+    ours=$(launch_once); sleep 0.3
+    echo "plain $plain app $ours load $(cut -d' ' -f1 /proc/loadavg)"
+  done | tee "$work/pairs"
+  awk '$2 != "NA" && $4 != "NA" {print $2, $4, $4 / $2, $6}' "$work/pairs" | sort -n -k3 | awk '
+    { plain[NR] = $1; ours[NR] = $2; ratio[NR] = $3; load[NR] = $4 }
+    function q(a, n, f,   s, i, j, t) {  # the f-quantile of a[1..n]
+      for (i = 1; i <= n; i++) s[i] = a[i]
+      for (i = 2; i <= n; i++) for (j = i; j > 1 && s[j - 1] > s[j]; j--) { t = s[j]; s[j] = s[j - 1]; s[j - 1] = t }
+      return s[int((n - 1) * f + 1.5)]
+    }
+    END {
+      printf "%d pairs, load %.1f-%.1f\n", NR, q(load, NR, 0), q(load, NR, 1)
+      printf "plain window: median %d ms (quartiles %d-%d)\n", q(plain, NR, .5), q(plain, NR, .25), q(plain, NR, .75)
+      printf "app:          median %d ms (quartiles %d-%d)\n", q(ours, NR, .5), q(ours, NR, .25), q(ours, NR, .75)
+      printf "ratio:        median %.2f (quartiles %.2f-%.2f)\n", q(ratio, NR, .5), q(ratio, NR, .25), q(ratio, NR, .75)
+    }'
+  exit 0
+fi
 
 for mode in answering silent; do
   bus_info=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)

@@ -6,7 +6,10 @@
 #include <cstring>
 
 #include <QApplication>
-#include <QSystemTrayIcon>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+#include <QDBusConnection>
 
 #include "platform/color_scheme.h"
 #include "core/app_identity.h"
@@ -23,6 +26,7 @@
 #include "platform/platform_log.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
+#include "platform/x11_window_hints.h"
 #include "settingswindow/settings_view.h"
 #include "shell/app_delegate.h"
 #include "shell/corner_hosting_view.h"
@@ -59,8 +63,43 @@ public:
         }
     }
     void tearDown() override { controller_.tearDown(); }
+    void afterFirstFrame(std::function<void()> work) override {
+        QWidget* panel = controller_.panel();
+        QWindow* window = panel && panel->isVisible() ? panel->windowHandle() : nullptr;
+        if (!window || window->isExposed()) {
+            work();
+            return;
+        }
+        new FirstExposure(window, std::move(work));
+    }
 
 private:
+    // Runs its work once the window is first exposed (its first frame is
+    // drawn as that event is handled, so queued work comes after it), or
+    // after a bound for a window manager that never maps it; then goes.
+    class FirstExposure final : public QObject {
+    public:
+        FirstExposure(QWindow* window, std::function<void()> work) : QObject(window), work_(std::move(work)) {
+            window->installEventFilter(this);
+            constexpr int unmappedBoundMs = 2000;
+            QTimer::singleShot(unmappedBoundMs, this, [this] { run(); });
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) run();
+            return false;
+        }
+
+    private:
+        void run() {
+            if (!work_) return;
+            auto work = std::move(work_);
+            work_ = nullptr;
+            deleteLater();
+            work();
+        }
+        std::function<void()> work_;
+    };
+
     CornerWindowController controller_;
 };
 
@@ -128,7 +167,6 @@ int runPerchlight(int argc, char** argv) {
     // The desktop matches the windows to the installed entry and its icon
     // (the Wayland app id, GNOME's and KDE's task lists, notifications).
     QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
-    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(appId), appIcon()));
     app.setQuitOnLastWindowClosed(false);
 
     // A second launch asks the running app to show Settings and leaves.
@@ -154,7 +192,8 @@ int runPerchlight(int argc, char** argv) {
         return new SettingsView(model, SettingsEnvironment::system(&colorScheme));
     };
     environment.sleepNotifier = &sleepWatcher;
-    environment.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    environment.trayAvailable = [] { return xembedTrayRunning(); };
+    environment.statusNotifierBus = QDBusConnection::sessionBus();
     environment.startedAtLogin = startedAtLogin;
     environment.desktopPrefersDark = [&colorScheme] { return colorScheme.prefersDark(); };
     environment.quit = [] { QCoreApplication::quit(); };
@@ -165,6 +204,10 @@ int runPerchlight(int argc, char** argv) {
     TerminationSignals signals_;
     QObject::connect(&signals_, &TerminationSignals::terminationRequested, &app, &QCoreApplication::quit);
     delegate.launch();
+    // The icon theme's lookup took a tenth of the way to the corner's first
+    // frame, which shows no icon: the windows get it right after.
+    delegate.afterCornerDrawn(
+        [] { QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(appId), appIcon())); });
     const int status = app.exec();
     store.sync();
     return status;

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Starts the app on its own Xvfb display (no window manager, so the
 # properties stay as the app set them) and reads the mapped corner's window
-# hints and frame: on every desktop, out of task bars and pagers, above
-# others, the app's class and icon, flush with the screen's bottom-right
-# corner. Skipped (77) without Xvfb, the X utilities or dbus-run-session.
+# hints and frame: on every desktop, out of task bars, pagers and KWin's
+# switcher, above others, the app's class and icon, flush with the screen's
+# bottom-right corner. Skipped (77) without Xvfb, the X utilities or dbus-run-session.
 set -u
 app="$1"
 for tool in Xvfb xprop xwininfo dbus-run-session; do
@@ -50,6 +50,7 @@ fi
 grep -q "_NET_WM_STATE_STICKY" "$work/props" || fail "not sticky"
 grep -q "_NET_WM_STATE_SKIP_TASKBAR" "$work/props" || fail "not out of the task bar"
 grep -q "_NET_WM_STATE_SKIP_PAGER" "$work/props" || fail "not out of the pager"
+grep -q "_KDE_NET_WM_STATE_SKIP_SWITCHER" "$work/props" || fail "not out of KWin's window switcher"
 grep -q "_NET_WM_STATE_ABOVE" "$work/props" || fail "not above others"
 grep -q "_NET_WM_DESKTOP(CARDINAL) = 4294967295" "$work/props" || fail "not on all desktops"
 grep -q 'WM_CLASS(STRING) = ".*", "Perchlight"' "$work/props" || fail "the class is not Perchlight"

@@ -10,9 +10,9 @@
 namespace perchlight {
 
 namespace {
-constexpr auto kService = "org.freedesktop.login1";
-constexpr auto kPath = "/org/freedesktop/login1";
-constexpr auto kInterface = "org.freedesktop.login1.Manager";
+constexpr auto sleepLogindService = "org.freedesktop.login1";
+constexpr auto sleepLogindPath = "/org/freedesktop/login1";
+constexpr auto sleepLogindInterface = "org.freedesktop.login1.Manager";
 
 // No logind on the bus: sleep is never announced at all, so nothing can come
 // too late; only a logind that is there and refuses is worth a warning.
@@ -27,7 +27,8 @@ LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* pare
         qCDebug(platformLog()).noquote() << "no system bus, so no word of sleep:" << bus_.lastError().message();
         return;
     }
-    connected_ = bus_.connect(kService, kPath, kInterface, "PrepareForSleep", this, SLOT(prepareForSleep(bool)));
+    connected_ = bus_.connect(sleepLogindService, sleepLogindPath, sleepLogindInterface, "PrepareForSleep", this,
+                              SLOT(prepareForSleep(bool)));
     if (connected_) takeInhibitor();
     else
         qCWarning(platformLog()).noquote()
@@ -36,7 +37,8 @@ LogindSleepWatcher::LogindSleepWatcher(const QDBusConnection& bus, QObject* pare
 }
 
 void LogindSleepWatcher::takeInhibitor() {
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Inhibit"));
+    QDBusMessage call = QDBusMessage::createMethodCall(sleepLogindService, sleepLogindPath, sleepLogindInterface,
+                                                       QStringLiteral("Inhibit"));
     call << QStringLiteral("sleep") << QStringLiteral("Perchlight") << QStringLiteral("Pausing timers before sleep")
          << QStringLiteral("delay");
     const unsigned asked = ++generation_;

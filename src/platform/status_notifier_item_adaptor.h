@@ -42,7 +42,7 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToo
 
 class StatusNotifierMenuItem;
 
-// org.kde.StatusNotifierItem for the item, its menu at Qt's /MenuBar.
+// org.kde.StatusNotifierItem for the item, its menu at /MenuBar.
 class StatusNotifierMenuItemAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")

@@ -1,6 +1,11 @@
 #include "platform/status_notifier_menu_item.h"
 
 #include <QCoreApplication>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -44,6 +49,27 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, StatusNotifierToo
 namespace {
 
 constexpr const char* statusNotifierItemPath = "/StatusNotifierItem";
+constexpr const char* statusNotifierMenuPath = "/MenuBar";
+constexpr const char* statusNotifierWatcherName = "org.kde.StatusNotifierWatcher";
+constexpr const char* statusNotifierWatcherPath = "/StatusNotifierWatcher";
+// A tray that takes longer than this to answer counts as none.
+constexpr int statusNotifierCallDeadlineMs = 5000;
+
+QDBusMessage statusNotifierWatcherCall(const QString& method) {
+    QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(statusNotifierWatcherName),
+                                                       QString::fromLatin1(statusNotifierWatcherPath),
+                                                       QString::fromLatin1(statusNotifierWatcherName), method);
+    // A watcher the bus could start on demand is not one that stands.
+    call.setAutoStartService(false);
+    return call;
+}
+
+QDBusMessage busDaemonCall(const QString& method) {
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                       QStringLiteral("org.freedesktop.DBus"), method);
+    return call;
+}
 
 StatusNotifierPixmaps statusNotifierPixmapsOf(const QIcon& icon) {
     StatusNotifierPixmaps pixmaps;
@@ -80,50 +106,148 @@ StatusNotifierToolTip StatusNotifierMenuItemAdaptor::toolTip() const {
 void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(QPoint(x, y)); }
 void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) { item_->popUpAt(QPoint(x, y)); }
 
-StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, std::function<void(QPoint)> popUpAt,
+StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu,
+                                               std::function<void(QPoint)> popUpAt, QDBusConnection connection,
                                                QObject* parent)
-    : QObject(parent), description_(std::move(description)), popUpAt_(std::move(popUpAt)) {
+    : QObject(parent),
+      description_(std::move(description)),
+      popUpAt_(std::move(popUpAt)),
+      connection_(std::move(connection)),
+      menu_(new DBusMenuExporter(std::move(menu), this)) {
     qDBusRegisterMetaType<StatusNotifierPixmap>();
     qDBusRegisterMetaType<StatusNotifierPixmaps>();
     qDBusRegisterMetaType<StatusNotifierToolTip>();
     new StatusNotifierMenuItemAdaptor(this);
+    // Qt numbers its own items from 1; 0 is never one of them.
+    serviceName_ = QStringLiteral("org.kde.StatusNotifierItem-%1-0").arg(QCoreApplication::applicationPid());
 }
 
 StatusNotifierMenuItem::~StatusNotifierMenuItem() {
-    if (connectionName_.isEmpty()) return;
-    QDBusConnection connection(connectionName_);
-    if (connection.isConnected() && connection.objectRegisteredAt(statusNotifierItemPath) == this) {
-        connection.unregisterObject(statusNotifierItemPath);
-    }
+    if (!exported_ || !connection_.isConnected()) return;
+    if (connection_.objectRegisteredAt(statusNotifierItemPath) == this)
+        connection_.unregisterObject(statusNotifierItemPath);
+    // Watchers drop the item when its name goes; nothing waits for the answer.
+    if (nameOwned_ && serviceName_ != connection_.baseService())
+        connection_.send(busDaemonCall(QStringLiteral("ReleaseName")) << serviceName_);
 }
 
-bool StatusNotifierMenuItem::take() {
-    // Qt numbers its items from 1 for the process; the newest is the one shown last.
-    constexpr int itemsLookedFor = 64;
-    const qint64 pid = QCoreApplication::applicationPid();
-    for (int number = itemsLookedFor; number >= 1; --number) {
-        const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-%2").arg(pid).arg(number);
-        QDBusConnection connection(name);
-        if (!connection.isConnected()) continue;
-        QObject* qtItem = connection.objectRegisteredAt(statusNotifierItemPath);
-        if (!qtItem || qtItem == this) continue;
-        connection.unregisterObject(statusNotifierItemPath);
-        if (!connection.registerObject(statusNotifierItemPath, this, QDBusConnection::ExportAdaptors)) {
-            qCWarning(platformLog()) << "cannot register the tray item on" << name << ":"
-                                     << connection.lastError().name();
-            connection.registerObject(statusNotifierItemPath, qtItem, QDBusConnection::ExportAdaptors);
-            return false;
+void StatusNotifierMenuItem::start() {
+    if (exported_ || !connection_.isConnected()) {
+        if (!connection_.isConnected()) {
+            qCWarning(platformLog()) << "no tray item: no session bus:" << connection_.lastError().message();
+            setHostRegistered(false);
         }
-        connectionName_ = name;
-        // Hosts read the item again on these.
-        auto* adaptor = findChild<StatusNotifierMenuItemAdaptor*>();
-        emit adaptor->NewIcon();
-        emit adaptor->NewToolTip();
-        emit adaptor->NewStatus(adaptor->status());
-        return true;
+        return;
     }
-    qCDebug(platformLog()) << "no StatusNotifierItem of Qt's to take over";
-    return false;
+    if (!connection_.registerObject(statusNotifierItemPath, this, QDBusConnection::ExportAdaptors)) {
+        qCWarning(platformLog()) << "no tray item: cannot register it on the session bus:"
+                                 << connection_.lastError().message();
+        setHostRegistered(false);
+        return;
+    }
+    exported_ = true;
+    menu_->exportOn(connection_, QString::fromLatin1(statusNotifierMenuPath));
+
+    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(statusNotifierWatcherName), connection_,
+                                       QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) { watcherOwnerChanged(newOwner); });
+    const QString watcherName = QString::fromLatin1(statusNotifierWatcherName);
+    const QString watcherPath = QString::fromLatin1(statusNotifierWatcherPath);
+    connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostRegistered"), this,
+                        SLOT(hostRegisteredSignal()));
+    connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostUnregistered"), this,
+                        SLOT(hostUnregisteredSignal()));
+
+    // The name first: a watcher told of the item reads it at once.
+    constexpr uint doNotQueue = 4;
+    watchReply(
+        busDaemonCall(QStringLiteral("RequestName")) << serviceName_ << doNotQueue, [this](const QDBusMessage& reply) {
+            constexpr uint primaryOwner = 1;
+            constexpr uint alreadyOwner = 4;
+            const uint answer = reply.arguments().value(0).toUInt();
+            if (reply.type() != QDBusMessage::ReplyMessage || (answer != primaryOwner && answer != alreadyOwner)) {
+                // Watchers take an item by its connection's own name as well.
+                qCDebug(platformLog()) << "tray item name" << serviceName_ << "not given:" << reply.errorMessage()
+                                       << answer;
+                serviceName_ = connection_.baseService();
+            }
+            nameOwned_ = true;
+            registerWithWatcher();
+        });
+    watchReply(busDaemonCall(QStringLiteral("GetNameOwner")) << QString::fromLatin1(statusNotifierWatcherName),
+               [this, generation = watcherGeneration_](const QDBusMessage& reply) {
+                   // A change of owner seen meanwhile is newer than this answer.
+                   if (generation != watcherGeneration_) return;
+                   watcherOwnerChanged(
+                       reply.type() == QDBusMessage::ReplyMessage ? reply.arguments().value(0).toString() : QString());
+               });
+}
+
+void StatusNotifierMenuItem::watcherOwnerChanged(const QString& newOwner) {
+    ++watcherGeneration_;
+    watcherPresent_ = !newOwner.isEmpty();
+    qCDebug(platformLog()) << "StatusNotifierWatcher" << (watcherPresent_ ? "present:" : "gone") << newOwner;
+    if (!watcherPresent_) {
+        setHostRegistered(false);
+        return;
+    }
+    registerWithWatcher();
+    askWhetherHostRegistered();
+}
+
+void StatusNotifierMenuItem::askWhetherHostRegistered() {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(statusNotifierWatcherName), QString::fromLatin1(statusNotifierWatcherPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(statusNotifierWatcherName) << QStringLiteral("IsStatusNotifierHostRegistered");
+    call.setAutoStartService(false);
+    watchReply(call, [this, generation = watcherGeneration_](const QDBusMessage& reply) {
+        if (generation != watcherGeneration_) return;
+        if (reply.type() != QDBusMessage::ReplyMessage) {
+            // A watcher without the property, or one that did not answer in time, shows no item.
+            qCDebug(platformLog()) << "StatusNotifierWatcher did not say whether a host is registered:"
+                                   << reply.errorName() << reply.errorMessage();
+            setHostRegistered(false);
+            return;
+        }
+        setHostRegistered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
+    });
+}
+
+void StatusNotifierMenuItem::registerWithWatcher() {
+    if (!watcherPresent_ || !nameOwned_) return;
+    watchReply(statusNotifierWatcherCall(QStringLiteral("RegisterStatusNotifierItem")) << serviceName_,
+               [this](const QDBusMessage& reply) {
+                   if (reply.type() == QDBusMessage::ReplyMessage) {
+                       qCDebug(platformLog()) << "tray item registered as" << serviceName_;
+                   } else if (watcherPresent_) {
+                       qCWarning(platformLog())
+                           << "the tray did not take the item:" << reply.errorName() << reply.errorMessage();
+                   }
+               });
+}
+
+void StatusNotifierMenuItem::hostRegisteredSignal() { setHostRegistered(true); }
+
+// Another host may still be there: the watcher says.
+void StatusNotifierMenuItem::hostUnregisteredSignal() { askWhetherHostRegistered(); }
+
+void StatusNotifierMenuItem::setHostRegistered(bool registered) {
+    if (hostRegistered_ == registered) return;
+    hostRegistered_ = registered;
+    qCDebug(platformLog()) << "tray host" << (registered ? "registered" : "none");
+    emit hostChanged(registered);
+}
+
+void StatusNotifierMenuItem::watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered) {
+    // Parented to the item: an answer that comes after it is gone is dropped.
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, statusNotifierCallDeadlineMs), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this,
+            [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
+                finished->deleteLater();
+                answered(finished->reply());
+            });
 }
 
 void StatusNotifierMenuItem::popUpAt(QPoint point) const {

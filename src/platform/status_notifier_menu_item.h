@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDBusConnection>
 #include <QIcon>
@@ -8,20 +9,29 @@
 #include <QPoint>
 #include <QString>
 
+#include "platform/dbus_menu_exporter.h"
+
+class QDBusMessage;
+class QDBusServiceWatcher;
+
 namespace perchlight {
 
-// Makes a tray icon's StatusNotifierItem a menu item: hosts then show its
-// menu at the icon on a left click as on a right click (ItemIsMenu true).
-// Qt's own item says it is not a menu and drops the click's position, so a
-// host's left click reached the app as a click without a place; a host that
-// still calls Activate gets the menu popped at the position it sends.
+// The app's tray item as a StatusNotifierItem of its own, with its menu
+// exported beside it (com.canonical.dbusmenu at /MenuBar). Qt's tray icon
+// decides once for the process whether a D-Bus tray exists and never
+// reconsiders, so a tray that comes after the app would not get Qt's item;
+// this one follows the tray instead: it is registered with every
+// StatusNotifierWatcher that appears (at start, later, after a restart), and
+// says whether a host (the panel that shows items) is registered with it, so
+// that the app shows a fallback icon (XEmbed) only while none is.
 //
-// Qt registers its item on a connection of its own, named after the item
-// ("org.kde.StatusNotifierItem-<pid>-<n>"), together with the menu it
-// exports at /MenuBar. `take` finds that connection and puts this object in
-// place of Qt's item, keeping Qt's exported menu. Where Qt showed no such
-// item (no StatusNotifierWatcher, an XEmbed tray) it does nothing. Main
-// thread.
+// The item says it is a menu (ItemIsMenu): hosts show the menu at the icon
+// on a left click as on a right click; a host that still calls Activate or
+// ContextMenu gets `popUpAt` with the position it sends.
+//
+// Every call to the bus is asynchronous with a deadline and starts no
+// service; nothing polls: the watcher's name and its host signals are
+// followed. Main thread.
 class StatusNotifierMenuItem final : public QObject {
     Q_OBJECT
 
@@ -33,21 +43,51 @@ public:
         QIcon icon;
     };
 
-    StatusNotifierMenuItem(Description description, std::function<void(QPoint)> popUpAt, QObject* parent = nullptr);
+    StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu, std::function<void(QPoint)> popUpAt,
+                           QDBusConnection connection, QObject* parent = nullptr);
     ~StatusNotifierMenuItem() override;
 
-    // Takes over the item Qt registered last in this process; whether there
-    // was one.
-    bool take();
-    bool isInPlace() const { return !connectionName_.isEmpty(); }
+    // Puts the item and its menu on the bus and starts following the
+    // watcher; the first answer about a host comes as `hostChanged`.
+    void start();
+
+    // Whether a watcher with a host stands: none until the first answer.
+    std::optional<bool> hostRegistered() const { return hostRegistered_; }
+    // The name the item is registered under.
+    QString serviceName() const { return serviceName_; }
+    DBusMenuExporter* menu() const { return menu_; }
 
     const Description& description() const { return description_; }
     void popUpAt(QPoint point) const;
 
+signals:
+    // The first answer, and each change after it.
+    void hostChanged(bool registered);
+
+private:
+    void watcherOwnerChanged(const QString& newOwner);
+    void askWhetherHostRegistered();
+    void registerWithWatcher();
+    void setHostRegistered(bool registered);
+    void watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered);
+
+private slots:
+    void hostRegisteredSignal();
+    void hostUnregisteredSignal();
+
 private:
     Description description_;
     std::function<void(QPoint)> popUpAt_;
-    QString connectionName_;
+    QDBusConnection connection_;
+    DBusMenuExporter* menu_;
+    QDBusServiceWatcher* watcher_ = nullptr;
+    QString serviceName_;
+    bool nameOwned_ = false;
+    bool watcherPresent_ = false;
+    std::optional<bool> hostRegistered_;
+    // Answers to questions asked before the watcher last changed are stale.
+    unsigned watcherGeneration_ = 0;
+    bool exported_ = false;
 };
 
 }  // namespace perchlight

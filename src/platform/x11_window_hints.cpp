@@ -21,13 +21,21 @@ Display* x11Display() {
 
 }  // namespace
 
-bool compositingManagerRunning() {
+namespace {
+
+bool x11ScreenSelectionOwned(const QByteArray& prefix) {
     Display* display = x11Display();
     if (!display) return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
+    const QByteArray name = prefix + QByteArray::number(DefaultScreen(display));
     const Atom selection = XInternAtom(display, name.constData(), False);
     return XGetSelectionOwner(display, selection) != None;
 }
+
+}  // namespace
+
+bool compositingManagerRunning() { return x11ScreenSelectionOwned("_NET_WM_CM_S"); }
+
+bool xembedTrayRunning() { return x11ScreenSelectionOwned("_NET_SYSTEM_TRAY_S"); }
 
 namespace {
 
@@ -114,9 +122,12 @@ void keepOutOfTaskbarAndPager(QWindow* window) {
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom taskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
     const Atom pager = XInternAtom(display, "_NET_WM_STATE_SKIP_PAGER", False);
-    addWindowStates(display, id, {taskbar, pager});
+    const Atom switcher = XInternAtom(display, "_KDE_NET_WM_STATE_SKIP_SWITCHER", False);
+    addWindowStates(display, id, {taskbar, pager, switcher});
     if (window->isVisible()) {
+        // A request changes at most two states.
         sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(taskbar), static_cast<long>(pager));
+        sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(switcher), 0);
     }
     XFlush(display);
 }

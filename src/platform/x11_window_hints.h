@@ -20,9 +20,11 @@ void makeStickyOnAllDesktops(QWindow* window);
 void standApartFromApplicationWindows(QWindow* window);
 
 // Keeps a window out of task bars and pagers (EWMH _NET_WM_STATE_SKIP_TASKBAR
-// and _SKIP_PAGER): some window managers add them for tool windows
-// themselves, KWin does not. Called like `makeStickyOnAllDesktops`: set on
-// the window before it maps, asked of the window manager while it is shown.
+// and _SKIP_PAGER) and out of KWin's window switcher (Alt+Tab,
+// _KDE_NET_WM_STATE_SKIP_SWITCHER): some window managers add the first two
+// for tool windows themselves, KWin does not, and it lists a window in its
+// switcher unless asked. Called like `makeStickyOnAllDesktops`: set on the
+// window before it maps, asked of the window manager while it is shown.
 void keepOutOfTaskbarAndPager(QWindow* window);
 
 // Withdraws the window's call for attention (_NET_WM_STATE_DEMANDS_ATTENTION):
@@ -35,5 +37,11 @@ void declineAttentionRequest(QWindow* window);
 // Whether a compositing manager draws the screen, so that translucent
 // windows show what lies beneath them. False off X11.
 bool compositingManagerRunning();
+
+// Whether an XEmbed system tray (the freedesktop.org system tray protocol's
+// manager) docks icons on this screen. Asked of the X server alone: Qt's own
+// question also looks for a D-Bus tray and keeps that answer for good.
+// False off X11.
+bool xembedTrayRunning();
 
 }  // namespace perchlight

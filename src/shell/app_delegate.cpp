@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QDBusConnection>
-#include <QDBusServiceWatcher>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
@@ -34,14 +33,13 @@
 #include "platform/qt_text.h"
 #include "platform/sleep_watcher.h"
 #include "platform/status_notifier_menu_item.h"
+#include "shell/shell_log.h"
+#include "shell/status_menu_export.h"
 #include "settings/update_service.h"
 
 namespace perchlight {
 
 namespace {
-
-// The property that names a status menu action's entry.
-constexpr const char* entryKeyProperty = "perchlightMenuEntry";
 
 QWidget* placeholderSettingsContent() {
     auto* content = new QWidget;
@@ -113,6 +111,13 @@ void AppDelegate::launch() {
     installMainMenu();
 
     if (environment_.makeCornerWindow) corner_ = environment_.makeCornerWindow(*model_);
+    // The tray after the corner: its item and the icon a desktop without one
+    // gets are no part of the corner's first frame.
+    if (environment_.statusNotifierBus) {
+        afterCornerDrawn([this] { startStatusNotifierItem(); });
+    } else if (environment_.showsTrayIcon) {
+        afterCornerDrawn([this] { showFallbackTrayIcon(); });
+    }
 
     subscribeToScreens();
     if (environment_.sleepNotifier) {
@@ -130,8 +135,29 @@ void AppDelegate::launch() {
     // leaves none: the user who started the app would see nothing happen.
     // At login nothing was asked for, so nothing opens.
     const bool cornerShown = model_->preferences().showPlayer() && model_->visibleApp();
-    const bool trayShown = environment_.trayAvailable && environment_.trayAvailable();
-    if (!environment_.startedAtLogin && !cornerShown && !trayShown) showSettings();
+    if (environment_.startedAtLogin || cornerShown) return;
+    // Whether a tray shows the item is known once it has answered.
+    if (statusNotifierItem_ || environment_.statusNotifierBus) reachabilityCheckPending_ = true;
+    else openSettingsUnlessReachable();
+}
+
+void AppDelegate::afterCornerDrawn(std::function<void()> work) {
+    QPointer<AppDelegate> self(this);
+    auto queued = [self, work = std::move(work)] {
+        if (self) postToMain(self.data(), work);
+    };
+    if (corner_) corner_->afterFirstFrame(std::move(queued));
+    else queued();
+}
+
+void AppDelegate::openSettingsUnlessReachable() {
+    reachabilityCheckPending_ = false;
+    if (!trayShown()) showSettings();
+}
+
+bool AppDelegate::trayShown() const {
+    if (statusNotifierItem_ && statusNotifierItem_->hostRegistered() == true) return true;
+    return environment_.trayAvailable && environment_.trayAvailable();
 }
 
 // --- Tray icon and its menu
@@ -141,33 +167,40 @@ void AppDelegate::installStatusItem() {
     statusMenu_->setTitle(QStringLiteral("Perchlight"));
     connect(statusMenu_, &QMenu::aboutToShow, this, &AppDelegate::rebuildStatusMenu);
     rebuildStatusMenu();
-
-    if (!environment_.showsTrayIcon) return;
-    showTrayIcon();
-    // A tray service that starts after the app (KDE's, at login) is told of
-    // the icon only when it is made anew: Qt registers its item once.
-    auto* watcher =
-        new QDBusServiceWatcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QDBusConnection::sessionBus(),
-                                QDBusServiceWatcher::WatchForRegistration, this);
-    connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &AppDelegate::showTrayIcon);
-    // Qt shows a StatusNotifierItem only while a host (the panel's tray) is
-    // registered: a watcher that starts or restarts before its host would
-    // leave the icon made anew without one. The host's arrival makes it again.
-    QDBusConnection::sessionBus().connect(
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-        QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("StatusNotifierHostRegistered"), this,
-        SLOT(trayHostRegistered()));
 }
 
-void AppDelegate::trayHostRegistered() {
-    if (statusMenuItem_ && statusMenuItem_->isInPlace()) return;
-    showTrayIcon();
+void AppDelegate::startStatusNotifierItem() {
+    if (statusNotifierItem_ || !environment_.statusNotifierBus) return;
+    statusMenuExport_ = std::make_unique<StatusMenuExport>(statusMenu_);
+    DBusMenuExporter::Source menu;
+    // Read as it would show now: a host may read it without opening it first.
+    menu.layout = [this] {
+        rebuildStatusMenu();
+        return statusMenuExport_->layout();
+    };
+    menu.activate = [this](int id) { statusMenuExport_->activate(id); };
+    // A host that sends a click where a menu should open gets the menu there.
+    statusNotifierItem_ = new StatusNotifierMenuItem(
+        {QCoreApplication::applicationName(), QStringLiteral("Perchlight"), QStringLiteral("Perchlight"),
+         trayMarkIcon()},
+        std::move(menu), [this](QPoint point) { statusMenu_->popup(point); }, *environment_.statusNotifierBus, this);
+    connect(statusNotifierItem_, &StatusNotifierMenuItem::hostChanged, this, &AppDelegate::trayHostChanged);
+    statusNotifierItem_->start();
 }
 
-void AppDelegate::showTrayIcon() {
-    delete statusMenuItem_;
-    statusMenuItem_ = nullptr;
-    delete statusItem_;
+void AppDelegate::trayHostChanged(bool registered) {
+    if (registered) {
+        delete statusItem_;
+        statusItem_ = nullptr;
+    } else if (environment_.showsTrayIcon) {
+        showFallbackTrayIcon();
+    }
+    if (reachabilityCheckPending_) openSettingsUnlessReachable();
+}
+
+void AppDelegate::showFallbackTrayIcon() {
+    if (statusItem_ || qtTrayIconIsItsOwnItem_) return;
+    if (statusNotifierItem_ && statusNotifierItem_->hostRegistered() == true) return;
     statusItem_ = new QSystemTrayIcon(trayMarkIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Perchlight"));
     statusItem_->setContextMenu(statusMenu_);
@@ -177,15 +210,16 @@ void AppDelegate::showTrayIcon() {
         if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
     });
     statusItem_->show();
-    // A StatusNotifierItem host shows the menu at the icon on either click;
-    // one that still sends a click gets the menu where it says.
-    statusMenuItem_ = new StatusNotifierMenuItem(
-        {QCoreApplication::applicationName(), QStringLiteral("Perchlight"), QStringLiteral("Perchlight"),
-         trayMarkIcon()},
-        [this](QPoint point) { statusMenu_->popup(point); }, this);
-    if (!statusMenuItem_->take()) {
-        delete statusMenuItem_;
-        statusMenuItem_ = nullptr;
+    // Qt looks for a D-Bus tray once, at its first icon. A host that came
+    // just then would have made this icon a StatusNotifierItem of Qt's,
+    // beside the app's own, and every later one too.
+    const QString qtItemConnection =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    if (QDBusConnection(qtItemConnection).isConnected()) {
+        qCWarning(shellLog()) << "Qt made its tray icon a StatusNotifierItem of its own; the app's item stands alone";
+        qtTrayIconIsItsOwnItem_ = true;
+        delete statusItem_;
+        statusItem_ = nullptr;
     }
 }
 
@@ -213,8 +247,9 @@ void AppDelegate::fillMenu(QMenu* menu, const std::vector<StatusMenuEntry>& entr
     for (const StatusMenuEntry& entry : entries) {
         const QString key =
             statusMenuEntryKey(entry, entry.action == StatusMenuEntry::Action::separator ? separators++ : 0);
-        const auto found = std::find_if(present.begin(), present.end(),
-                                        [&](QAction* action) { return action->property(entryKeyProperty) == key; });
+        const auto found = std::find_if(present.begin(), present.end(), [&](QAction* action) {
+            return action->property(statusMenuEntryKeyProperty) == key;
+        });
         QAction* action = found != present.end() ? *found : makeMenuAction(menu, entry, key);
         if (!entry.submenu.empty()) {
             fillMenu(action->menu(), entry.submenu);
@@ -252,7 +287,7 @@ QAction* AppDelegate::makeMenuAction(QMenu* menu, const StatusMenuEntry& entry, 
         action = new QAction(entry.title, menu);
         action->setSeparator(entry.action == Action::separator);
     }
-    action->setProperty(entryKeyProperty, key);
+    action->setProperty(statusMenuEntryKeyProperty, key);
     // Menu actions run after the menu has closed, on the main loop.
     const auto run = [this](auto fn) { return [this, fn] { postToMain(this, fn); }; };
     switch (entry.action) {

@@ -7,6 +7,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -17,10 +18,10 @@
 class QAction;
 class QMenu;
 class QSystemTrayIcon;
-class QDBusServiceWatcher;
 
 namespace perchlight {
 
+class StatusMenuExport;
 class StatusNotifierMenuItem;
 
 struct ReminderList;
@@ -37,6 +38,9 @@ public:
     virtual void systemWillSleep() = 0;
     // At quit: callbacks cleared, monitors removed, panel hidden.
     virtual void tearDown() = 0;
+    // Runs `work` once the corner's first frame is on the screen (at once
+    // when it is not shown, or was already drawn).
+    virtual void afterFirstFrame(std::function<void()> work) { work(); }
 };
 
 // What the delegate is built with; `system()` gives the real parts, tests
@@ -51,14 +55,18 @@ struct AppDelegateEnvironment {
     std::function<QWidget*(AppModel&)> makeSettingsContent;
     // Before sleep and after wake; may be none.
     SleepNotifier* sleepNotifier = nullptr;
-    // Whether the desktop shows tray icons; none counts as no tray.
+    // Whether an XEmbed tray (the older kind, a window that docks icons)
+    // runs; none counts as no tray. Asked only while no StatusNotifierItem
+    // host is known.
     std::function<bool()> trayAvailable;
     // Started by the desktop at login (the autostart entry), not by the user.
     bool startedAtLogin = false;
     // Whether the desktop's colour scheme is dark (for windows following "System").
     std::function<bool()> desktopPrefersDark;
-    // Whether to show the tray icon itself (off in tests).
+    // Whether to show the XEmbed tray icon itself (off in tests).
     bool showsTrayIcon = true;
+    // The bus the app's own StatusNotifierItem goes on; none for no item.
+    std::optional<QDBusConnection> statusNotifierBus;
     // Quits the application.
     std::function<void()> quit;
     // The available area (without panels) of the screen holding a point, or
@@ -82,16 +90,24 @@ public:
     explicit AppDelegate(AppDelegateEnvironment environment, QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // The launch sequence: model, window callbacks, tray icon, application
-    // shortcuts, corner window, screen and sleep subscriptions, first launch.
-    // A start by the user that would show nothing at all (corner hidden or
-    // without a card, and no tray to reach it from) opens the settings
-    // window; a start at login stays quiet.
+    // The launch sequence: model, window callbacks, tray menu, application
+    // shortcuts, corner window, screen and sleep subscriptions, first launch;
+    // the tray item once the corner's first frame is drawn, so that the
+    // corner waits for nothing of the tray's. A start by the user that
+    // would show nothing at all (corner hidden or without a card, and no tray
+    // to reach it from) opens the settings window, once the tray has said
+    // whether it is there; a start at login stays quiet.
     void launch();
+
+    // Runs `work` on the event loop once the corner's first frame is drawn:
+    // what the first frame does not need waits for it.
+    void afterCornerDrawn(std::function<void()> work);
 
     AppModel* model() const { return model_.get(); }
     QWidget* settingsWindow() const { return settingsWindow_; }
     QMenu* statusMenu() const { return statusMenu_; }
+    StatusNotifierMenuItem* statusNotifierItem() const { return statusNotifierItem_; }
+    QSystemTrayIcon* fallbackTrayIcon() const { return statusItem_; }
     QAction* switchAppAction() const { return switchAppAction_; }
 
     // The tray menu is rebuilt from the model each time it opens; an entry
@@ -124,14 +140,16 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
-    // A tray host registered: the icon is made again unless it already
-    // stands as a StatusNotifierItem.
-    void trayHostRegistered();
-
 private:
     void installStatusItem();
-    void showTrayIcon();
+    void startStatusNotifierItem();
+    // A StatusNotifierItem host came or went: the item shows there, the
+    // XEmbed icon only while there is none (the desktop would show both).
+    void trayHostChanged(bool registered);
+    void showFallbackTrayIcon();
+    bool trayShown() const;
+    // The start by the user that would show nothing opens the settings window.
+    void openSettingsUnlessReachable();
     void installMainMenu();
     void updateSwitchAppShortcut();
     void addApplicationShortcuts(QWidget* window);
@@ -153,7 +171,12 @@ private:
     QPointer<QWidget> chromeTabsWindow_;
     QPointer<QWidget> newReminderWindow_;
     QSystemTrayIcon* statusItem_ = nullptr;
-    StatusNotifierMenuItem* statusMenuItem_ = nullptr;
+    StatusNotifierMenuItem* statusNotifierItem_ = nullptr;
+    std::unique_ptr<StatusMenuExport> statusMenuExport_;
+    // Qt gave its icon to a D-Bus tray of its own: its icon is not used again.
+    bool qtTrayIconIsItsOwnItem_ = false;
+    // The launch's check for a way in waits for the tray's first answer.
+    bool reachabilityCheckPending_ = false;
     QMenu* statusMenu_ = nullptr;
     QAction* switchAppAction_ = nullptr;
     QAction* settingsAction_ = nullptr;

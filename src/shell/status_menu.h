@@ -44,6 +44,9 @@ std::vector<StatusMenuEntry> statusMenuEntries(const AppModel& model, bool canCh
 // their `ordinal` among the menu's separators.
 QString statusMenuEntryKey(const StatusMenuEntry& entry, int ordinal);
 
+// The property of a tray menu action that holds its entry's key.
+inline constexpr const char* statusMenuEntryKeyProperty = "perchlightMenuEntry";
+
 // The key sequences of the application's own commands.
 inline constexpr const char* settingsShortcut = "Ctrl+,";
 inline constexpr const char* quitShortcut = "Ctrl+Q";

@@ -1,11 +1,11 @@
-#include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusPendingCall>
 #include <QDBusObjectPath>
-#include <QDBusReply>
+#include <QDBusPendingCall>
 
 #include "platform/status_notifier_menu_item.h"
 #include "private_bus_test.h"
+#include "stand_in_status_notifier_watcher.h"
 
 using namespace perchlight;
 
@@ -14,42 +14,73 @@ namespace {
 class StatusNotifierMenuItemTest : public PrivateBusTest {
 protected:
     StatusNotifierMenuItemTest() : PrivateBusTest("status-notifier") {}
+    void SetUp() override {
+        PrivateBusTest::SetUp();
+        if (IsSkipped()) return;
+        DBusMenuExporter::Source menu;
+        menu.layout = [] { return DBusMenuNode{0, {}, false, true, false, false, {}, {{1, "Show corner"}}}; };
+        item = std::make_unique<StatusNotifierMenuItem>(
+            StatusNotifierMenuItem::Description{"perchlight", "Perchlight", "Perchlight tip", QIcon()}, std::move(menu),
+            [this](QPoint point) { popped.push_back(point); }, *client);
+        QObject::connect(item.get(), &StatusNotifierMenuItem::hostChanged,
+                         [this](bool registered) { hosts.push_back(registered); });
+    }
     void TearDown() override {
-        QDBusConnection::disconnectFromBus(qtItemConnection());
+        item.reset();
         PrivateBusTest::TearDown();
     }
-    // The connection Qt opens for its first tray item of the process.
-    static QString qtItemConnection() {
-        return QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
+    QDBusMessage askItem(const QString& interface, const QString& method, const QVariantList& arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(item->serviceName(), "/StatusNotifierItem", interface, method);
+        call.setArguments(arguments);
+        QDBusPendingCall pending = server().asyncCall(call);
+        EXPECT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+        return pending.reply();
     }
+
+    std::unique_ptr<StatusNotifierMenuItem> item;
+    std::vector<QPoint> popped;
+    std::vector<bool> hosts;
 };
 
 }  // namespace
 
-// Qt's item is replaced by one that says it is a menu (so hosts show the
-// exported menu on a left click too) and pops the menu where a host's click
-// says, keeping Qt's menu at /MenuBar.
-TEST_F(StatusNotifierMenuItemTest, TakesOverQtsItemAsAMenuItem) {
-    std::vector<QPoint> popped;
-    StatusNotifierMenuItem item({"perchlight", "Perchlight", "Perchlight tip", QIcon()},
-                                [&](QPoint point) { popped.push_back(point); });
-    EXPECT_FALSE(item.take()) << "no item of Qt's yet";
+// The item follows the tray, whenever it comes: no watcher at the start, a
+// watcher without a host, its host later, the watcher going and coming back.
+TEST_F(StatusNotifierMenuItemTest, FollowsTheWatcherAndItsHost) {
+    item->start();
+    ASSERT_TRUE(spinUntil([&] { return !hosts.empty(); }));
+    EXPECT_EQ(hosts, std::vector<bool>{false}) << "no watcher: no host";
 
-    QDBusConnection qt = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), qtItemConnection());
-    ASSERT_TRUE(qt.isConnected());
-    QObject qtItem;
-    ASSERT_TRUE(qt.registerObject("/StatusNotifierItem", &qtItem));
-    ASSERT_TRUE(item.take());
-    EXPECT_TRUE(item.isInPlace());
-    EXPECT_EQ(qt.objectRegisteredAt("/StatusNotifierItem"), &item);
+    StandInStatusNotifierWatcher watcher(server(), false);
+    ASSERT_TRUE(watcher.appear());
+    ASSERT_TRUE(spinUntil([&] { return !watcher.items().isEmpty(); }));
+    EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
+    EXPECT_TRUE(item->serviceName().startsWith("org.kde.StatusNotifierItem-"));
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(hosts, std::vector<bool>{false}) << "a watcher alone shows nothing";
 
-    // The item answers on this thread's event loop, so the host asks without blocking.
-    QDBusPendingCall properties =
-        client->asyncCall(QDBusMessage::createMethodCall(qt.baseService(), "/StatusNotifierItem",
-                                                         "org.freedesktop.DBus.Properties", "GetAll")
-                          << QStringLiteral("org.kde.StatusNotifierItem"));
-    ASSERT_TRUE(spinUntil([&] { return properties.isFinished(); }));
-    const QDBusMessage reply = properties.reply();
+    watcher.registerHost();
+    ASSERT_TRUE(spinUntil([&] { return hosts.size() == 2; }));
+    EXPECT_TRUE(hosts.back());
+
+    watcher.disappear();
+    ASSERT_TRUE(spinUntil([&] { return hosts.size() == 3; }));
+    EXPECT_FALSE(hosts.back());
+    ASSERT_TRUE(watcher.appear());
+    ASSERT_TRUE(spinUntil([&] { return hosts.size() == 4; }));
+    EXPECT_TRUE(hosts.back()) << "the restarted watcher still has its host";
+    ASSERT_TRUE(spinUntil([&] { return !watcher.items().isEmpty(); }));
+    EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
+}
+
+// Hosts read a menu item: it says so, names its exported menu, and pops the
+// menu where a host's click says.
+TEST_F(StatusNotifierMenuItemTest, IsAMenuItemWithItsOwnMenu) {
+    item->start();
+    ASSERT_TRUE(spinUntil([&] { return !hosts.empty(); }));
+    const QDBusMessage reply =
+        askItem("org.freedesktop.DBus.Properties", "GetAll", {QStringLiteral("org.kde.StatusNotifierItem")});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorName().toStdString();
     const QVariantMap values = qdbus_cast<QVariantMap>(reply.arguments().value(0));
     EXPECT_TRUE(values.value("ItemIsMenu").toBool());
@@ -57,10 +88,7 @@ TEST_F(StatusNotifierMenuItemTest, TakesOverQtsItemAsAMenuItem) {
     EXPECT_EQ(values.value("Id").toString(), "perchlight");
     EXPECT_EQ(values.value("Status").toString(), "Active");
 
-    QDBusPendingCall activate =
-        client->asyncCall(QDBusMessage::createMethodCall(qt.baseService(), "/StatusNotifierItem",
-                                                         "org.kde.StatusNotifierItem", "Activate")
-                          << 1300 << 880);
-    ASSERT_TRUE(spinUntil([&] { return activate.isFinished(); }));
-    EXPECT_EQ(popped, std::vector<QPoint>{QPoint(1300, 880)});
+    EXPECT_EQ(askItem("org.kde.StatusNotifierItem", "Activate", {1300, 880}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(askItem("org.kde.StatusNotifierItem", "ContextMenu", {20, 30}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(popped, (std::vector<QPoint>{{1300, 880}, {20, 30}}));
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QMenu>
 #include <QWidget>
 
@@ -15,6 +17,11 @@
 #include "platform/sleep_watcher.h"
 #include "shell/app_delegate.h"
 #include "shell/status_menu.h"
+#include "platform/dbus_menu_adaptor.h"
+#include "platform/status_notifier_menu_item.h"
+#include "event_loop.h"
+#include "private_session_bus.h"
+#include "stand_in_status_notifier_watcher.h"
 
 namespace perchlight::testing {
 namespace {
@@ -40,6 +47,7 @@ struct DelegateFixture {
     SleepNotifier sleep;
     bool trayAvailable = true;
     bool startedAtLogin = false;
+    std::optional<QDBusConnection> trayBus;  // for the app's own tray item
     int quits = 0;
     QRect screenArea{0, 0, 1440, 900};  // the screen's available area
     std::unique_ptr<AppDelegate> delegate;
@@ -59,6 +67,7 @@ struct DelegateFixture {
         environment.trayAvailable = [this] { return trayAvailable; };
         environment.startedAtLogin = startedAtLogin;
         environment.showsTrayIcon = false;
+        environment.statusNotifierBus = trayBus;
         environment.quit = [this] { ++quits; };
         environment.availableArea = [this](std::optional<QPoint>) { return screenArea; };
         delegate = std::make_unique<AppDelegate>(std::move(environment));
@@ -468,6 +477,117 @@ TEST(AppDelegate, TheNewReminderWindowIsReusedWhileVisibleAndBuiltAnewOnceClosed
     ASSERT_TRUE(second);
     EXPECT_EQ(second->model().list().id, "work");
     EXPECT_EQ(second->model().title(), "");
+}
+
+}  // namespace
+}  // namespace perchlight::testing
+
+namespace perchlight::testing {
+namespace {
+
+// The app and the desktop's tray on a bus of their own, which starts no service.
+struct TrayDesktop {
+    PrivateSessionBus bus;
+    std::optional<QDBusConnection> app;
+    std::optional<QDBusConnection> tray;
+
+    bool start() {
+        if (bus.address().empty()) return false;
+        app = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "tray-test-app");
+        tray = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "tray-test-desktop");
+        return app->isConnected() && tray->isConnected();
+    }
+    ~TrayDesktop() {
+        app.reset();
+        tray.reset();
+        QDBusConnection::disconnectFromBus("tray-test-app");
+        QDBusConnection::disconnectFromBus("tray-test-desktop");
+    }
+    // The labels of the item's menu, as a host reads them.
+    QStringList menuLabels(const QString& item) {
+        QDBusPendingCall pending =
+            tray->asyncCall(QDBusMessage::createMethodCall(item, "/MenuBar", "com.canonical.dbusmenu", "GetLayout")
+                            << 0 << -1 << QStringList());
+        if (!spinUntil([&] { return pending.isFinished(); })) return {};
+        const auto layout = qdbus_cast<DBusMenuLayoutItem>(pending.reply().arguments().value(1));
+        QStringList labels;
+        for (const DBusMenuLayoutItem& child : layout.children)
+            labels.push_back(child.properties.value("label").toString());
+        return labels;
+    }
+};
+
+// The tray item comes whenever the tray does, without a restart: a watcher
+// (with its host) that appears after the app, a host that registers with a
+// watcher after the app, and a watcher that restarts. Each time the item is
+// registered with the menu a host shows.
+TEST(AppDelegateTray, TheItemComesWhenTheTrayComesLate) {
+    registerDBusMenuTypes();
+    struct Case {
+        const char* name;
+        bool watcherAtStart;
+    };
+    for (const Case& c :
+         {Case{"a watcher that appears after the app", false}, Case{"a host that registers after the app", true}}) {
+        TrayDesktop desktop;
+        if (!desktop.start()) GTEST_SKIP() << "dbus-daemon is not available";
+        StandInStatusNotifierWatcher watcher(*desktop.tray, !c.watcherAtStart);
+        if (c.watcherAtStart) {
+            ASSERT_TRUE(watcher.appear()) << c.name;
+        }
+        DelegateFixture fixture;
+        fixture.trayBus = desktop.app;
+        fixture.store.setValue("hasLaunched", true);
+        fixture.launch();
+        StatusNotifierMenuItem* item = fixture.delegate->statusNotifierItem();
+        ASSERT_NE(item, nullptr) << c.name;
+        ASSERT_TRUE(spinUntil([&] { return item->hostRegistered().has_value(); })) << c.name;
+
+        spinUntil([] { return false; }, 3000);  // the tray comes 3 s after the app
+        EXPECT_EQ(item->hostRegistered(), false) << c.name;
+        if (c.watcherAtStart) {
+            watcher.registerHost();
+        } else {
+            ASSERT_TRUE(watcher.appear()) << c.name;
+        }
+
+        EXPECT_TRUE(spinUntil([&] { return item->hostRegistered() == true && !watcher.items().isEmpty(); }, 3000))
+            << c.name;
+        EXPECT_EQ(watcher.items(), QStringList{item->serviceName()}) << c.name;
+        EXPECT_TRUE(desktop.menuLabels(item->serviceName()).contains("Show corner")) << c.name;
+
+        // The watcher restarts: gone, then back with its host.
+        watcher.disappear();
+        ASSERT_TRUE(spinUntil([&] { return item->hostRegistered() == false; })) << c.name;
+        ASSERT_TRUE(watcher.appear()) << c.name;
+        EXPECT_TRUE(spinUntil([&] { return item->hostRegistered() == true && !watcher.items().isEmpty(); })) << c.name;
+    }
+}
+
+// A start that would show nothing waits for the tray's answer: a host shows
+// the item, so nothing opens; a watcher without one (and no XEmbed tray)
+// leaves no way in, so Settings opens.
+TEST(AppDelegateTray, AHiddenCornerStartWaitsForTheTraysAnswer) {
+    struct Case {
+        const char* name;
+        bool host;
+        bool opensSettings;
+    };
+    for (const Case& c : {Case{"a host", true, false}, Case{"a watcher without a host", false, true}}) {
+        TrayDesktop desktop;
+        if (!desktop.start()) GTEST_SKIP() << "dbus-daemon is not available";
+        StandInStatusNotifierWatcher watcher(*desktop.tray, c.host);
+        ASSERT_TRUE(watcher.appear());
+        DelegateFixture fixture;
+        fixture.trayBus = desktop.app;
+        fixture.trayAvailable = false;
+        fixture.store.setValue("hasLaunched", true);
+        fixture.store.setValue("showPlayer", false);
+        fixture.launch();
+        ASSERT_TRUE(spinUntil([&] { return fixture.delegate->statusNotifierItem()->hostRegistered().has_value(); }));
+        deliverQueued();
+        EXPECT_EQ(fixture.delegate->settingsWindow() != nullptr, c.opensSettings) << c.name;
+    }
 }
 
 }  // namespace

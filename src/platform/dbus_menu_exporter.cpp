@@ -1,0 +1,291 @@
+#include "platform/dbus_menu_exporter.h"
+
+#include <QDBusMetaType>
+#include <QMetaObject>
+
+#include "platform/dbus_menu_adaptor.h"
+#include "platform/platform_log.h"
+
+namespace perchlight {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const DBusMenuLayoutItem& child : item.children) argument << QDBusVariant(QVariant::fromValue(child));
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item) {
+    item.children.clear();
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        const QVariant value = child.variant();
+        if (value.canConvert<QDBusArgument>()) item.children.push_back(qdbus_cast<DBusMenuLayoutItem>(value));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item) {
+    argument.beginStructure();
+    argument << item.id << item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.properties;
+    argument.endStructure();
+    return argument;
+}
+
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument << event.id << event.eventId << event.data << event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event) {
+    argument.beginStructure();
+    argument >> event.id >> event.eventId >> event.data >> event.timestamp;
+    argument.endStructure();
+    return argument;
+}
+
+void registerDBusMenuTypes() {
+    qDBusRegisterMetaType<DBusMenuLayoutItem>();
+    qDBusRegisterMetaType<DBusMenuItemProperties>();
+    qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
+    qDBusRegisterMetaType<DBusMenuEvent>();
+    qDBusRegisterMetaType<DBusMenuEventList>();
+    qDBusRegisterMetaType<QList<QStringList>>();
+}
+
+namespace {
+
+// The protocol marks a mnemonic with an underscore; the label shows as written.
+QString dbusMenuLabel(const QString& text) {
+    QString label = text;
+    return label.replace(QLatin1Char('_'), QStringLiteral("__"));
+}
+
+// The item's properties, only those named (all for none), defaults left out.
+QVariantMap dbusMenuProperties(const DBusMenuNode& node, const QStringList& names) {
+    QVariantMap all;
+    if (node.separator) {
+        all.insert(QStringLiteral("type"), QStringLiteral("separator"));
+    } else {
+        all.insert(QStringLiteral("label"), dbusMenuLabel(node.label));
+        if (!node.enabled) all.insert(QStringLiteral("enabled"), false);
+        if (node.checkable) {
+            all.insert(QStringLiteral("toggle-type"), QStringLiteral("checkmark"));
+            all.insert(QStringLiteral("toggle-state"), node.checked ? 1 : 0);
+        }
+        if (!node.children.empty()) all.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+        if (!node.shortcut.isEmpty())
+            all.insert(QStringLiteral("shortcut"), QVariant::fromValue(QList<QStringList>{node.shortcut}));
+    }
+    if (names.isEmpty()) return all;
+    QVariantMap named;
+    for (const QString& name : names) {
+        if (const auto found = all.constFind(name); found != all.constEnd()) named.insert(name, *found);
+    }
+    return named;
+}
+
+const DBusMenuNode* dbusMenuNodeIn(const DBusMenuNode& root, int id) {
+    // Ids are unique, and a menu a few levels deep: a plain walk serves.
+    if (root.id == id) return &root;
+    for (const DBusMenuNode& child : root.children) {
+        if (const DBusMenuNode* found = dbusMenuNodeIn(child, id)) return found;
+    }
+    return nullptr;
+}
+
+DBusMenuLayoutItem dbusMenuLayoutOf(const DBusMenuNode& node, int depth, const QStringList& names) {
+    DBusMenuLayoutItem item{node.id, dbusMenuProperties(node, names), {}};
+    if (depth == 0) return item;
+    for (const DBusMenuNode& child : node.children) item.children.push_back(dbusMenuLayoutOf(child, depth - 1, names));
+    return item;
+}
+
+}  // namespace
+
+DBusMenuExporter::DBusMenuExporter(Source source, QObject* parent) : QObject(parent), source_(std::move(source)) {
+    registerDBusMenuTypes();
+    auto* adaptor = new DBusMenuAdaptor(this);
+    connect(this, &DBusMenuExporter::layoutUpdated, adaptor, &DBusMenuAdaptor::LayoutUpdated);
+    if (source_.layout) current_ = source_.layout();
+}
+
+DBusMenuExporter::~DBusMenuExporter() {
+    if (connectionName_.isEmpty()) return;
+    QDBusConnection connection(connectionName_);
+    if (connection.isConnected() && connection.objectRegisteredAt(path_) == this) connection.unregisterObject(path_);
+}
+
+bool DBusMenuExporter::exportOn(const QDBusConnection& connection, const QString& path) {
+    QDBusConnection bus = connection;
+    if (!bus.registerObject(path, this, QDBusConnection::ExportAdaptors)) {
+        qCWarning(platformLog()) << "cannot export the tray menu at" << path << ":" << bus.lastError().message();
+        return false;
+    }
+    connectionName_ = bus.name();
+    path_ = path;
+    return true;
+}
+
+void DBusMenuExporter::menuChanged() {
+    if (changePending_) return;
+    changePending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            changePending_ = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+bool DBusMenuExporter::refresh() {
+    if (!source_.layout) return false;
+    DBusMenuNode now = source_.layout();
+    if (now == current_) return false;
+    current_ = std::move(now);
+    ++revision_;
+    emit layoutUpdated(revision_, 0);
+    return true;
+}
+
+std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id, int depth) {
+    refresh();
+    const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
+    if (!node) return std::nullopt;
+    DBusMenuNode trimmed = *node;
+    const auto trim = [](auto& self, DBusMenuNode& at, int levels) -> void {
+        if (levels == 0) {
+            at.children.clear();
+            return;
+        }
+        for (DBusMenuNode& child : at.children) self(self, child, levels - 1);
+    };
+    if (depth >= 0) trim(trim, trimmed, depth);
+    return trimmed;
+}
+
+std::optional<DBusMenuNode> DBusMenuExporter::lastReadNode(int id) const {
+    const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
+    if (!node) return std::nullopt;
+    return *node;
+}
+
+bool DBusMenuExporter::aboutToShow(int id) {
+    if (!dbusMenuNodeIn(current_, id)) return false;
+    if (source_.aboutToShow) source_.aboutToShow();
+    return refresh();
+}
+
+bool DBusMenuExporter::handleEvent(int id, const QString& eventId) {
+    const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
+    if (!node) return false;
+    if (eventId == QLatin1String("clicked")) {
+        if (node->separator || !node->enabled || !node->children.empty()) return true;
+        // Run once the host has its answer: the action may open a window or quit.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                if (source_.activate) source_.activate(id);
+            },
+            Qt::QueuedConnection);
+    } else if (eventId == QLatin1String("opened")) {
+        menuChanged();
+    }
+    return true;
+}
+
+// --- The adaptor
+
+DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuExporter* exporter) : QDBusAbstractAdaptor(exporter), exporter_(exporter) {
+    setAutoRelaySignals(false);
+}
+
+void DBusMenuExporter::refuseCall(const QString& message) {
+    // QtDBus hands the call's context to the object the adaptor serves.
+    if (calledFromDBus()) sendErrorReply(QDBusError::InvalidArgs, message);
+}
+
+void DBusMenuAdaptor::unknownItem(int id) { exporter_->refuseCall(QStringLiteral("no menu item %1").arg(id)); }
+
+uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
+                                DBusMenuLayoutItem& layout) {
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(parentId, recursionDepth);
+    if (!node) {
+        unknownItem(parentId);
+        return 0;
+    }
+    layout = dbusMenuLayoutOf(*node, recursionDepth, propertyNames);
+    return exporter_->revision();
+}
+
+QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
+                                                                  const QStringList& propertyNames) {
+    QList<DBusMenuItemProperties> found;
+    exporter_->layoutAt(0, 0);  // the layout read once for all the ids
+    for (const int id : ids) {
+        // Unknown ids are left out, as the protocol asks.
+        if (const std::optional<DBusMenuNode> node = exporter_->lastReadNode(id))
+            found.push_back({id, dbusMenuProperties(*node, propertyNames)});
+    }
+    return found;
+}
+
+QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(id, 0);
+    if (!node) {
+        unknownItem(id);
+        return QDBusVariant(QVariant(0));
+    }
+    const QVariantMap properties = dbusMenuProperties(*node, {name});
+    if (properties.isEmpty()) {
+        exporter_->refuseCall(QStringLiteral("menu item %1 has no %2").arg(id).arg(name));
+        return QDBusVariant(QVariant(0));
+    }
+    return QDBusVariant(properties.first());
+}
+
+void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint) {
+    if (!exporter_->handleEvent(id, eventId)) unknownItem(id);
+}
+
+QList<int> DBusMenuAdaptor::EventGroup(const QList<DBusMenuEvent>& events) {
+    QList<int> unknown;
+    for (const DBusMenuEvent& event : events) {
+        if (!exporter_->handleEvent(event.id, event.eventId)) unknown.push_back(event.id);
+    }
+    return unknown;
+}
+
+bool DBusMenuAdaptor::AboutToShow(int id) { return exporter_->aboutToShow(id); }
+
+QList<int> DBusMenuAdaptor::AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
+    // Shown once for the group: every known id then has the same answer.
+    QList<int> known;
+    for (const int id : ids) {
+        if (exporter_->lastReadNode(id)) known.push_back(id);
+        else idErrors.push_back(id);
+    }
+    if (known.isEmpty() || !exporter_->aboutToShow(known.front())) return {};
+    return known;
+}
+
+}  // namespace perchlight

@@ -1,0 +1,181 @@
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+
+#include "platform/dbus_menu_adaptor.h"
+#include "platform/dbus_menu_exporter.h"
+#include "private_bus_test.h"
+
+using namespace perchlight;
+
+namespace {
+
+class DBusMenuExporterTest : public PrivateBusTest {
+protected:
+    DBusMenuExporterTest() : PrivateBusTest("dbus-menu") {}
+    void SetUp() override {
+        PrivateBusTest::SetUp();
+        if (IsSkipped()) return;
+        registerDBusMenuTypes();
+        root.children = {
+            {1, "Show_corner", false, true, true, true, {}, {}},
+            {2, {}, true},
+            {3, "Switch App", false, true, false, false, {}, {{4, "Media", false, true, true, false, {}, {}}}},
+            {5, "Quit", false, true, false, false, {"Control", "Q"}, {}},
+            {6, "Check for Updates", false, false, false, false, {}, {}},
+        };
+        exporter = std::make_unique<DBusMenuExporter>(
+            DBusMenuExporter::Source{[this] {
+                                         ++reads;
+                                         return root;
+                                     },
+                                     [this] { ++shown; }, [this](int id) { activated.push_back(id); }});
+        ASSERT_TRUE(exporter->exportOn(*client, "/MenuBar"));
+    }
+    // The exporter answers on this thread, so the host asks without blocking.
+    QDBusMessage ask(const QString& method, const QVariantList& arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", method);
+        call.setArguments(arguments);
+        QDBusPendingCall pending = server().asyncCall(call);
+        EXPECT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+        return pending.reply();
+    }
+    std::pair<uint, DBusMenuLayoutItem> layout(int parent = 0, int depth = -1, QStringList names = {}) {
+        const QDBusMessage reply = ask("GetLayout", {parent, depth, names});
+        EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        return {reply.arguments().value(0).toUInt(), qdbus_cast<DBusMenuLayoutItem>(reply.arguments().value(1))};
+    }
+
+    DBusMenuNode root;
+    int shown = 0;
+    int reads = 0;  // of the layout
+    std::vector<int> activated;
+    std::unique_ptr<DBusMenuExporter> exporter;
+};
+
+}  // namespace
+
+// What a host draws: labels as written (an underscore is not a mnemonic),
+// separators, check marks, a submenu with its items, shortcuts, disabled items.
+TEST_F(DBusMenuExporterTest, AHostReadsTheWholeMenu) {
+    const auto [revision, menu] = layout();
+    EXPECT_GT(revision, 0u);
+    EXPECT_EQ(menu.id, 0);
+    ASSERT_EQ(menu.children.size(), 5);
+    const DBusMenuLayoutItem& show = menu.children[0];
+    EXPECT_EQ(show.id, 1);
+    EXPECT_EQ(show.properties.value("label").toString(), "Show__corner");
+    EXPECT_EQ(show.properties.value("toggle-type").toString(), "checkmark");
+    EXPECT_EQ(show.properties.value("toggle-state").toInt(), 1);
+    EXPECT_EQ(menu.children[1].properties.value("type").toString(), "separator");
+    const DBusMenuLayoutItem& cards = menu.children[2];
+    EXPECT_EQ(cards.properties.value("children-display").toString(), "submenu");
+    ASSERT_EQ(cards.children.size(), 1);
+    EXPECT_EQ(cards.children[0].properties.value("label").toString(), "Media");
+    EXPECT_EQ(cards.children[0].properties.value("toggle-state").toInt(), 0);
+    const auto shortcut = qdbus_cast<QList<QStringList>>(menu.children[3].properties.value("shortcut"));
+    EXPECT_EQ(shortcut, (QList<QStringList>{{"Control", "Q"}}));
+    EXPECT_FALSE(menu.children[4].properties.value("enabled", true).toBool());
+
+    // A part of it, to a depth, with the properties asked for.
+    const auto [sameRevision, submenu] = layout(3, 0, {"label"});
+    EXPECT_EQ(sameRevision, revision);
+    EXPECT_EQ(submenu.id, 3);
+    EXPECT_TRUE(submenu.children.isEmpty());
+    EXPECT_EQ(submenu.properties.keys(), QStringList{"label"});
+}
+
+// A menu that changes as it is about to show gets a new revision, and hosts
+// that read it are told; one that does not change keeps its revision.
+TEST_F(DBusMenuExporterTest, ANewRevisionWhenTheMenuChanges) {
+    const uint first = layout().first;
+    std::vector<uint> told;
+    QObject::connect(exporter.get(), &DBusMenuExporter::layoutUpdated,
+                     [&](uint revision, int) { told.push_back(revision); });
+    EXPECT_FALSE(ask("AboutToShow", {0}).arguments().value(0).toBool());
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(told.empty());
+
+    root.children[0].checked = false;
+    EXPECT_TRUE(ask("AboutToShow", {0}).arguments().value(0).toBool());
+    EXPECT_EQ(told, std::vector<uint>{first + 1});
+    EXPECT_EQ(layout().first, first + 1);
+
+    // Changes told of in one turn of the loop come as one revision.
+    root.children[3].label = "Quit Perchlight";
+    exporter->menuChanged();
+    root.children[3].enabled = false;
+    exporter->menuChanged();
+    ASSERT_TRUE(spinUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told.back(), first + 2);
+}
+
+// A click reaches the menu's owner once the host has its answer; clicks on
+// what cannot be clicked, and on ids the menu does not have, do nothing.
+TEST_F(DBusMenuExporterTest, ClicksComeBackByIdAfterTheAnswer) {
+    const QDBusVariant none(QVariant(0));
+    const QDBusMessage clicked = ask("Event", {1, QString("clicked"), QVariant::fromValue(none), 0u});
+    EXPECT_EQ(clicked.type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(spinUntil([&] { return !activated.empty(); }));
+    EXPECT_EQ(activated, std::vector<int>{1});
+
+    struct Case {
+        int id;
+        const char* what;
+        bool error;
+    };
+    for (const Case& c : {Case{2, "a separator", false}, Case{3, "a submenu", false}, Case{6, "a disabled item", false},
+                          Case{99, "an unknown id", true}}) {
+        const QDBusMessage reply = ask("Event", {c.id, QString("clicked"), QVariant::fromValue(none), 0u});
+        EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage, c.error) << c.what;
+    }
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(activated, std::vector<int>{1});
+
+    // A group of events: the unknown ids are named back.
+    QDBusMessage group =
+        QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
+    group << QVariant::fromValue(DBusMenuEventList{{4, "clicked", none, 0}, {77, "clicked", none, 0}});
+    QDBusPendingCall pending = server().asyncCall(group);
+    ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+    EXPECT_EQ(qdbus_cast<QList<int>>(pending.reply().arguments().value(0)), QList<int>{77});
+    ASSERT_TRUE(spinUntil([&] { return activated.size() == 2; }));
+    EXPECT_EQ(activated.back(), 4);
+
+    EXPECT_EQ(ask("GetLayout", {42, -1, QStringList()}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(ask("GetProperty", {5, QString("label")}).arguments().value(0).value<QDBusVariant>().variant(),
+              QVariant("Quit"));
+}
+
+// A request about many items reads the menu once, whatever a host sends:
+// a group of ids, a group of menus about to show, a burst of "opened".
+TEST_F(DBusMenuExporterTest, ARequestAboutManyItemsReadsTheMenuOnce) {
+    QList<int> many;
+    for (int id = 0; id < 5000; ++id) many.push_back(id % 8);
+    reads = 0;
+    const QDBusMessage properties = ask("GetGroupProperties", {QVariant::fromValue(many), QStringList{"label"}});
+    ASSERT_EQ(properties.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<DBusMenuItemPropertiesList>(properties.arguments().value(0)).size(),
+              5000 / 8 * 7);  // all but the unknown id 7
+    EXPECT_EQ(reads, 1);
+
+    reads = 0;
+    const QDBusMessage shownGroup = ask("AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 3, 99})});
+    ASSERT_EQ(shownGroup.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(qdbus_cast<QList<int>>(shownGroup.arguments().value(1)), QList<int>{99});
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(reads, 1);
+
+    reads = 0;
+    const QDBusVariant none(QVariant(0));
+    DBusMenuEventList opened;
+    for (int i = 0; i < 1000; ++i) opened.push_back({0, "opened", none, 0});
+    QDBusMessage group =
+        QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "EventGroup");
+    group << QVariant::fromValue(opened);
+    QDBusPendingCall pending = server().asyncCall(group);
+    ASSERT_TRUE(spinUntil([&] { return pending.isFinished(); }));
+    spinUntil([] { return false; }, 50);
+    EXPECT_EQ(reads, 1);
+}
