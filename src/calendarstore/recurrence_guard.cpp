@@ -276,6 +276,12 @@ bool icalRuleInOtherCalendar(const icalrecurrencetype& rule) {
 bool icalRuleCanMatch(const icalrecurrencetype& rule, const icaltimetype& start) {
     if (rule.freq == ICAL_NO_RECURRENCE) return false;
     RecurrenceRule parts = recurrenceRuleOf(rule, start);
+    // libical's iterator never yields a daily rule's month days counted from
+    // the month's end (in any calendar): it searches on to its last year
+    // instead, a third of a second a call. No reader built on it shows them.
+    if (parts.frequency == RecurrenceFrequency::daily && !parts.monthDays.empty() &&
+        std::all_of(parts.monthDays.begin(), parts.monthDays.end(), [](int day) { return day < 0; }))
+        return false;
     if (icalRuleInOtherCalendar(rule)) {
         if (!guardOtherCalendarSearchEnds(rule, parts)) return false;
         // The parts that name no month or day of the year (weekdays, times,

@@ -119,6 +119,10 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_TRUE(refused("RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=31", from, to));
     EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=6", from, to));
     EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=12,13;BYMONTHDAY=7", from, to));
+    // Daily month days from the month's end are days libical never yields.
+    EXPECT_TRUE(refused("FREQ=DAILY;BYMONTH=4,7;BYMONTHDAY=-31", from, to));
+    EXPECT_FALSE(refused("FREQ=DAILY;BYMONTHDAY=-1,15", from, to));
+    EXPECT_FALSE(refused("FREQ=MONTHLY;BYMONTHDAY=-1", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
     // Every day with a COUNT (which must be counted from its start) since the
     // year 1 is more work than one read may do.
