@@ -347,32 +347,32 @@ TEST_F(DesktopStoreTest, ACompletionCutOffAfterItsCopyIsFinishedOnceWhenTriedAga
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
     otherCreates(other.get(),
-                 "BEGIN:VTODO\r\nUID:ferns-1\r\nSUMMARY:Mist the ferns\r\n"
+                 "BEGIN:VTODO\r\nUID:orchid-cutoff-1\r\nSUMMARY:Feed the orchid\r\n"
                  "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VTODO\r\n");
-    const auto ferns = itemTitled(snapshot(), "Mist the ferns");
-    ASSERT_TRUE(ferns && ferns->due);
-    const std::string copyUID = seriesNextUID("ferns-1", ferns->due->date);
+    const auto orchid = itemTitled(snapshot(), "Feed the orchid");
+    ASSERT_TRUE(orchid && orchid->due);
+    const std::string copyUID = seriesNextUID("orchid-cutoff-1", orchid->due->date);
     otherCreates(other.get(), "BEGIN:VTODO\r\nUID:" + copyUID +
-                                  "\r\nSUMMARY:Mist the ferns\r\nDUE;VALUE=DATE:20261217\r\n"
+                                  "\r\nSUMMARY:Feed the orchid\r\nDUE;VALUE=DATE:20261217\r\n"
                                   "RRULE:FREQ=WEEKLY;COUNT=2\r\nEND:VTODO\r\n");
     const auto openOnes = [&] {
         std::vector<ReminderItem> open;
         for (const ReminderItem& item : snapshot().items)
-            if (item.title == "Mist the ferns" && !item.isCompleted) open.push_back(item);
+            if (item.title == "Feed the orchid" && !item.isCompleted) open.push_back(item);
         return open;
     };
     const auto meanwhile = openOnes();
     ASSERT_EQ(meanwhile.size(), 1u);
-    EXPECT_EQ(meanwhile.front().id, ferns->id);
+    EXPECT_EQ(meanwhile.front().id, orchid->id);
 
     const auto outcome =
-        await<ReminderOutcome>([&](auto reply) { reminders().complete(*ferns, ReminderCancellation(), reply); });
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*orchid, ReminderCancellation(), reply); });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
-    EXPECT_NE(otherReads(other.get(), "ferns-1").find("STATUS:COMPLETED"), std::string::npos);
+    EXPECT_NE(otherReads(other.get(), "orchid-cutoff-1").find("STATUS:COMPLETED"), std::string::npos);
     const auto after = openOnes();
     ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after.front().id, ferns->id.substr(0, ferns->id.find('/') + 1) + copyUID);
+    EXPECT_EQ(after.front().id, orchid->id.substr(0, orchid->id.find('/') + 1) + copyUID);
     EXPECT_NE(otherReads(other.get(), copyUID).find("COUNT=2"), std::string::npos);
 }
 
