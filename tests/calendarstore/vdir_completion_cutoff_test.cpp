@@ -125,7 +125,7 @@ ReminderOutcome cutoffComplete(VdirRemindersStore& store, const ReminderItem& it
     return answer.value_or(ReminderFailure::of(ReminderError::timedOut));
 }
 
-std::vector<ReminderItem> openItems(const ReminderSnapshot& snapshot) {
+std::vector<ReminderItem> cutoffOpenItems(const ReminderSnapshot& snapshot) {
     std::vector<ReminderItem> open;
     for (const ReminderItem& item : snapshot.items)
         if (!item.isCompleted) open.push_back(item);
@@ -133,7 +133,7 @@ std::vector<ReminderItem> openItems(const ReminderSnapshot& snapshot) {
 }
 
 // Each file's DUE lines and RRULE, to tell which dates each file holds.
-std::multiset<std::string> openSeriesLines(const fs::path& list) {
+std::multiset<std::string> cutoffOpenSeriesLines(const fs::path& list) {
     std::multiset<std::string> lines;
     for (const auto& entry : fs::directory_iterator(list)) {
         std::ifstream in(entry.path(), std::ios::binary);
@@ -147,7 +147,7 @@ std::multiset<std::string> openSeriesLines(const fs::path& list) {
     return lines;
 }
 
-std::set<std::string> namesIn(const fs::path& folder) {
+std::set<std::string> cutoffNamesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
     return names;
@@ -175,31 +175,31 @@ TEST(VdirCompletionCutOff, ACompletionCutAtAnyStepAndTriedAgainLeavesEachDateOnc
             auto store = cutoffStore(root, calls);
             const auto first = cutoffRead(*store);
             ASSERT_TRUE(first.ok());
-            ASSERT_EQ(openItems(first.value()).size(), 1u);
+            ASSERT_EQ(cutoffOpenItems(first.value()).size(), 1u);
             calls->changes = 0;
             calls->cutAt = cut;
-            const ReminderOutcome outcome = cutoffComplete(*store, openItems(first.value()).front());
+            const ReminderOutcome outcome = cutoffComplete(*store, cutoffOpenItems(first.value()).front());
             reachedTheEnd = !outcome.has_value() && calls->changes < cut;
         }
         // The next start: the store clears what the cut left and shows the series once.
         auto store = cutoffStore(root, std::make_shared<CutOffFileCalls>());
         const auto after = cutoffRead(*store);
         ASSERT_TRUE(after.ok());
-        const auto open = openItems(after.value());
+        const auto open = cutoffOpenItems(after.value());
         ASSERT_EQ(open.size(), 1u);
-        EXPECT_FALSE(namesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
-        EXPECT_TRUE(namesIn(list).count(".perchlight-notes.tmp")) << "only the app's own temporaries go";
+        EXPECT_FALSE(cutoffNamesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
+        EXPECT_TRUE(cutoffNamesIn(list).count(".perchlight-notes.tmp")) << "only the app's own temporaries go";
         if (open.front().id == "home/water.ics") {
             EXPECT_EQ(cutoffComplete(*store, open.front()), std::nullopt);
         }
         // Completed once, whatever the cut: the original done, one copy open with the rest.
-        EXPECT_EQ(namesIn(list), (std::set<std::string>{".perchlight-notes.tmp", "water.ics", copyName}));
-        EXPECT_EQ(openSeriesLines(list),
+        EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{".perchlight-notes.tmp", "water.ics", copyName}));
+        EXPECT_EQ(cutoffOpenSeriesLines(list),
                   (std::multiset<std::string>{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"}));
         const auto last = cutoffRead(*store);
         ASSERT_TRUE(last.ok());
-        ASSERT_EQ(openItems(last.value()).size(), 1u);
-        EXPECT_EQ(openItems(last.value()).front().id, "home/" + copyName);
+        ASSERT_EQ(cutoffOpenItems(last.value()).size(), 1u);
+        EXPECT_EQ(cutoffOpenItems(last.value()).front().id, "home/" + copyName);
     }
     EXPECT_TRUE(reachedTheEnd) << "every step of the completion was cut once";
 }
