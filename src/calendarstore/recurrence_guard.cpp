@@ -223,6 +223,20 @@ bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const Recurren
            guardMonthDaysFit(calendar, parts);
 }
 
+// The periods libical may pass for one rule. In another calendar each step
+// goes through ICU: some microseconds in most (Hebrew, Ethiopic, Islamic),
+// half a millisecond in the astronomical ones (Chinese, Dangi). Their caps
+// keep a rule's read under a fifth of a second on any machine, counted in
+// steps so that what is shown never depends on the machine's load; they
+// hold decades of monthly and centuries of yearly steps.
+std::size_t guardBudgetOf(const icalrecurrencetype& rule) {
+    if (!icalRuleInOtherCalendar(rule)) return recurrenceWorkBudget;
+    const char* calendar = icalKnownCalendar(rule.rscale);
+    const bool astronomical =
+        calendar && (std::strcmp(calendar, "CHINESE") == 0 || std::strcmp(calendar, "DANGI") == 0);
+    return astronomical ? recurrenceAstronomicalCalendarBudget : recurrenceOtherCalendarBudget;
+}
+
 GuardedOccurrences guardRefused() {
     GuardedOccurrences refused;
     refused.refused = true;
@@ -331,6 +345,7 @@ GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const 
         return guardRefused();
     }
     const long long step = guardStepSeconds(parts.frequency);
+    const std::size_t budget = guardBudgetOf(rule);
     long long last = icalWallSeconds(first);
     std::size_t work = 0;
     std::size_t calls = 0;
@@ -341,7 +356,7 @@ GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const 
         // The periods libical passed to reach this one, not the calls.
         work += 1 + static_cast<std::size_t>(std::max(0LL, at - last) / step);
         last = at;
-        if (work > recurrenceWorkBudget || ((++calls & 255) == 0 && cancellation.isCancelled())) {
+        if (work > budget || ((++calls & 255) == 0 && cancellation.isCancelled())) {
             refused = true;
             break;
         }

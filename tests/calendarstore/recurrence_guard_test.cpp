@@ -82,6 +82,12 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "19040229T090000", "20200101T000000", "20400101T000000"},
         {"FREQ=YEARLY;INTERVAL=3", "19900317", "20260101", "20400101"},
         {"FREQ=WEEKLY;UNTIL=20270105", "20251217", "20261201", "20270301"},
+        // In other calendars, through ICU, from years back: within their budgets of steps.
+        {"RSCALE=CHINESE;FREQ=YEARLY", "20130210", "20260101", "20290101"},
+        {"RSCALE=CHINESE;FREQ=MONTHLY", "20130210", "20260101", "20290101"},
+        {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=8;SKIP=FORWARD", "20140208", "20260101", "20290101"},
+        {"RSCALE=HEBREW;FREQ=MONTHLY", "19900101", "20260101", "20290101"},
+        {"RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13", "20130906", "20260101", "20290101"},
     };
     const LibicalLock guard;
     for (const Case& c : cases) {
@@ -121,6 +127,10 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=12,13;BYMONTHDAY=7", from, to));
     // Daily month days from the month's end are days libical never yields.
     EXPECT_TRUE(refused("FREQ=DAILY;BYMONTH=4,7;BYMONTHDAY=-31", from, to));
+    // A Chinese year a step from the year 1023 is past what ICU's astronomy may cost one read.
+    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("RSCALE=CHINESE;FREQ=YEARLY"),
+                                       wallTime("10230211T000000"), from, to, 1000)
+                    .refused);
     EXPECT_FALSE(refused("FREQ=DAILY;BYMONTHDAY=-1,15", from, to));
     EXPECT_FALSE(refused("FREQ=MONTHLY;BYMONTHDAY=-1", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
