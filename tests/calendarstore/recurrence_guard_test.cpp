@@ -127,18 +127,17 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=12,13;BYMONTHDAY=7", from, to));
     // Daily month days from the month's end are days libical never yields.
     EXPECT_TRUE(refused("FREQ=DAILY;BYMONTH=4,7;BYMONTHDAY=-31", from, to));
-    // A Chinese year a step from the year 1023 is past what ICU's astronomy may cost one read.
-    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("RSCALE=CHINESE;FREQ=YEARLY"),
-                                       wallTime("10230211T000000"), from, to, 1000)
-                    .refused);
     EXPECT_FALSE(refused("FREQ=DAILY;BYMONTHDAY=-1,15", from, to));
     EXPECT_FALSE(refused("FREQ=MONTHLY;BYMONTHDAY=-1", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
+    const auto refusedFrom = [&](const char* text, const char* first) {
+        return guardedRuleOccurrences(icalrecurrencetype_from_string(text), wallTime(first), from, to, 1000).refused;
+    };
     // Every day with a COUNT (which must be counted from its start) since the
-    // year 1 is more work than one read may do.
-    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=DAILY;COUNT=100000000"),
-                                       wallTime("00010101T083000"), from, to, 1000)
-                    .refused);
+    // year 1 is more work than one read may do; so is a Chinese year a step
+    // from the year 1023, each step costing ICU's astronomy.
+    EXPECT_TRUE(refusedFrom("FREQ=DAILY;COUNT=100000000", "00010101T083000"));
+    EXPECT_TRUE(refusedFrom("RSCALE=CHINESE;FREQ=YEARLY", "10230211T000000"));
     CancellationToken cancelled;
     cancelled.cancel();
     EXPECT_TRUE(
