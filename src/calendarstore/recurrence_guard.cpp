@@ -223,12 +223,12 @@ bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const Recurren
            guardMonthDaysFit(calendar, parts);
 }
 
-// The periods libical may pass for one rule. In another calendar each step
-// goes through ICU: some microseconds in most (Hebrew, Ethiopic, Islamic),
-// half a millisecond in the astronomical ones (Chinese, Dangi). Their caps
-// keep a rule's read under a fifth of a second on any machine, counted in
-// steps so that what is shown never depends on the machine's load; they
-// hold decades of monthly and centuries of yearly steps.
+// The work libical may do for one rule: the periods it passes, or in
+// another calendar its steps, each through ICU: some microseconds in most
+// (Hebrew, Ethiopic, Islamic), most of a millisecond in the astronomical
+// ones (Chinese, Dangi). Their caps keep a rule's read near a tenth of a
+// second, counted in steps so that what is shown never depends on the
+// machine's load: a dozen years of monthly, a century of yearly steps.
 std::size_t guardBudgetOf(const icalrecurrencetype& rule) {
     if (!icalRuleInOtherCalendar(rule)) return recurrenceWorkBudget;
     const char* calendar = icalKnownCalendar(rule.rscale);
@@ -353,8 +353,9 @@ GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const 
     for (icaltimetype t = icalrecur_iterator_next(iterator); !icaltime_is_null_time(t);
          t = icalrecur_iterator_next(iterator)) {
         const long long at = icalWallSeconds(t);
-        // The periods libical passed to reach this one, not the calls.
-        work += 1 + static_cast<std::size_t>(std::max(0LL, at - last) / step);
+        // The periods libical passed to reach this one, not the calls; in
+        // another calendar its steps, each one through ICU.
+        work += icalRuleInOtherCalendar(rule) ? 1 : 1 + static_cast<std::size_t>(std::max(0LL, at - last) / step);
         last = at;
         if (work > budget || ((++calls & 255) == 0 && cancellation.isCancelled())) {
             refused = true;

@@ -25,9 +25,10 @@ namespace perchlight {
 // The work one rule may cost one read: the periods libical walks, or the
 // days and periods the app's own stepping visits.
 inline constexpr std::size_t recurrenceWorkBudget = 250000;
-// The same for a rule in another calendar, whose every step goes through
-// ICU: the astronomical calendars (Chinese, Dangi) and the others.
-inline constexpr std::size_t recurrenceAstronomicalCalendarBudget = 600;
+// The steps libical may take for a rule in another calendar, each of which
+// goes through ICU: in the astronomical calendars (Chinese, Dangi) and in
+// the others.
+inline constexpr std::size_t recurrenceAstronomicalCalendarBudget = 150;
 inline constexpr std::size_t recurrenceOtherCalendarBudget = 20000;
 
 // The rule's parts as the app reads them; `start` gives DTSTART's day.
