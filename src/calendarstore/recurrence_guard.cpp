@@ -205,7 +205,8 @@ bool guardMonthDaysFit(const std::string& calendar, const RecurrenceRule& parts)
 bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const RecurrenceRule& parts) {
     const char* known = icalKnownCalendar(rule.rscale);
     if (!known) return false;
-    const std::string calendar = known;
+    std::string calendar = known;
+    for (char& c : calendar) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     if (parts.months.empty() && parts.monthDays.empty() && parts.yearDays.empty() && parts.weekNumbers.empty())
         return true;
     if (parts.frequency != RecurrenceFrequency::yearly && parts.frequency != RecurrenceFrequency::monthly) return false;
@@ -232,8 +233,7 @@ bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const Recurren
 std::size_t guardBudgetOf(const icalrecurrencetype& rule) {
     if (!icalRuleInOtherCalendar(rule)) return recurrenceWorkBudget;
     const char* calendar = icalKnownCalendar(rule.rscale);
-    const bool astronomical =
-        calendar && (std::strcmp(calendar, "CHINESE") == 0 || std::strcmp(calendar, "DANGI") == 0);
+    const bool astronomical = calendar && (strcasecmp(calendar, "CHINESE") == 0 || strcasecmp(calendar, "DANGI") == 0);
     return astronomical ? recurrenceAstronomicalCalendarBudget : recurrenceOtherCalendarBudget;
 }
 
@@ -339,7 +339,13 @@ GuardedOccurrences guardedRuleOccurrences(const icalrecurrencetype& rule, const 
     icaltimetype first = start;
     first.zone = nullptr;
     first = guardMovedStart(rule, parts.frequency, first, from);
-    icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
+    // libical writes the RSCALE it steps in lower case where the rule points
+    // (a string of the caller's, or the one `icalKnownCalendar` hands out to
+    // every thread): it gets a copy of its own.
+    icalrecurrencetype stepped = rule;
+    std::string calendar = rule.rscale ? rule.rscale : "";
+    if (rule.rscale) stepped.rscale = calendar.data();
+    icalrecur_iterator* iterator = icalrecur_iterator_new(stepped, first);
     if (!iterator) {
         icalerror_clear_errno();
         return guardRefused();
