@@ -26,8 +26,8 @@ namespace perchlight {
 // A timed series with a date EXDATE is always a copy the app expands (its
 // rules stepped, its RDATEs as they are): libecal would leave out only one
 // time of that day, where libical and the calendar folder leave out the day.
-// A new reference the caller releases. Worker thread; holds
-// `libicalLock()` for bounded work.
+// A new reference the caller releases. Worker thread; takes the libical
+// lock for bounded work (callers hold none).
 ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd);
 
 // A guarded series cut into copies of at most `perPiece` RDATEs each (the
@@ -35,7 +35,8 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
 // every occurrence it hands on, so a thousand RDATEs in one copy cost a
 // million property copies. Moved occurrences come with every part, so the
 // caller drops an occurrence it already has. New references the caller
-// releases; the series alone when it has few RDATEs. Holds `libicalLock()`.
+// releases; the series alone when it has few RDATEs. Takes the libical
+// lock (callers hold none).
 std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size_t perPiece);
 inline constexpr std::size_t desktopRdatesPerPiece = 50;
 

@@ -33,9 +33,10 @@ icaltimetype desktopLater(icaltimetype time, long long seconds) {
 }
 
 // An occurrence's end: its DTEND, else its start and DURATION, else its start.
-icaltimetype desktopEndOf(icalcomponent* event, const icaltimetype& start, const DesktopZoneLookup& zones) {
+icaltimetype desktopEndOf(const LibicalLocked& held, icalcomponent* event, const icaltimetype& start,
+                          const DesktopZoneLookup& zones) {
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = desktopZonedTime(p, icalproperty_get_dtend(p), zones);
+        const icaltimetype end = desktopZonedTime(held, p, icalproperty_get_dtend(p), zones);
         if (!icaltime_is_null_time(end)) return end;
     }
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
@@ -48,10 +49,11 @@ icaltimetype desktopEndOf(icalcomponent* event, const icaltimetype& start, const
 // A stepped series' times: TZIDs by the store's zones, compared on the scale above.
 class DesktopSeriesClock : public SeriesClock {
 public:
-    DesktopSeriesClock(const icaltimetype& start, const DesktopZoneLookup& zones) : start_(start), zones_(zones) {}
+    DesktopSeriesClock(const LibicalLocked& held, const icaltimetype& start, const DesktopZoneLookup& zones)
+        : held_(held), start_(start), zones_(zones) {}
 
     icaltimetype zoned(icalproperty* property, icaltimetype time) const override {
-        return desktopZonedTime(property, time, zones_);
+        return desktopZonedTime(held_, property, time, zones_);
     }
     double scale(const icaltimetype& time) const override { return static_cast<double>(desktopScale(time)); }
     long long wallOnStartClock(const icaltimetype& time) const override {
@@ -60,6 +62,7 @@ public:
     }
 
 private:
+    const LibicalLocked& held_;
     icaltimetype start_;
     const DesktopZoneLookup& zones_;
 };
@@ -70,32 +73,33 @@ bool desktopSeriesWasStepped(icalcomponent* series, icalcomponent* guarded) {
     return series != guarded && !icalcomponent_get_first_property(guarded, ICAL_RRULE_PROPERTY);
 }
 
-std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, const std::vector<icalcomponent*>& moved,
+std::vector<DesktopInstance> desktopSteppedInstances(const LibicalLocked& held, icalcomponent* stepped,
+                                                     const std::vector<icalcomponent*>& moved,
                                                      const DesktopZoneLookup& zones) {
     std::vector<DesktopInstance> instances;
     icalproperty* startProperty = icalcomponent_get_first_property(stepped, ICAL_DTSTART_PROPERTY);
     if (!startProperty) return instances;
-    const icaltimetype start = desktopZonedTime(startProperty, icalproperty_get_dtstart(startProperty), zones);
+    const icaltimetype start = desktopZonedTime(held, startProperty, icalproperty_get_dtstart(startProperty), zones);
     if (icaltime_is_null_time(start)) return instances;
-    const long long length = std::max(0LL, desktopScale(desktopEndOf(stepped, start, zones)) - desktopScale(start));
+    const long long length = std::max(0LL, desktopScale(desktopEndOf(held, stepped, start, zones)) - desktopScale(start));
 
     // The occurrences moved to a component of their own, wherever they went.
     std::set<long long> movedFrom;
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
         if (!p) continue;
-        const icaltimetype id = desktopZonedTime(p, icalproperty_get_recurrenceid(p), zones);
+        const icaltimetype id = desktopZonedTime(held, p, icalproperty_get_recurrenceid(p), zones);
         if (!icaltime_is_null_time(id)) movedFrom.insert(desktopScale(id));
     }
     // The stepped rule's occurrences are RDATEs already.
-    for (const icaltimetype& at : seriesStarts(stepped, start, {}, DesktopSeriesClock(start, zones)))
+    for (const icaltimetype& at : seriesStarts(stepped, start, {}, DesktopSeriesClock(held, start, zones)))
         if (!movedFrom.count(desktopScale(at))) instances.push_back({stepped, at, desktopLater(at, length)});
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_DTSTART_PROPERTY);
         if (!p) continue;
-        const icaltimetype at = desktopZonedTime(p, icalproperty_get_dtstart(p), zones);
+        const icaltimetype at = desktopZonedTime(held, p, icalproperty_get_dtstart(p), zones);
         if (icaltime_is_null_time(at)) continue;
-        instances.push_back({occurrence, at, desktopEndOf(occurrence, at, zones)});
+        instances.push_back({occurrence, at, desktopEndOf(held, occurrence, at, zones)});
     }
     return instances;
 }

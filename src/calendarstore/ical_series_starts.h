@@ -8,7 +8,8 @@ namespace perchlight {
 
 // How one reader of a series resolves and compares its times: the calendar
 // folder through the file's own zones and the user's clock, the desktop store
-// through the store's zones. Used under `libicalLock()`.
+// through the store's zones (its clock runs under the libical lock and
+// holds the proof of it).
 class SeriesClock {
 public:
     virtual ~SeriesClock() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,12 +82,16 @@ private:
     PendingFetches<ReminderResult<ReminderSnapshot>> fetches_{this, ReminderError::timedOut};
     // Used on the store's queue only.
     std::shared_ptr<VdirTodoCache> cache_ = std::make_shared<VdirTodoCache>();
+    // The folder whose lists were cleared of what cut-off writes left (on the queue only).
+    std::shared_ptr<std::string> clearedRoot_ = std::make_shared<std::string>();
     // The listing the reads take (the shared one, or the store's own),
     // brought up to date by the watch's notices.
     std::shared_ptr<VdirListingShare> listings_;
     VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
+    // Set at release: a job left behind on the queue touches the store no more.
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The list a collection is: its `displayname` (else its name) and `color`.

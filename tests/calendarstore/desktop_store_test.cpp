@@ -24,6 +24,7 @@
 #include "calendarstore/desktop_calendar_store.h"
 #include "calendarstore/desktop_reminders_store.h"
 #include "calendarstore/desktop_store_connection.h"
+#include "calendarstore/series_next_uid.h"
 #include "calendarstore/ical_events.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
@@ -73,8 +74,11 @@ pid_t ownerOf(const char* name) {
     return static_cast<pid_t>(pid);
 }
 
-// Kills a process and the processes it started (a factory's backends), as a crash would.
-void killWithChildren(pid_t parent) {
+// Kills a process and the processes it started (a factory's backends), as a
+// crash would. False, killing nothing, for an id that is no other process's
+// (0 or -1 would signal the test's own process group, or every process).
+[[nodiscard]] bool killWithChildren(pid_t parent) {
+    if (parent <= 1 || parent == ::getpid()) return false;
     std::vector<pid_t> children;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
@@ -90,7 +94,9 @@ void killWithChildren(pid_t parent) {
         if (ppid == parent) children.push_back(static_cast<pid_t>(std::stoi(name)));
     }
     kill(parent, SIGKILL);
-    for (pid_t child : children) kill(child, SIGKILL);
+    for (pid_t child : children)
+        if (child > 1) kill(child, SIGKILL);
+    return true;
 }
 
 DesktopStoreState settledState(DesktopStoreConnection& connection) {
@@ -333,6 +339,94 @@ TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
         EXPECT_EQ(item.due->date, DayCalendar::inZone("Europe/Berlin").startOfDay(CivilDay{2026, 12, 17}));
     }
     EXPECT_EQ(open, 1);
+}
+
+// A completion cut off after it made the next copy (the service died, or
+// answered that the copy failed when it was made): the list shows the series
+// once meanwhile, and trying again replaces that copy instead of adding one.
+TEST_F(DesktopStoreTest, ACompletionCutOffAfterItsCopyIsFinishedOnceWhenTriedAgain) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    otherCreates(other.get(),
+                 "BEGIN:VTODO\r\nUID:orchid-cutoff-1\r\nSUMMARY:Feed the orchid\r\n"
+                 "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VTODO\r\n");
+    const auto orchid = itemTitled(snapshot(), "Feed the orchid");
+    ASSERT_TRUE(orchid && orchid->due);
+    const std::string copyUID = seriesNextUID("orchid-cutoff-1", orchid->due->date);
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:" + copyUID +
+                                  "\r\nSUMMARY:Feed the orchid\r\nDUE;VALUE=DATE:20261217\r\n"
+                                  "RRULE:FREQ=WEEKLY;COUNT=2\r\nEND:VTODO\r\n");
+    const auto openOnes = [&] {
+        std::vector<ReminderItem> open;
+        for (const ReminderItem& item : snapshot().items)
+            if (item.title == "Feed the orchid" && !item.isCompleted) open.push_back(item);
+        return open;
+    };
+    const auto meanwhile = openOnes();
+    ASSERT_EQ(meanwhile.size(), 1u);
+    EXPECT_EQ(meanwhile.front().id, orchid->id);
+
+    const auto outcome =
+        await<ReminderOutcome>([&](auto reply) { reminders().complete(*orchid, ReminderCancellation(), reply); });
+    ASSERT_TRUE(outcome);
+    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+    EXPECT_NE(otherReads(other.get(), "orchid-cutoff-1").find("STATUS:COMPLETED"), std::string::npos);
+    const auto after = openOnes();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().id, orchid->id.substr(0, orchid->id.find('/') + 1) + copyUID);
+    EXPECT_NE(otherReads(other.get(), copyUID).find("COUNT=2"), std::string::npos);
+}
+
+// TZIDs the system's zone files know but the app's zone tables do not, with
+// and without a moved occurrence whose RECURRENCE-ID is in UTC: completed,
+// or refused as a repeat that cannot be continued, promptly; never waited on.
+TEST_F(DesktopStoreTest, ASeriesInAZoneOnlyLibicalKnowsCompletesOrIsRefusedPromptly) {
+    Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+    ASSERT_TRUE(other);
+    int made = 0;
+    int tried = 0;
+    for (const std::string zone :
+         {"localtime", "posixrules", "posix/Europe/Berlin", "right/Europe/Berlin", "Europe//Berlin", "Europe/./Berlin"})
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(zone + (moved ? " with a moved occurrence" : ""));
+            const std::string uid = "zone-" + std::to_string(made++);
+            const std::string title = "Zone series " + uid;
+            GError* error = nullptr;
+            Ref<ICalComponent> master(i_cal_component_new_from_string(
+                ("BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:" + title + "\r\nDUE;TZID=" + zone +
+                 ":20261210T090000\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEND:VTODO\r\n")
+                    .c_str()));
+            gchar* createdUID = nullptr;
+            if (!e_cal_client_create_object_sync(other.get(), master.get(), E_CAL_OPERATION_FLAG_NONE, &createdUID,
+                                                 nullptr, &error)) {
+                // Not a TZID the store holds.
+                g_clear_error(&error);
+                continue;
+            }
+            g_free(createdUID);
+            if (moved) {
+                Ref<ICalComponent> override(i_cal_component_new_from_string(
+                    ("BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:" + title +
+                     "\r\nRECURRENCE-ID:20261211T080000Z\r\nDUE;TZID=" + zone + ":20261211T110000\r\nEND:VTODO\r\n")
+                        .c_str()));
+                e_cal_client_modify_object_sync(other.get(), override.get(), E_CAL_OBJ_MOD_THIS,
+                                                E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
+            }
+            const auto item = itemTitled(snapshot(), title);
+            if (!item) continue;  // not shown: its DUE is not one the store resolves
+            ++tried;
+            const auto began = std::chrono::steady_clock::now();
+            const auto outcome = await<ReminderOutcome>(
+                [&](auto reply) { reminders().complete(*item, ReminderCancellation(), reply); }, 5000);
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+            ASSERT_TRUE(outcome) << "no answer";
+            EXPECT_LT(took, 1.0);
+            if (outcome->has_value()) {
+                EXPECT_EQ((*outcome)->error, ReminderError::repeatUnsupported);
+            }
+        }
+    // The store holds these TZIDs: the cases ran.
+    EXPECT_GT(tried, 0);
 }
 
 TEST_F(DesktopStoreTest, ASeriesGoesOnAtAnRdateBeforeItsRulesNextAndARuleItCannotStepSaysSo) {
@@ -645,7 +739,7 @@ TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
     const pid_t factory = ownerOf("org.gnome.evolution.dataserver.Calendar8");
     ASSERT_GT(factory, 0);
     const int before = environment->changes;
-    killWithChildren(factory);
+    ASSERT_TRUE(killWithChildren(factory));
     ASSERT_TRUE(spinUntil([] { return ownerOf("org.gnome.evolution.dataserver.Calendar8") == 0; }, 10000));
     // The cards hear of it and read again.
     EXPECT_TRUE(spinUntil([&] { return environment->changes > before; }, 5000));
@@ -670,7 +764,8 @@ TEST_F(DesktopStoreTest, AFactoryRestartedBetweenTwoReadsIsFollowed) {
     EXPECT_TRUE(std::holds_alternative<CalendarSnapshot>(*events));
 
     // Killed again with no other app to start it: the read starts it itself.
-    killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8")))
+        << "no factory to kill: the test would signal its own process group";
     ASSERT_TRUE(spinUntil([] { return ownerOf("org.gnome.evolution.dataserver.Calendar8") == 0; }, 10000));
     EXPECT_TRUE(itemTitled(snapshot(), "Before the crash"));
     const auto reread = readWeek();
@@ -878,7 +973,8 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     // The service works on for minutes: another app's restart ends that.
     e_source_remove_sync(typo.get(), nullptr, nullptr);
     slow.reset();
-    killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8"));
+    ASSERT_TRUE(killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8")))
+        << "no factory to kill: the test would signal its own process group";
 }
 
 // A source on a server of the network, here one on the loopback address.

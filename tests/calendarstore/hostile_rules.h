@@ -41,6 +41,9 @@ inline std::vector<Rule> rules() {
     all.push_back({"RSCALE=CHINESE;FREQ=MONTHLY;BYMONTHDAY=-30;BYDAY=5MO", "20261218T100000Z", 1});
     all.push_back({"RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13;BYMONTHDAY=7", "20261218T100000Z", 1});
     all.push_back({"RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=7", "20261218T100000Z", 1});
+    // Daily month days from the month's end, which libical never yields:
+    // it searches on to its last year (found by the fuzzer).
+    all.push_back({"FREQ=DAILY;BYMONTH=4,7;BYMONTHDAY=-31", "20261218T100000Z", 1});
     return all;
 }
 

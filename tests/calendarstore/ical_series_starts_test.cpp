@@ -4,7 +4,6 @@
 #include <libecal/libecal.h>
 
 #include <ctime>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "calendarstore/desktop_series_guard.h"
 #include "calendarstore/desktop_stepped_series.h"
 #include "calendarstore/ical_events.h"
+#include "calendarstore/libical_lock.h"
 
 using namespace perchlight;
 
@@ -33,7 +33,7 @@ time_t unixOf(const icaltimetype& time) {
 // libical's own expansion of the series, within [from, to).
 Starts libicalStarts(const std::string& text, time_t from, time_t to) {
     Starts starts;
-    std::lock_guard guard(libicalLock());
+    const LibicalLock held;
     icalcomponent* calendar = icalparser_parse_string(text.c_str());
     icalcomponent* event = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT);
     icaltimezone* utc = icaltimezone_get_utc_timezone();
@@ -61,12 +61,12 @@ Starts desktopStarts(const std::string& text, time_t from, time_t to, bool& step
     ICalComponent* series = i_cal_component_get_first_component(calendar, I_CAL_VEVENT_COMPONENT);
     ICalComponent* guarded = guardedDesktopSeries(series, from, to);
     {
-        std::lock_guard guard(libicalLock());
+        const LibicalLock held;
         auto* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
         auto* copy = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(guarded)));
         stepped = desktopSeriesWasStepped(native, copy);
         if (stepped)
-            for (const DesktopInstance& occurrence : desktopSteppedInstances(copy, {}, {}))
+            for (const DesktopInstance& occurrence : desktopSteppedInstances(held, copy, {}, {}))
                 if (unixOf(occurrence.start) < to && unixOf(occurrence.end) > from)
                     starts.insert(unixOf(occurrence.start));
     }

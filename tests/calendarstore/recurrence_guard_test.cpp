@@ -11,6 +11,7 @@
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 #include "hostile_rules.h"
 #include "time_scale.h"
@@ -81,8 +82,15 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
         {"FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29", "19040229T090000", "20200101T000000", "20400101T000000"},
         {"FREQ=YEARLY;INTERVAL=3", "19900317", "20260101", "20400101"},
         {"FREQ=WEEKLY;UNTIL=20270105", "20251217", "20261201", "20270301"},
+        // In other calendars, through ICU, from years back: within their budgets of steps.
+        {"RSCALE=CHINESE;FREQ=YEARLY", "20130210", "20260101", "20290101"},
+        {"RSCALE=CHINESE;FREQ=MONTHLY", "20200125", "20260101", "20290101"},
+        {"RSCALE=CHINESE;FREQ=YEARLY;BYMONTH=8;BYMONTHDAY=15", "19501001", "20260101", "20290101"},
+        {"RSCALE=HEBREW;FREQ=YEARLY;BYMONTH=5L;BYMONTHDAY=8;SKIP=FORWARD", "20140208", "20260101", "20290101"},
+        {"RSCALE=HEBREW;FREQ=MONTHLY", "19900101", "20260101", "20290101"},
+        {"RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13", "20130906", "20260101", "20290101"},
     };
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         const icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
@@ -102,7 +110,7 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
 }
 
 TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const icaltimetype start = wallTime("20261217T083000");
     const auto refused = [&](const char* text, const icaltimetype& from, const icaltimetype& to) {
         return guardedRuleOccurrences(icalrecurrencetype_from_string(text), start, from, to, 1000).refused;
@@ -112,12 +120,25 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_TRUE(refused("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", from, to));
     EXPECT_TRUE(refused("FREQ=YEARLY;RSCALE=KLINGON", from, to));
     EXPECT_FALSE(refused("FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L", from, to));
+    // The Ethiopic 13th month has 5 days, 6 in a leap year: its 7th never
+    // comes, and libical would search for it until its last year.
+    EXPECT_TRUE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=7", from, to));
+    EXPECT_TRUE(refused("RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=31", from, to));
+    EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=6", from, to));
+    EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=12,13;BYMONTHDAY=7", from, to));
+    // Daily month days from the month's end are days libical never yields.
+    EXPECT_TRUE(refused("FREQ=DAILY;BYMONTH=4,7;BYMONTHDAY=-31", from, to));
+    EXPECT_FALSE(refused("FREQ=DAILY;BYMONTHDAY=-1,15", from, to));
+    EXPECT_FALSE(refused("FREQ=MONTHLY;BYMONTHDAY=-1", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
+    const auto refusedFrom = [&](const char* text, const char* first) {
+        return guardedRuleOccurrences(icalrecurrencetype_from_string(text), wallTime(first), from, to, 1000).refused;
+    };
     // Every day with a COUNT (which must be counted from its start) since the
-    // year 1 is more work than one read may do.
-    EXPECT_TRUE(guardedRuleOccurrences(icalrecurrencetype_from_string("FREQ=DAILY;COUNT=100000000"),
-                                       wallTime("00010101T083000"), from, to, 1000)
-                    .refused);
+    // year 1 is more work than one read may do; so is a Chinese year a step
+    // from the year 1023, each step costing ICU's astronomy.
+    EXPECT_TRUE(refusedFrom("FREQ=DAILY;COUNT=100000000", "00010101T083000"));
+    EXPECT_TRUE(refusedFrom("RSCALE=CHINESE;FREQ=YEARLY", "10230211T000000"));
     CancellationToken cancelled;
     cancelled.cancel();
     EXPECT_TRUE(

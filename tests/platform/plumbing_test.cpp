@@ -6,6 +6,7 @@
 #include <thread>
 #include <fstream>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -33,6 +34,35 @@ TEST(ExecutorTest, SerialExecutorRunsJobsInOrderOnOneThread) {
     done.get_future().wait();
     ASSERT_EQ(order.size(), 50u);
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+}
+
+TEST(ExecutorTest, ASerialExecutorReleasedWhileItsJobIsStuckLeavesItBehindInTime) {
+    auto letGo = std::make_shared<std::promise<void>>();
+    auto ended = std::make_shared<std::promise<void>>();
+    std::atomic<bool> laterRan{false};
+    {
+        SerialExecutor executor("app.perchlight.test");
+        std::promise<void> started;
+        executor.post([&started, going = letGo->get_future().share(), ended] {
+            started.set_value();
+            going.wait();
+            ended->set_value();
+        });
+        executor.post([&laterRan] { laterRan = true; });
+        started.get_future().wait();
+        const auto began = std::chrono::steady_clock::now();
+        EXPECT_FALSE(executor.release(std::chrono::milliseconds(100)));
+        EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(900));
+        executor.post([&laterRan] { laterRan = true; });  // ignored once released
+    }
+    // The job left behind ends on its own; nothing queued runs after it.
+    letGo->set_value();
+    EXPECT_EQ(ended->get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_FALSE(laterRan);
+
+    SerialExecutor idle("app.perchlight.test");
+    EXPECT_TRUE(idle.release(std::chrono::milliseconds(1000)));
 }
 
 TEST(ExecutorTest, ConcurrentExecutorNeverQueuesAJobBehindARunningOne) {

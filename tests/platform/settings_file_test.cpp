@@ -304,6 +304,10 @@ TEST(SettingsFileTest, ALinkedSettingsFileStaysALinkAndItsTargetIsSaved) {
             std::ofstream(target, std::ios::binary) << users;
             ::chmod(target.c_str(), 0640);
         }
+        // A save cut off before its rename left its temporary beside the
+        // target; the user keeps a file of a name much like it.
+        std::ofstream(home / "dotfiles" / ".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp") << "half";
+        std::ofstream(home / "dotfiles" / ".perchlight-mine.tmp") << "mine";
         {
             SettingsFileKeyValueStore store(conf.string());
             EXPECT_EQ(store.stringValue("corner"), c.targetExists ? std::optional<std::string>("left") : std::nullopt);
@@ -325,7 +329,9 @@ TEST(SettingsFileTest, ALinkedSettingsFileStaysALinkAndItsTargetIsSaved) {
         EXPECT_EQ(entriesOf(conf.parent_path()), std::set<std::string>{"Perchlight.conf (link)"})
             << "nothing else in the settings folder";
         for (const auto& entry : fs::directory_iterator(target.parent_path()))
-            EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+            if (entry.path().filename() != ".perchlight-mine.tmp")
+                EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+        EXPECT_TRUE(fs::exists(home / "dotfiles" / ".perchlight-mine.tmp")) << "only the app's own temporaries go";
         SettingsFileKeyValueStore reopened(conf.string());
         EXPECT_EQ(reopened.doubleValue("inset"), 12);
     }
