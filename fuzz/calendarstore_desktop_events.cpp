@@ -5,6 +5,7 @@
 
 #include "calendarstore/desktop_store_mapping.h"
 #include "calendarstore/ical_component.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 #include "fuzz_input.h"
 
@@ -16,13 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                "Europe/Berlin",
                                {"me@example.org"},
                                "item"};
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     IcalComponent root = parseIcal(std::string(fuzz::text(data, size)));
     const auto zones = [](const char* tzid) { return icaltimezone_get_builtin_timezone(tzid); };
     for (icalcomponent* event = firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
         DesktopInstance instance{event, icalcomponent_get_dtstart(event), icalcomponent_get_dtend(event)};
-        desktopEvent(instance, reading, zones);
+        desktopEvent(guard, instance, reading, zones);
         if (event == root.get()) break;
     }
     return 0;

@@ -9,6 +9,7 @@
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/libical_lock.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/recurrence_guard.h"
 
@@ -53,7 +54,7 @@ icaltimetype desktopMoved(icaltimetype time, long long seconds) {
 }  // namespace
 
 ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
     std::vector<icalrecurrencetype> rules;
     for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_RRULE_PROPERTY); p;
@@ -154,7 +155,7 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
 }
 
 std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size_t perPiece) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     icalcomponent* native = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series)));
     if (perPiece == 0 || icalcomponent_count_properties(native, ICAL_RDATE_PROPERTY) <= static_cast<int>(perPiece))
         return {I_CAL_COMPONENT(g_object_ref(series))};

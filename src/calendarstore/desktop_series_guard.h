@@ -23,8 +23,8 @@ namespace perchlight {
 // in another calendar than the Gregorian one always is), as
 // RDATEs within the window, so that EXDATEs and moved occurrences still
 // apply; a rule that never matches adds none (the event shows at DTSTART).
-// A new reference the caller releases. Worker thread; holds
-// `libicalLock()` for bounded work.
+// A new reference the caller releases. Worker thread; takes the libical
+// lock for bounded work (callers hold none).
 ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowStart, std::time_t windowEnd);
 
 // A guarded series cut into copies of at most `perPiece` RDATEs each (the
@@ -32,7 +32,8 @@ ICalComponent* guardedDesktopSeries(ICalComponent* series, std::time_t windowSta
 // every occurrence it hands on, so a thousand RDATEs in one copy cost a
 // million property copies. Moved occurrences come with every part, so the
 // caller drops an occurrence it already has. New references the caller
-// releases; the series alone when it has few RDATEs. Holds `libicalLock()`.
+// releases; the series alone when it has few RDATEs. Takes the libical
+// lock (callers hold none).
 std::vector<ICalComponent*> desktopSeriesPieces(ICalComponent* series, std::size_t perPiece);
 inline constexpr std::size_t desktopRdatesPerPiece = 50;
 

@@ -32,9 +32,10 @@ icaltimetype desktopLater(icaltimetype time, long long seconds) {
 }
 
 // An occurrence's end: its DTEND, else its start and DURATION, else its start.
-icaltimetype desktopEndOf(icalcomponent* event, const icaltimetype& start, const DesktopZoneLookup& zones) {
+icaltimetype desktopEndOf(const LibicalLocked& held, icalcomponent* event, const icaltimetype& start,
+                          const DesktopZoneLookup& zones) {
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = desktopZonedTime(p, icalproperty_get_dtend(p), zones);
+        const icaltimetype end = desktopZonedTime(held, p, icalproperty_get_dtend(p), zones);
         if (!icaltime_is_null_time(end)) return end;
     }
     if (icalproperty* p = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
@@ -51,21 +52,23 @@ bool desktopSeriesWasStepped(icalcomponent* series, icalcomponent* guarded) {
            !icalcomponent_get_first_property(guarded, ICAL_RRULE_PROPERTY);
 }
 
-std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, const std::vector<icalcomponent*>& moved,
+std::vector<DesktopInstance> desktopSteppedInstances(const LibicalLocked& held, icalcomponent* stepped,
+                                                     const std::vector<icalcomponent*>& moved,
                                                      const DesktopZoneLookup& zones) {
     std::vector<DesktopInstance> instances;
     icalproperty* startProperty = icalcomponent_get_first_property(stepped, ICAL_DTSTART_PROPERTY);
     if (!startProperty) return instances;
-    const icaltimetype start = desktopZonedTime(startProperty, icalproperty_get_dtstart(startProperty), zones);
+    const icaltimetype start = desktopZonedTime(held, startProperty, icalproperty_get_dtstart(startProperty), zones);
     if (icaltime_is_null_time(start)) return instances;
-    const long long length = std::max(0LL, desktopScale(desktopEndOf(stepped, start, zones)) - desktopScale(start));
+    const long long length =
+        std::max(0LL, desktopScale(desktopEndOf(held, stepped, start, zones)) - desktopScale(start));
 
     // Occurrences named elsewhere: excluded, or moved to a component of their own.
     std::set<long long> named;
     std::set<long long> excludedDays;  // a date EXDATE of a timed series: the whole day, on DTSTART's clock
     for (icalproperty* p = icalcomponent_get_first_property(stepped, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(stepped, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype excluded = desktopZonedTime(p, icalproperty_get_exdate(p), zones);
+        const icaltimetype excluded = desktopZonedTime(held, p, icalproperty_get_exdate(p), zones);
         if (icaltime_is_null_time(excluded)) continue;
         if (excluded.is_date && !start.is_date) excludedDays.insert(icalWallSeconds(excluded) / 86400);
         else named.insert(desktopScale(excluded));
@@ -73,7 +76,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_RECURRENCEID_PROPERTY);
         if (!p) continue;
-        const icaltimetype id = desktopZonedTime(p, icalproperty_get_recurrenceid(p), zones);
+        const icaltimetype id = desktopZonedTime(held, p, icalproperty_get_recurrenceid(p), zones);
         if (!icaltime_is_null_time(id)) named.insert(desktopScale(id));
     }
 
@@ -95,7 +98,7 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
         const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
         icaltimetype at = icaltime_is_null_time(value.time) ? value.period.start : value.time;
         if (icaltime_is_null_time(at) || !icaltime_is_valid_time(at)) continue;
-        at = desktopZonedTime(p, at, zones);
+        at = desktopZonedTime(held, p, at, zones);
         // Without a TZID of its own an RDATE is on DTSTART's clock.
         if (!at.is_date && !at.zone && !icaltime_is_utc(at)) at.zone = start.zone;
         add(at);
@@ -103,9 +106,9 @@ std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, con
     for (icalcomponent* occurrence : moved) {
         icalproperty* p = icalcomponent_get_first_property(occurrence, ICAL_DTSTART_PROPERTY);
         if (!p) continue;
-        const icaltimetype at = desktopZonedTime(p, icalproperty_get_dtstart(p), zones);
+        const icaltimetype at = desktopZonedTime(held, p, icalproperty_get_dtstart(p), zones);
         if (icaltime_is_null_time(at)) continue;
-        instances.push_back({occurrence, at, desktopEndOf(occurrence, at, zones)});
+        instances.push_back({occurrence, at, desktopEndOf(held, occurrence, at, zones)});
     }
     return instances;
 }

@@ -22,9 +22,10 @@ bool desktopSeriesWasStepped(icalcomponent* series, icalcomponent* guarded);
 // a RECURRENCE-ID, wherever they went) names it; each of `moved` is an
 // occurrence of its own. Times resolve their TZIDs through `zones` (then
 // libical's own zones); RDATEs without one are on DTSTART's clock. Unordered
-// and unfiltered: the caller keeps those in its window. Callers hold
-// `libicalLock()`.
-std::vector<DesktopInstance> desktopSteppedInstances(icalcomponent* stepped, const std::vector<icalcomponent*>& moved,
+// and unfiltered: the caller keeps those in its window. Callers hold the
+// libical lock.
+std::vector<DesktopInstance> desktopSteppedInstances(const LibicalLocked& held, icalcomponent* stepped,
+                                                     const std::vector<icalcomponent*>& moved,
                                                      const DesktopZoneLookup& zones);
 
 }  // namespace perchlight

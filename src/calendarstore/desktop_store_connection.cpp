@@ -250,8 +250,8 @@ std::vector<std::string> desktopListedZones(GSList* components) {
     for (GSList* at = components; at; at = at->next)
         natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(
             I_CAL_OBJECT(e_cal_component_get_icalcomponent(static_cast<ECalComponent*>(at->data))))));
-    std::lock_guard guard(libicalLock());
-    return desktopNamedZones(natives);
+    const LibicalLock guard;
+    return desktopNamedZones(guard, natives);
 }
 
 // One series' expansion into a calendar's events.
@@ -271,9 +271,8 @@ struct DesktopExpansion {
         };
     }
     // Keeps an occurrence once; false when the series has handed on enough.
-    // Callers hold the libical lock.
-    bool keep(const DesktopInstance& occurrence, bool inWindowOnly) {
-        auto event = desktopEvent(occurrence, *reading, lookup());
+    bool keep(const LibicalLocked& held, const DesktopInstance& occurrence, bool inWindowOnly) {
+        auto event = desktopEvent(held, occurrence, *reading, lookup());
         if (!event) return true;
         if (inWindowOnly && !eventOccurrenceMeets(event->start, event->end, reading->interval)) return true;
         if (seen.insert(event->id).second) events->push_back(std::move(*event));
@@ -309,11 +308,11 @@ bool desktopExpandStepped(ECalClient* client, const std::string& uid, ICalCompon
             moved.push_back(static_cast<icalcomponent*>(
                 i_cal_object_get_native(I_CAL_OBJECT(e_cal_component_get_icalcomponent(part)))));
     }
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const auto instances = desktopSteppedInstances(
-        static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(stepped))), moved, expansion.lookup());
+        guard, static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(stepped))), moved, expansion.lookup());
     for (const DesktopInstance& occurrence : instances)
-        if (!expansion.keep(occurrence, true)) break;
+        if (!expansion.keep(guard, occurrence, true)) break;
     return true;
 }
 
@@ -372,15 +371,15 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
             occurrence.event = static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(instance)));
             occurrence.start = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(begin)));
             occurrence.end = *static_cast<icaltimetype*>(i_cal_object_get_native(I_CAL_OBJECT(finish)));
-            std::lock_guard guard(libicalLock());
-            return e->keep(occurrence, false);
+            const LibicalLock guard;
+            return e->keep(guard, occurrence, false);
         };
         // A series whose rule would not end, or end late, is expanded as guarded.
         ICalComponent* series = e_cal_component_get_icalcomponent(component);
         GRef<ICalComponent> guarded(guardedDesktopSeries(series, start, end));
         bool stepped = false;
         {
-            std::lock_guard guard(libicalLock());
+            const LibicalLock guard;
             stepped = desktopSeriesWasStepped(
                 static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(series))),
                 static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(guarded.get()))));

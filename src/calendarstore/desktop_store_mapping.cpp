@@ -42,17 +42,19 @@ std::optional<std::string> zoneName(const icaltimezone* zone) {
 }
 
 // The occurrence a RECURRENCE-ID names, in the store's zone of its TZID.
-std::optional<Date> recurrenceOf(icalcomponent* event, const DayCalendar& local, const DesktopZoneLookup& zones) {
+std::optional<Date> recurrenceOf(const LibicalLocked& held, icalcomponent* event, const DayCalendar& local,
+                                 const DesktopZoneLookup& zones) {
     icalproperty* property = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
     if (!property) return std::nullopt;
     const icaltimetype time = icalproperty_get_recurrenceid(property);
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
-    return instantOf(desktopZonedTime(property, time, zones), local);
+    return instantOf(desktopZonedTime(held, property, time, zones), local);
 }
 
 }  // namespace
 
-icaltimetype desktopZonedTime(icalproperty* property, icaltimetype time, const DesktopZoneLookup& zones) {
+icaltimetype desktopZonedTime(const LibicalLocked&, icalproperty* property, icaltimetype time,
+                              const DesktopZoneLookup& zones) {
     if (icaltime_is_null_time(time) || time.is_date || time.zone || icaltime_is_utc(time)) return time;
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* name = icalparameter_get_tzid(tzid);
@@ -109,8 +111,8 @@ std::optional<ParsedTodo> desktopTodo(const std::string& calendarText, const std
     return todo;
 }
 
-std::optional<CalendarEvent> desktopEvent(const DesktopInstance& instance, const EventReading& reading,
-                                          const DesktopZoneLookup& zones) {
+std::optional<CalendarEvent> desktopEvent(const LibicalLocked& held, const DesktopInstance& instance,
+                                          const EventReading& reading, const DesktopZoneLookup& zones) {
     if (!instance.event || icaltime_is_null_time(instance.start)) return std::nullopt;
     const DayCalendar local = DayCalendar::inZone(reading.localZone);
     const Date start = instantOf(instance.start, local);
@@ -118,10 +120,10 @@ std::optional<CalendarEvent> desktopEvent(const DesktopInstance& instance, const
     if (end < start) return std::nullopt;
     const char* rawUID = icalcomponent_get_uid(instance.event);
     const std::string uid = rawUID && *rawUID ? rawUID : reading.fallbackUID;
-    CalendarEventFields fields = eventFieldsOf(instance.event, instance.start, reading, uid);
+    CalendarEventFields fields = eventFieldsOf(held, instance.event, instance.start, reading, uid);
     // The store's instances carry their own zone, resolved by the store.
     fields.timeZoneID = instance.start.is_date ? std::nullopt : zoneName(instance.start.zone);
-    const Date occurrence = recurrenceOf(instance.event, local, zones).value_or(start);
+    const Date occurrence = recurrenceOf(held, instance.event, local, zones).value_or(start);
     fields.id =
         reading.calendarID + "|" + fields.externalID.value_or("") + "|" + secondsText(occurrence.sinceReference);
     fields.start = start;

@@ -11,6 +11,7 @@
 #include "calendar/calendar_records.h"
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/libical_lock.h"
 #include "reminders/reminder_records.h"
 
 namespace perchlight {
@@ -46,8 +47,9 @@ std::optional<ParsedTodo> desktopTodo(const std::string& calendarText, const std
 using DesktopZoneLookup = std::function<icaltimezone*(const char* tzid)>;
 
 // A property's time in the store's zone of its TZID (else libical's own);
-// dates, zoned and UTC times as they are. Callers hold `libicalLock()`.
-icaltimetype desktopZonedTime(icalproperty* property, icaltimetype time, const DesktopZoneLookup& zones);
+// dates, zoned and UTC times as they are. Callers hold the libical lock.
+icaltimetype desktopZonedTime(const LibicalLocked& held, icalproperty* property, icaltimetype time,
+                              const DesktopZoneLookup& zones);
 
 // One occurrence as the store generated it: the component carries the
 // occurrence's DTSTART, DTEND and (for a repeating event) RECURRENCE-ID.
@@ -59,8 +61,8 @@ struct DesktopInstance {
 
 // The occurrence as the calendar's record, with the folder store's id rule
 // (calendar | uid | occurrence start) and fields; none without a start, or
-// when it ends before it starts. Callers hold `libicalLock()`.
-std::optional<CalendarEvent> desktopEvent(const DesktopInstance& instance, const EventReading& reading,
-                                          const DesktopZoneLookup& zones);
+// when it ends before it starts. Callers hold the libical lock.
+std::optional<CalendarEvent> desktopEvent(const LibicalLocked& held, const DesktopInstance& instance,
+                                          const EventReading& reading, const DesktopZoneLookup& zones);
 
 }  // namespace perchlight

@@ -462,7 +462,7 @@ icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadl
     return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
 }
 
-std::vector<std::string> desktopNamedZones(const std::vector<icalcomponent*>& components) {
+std::vector<std::string> desktopNamedZones(const LibicalLocked&, const std::vector<icalcomponent*>& components) {
     std::vector<std::string> named;
     for (icalcomponent* native : components)
         for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
@@ -481,13 +481,13 @@ std::string desktopCalendarText(ECalClient* client, const std::vector<ICalCompon
         natives.push_back(static_cast<icalcomponent*>(i_cal_object_get_native(I_CAL_OBJECT(component))));
     std::vector<std::string> named;
     {
-        std::lock_guard guard(libicalLock());
-        named = desktopNamedZones(natives);
+        const LibicalLock guard;
+        named = desktopNamedZones(guard, natives);
     }
     std::vector<icaltimezone*> found;
     for (const std::string& name : named)
         if (icaltimezone* z = desktopZone(client, name.c_str(), deadlines, deadline)) found.push_back(z);
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Perchlight//Desktop calendars//EN\r\n";
     const auto append = [&text](icalcomponent* block) {
         if (char* written = block ? icalcomponent_as_ical_string_r(block) : nullptr) {

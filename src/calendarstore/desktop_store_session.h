@@ -50,8 +50,8 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
 icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
                           DesktopClock::time_point deadline);
 // The TZIDs that the components' properties name, each once. Callers hold
-// `libicalLock()`.
-std::vector<std::string> desktopNamedZones(const std::vector<icalcomponent*>& components);
+// the libical lock.
+std::vector<std::string> desktopNamedZones(const LibicalLocked& held, const std::vector<icalcomponent*>& components);
 // The components' own texts wrapped in a calendar with the zones they name,
 // each zone once, so that the folder store's readers and writers see them
 // whole. Zone lookups wait on the store until `deadline`, never while

@@ -357,8 +357,8 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
     return events;
 }
 
-CalendarEventFields eventFieldsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
-                                  const std::string& uid) {
+CalendarEventFields eventFieldsOf(const LibicalLocked&, icalcomponent* event, const icaltimetype& dtstart,
+                                  const EventReading& reading, const std::string& uid) {
     return partsOf(event, dtstart, reading, uid);
 }
 

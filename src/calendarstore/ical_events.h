@@ -7,6 +7,7 @@
 #include <libical/ical.h>
 
 #include "calendar/calendar_records.h"
+#include "calendarstore/libical_lock.h"
 #include "core/cancellation.h"
 
 namespace perchlight {
@@ -43,8 +44,9 @@ bool eventOccurrenceMeets(Date start, Date end, const DateInterval& interval);
 
 // The fields every occurrence of an event component shares (title, texts,
 // people, status), read as above, for a reader whose occurrences come from
-// elsewhere; the caller sets the id and the times. Callers hold `libicalLock()`.
-CalendarEventFields eventFieldsOf(icalcomponent* event, const icaltimetype& dtstart, const EventReading& reading,
-                                  const std::string& uid);
+// elsewhere; the caller sets the id and the times. For a component other
+// threads may reach (the desktop store's): the caller holds the libical lock.
+CalendarEventFields eventFieldsOf(const LibicalLocked& held, icalcomponent* event, const icaltimetype& dtstart,
+                                  const EventReading& reading, const std::string& uid);
 
 }  // namespace perchlight

@@ -12,6 +12,7 @@
 #include "calendarstore/ical_plain_todo.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 
 namespace perchlight {
@@ -74,11 +75,6 @@ icaltimetype utcTime(Date date) {
 }
 
 }  // namespace
-
-std::mutex& libicalLock() {
-    static std::mutex lock;
-    return lock;
-}
 
 std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified) {
@@ -153,7 +149,7 @@ ICalendarContents icalendarContents(std::string_view fileText) {
 }
 
 std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     Component calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent_add_property(calendar.get(), icalproperty_new_version("2.0"));
     icalcomponent_add_property(calendar.get(), icalproperty_new_prodid("-//Perchlight//Reminders//EN"));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,13 +8,6 @@
 #include "reminders/reminder_records.h"
 
 namespace perchlight {
-
-// libical guards its own process-wide state (its built-in zones, with its
-// error flag kept per thread), and a parsed file's objects belong to the
-// thread that parsed it: reading files needs no lock of ours. This one lock
-// serialises the uses of libical objects that other threads may also reach
-// (a zone libical keeps for the whole process, the desktop store's objects).
-std::mutex& libicalLock();
 
 // The to-do of one iCalendar file, as the Reminders feature reads it.
 struct ParsedTodo {
@@ -43,7 +35,7 @@ struct ICalendarContents {
 };
 ICalendarContents icalendarContents(std::string_view text);
 
-// A new file for a draft: DUE (and no DTSTART) is a date for an all-day due
+// A new file for a draft (takes the libical lock: callers hold none): DUE (and no DTSTART) is a date for an all-day due
 // (its day in `localZone`), else the moment in UTC, as todoman writes it.
 std::string newTodoText(const ReminderDraft& draft, const std::string& uid, Date now, const std::string& localZone);
 

@@ -9,7 +9,6 @@
 
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_line_reader.h"
-#include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_unread_lines.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
@@ -38,26 +37,42 @@ double wallSecondsOf(const icaltimetype& t) { return static_cast<double>(icalWal
 
 icaltimetype wallTimeOf(double seconds) { return icalWallTime(static_cast<long long>(std::floor(seconds))); }
 
-double instantOf(const SharedZone& zone, double wall) {
+// Runs `read` with the proof of the libical lock: the caller's when it
+// holds it, else the lock taken for this one read.
+template <typename Read>
+auto underLibicalLock(const LibicalLocked* held, Read read) {
+    if (held) return read(*held);
+    const LibicalLock lock;
+    return read(lock);
+}
+
+// libical's zone may be one it keeps for the whole process: read under the lock.
+double libicalInstantOf(const SharedZone& zone, double wall, const LibicalLocked&) {
+    return static_cast<double>(icaltime_as_timet_with_zone(wallTimeOf(wall), zone.libical));
+}
+
+double instantOf(const SharedZone& zone, double wall, const LibicalLocked* held) {
     if (zone.builtin) {
         const double days = std::floor(wall / secondsInADay);
         return zone.builtin->instantOf(addingDays(epochDay, static_cast<long long>(days)), wall - days * secondsInADay)
             .unixSeconds();
     }
     if (zone.rules) return zone.rules->instantOf(wall);
-    // libical's zone may be one it keeps for the whole process.
-    std::lock_guard guard(libicalLock());
-    return static_cast<double>(icaltime_as_timet_with_zone(wallTimeOf(wall), zone.libical));
+    return underLibicalLock(held, [&](const LibicalLocked& locked) { return libicalInstantOf(zone, wall, locked); });
 }
 
-long long offsetAt(const SharedZone& zone, double unixSeconds) {
-    if (zone.builtin) return zone.builtin->utcOffsetSeconds(Date::fromUnix(unixSeconds));
-    if (zone.rules) return zone.rules->offsetAt(unixSeconds);
-    std::lock_guard guard(libicalLock());
+long long libicalOffsetAt(const SharedZone& zone, double unixSeconds, const LibicalLocked&) {
     icaltimetype utc =
         icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(unixSeconds)), 0, icaltimezone_get_utc_timezone());
     int daylight = 0;
     return icaltimezone_get_utc_offset_of_utc_time(zone.libical, &utc, &daylight);
+}
+
+long long offsetAt(const SharedZone& zone, double unixSeconds, const LibicalLocked* held) {
+    if (zone.builtin) return zone.builtin->utcOffsetSeconds(Date::fromUnix(unixSeconds));
+    if (zone.rules) return zone.rules->offsetAt(unixSeconds);
+    return underLibicalLock(held,
+                            [&](const LibicalLocked& locked) { return libicalOffsetAt(zone, unixSeconds, locked); });
 }
 
 std::vector<ZoneRules::Observance> observancesOf(icalcomponent* vtimezone) {
@@ -299,6 +314,8 @@ IcalComponent parseIcalSharingZones(const std::string& text, std::optional<IcalR
 }
 
 IcalZones::IcalZones(icalcomponent* root, std::string_view text) : root_(root), text_(text) {}
+IcalZones::IcalZones(icalcomponent* root, std::string_view text, const LibicalLocked& held)
+    : root_(root), text_(text), held_(&held) {}
 IcalZones::~IcalZones() = default;
 
 std::string_view IcalZones::blockOf(icalcomponent* vtimezone) {
@@ -375,13 +392,13 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
 Date IcalZones::instant(const icaltimetype& t) {
     const double wall = wallSecondsOf(t);
     if (!t.zone || t.zone == icaltimezone_get_utc_timezone()) return Date::fromUnix(wall);
-    return Date::fromUnix(instantOf(zoneOf(const_cast<icaltimezone*>(t.zone)), wall));
+    return Date::fromUnix(instantOf(zoneOf(const_cast<icaltimezone*>(t.zone)), wall, held_));
 }
 
 icaltimetype IcalZones::wallTime(Date instant, icaltimezone* zone) {
     const double at = instant.unixSeconds();
     if (!zone || zone == icaltimezone_get_utc_timezone()) return wallTimeOf(at);
-    return wallTimeOf(at + static_cast<double>(offsetAt(zoneOf(zone), at)));
+    return wallTimeOf(at + static_cast<double>(offsetAt(zoneOf(zone), at, held_)));
 }
 
 std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std::string_view block) {
@@ -389,7 +406,7 @@ std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std
 }
 
 Date instantInSharedZone(const SharedZone& zone, long long wallSeconds) {
-    return Date::fromUnix(instantOf(zone, static_cast<double>(wallSeconds)));
+    return Date::fromUnix(instantOf(zone, static_cast<double>(wallSeconds), nullptr));
 }
 
 std::size_t sharedZoneCount() {

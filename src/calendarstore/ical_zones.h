@@ -12,6 +12,7 @@
 
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_unread_lines.h"
+#include "calendarstore/libical_lock.h"
 #include "core/date.h"
 
 namespace perchlight {
@@ -24,11 +25,18 @@ struct SharedZone;
 // years asked for; a block that agrees with the built-in zone of its TZID
 // uses the built-in zone. libical's own conversion would expand every
 // file's block again from its first onset. One instance belongs to the thread
-// that parsed its file; the shared zones guard themselves.
+// that parsed its file; the shared zones guard themselves. A zone only
+// libical knows (a TZID such as "posixrules" or "right/Europe/Berlin" that it
+// reads from the system's zone files) is one libical keeps for the whole
+// process: it is read under the libical lock, taken by this instance for
+// each use unless it was made by a thread that already holds it.
 class IcalZones {
 public:
-    // `text` is the file the component was parsed from; it must outlive this.
+    // `text` is the file the component was parsed from; it must outlive
+    // this. The caller holds no libical lock.
     IcalZones(icalcomponent* root, std::string_view text);
+    // For a caller that holds the libical lock while it uses this instance.
+    IcalZones(icalcomponent* root, std::string_view text, const LibicalLocked& held);
     ~IcalZones();
     IcalZones(const IcalZones&) = delete;
     IcalZones& operator=(const IcalZones&) = delete;
@@ -44,6 +52,7 @@ private:
 
     icalcomponent* root_;
     std::string_view text_;
+    const LibicalLocked* held_ = nullptr;
     std::map<icaltimezone*, std::shared_ptr<const SharedZone>> resolved_;
     std::optional<std::vector<std::string_view>> blocks_;
 };
@@ -61,7 +70,8 @@ IcalComponent parseIcalSharingZones(const std::string& text, std::optional<IcalR
 // line ending of END): the same shared zone, for a reader that does not
 // parse the file. None when IcalZones would leave the block to libical.
 std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std::string_view block);
-// The instant the zone's clock reads the wall time (seconds since 1970 on it).
+// The instant the zone's clock reads the wall time (seconds since 1970 on
+// it). The caller holds no libical lock.
 Date instantInSharedZone(const SharedZone& zone, long long wallSeconds);
 
 // How many distinct zone blocks the process has resolved; and forgetting

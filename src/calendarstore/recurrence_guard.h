@@ -18,8 +18,9 @@ namespace perchlight {
 // (see `subDailyOccurrences`); the others go to libical, from a start moved
 // whole periods forward to just before the window when the rule has no
 // COUNT, and within a budget of the days, weeks, months or years libical
-// passes. Callers hold `libicalLock()`; each call's work is bounded, so the
-// lock is held for a bounded time.
+// passes. The rules are the caller's own values: no lock of ours is needed,
+// and each call's work is bounded, so a caller that holds the libical lock
+// holds it for a bounded time.
 
 // The work one rule may cost one read: the periods libical walks, or the
 // days and periods the app's own stepping visits.

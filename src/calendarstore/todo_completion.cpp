@@ -16,6 +16,7 @@
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/libical_lock.h"
 #include "calendarstore/recurrence_guard.h"
 
 namespace perchlight {
@@ -453,11 +454,12 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
             valueOf(b, "RECURRENCE-ID") && valueOf(b, "UID") == uid)
             overrides.push_back(b);
 
-    std::lock_guard guard(libicalLock());
+    // Everything below runs under this one lock: its zones use the proof.
+    const LibicalLock locked;
     IcalComponent root = parseIcal(text);
     icalcomponent* todo = firstIcalOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
-    IcalZones zones(root.get(), text);
+    IcalZones zones(root.get(), text, locked);
     const auto timeOf = [todo](icalproperty_kind kind) {
         icalproperty* property = icalcomponent_get_first_property(todo, kind);
         icaltimetype t = property ? icalproperty_get_datetime_with_component(property, todo) : icaltime_null_time();

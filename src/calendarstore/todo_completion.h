@@ -53,8 +53,8 @@ struct TodoCompletion {
 // cannot be read, is in a calendar not stepped here, cannot be stepped
 // within its budget, stops before its next date (past libical's last year),
 // or the copy would not repeat as the rest of the series does (an interval
-// counted from a DTSTART the copy cannot keep). Any thread; holds
-// `libicalLock()` for bounded work (recurrence_guard.h).
+// counted from a DTSTART the copy cannot keep). Any thread; takes the
+// libical lock for bounded work (recurrence_guard.h): callers hold none.
 TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID);
 
 }  // namespace perchlight

@@ -11,6 +11,7 @@
 
 #include "calendarstore/desktop_series_guard.h"
 #include "calendarstore/desktop_stepped_series.h"
+#include "calendarstore/libical_lock.h"
 #include "hostile_rules.h"
 #include "time_scale.h"
 
@@ -125,10 +126,10 @@ TEST(DesktopSeriesGuard, ASeriesTheAppStepsHasTheSameOccurrencesMadeHereAsFromLi
         std::size_t here = 0;
         bool wasStepped = false;
         {
-            std::lock_guard guard(libicalLock());
+            const LibicalLock guard;
             wasStepped = desktopSeriesWasStepped(native, copy);
             if (wasStepped)
-                for (const DesktopInstance& occurrence : desktopSteppedInstances(copy, {}, {})) {
+                for (const DesktopInstance& occurrence : desktopSteppedInstances(guard, copy, {}, {})) {
                     icaltimezone* zone = occurrence.start.zone ? const_cast<icaltimezone*>(occurrence.start.zone)
                                                                : icaltimezone_get_utc_timezone();
                     const std::time_t from = icaltime_as_timet_with_zone(occurrence.start, zone);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "calendarstore/ical_component.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 
 using namespace perchlight;
@@ -113,7 +114,7 @@ EventReading readingOf(std::vector<std::string> addresses = {}) {
 }
 
 TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const Instance moved = instanceOf(
         "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
         "RECURRENCE-ID;TZID=America/New_York:20261223T090000\r\n"
@@ -121,7 +122,7 @@ TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
         "END:VEVENT\r\n",
         zoned("20261223T110000", "America/New_York"), zoned("20261223T113000", "America/New_York"));
     const auto zones = [](const char* tzid) { return icaltimezone_get_builtin_timezone(tzid); };
-    const auto event = desktopEvent(moved.instance, readingOf(), zones);
+    const auto event = desktopEvent(guard, moved.instance, readingOf(), zones);
     ASSERT_TRUE(event);
     EXPECT_EQ(event->start, Date::fromUnix(1797984000 + 16 * 3600));  // 11:00 in New York is 16:00 UTC
     EXPECT_EQ(event->end, event->start.adding(1800));
@@ -133,13 +134,13 @@ TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
 }
 
 TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
     const Instance allDay = instanceOf(
         "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:\r\nDTSTART;VALUE=DATE:20261224\r\n"
         "DTEND;VALUE=DATE:20261226\r\nEND:VEVENT\r\n",
         icaltime_from_string("20261224"), icaltime_from_string("20261226"));
-    const auto trip = desktopEvent(allDay.instance, readingOf(), nullptr);
+    const auto trip = desktopEvent(guard, allDay.instance, readingOf(), nullptr);
     ASSERT_TRUE(trip);
     EXPECT_TRUE(trip->isAllDay);
     EXPECT_EQ(trip->start, berlin.startOfDay(CivilDay{2026, 12, 24}));
@@ -149,30 +150,30 @@ TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
 
     const Instance floating = instanceOf("BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20261224T090000\r\nEND:VEVENT\r\n",
                                          icaltime_from_string("20261224T090000"), icaltime_null_time());
-    const auto atNine = desktopEvent(floating.instance, readingOf(), nullptr);
+    const auto atNine = desktopEvent(guard, floating.instance, readingOf(), nullptr);
     ASSERT_TRUE(atNine);
     EXPECT_EQ(atNine->start, berlin.instantOf(CivilDay{2026, 12, 24}, 9 * 3600.0));
     EXPECT_EQ(atNine->end, atNine->start);
 
     const Instance backwards = instanceOf("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n", zoned("20261224T100000", "UTC"),
                                           zoned("20261224T090000", "UTC"));
-    EXPECT_FALSE(desktopEvent(backwards.instance, readingOf(), nullptr));
+    EXPECT_FALSE(desktopEvent(guard, backwards.instance, readingOf(), nullptr));
 }
 
 TEST(DesktopStoreMapping, AnInvitationTheUserDeclinedIsMarked) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const std::string text =
         "BEGIN:VEVENT\r\nUID:review\r\nSUMMARY:Review\r\nORGANIZER;CN=Bob:mailto:bob@example.com\r\n"
         "ATTENDEE;CN=Ann;PARTSTAT=DECLINED:mailto:Ann@Example.com\r\nATTENDEE;CN=Cy;PARTSTAT=ACCEPTED:mailto:cy@x.org\r\n"
         "END:VEVENT\r\n";
     const Instance review = instanceOf(text, zoned("20261224T100000", "UTC"), zoned("20261224T110000", "UTC"));
-    const auto declined = desktopEvent(review.instance, readingOf({"ann@example.com"}), nullptr);
+    const auto declined = desktopEvent(guard, review.instance, readingOf({"ann@example.com"}), nullptr);
     ASSERT_TRUE(declined);
     EXPECT_TRUE(declined->isDeclined);
     EXPECT_EQ(declined->organizer, "Bob");
     EXPECT_EQ(declined->attendees, (std::vector<std::string>{"Ann", "Cy"}));
     EXPECT_EQ(declined->timeZoneID, "UTC");
-    EXPECT_FALSE(desktopEvent(review.instance, readingOf({"cy@x.org"}), nullptr)->isDeclined);
+    EXPECT_FALSE(desktopEvent(guard, review.instance, readingOf({"cy@x.org"}), nullptr)->isDeclined);
 }
 
 }  // namespace

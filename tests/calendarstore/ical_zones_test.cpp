@@ -8,6 +8,7 @@
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 
 using namespace perchlight;
@@ -126,7 +127,7 @@ TEST(IcalZones, OneDefinitionIsResolvedOnceForEveryFile) {
 }
 
 TEST(ZoneRules, WorksOutOnlyTheYearsAroundWhatIsAsked) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const auto at = [](long long year, int month, int day, int hour) {
         return static_cast<long long>(daysBetween(CivilDay{1970, 1, 1}, CivilDay{year, month, day})) * 86400 +
                hour * 3600LL;
@@ -149,7 +150,7 @@ TEST(ZoneRules, WorksOutOnlyTheYearsAroundWhatIsAsked) {
 // libical's iterator would search for over a second a block, and a folder
 // of distinct such blocks would hold the read for minutes.
 TEST(ZoneRules, ARuleThatNeverMatchesAddsNoChangeAndReadsAtOnce) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const auto at = [](long long year, int month, int day, int hour) {
         return static_cast<long long>(daysBetween(CivilDay{1970, 1, 1}, CivilDay{year, month, day})) * 86400 +
                hour * 3600LL;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <string>
@@ -23,6 +24,7 @@
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zones.h"
+#include "calendarstore/libical_lock.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_item_reads.h"
@@ -120,7 +122,7 @@ ParallelBothReads parallelReadBoth(const VdirFolder& folder, bool sideBySide) {
 TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
     // Held here for as long as the reads take: a read that waited for it
     // would never end.
-    std::unique_lock held(libicalLock());
+    std::optional<LibicalLock> held(std::in_place);
     auto reads = std::async(std::launch::async, [] {
         const auto events = readEventOccurrences(parallelEventFile(1),
                                                  EventReading{"work", parallelLateMarch, "Europe/Berlin", {}, "e"});
@@ -128,7 +130,7 @@ TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
         return events && events->size() == 2 && todo && todo->item.due.has_value();
     });
     const bool ended = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
-    held.unlock();
+    held.reset();
     ASSERT_TRUE(ended) << "a file's read waited for the lock another reader held";
     EXPECT_TRUE(reads.get());
 }

@@ -11,6 +11,7 @@
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/ical_zone_rules.h"
+#include "calendarstore/libical_lock.h"
 #include "core/day_calendar.h"
 #include "hostile_rules.h"
 #include "time_scale.h"
@@ -82,7 +83,7 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
         {"FREQ=YEARLY;INTERVAL=3", "19900317", "20260101", "20400101"},
         {"FREQ=WEEKLY;UNTIL=20270105", "20251217", "20261201", "20270301"},
     };
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
         const icalrecurrencetype rule = icalrecurrencetype_from_string(c.rule);
@@ -102,7 +103,7 @@ TEST(RecurrenceGuard, GivesLibicalsOccurrencesWhereLibicalEnds) {
 }
 
 TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     const icaltimetype start = wallTime("20261217T083000");
     const auto refused = [&](const char* text, const icaltimetype& from, const icaltimetype& to) {
         return guardedRuleOccurrences(icalrecurrencetype_from_string(text), start, from, to, 1000).refused;

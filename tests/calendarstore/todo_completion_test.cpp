@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/libical_lock.h"
 #include "hostile_rules.h"
 #include "todo_files.h"
 
@@ -42,7 +45,7 @@ void collectSpan(icalcomponent*, icaltime_span* span, void* into) {
 // as noon UTC), so such an RDATE is handed to it in UTC first.
 std::multiset<long long> libicalDates(const std::string& text) {
     std::multiset<long long> dates;
-    std::lock_guard guard(libicalLock());
+    const LibicalLock guard;
     icalcomponent* root = icalparser_parse_string(text.c_str());
     icalcomponent* todo = root ? icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT) : nullptr;
     while (todo && icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
@@ -460,4 +463,40 @@ TEST(TodoCompletion, ARuleThatNeverEndsAnswersPromptlyAndLetsAnotherThreadParse)
     completing.join();
     EXPECT_GT(parses, 0u);
     EXPECT_LT(longestParse, 1.0);
+}
+
+// TZIDs the system's zone files know but the app's own zone tables do not:
+// libical reads them as zones it keeps for the whole process, which are
+// used under the libical lock that a completion already holds.
+TEST(TodoCompletion, ASeriesInAZoneOnlyLibicalKnowsCompletesOrIsRefusedAtOnce) {
+    for (const std::string zone :
+         {"localtime", "posixrules", "posix/Europe/Berlin", "right/Europe/Berlin", "Europe//Berlin", "Europe/./Berlin"})
+        for (const bool moved : {false, true}) {
+            SCOPED_TRACE(zone + (moved ? " with a moved occurrence" : ""));
+            // The override's RECURRENCE-ID is in UTC: it is moved onto the series' zone.
+            const std::string overrideBlock =
+                "BEGIN:VTODO\nUID:z\nSUMMARY:Task\nRECURRENCE-ID:20260311T080000Z\nDUE;TZID=" + zone +
+                ":20260311T110000\nEND:VTODO\n";
+            const std::string text = todo_files::calendar("BEGIN:VTODO\nUID:z\nSUMMARY:Task\nDUE;TZID=" + zone +
+                                                          ":20260310T090000\nRRULE:FREQ=DAILY;COUNT=4\nEND:VTODO\n" +
+                                                          (moved ? overrideBlock : std::string()));
+            // On a thread of its own: a completion that waited for good fails the case, not the run.
+            auto result = std::make_shared<std::promise<TodoCompletion>>();
+            auto answer = result->get_future();
+            std::thread([result, text] { result->set_value(completedTodoTexts(text, now, "NEXT")); }).detach();
+            ASSERT_EQ(answer.wait_for(std::chrono::seconds(1)), std::future_status::ready);
+            const TodoCompletion completion = answer.get();
+            if (!completion.texts) {
+                EXPECT_EQ(completion.refusal, TodoCompletionRefusal::unknownRepeat);
+                continue;
+            }
+            ASSERT_TRUE(completion.texts->next);
+            EXPECT_TRUE(contains(*completion.texts->next, "RRULE:FREQ=DAILY;COUNT=3"));
+            EXPECT_TRUE(contains(*completion.texts->next, "DUE;TZID=" + zone + ":20260311T090000"));
+            const auto next = read(*completion.texts->next);
+            ASSERT_TRUE(next);
+            EXPECT_FALSE(next->item.isCompleted);
+            // The moved occurrence is a later one: it goes on with the copy.
+            EXPECT_EQ(contains(*completion.texts->next, "RECURRENCE-ID"), moved);
+        }
 }
