@@ -18,6 +18,7 @@
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/libical_lock.h"
 #include "calendarstore/recurrence_guard.h"
+#include "core/calendar_system_day.h"
 
 namespace perchlight {
 
@@ -356,7 +357,8 @@ std::string seriesWithCount(std::string_view value, long long count) {
 // The parts a rule takes from its DTSTART when it does not name them
 // (RFC 5545's defaults, as libical reads them), written out: a copy that
 // starts on a date the rule does not give keeps stepping as the series did.
-// Another calendar's days are left to the check of the copy.
+// Another calendar's month and day are its own (RFC 7529); where ICU does
+// not give them they are left out, and the check of the copy refuses it.
 std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimetype& first) {
     const auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
     std::string parts;
@@ -368,19 +370,26 @@ std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimety
         if (rule.freq > ICAL_SECONDLY_RECURRENCE && none(rule.by_second))
             add("BYSECOND=" + std::to_string(first.second));
     }
-    if (icalRuleInOtherCalendar(rule)) return parts;
+    std::string month = std::to_string(first.month);
+    int monthDay = first.day;
+    if (icalRuleInOtherCalendar(rule)) {
+        const auto own = calendarSystemDay(rule.rscale, CivilDay{first.year, first.month, first.day});
+        if (!own) return parts;
+        month = own->month;
+        monthDay = own->day;
+    }
     static constexpr const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     const int weekday = icaltime_day_of_week(first) - 1;  // 1 is Sunday
     const std::string day = weekday >= 0 && weekday < 7 ? weekdays[weekday] : "";
     const bool days = !none(rule.by_day), monthDays = !none(rule.by_month_day), yearDays = !none(rule.by_year_day),
                weeks = !none(rule.by_week_no);
     if (rule.freq == ICAL_WEEKLY_RECURRENCE && !days && !day.empty()) add("BYDAY=" + day);
-    if (rule.freq == ICAL_MONTHLY_RECURRENCE && !days && !monthDays) add("BYMONTHDAY=" + std::to_string(first.day));
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE && !days && !monthDays) add("BYMONTHDAY=" + std::to_string(monthDay));
     if (rule.freq == ICAL_YEARLY_RECURRENCE) {
         if (weeks && !days && !day.empty()) add("BYDAY=" + day);
         if (!days && !monthDays && !yearDays && !weeks) {
-            add("BYMONTHDAY=" + std::to_string(first.day));
-            if (none(rule.by_month)) add("BYMONTH=" + std::to_string(first.month));
+            add("BYMONTHDAY=" + std::to_string(monthDay));
+            if (none(rule.by_month)) add("BYMONTH=" + month);
         }
     }
     return parts;
