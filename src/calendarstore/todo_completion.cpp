@@ -417,15 +417,16 @@ SeriesStep seriesRefusal(TodoCompletionRefusal why) {
 // The occurrences checked to be the same in the copy as in the rest of the series.
 constexpr std::size_t seriesCheckedOccurrences = 12;
 // More RRULEs than any writer uses: each is stepped, so their number bounds the work.
-constexpr std::size_t seriesMostRules = 8;
+constexpr std::size_t seriesMostRules = 4;
 
 // The rest of the series after its first occurrence, the one completed:
-// its recurrence set (DTSTART, or DUE alone; the rule's dates with COUNT
-// and UNTIL; the RDATEs; less the EXDATEs). The copy starts at the set's
-// next date, whether the rule or an RDATE gives it, and holds every later
-// date and no earlier one; the completed file keeps the completed date
-// alone. Refused when the rule cannot be read, its next date cannot be
-// worked out, or a copy would not repeat as the rest of the series does.
+// its recurrence set (DTSTART, or DUE alone; each rule's dates with its
+// COUNT and UNTIL; the RDATEs; less the EXDATEs). The copy starts at the
+// set's next date, whether a rule or an RDATE gives it, and holds every
+// later date and no earlier one; the completed file keeps the completed
+// date and the RDATEs before it. Refused when a rule cannot be read, its
+// next date cannot be worked out, or a copy would not repeat as the rest
+// of the series does.
 SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine>& lines,
                       const std::vector<IcalBlock>& blocks, const LineEdits& edits, std::size_t todoBlock) {
     SeriesStep step;
