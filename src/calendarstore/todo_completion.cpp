@@ -305,7 +305,8 @@ SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
             dates.ruleWalls.back().push_back(icalWallSeconds(t));
         }
         if (stepped.starts.size() >= limit)
-            known = std::min(known.value_or(icalWallSeconds(stepped.starts.back())), icalWallSeconds(stepped.starts.back()));
+            known = std::min(known.value_or(icalWallSeconds(stepped.starts.back())),
+                             icalWallSeconds(stepped.starts.back()));
     }
     // The to-do stands for its first date: an RDATE before it is done with
     // it, and stays in the completed file.
@@ -614,8 +615,8 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
                 kept += (count++ ? "," : "") + std::string(values[i]);
             }
             if (count == values.size()) continue;
-            into.emplace_back(line,
-                              count ? std::optional<std::string>(std::string(*lines[line].head()) + kept) : std::nullopt);
+            into.emplace_back(
+                line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept) : std::nullopt);
         }
     };
     // The completed file: its one occurrence, and the RDATEs before it
@@ -830,8 +831,8 @@ TodoCompletion completedTodoTextsAfter(const std::string& mark, const std::strin
 
     // Nothing is written that does not read back as the same to-do, changed as meant.
     const auto done = readBack(texts.completed);
-    if (texts.completed.size() == mark.size() || !done || done->uid != original->uid || done->item.title != original->item.title ||
-        !done->item.isCompleted)
+    if (texts.completed.size() == mark.size() || !done || done->uid != original->uid ||
+        done->item.title != original->item.title || !done->item.isCompleted)
         return unsafe;
     if (texts.next) {
         const auto next = readBack(*texts.next);

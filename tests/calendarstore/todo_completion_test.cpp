@@ -341,9 +341,8 @@ TEST(TodoCompletion, EachDateOfTheOriginalStandsInOneFileAfterEveryCompletion) {
               completionTodo("DUE;VALUE=DATE:20280229\nRRULE:RSCALE=GREGORIAN;FREQ=YEARLY;SKIP=FORWARD;COUNT=6\n"),
               {}},
              {"the 31st of each month, skipped back",
-              completionTodo(
-                  "DTSTART:20270131T090000Z\nDUE:20270131T100000Z\n"
-                  "RRULE:RSCALE=GREGORIAN;FREQ=MONTHLY;SKIP=BACKWARD;UNTIL=20270801T000000Z\n"),
+              completionTodo("DTSTART:20270131T090000Z\nDUE:20270131T100000Z\n"
+                             "RRULE:RSCALE=GREGORIAN;FREQ=MONTHLY;SKIP=BACKWARD;UNTIL=20270801T000000Z\n"),
               {}},
              {"1 Adar I, skipped forward",
               completionTodo("DUE;VALUE=DATE:20270208\nRRULE:RSCALE=HEBREW;FREQ=YEARLY;SKIP=FORWARD;COUNT=5\n"),
@@ -355,8 +354,7 @@ TEST(TodoCompletion, EachDateOfTheOriginalStandsInOneFileAfterEveryCompletion) {
               completionTodo("DUE;VALUE=DATE:20230322\nRRULE:RSCALE=CHINESE;FREQ=YEARLY;SKIP=FORWARD;COUNT=4\n"),
               {}},
              {"every other day, and an RDATE on a day between",
-              completionTodo("DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2;COUNT=4\nRDATE:20261211T100000Z\n"),
-              0},
+              completionTodo("DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2;COUNT=4\nRDATE:20261211T100000Z\n"), 0},
          }) {
         SCOPED_TRACE(c.what);
         const std::multiset<long long> expansion = libicalDates(c.file);
