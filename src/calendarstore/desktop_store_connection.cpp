@@ -11,6 +11,7 @@
 #include "calendarstore/desktop_source_lanes.h"
 #include "calendarstore/desktop_stepped_series.h"
 #include "calendarstore/desktop_store_worker.h"
+#include "calendarstore/series_next_uid.h"
 #include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
 
@@ -51,16 +52,58 @@ GRef<ICalComponent> componentOf(const std::string& text, ICalComponentKind kind)
 }
 
 // Hands the store every zone a calendar's text defines, so the component's
-// TZIDs resolve there as they did here.
-void addZones(ECalClient* client, const std::string& text) {
+// TZIDs resolve there as they did here. Each call waits until `deadline` at
+// most (quitting cuts it short); a zone the store does not take is logged,
+// and the to-do is written all the same (its times then read in the
+// store's own zone of that TZID, or as floating ones).
+void addZones(ECalClient* client, const std::string& text, DesktopCallDeadlines& deadlines,
+              DesktopClock::time_point deadline, const std::string& listID) {
     GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
     if (!root) return;
     for (GRef<ICalComponent> block(i_cal_component_get_first_component(root.get(), I_CAL_VTIMEZONE_COMPONENT)); block;
          block.reset(i_cal_component_get_next_component(root.get(), I_CAL_VTIMEZONE_COMPONENT))) {
         GRef<ICalTimezone> zone(i_cal_timezone_new());
-        if (i_cal_timezone_set_component(zone.get(), block.get()))
-            e_cal_client_add_timezone_sync(client, zone.get(), nullptr, nullptr);
+        if (!i_cal_timezone_set_component(zone.get(), block.get())) continue;
+        GError* error = nullptr;
+        DesktopTimedCall call(deadlines, desktopDeadline(deadline, desktopZoneTime), listID, "adding a time zone");
+        if (!e_cal_client_add_timezone_sync(client, zone.get(), call.cancellable(), &error) && !call.cutShort()) {
+            const char* tzid = i_cal_timezone_get_tzid(zone.get());
+            qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str() << "did not take the time zone"
+                                          << (tzid ? tzid : "") << ":" << (error ? error->message : "");
+        }
+        g_clear_error(&error);
     }
+}
+
+// Takes away the copy a completion made when the original could not be
+// saved after it, so the series does not go on twice. When the service went
+// away meanwhile, on a fresh client: the old one talks to nothing. What is
+// left is logged: completing the reminder again replaces that copy (same
+// UID), and a read shows the original alone until then.
+void takeBackCopy(ECalClient* client, DesktopStoreSession& session, DesktopCallDeadlines& deadlines,
+                  const std::string& listID, const std::string& copyUID, const std::string& reminderID) {
+    const auto remove = [&](ECalClient* on, GError** error) {
+        return e_cal_client_remove_object_sync(on, copyUID.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                               E_CAL_OPERATION_FLAG_NONE, nullptr, error);
+    };
+    GError* error = nullptr;
+    bool removed = remove(client, &error);
+    if (!removed && desktopServiceLost(error)) {
+        g_clear_error(&error);
+        session.forgetClients();
+        GRef<ECalClient> fresh =
+            session.client(Kind::taskList, listID, deadlines, DesktopClock::now() + desktopOpenTime, &error);
+        removed = fresh && remove(fresh.get(), &error);
+    }
+    if (removed) {
+        qCInfo(calendarStoreLog()) << "Desktop reminder" << reminderID.c_str() << "took back its next copy"
+                                   << copyUID.c_str();
+    } else {
+        qCWarning(calendarStoreLog()) << "Desktop reminder" << reminderID.c_str() << "left its next copy"
+                                      << copyUID.c_str() << "in place:" << (error ? error->message : "no answer")
+                                      << "- completing it again replaces that copy";
+    }
+    g_clear_error(&error);
 }
 
 // A series as written: its master and its moved occurrences by
@@ -414,7 +457,17 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
 ReminderResult<ReminderSnapshot> DesktopStoreCalls::readReminders(const std::string& localZone,
                                                                   const ReminderCancellation& cancellation) {
     if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
-    return onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
+    auto read = onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
+    if (!read.ok()) return read;
+    // A completion cut off midway shows its series once (series_next_uid.h).
+    ReminderSnapshot snapshot = read.value();
+    std::vector<std::string> uids;
+    for (const ReminderItem& item : snapshot.items) {
+        const auto place = splitDesktopReminderID(item.id);
+        uids.push_back(place ? place->second : std::string());
+    }
+    dropInterruptedSeriesCopies(snapshot.items, uids);
+    return snapshot;
 }
 
 ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std::string& localZone,
@@ -561,8 +614,12 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence, taking
     // the later moved occurrences with it.
+    // The copy's UID comes from the series and the occurrence completed: a
+    // retry after a completion cut off midway finds the copy it made.
+    const std::string copyUID =
+        seriesNextUID(current->uid, current->item.due ? std::optional(current->item.due->date) : std::nullopt);
     const TodoCompletion completion =
-        completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, Uuid::random().text());
+        completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, copyUID);
     if (!completion.texts && completion.refusal == TodoCompletionRefusal::unknownRepeat) {
         qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
                                       << "not completed: its repeat rule cannot be continued";
@@ -578,14 +635,24 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     }
 
     // Nothing here is retried: a second attempt after a write that landed
-    // unseen would make the series go on twice.
+    // unseen would make the series go on twice. A copy under the same UID
+    // is this completion's own, left by an attempt cut off (or reported as
+    // failed) after it was made: it is replaced, so the series goes on once.
     std::optional<std::string> nextUID;
     if (next) {
         GSList* created = nullptr;
         GSList* copy = g_slist_append(nullptr, next->master.get());
         for (const auto& [rid, moved] : next->moved) copy = g_slist_append(copy, moved.get());
-        const bool made =
+        bool made =
             e_cal_client_create_objects_sync(client, copy, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error);
+        if (!made && g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS)) {
+            g_clear_error(&error);
+            qCInfo(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
+                                       << "finds the next copy an earlier attempt made; it is replaced";
+            made = e_cal_client_remove_object_sync(client, copyUID.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
+                                                   E_CAL_OPERATION_FLAG_NONE, nullptr, &error) &&
+                   e_cal_client_create_objects_sync(client, copy, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error);
+        }
         g_slist_free(copy);
         if (!made) {
             const ReminderError refused = writeError(error, ReminderError::saveFailed);
@@ -603,10 +670,9 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
         qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
                                       << "could not be saved:" << (error ? error->message : "");
         g_clear_error(&error);
-        // The series must not go on twice.
+        // The series must not go on twice: the copy goes again.
         if (nextUID && !nextUID->empty())
-            e_cal_client_remove_object_sync(client, nextUID->c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
-                                            E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr);
+            takeBackCopy(client, *session_, *deadlines_, source->uid, *nextUID, expected.id);
         return fail(refused);
     }
     // The completed occurrence's own override, completed with it; then the
@@ -698,7 +764,7 @@ ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& 
     if (!todo) return ReminderError::createFailed;
     // The last moment to give up: once the zones are sent, the to-do follows.
     if (cancellation.isCancelled() || deadlines_->quitting()) return ReminderError::cancelled;
-    addZones(client, text);
+    addZones(client, text, *deadlines_, deadline, listID);
     gchar* uid = nullptr;
     if (!e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error)) {
         const ReminderError refused = writeError(error, ReminderError::createFailed);

@@ -700,14 +700,34 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
     // rename, so the window in which another program's write could be lost
     // is as short as the file system allows.
     if (!unchanged()) return refused(WriteResult::changed, "another program changed it while it was written");
-    if (stagedAdded && !stagedAdded->addAs(*addedName))
+    if (stagedAdded && !stagedAdded->replace(*addedName))
         return refused(refusalOf(errno), "adding the next copy failed: " + errnoText(errno));
     if (!staged->replace(*fileName)) {
         const int error = errno;
-        if (stagedAdded) calls_->unlinkAt(folder.get(), addedName->c_str(), 0);
+        if (stagedAdded && calls_->unlinkAt(folder.get(), addedName->c_str(), 0) != 0)
+            qCWarning(calendarStoreLog()).noquote()
+                << "Could not take back the next copy"
+                << shownPath(collectionPath(collectionID).value_or(collectionID) + "/" + added->name) << "left beside"
+                << shownPath(path) << "-" << errnoText(errno) << "- completing it again replaces that copy";
         return refused(refusalOf(error), "putting it in place failed: " + errnoText(error));
     }
     return WriteResult::written;
+}
+
+void VdirFolder::removeLeftTemporaries() const {
+    for (const VdirCollection& collection : collections()) {
+        FileDescriptor folder = openCollection(collection.id);
+        if (!folder.valid()) continue;
+        std::vector<std::string> removed, failed;
+        StagedFile::removeLeftTemporaries(*calls_, folder.get(), &removed, &failed);
+        const std::string path = collectionPath(collection.id).value_or(collection.id);
+        for (const std::string& name : removed)
+            qCInfo(calendarStoreLog()).noquote()
+                << "Removed" << shownPath(path + "/" + name) << "- left by a write that was cut off";
+        for (const std::string& name : failed)
+            qCWarning(calendarStoreLog()).noquote() << "Could not remove a file left by a write that was cut off in"
+                                                    << shownPath(path) << "-" << name.c_str();
+    }
 }
 
 VdirFolder::WriteResult VdirFolder::createItem(const std::string& collectionID, const std::string& name,

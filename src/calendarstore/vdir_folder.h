@@ -96,7 +96,9 @@ struct VdirItemFile {
     VdirFileStamp stamp;
 };
 
-// A new item written beside a replaced one.
+// A new item written beside a replaced one. Its name is the one that write
+// alone gives (worked out from what it replaces): a file of that name is a
+// copy the same write left when it was cut off, and is replaced.
 struct VdirNewItem {
     std::string name;
     std::string text;
@@ -185,13 +187,21 @@ public:
     // `failed` for anything else (a full disk, an unsafe text).
     enum class WriteResult { written, changed, readOnly, failed };
     // Replaces an item, keeping its mode, but only while it is still the
-    // version `expected`; `added`, when given, is added beside it in the
-    // same step (both or neither).
+    // version `expected`; `added`, when given, is put in place first, then
+    // the item (so a cut between the two leaves every date of a series in
+    // the old item still; a retry replaces the added one). A failure after
+    // the added one is in place takes it away again, or says why it could
+    // not.
     WriteResult replaceItem(const std::string& collectionID, const std::string& name, const VdirFileStamp& expected,
                             const std::string& text, const std::optional<VdirNewItem>& added = std::nullopt) const;
     // Adds a new item, with the mode the user's umask gives new files; never
     // replaces one.
     WriteResult createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
+    // Removes from every collection the app's own hidden temporaries
+    // (".perchlight-<UUID>.tmp") that a write cut off left; nothing else.
+    // Each removal and each failure is logged. Only while no write of the
+    // app may be staging in the folder.
+    void removeLeftTemporaries() const;
 
 private:
     struct Scan;

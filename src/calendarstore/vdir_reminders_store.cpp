@@ -4,6 +4,7 @@
 
 #include "calendarstore/calendarstore_log.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/series_next_uid.h"
 #include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_folder_monitor.h"
 #include "core/day_calendar.h"
@@ -77,6 +78,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     // (VdirContentsShare) instead of both opening them.
     struct ListRead {
         std::vector<ReminderItem> items;
+        std::vector<std::string> uids;  // each item's
         bool holdsEvents = false;
     };
     std::vector<ListRead> reads(listing->collections.size());
@@ -91,11 +93,15 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
         for (const VdirTodoCache::File* file :
              cache.collection(folder, collection.id, entries, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
-                if (!file->parsed->isCancelled) reads[i].items.push_back(file->parsed->item);
+                if (!file->parsed->isCancelled) {
+                    reads[i].items.push_back(file->parsed->item);
+                    reads[i].uids.push_back(file->parsed->uid);
+                }
             } else {
                 reads[i].holdsEvents = reads[i].holdsEvents || file->contents.event;
             }
         }
+        dropInterruptedSeriesCopies(reads[i].items, reads[i].uids);
     }
     if (cancellation.isCancelled()) return ReminderError::cancelled;
     ReminderSnapshot snapshot;
@@ -161,12 +167,17 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     postFolderRead(
         this, *executor_, options_.listings,
         [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
-         calls = options_.fileCalls] {
+         calls = options_.fileCalls, cleared = clearedRoot_] {
             if (cancellation.isCancelled()) return;
             const VdirFolder folder(root, calls);
             ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
             switch (monitor_->lookNow(root)) {
             case VdirFolderState::readable: {
+                // Once a start: this queue is the only writer, and it is not writing now.
+                if (*cleared != root) {
+                    folder.removeLeftTemporaries();
+                    *cleared = root;
+                }
                 const auto listing = listings->listing(folder, askedAt, cancellation);
                 result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
                 break;
@@ -222,7 +233,8 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         // A recurring to-do goes on as a new one in the same write, so a
         // completion never ends its series. Whatever cannot be edited safely,
         // or would not read back as this to-do completed, is not written.
-        const std::string nextUID = Uuid::random().text();
+        const std::string nextUID =
+            seriesNextUID(current->uid, current->item.due ? std::optional(current->item.due->date) : std::nullopt);
         const TodoCompletion completion = completedTodoTexts(file->text, now, nextUID);
         if (!completion.texts) {
             const bool unknownRepeat = completion.refusal == TodoCompletionRefusal::unknownRepeat;

@@ -81,6 +81,8 @@ private:
     PendingFetches<ReminderResult<ReminderSnapshot>> fetches_{this, ReminderError::timedOut};
     // Used on the store's queue only.
     std::shared_ptr<VdirTodoCache> cache_ = std::make_shared<VdirTodoCache>();
+    // The folder whose lists were cleared of what cut-off writes left (on the queue only).
+    std::shared_ptr<std::string> clearedRoot_ = std::make_shared<std::string>();
     // The listing the reads take (the shared one, or the store's own),
     // brought up to date by the watch's notices.
     std::shared_ptr<VdirListingShare> listings_;

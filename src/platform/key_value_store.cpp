@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,9 +18,12 @@
 #include <QString>
 
 #include "core/outside_json.h"
+#include "platform/file_calls.h"
+#include "platform/file_descriptor.h"
 #include "platform/platform_log.h"
 #include "platform/private_files.h"
 #include "platform/settings_file_text.h"
+#include "platform/staged_file.h"
 
 namespace perchlight {
 
@@ -100,10 +104,30 @@ constexpr std::size_t settingsFileLimit = 8 * 1024 * 1024;
 
 std::string settingsErrnoText() { return std::strerror(errno); }
 
+// A save cut off between its write and its rename leaves its hidden
+// temporary beside the file (beside the file a link points to): the next
+// start removes the app's own ones, nothing else. The store is made before
+// anything saves there.
+void removeLeftSettingsTemporaries(const std::string& path) {
+    const std::string target = linkedFilePath(path);
+    const auto slash = target.rfind('/');
+    const std::string folderPath = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const FileDescriptor folder(::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.valid()) return;
+    std::vector<std::string> removed, failed;
+    StagedFile::removeLeftTemporaries(*FileCalls::system(), folder.get(), &removed, &failed);
+    for (const std::string& name : removed)
+        qCInfo(platformLog()) << "removed" << (folderPath + "/" + name).c_str() << "left by a save that was cut off";
+    for (const std::string& name : failed)
+        qCWarning(platformLog()) << "could not remove a file left by a save that was cut off in" << folderPath.c_str()
+                                 << ":" << name.c_str();
+}
+
 }  // namespace
 
 SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
     : path_(path), text_(std::make_unique<SettingsFileText>()), saveContext_(std::make_unique<QObject>()) {
+    removeLeftSettingsTemporaries(path_);
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
         if (errno != ENOENT) {

@@ -1,18 +1,61 @@
 #include "platform/staged_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/uuid.h"
 
 namespace perchlight {
 
 namespace {
-std::string stagedTemporaryName() { return ".perchlight-" + Uuid::random().text() + ".tmp"; }
+constexpr std::string_view stagedPrefix = ".perchlight-";
+constexpr std::string_view stagedSuffix = ".tmp";
+std::string stagedTemporaryName() {
+    return std::string(stagedPrefix) + Uuid::random().text() + std::string(stagedSuffix);
+}
 }  // namespace
+
+bool StagedFile::isTemporaryName(std::string_view name) {
+    if (name.size() <= stagedPrefix.size() + stagedSuffix.size() ||
+        name.substr(0, stagedPrefix.size()) != stagedPrefix ||
+        name.substr(name.size() - stagedSuffix.size()) != stagedSuffix)
+        return false;
+    const std::string_view middle =
+        name.substr(stagedPrefix.size(), name.size() - stagedPrefix.size() - stagedSuffix.size());
+    return Uuid::parse(middle).has_value();
+}
+
+void StagedFile::removeLeftTemporaries(const FileCalls& calls, int folder, std::vector<std::string>* removed,
+                                       std::vector<std::string>* failed) {
+    // The listing reads its own descriptor: the caller's keeps its position.
+    const int listed = ::dup(folder);
+    if (listed < 0) return;
+    DIR* entries = ::fdopendir(listed);
+    if (!entries) {
+        ::close(listed);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(entries))
+        if (isTemporaryName(entry->d_name)) names.emplace_back(entry->d_name);
+    ::closedir(entries);
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (calls.statAt(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (calls.unlinkAt(folder, name.c_str(), 0) == 0) {
+            if (removed) removed->push_back(name);
+        } else if (failed) {
+            failed->push_back(name + ": " + std::strerror(errno));
+        }
+    }
+}
 
 std::optional<StagedFile> StagedFile::write(const FileCalls& calls, int folder, std::string_view contents,
                                             const Options& options, const char** failedStep) {

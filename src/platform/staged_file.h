@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -46,6 +47,17 @@ public:
     // naming the call that failed: "create", "mode", "write" or "flush".
     static std::optional<StagedFile> write(const FileCalls& calls, int folder, std::string_view contents,
                                            const Options& options, const char** failedStep = nullptr);
+
+    // Whether `name` is one this writer gives a hidden temporary:
+    // ".perchlight-<UUID>.tmp", nothing else.
+    static bool isTemporaryName(std::string_view name);
+    // Removes from the open folder the hidden temporaries that writes cut off
+    // (a kill, a power loss) left behind: regular files of such a name only,
+    // never followed through a link. Each one removed goes to `removed`, each
+    // that could not be to `failed` (with its error), when given. Run it only
+    // while no write of this process may be staging in that folder.
+    static void removeLeftTemporaries(const FileCalls& calls, int folder, std::vector<std::string>* removed = nullptr,
+                                      std::vector<std::string>* failed = nullptr);
 
     StagedFile(StagedFile&& other) noexcept;
     StagedFile& operator=(StagedFile&&) = delete;
