@@ -417,8 +417,10 @@ SeriesStep seriesRefusal(TodoCompletionRefusal why) {
 
 // The occurrences checked to be the same in the copy as in the rest of the series.
 constexpr std::size_t seriesCheckedOccurrences = 12;
-// More RRULEs than any writer uses: each is stepped, so their number bounds the work.
-constexpr std::size_t seriesMostRules = 4;
+// The RRULEs a completion steps: each is stepped under the libical lock
+// within its own budget, so their number bounds the time it is held; files
+// that hold more than one hold two.
+constexpr std::size_t seriesMostRules = 2;
 
 // The rest of the series after its first occurrence, the one completed:
 // its recurrence set (DTSTART, or DUE alone; each rule's dates with its

@@ -49,16 +49,17 @@ struct TodoCompletion {
 // without dates goes on without dates, as todoman's copy does. A leading
 // UTF-8 byte-order mark stays as it stands. Every other byte stays as
 // written: unknown and X- properties, values no library reads, folding,
-// line endings, alarms and other components. Refused as `unsafeEdit` when the file holds a NUL, its
-// blocks do not pair up or nest too deep, its root is neither a VCALENDAR
-// nor a VTODO, or an edited text does not read back as the same to-do (same
-// UID and summary) with the change made; as `unknownRepeat` when a rule
-// cannot be read, is in a calendar not stepped here, cannot be stepped
-// within its budget, stops before its next date (past libical's last year),
-// there are more rules than any writer uses or several without dates, or
-// the copy would not repeat as the rest of the series does (an interval
-// counted from a DTSTART the copy cannot keep). Any thread; takes the
-// libical lock for bounded work (recurrence_guard.h): callers hold none.
+// line endings, alarms and other components. Refused as `unsafeEdit` when
+// the file holds a NUL, its blocks do not pair up or nest too deep, its
+// root is neither a VCALENDAR nor a VTODO, or an edited text does not read
+// back as the same to-do (same UID and summary) with the change made; as
+// `unknownRepeat` when a rule cannot be read, is in a calendar not stepped
+// here, cannot be stepped within its budget, stops before its next date
+// (past libical's last year), when it has more than two rules or two
+// without dates, or when the copy would not repeat as the rest of the
+// series does (an interval counted from a DTSTART the copy cannot keep).
+// Any thread; takes the libical lock for bounded work (recurrence_guard.h):
+// callers hold none.
 TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID);
 
 }  // namespace perchlight

@@ -205,6 +205,10 @@ TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
               "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
              {"every other day, and an RDATE on a day between",
               "DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2\nRDATE:20261211T100000Z\n"},
+             {"more rules than are stepped",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO\nRRULE:FREQ=WEEKLY;BYDAY=TU\n"
+              "RRULE:FREQ=WEEKLY;BYDAY=WE\n"},
+             {"two rules without dates", "RRULE:FREQ=WEEKLY\nRRULE:FREQ=DAILY\n"},
          }) {
         SCOPED_TRACE(c.what);
         const TodoCompletion completion = completedTodoTexts(completionTodo(c.lines), now, "NEXT");
