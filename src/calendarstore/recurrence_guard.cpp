@@ -1,9 +1,15 @@
 #include "calendarstore/recurrence_guard.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
 #include <string>
 #include <strings.h>
+
+#include <unicode/ucal.h>
 
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
@@ -141,6 +147,61 @@ const std::vector<std::string>& guardOtherCalendars() {
 // is the same in every calendar and checked as a Gregorian one. Yearly and
 // monthly rules with months, month days and plain weekdays stop at
 // libical's last year, within a second even from the year 1.
+// The most days each month of a calendar whose months libical numbers as
+// ICU does (from 1, no leap months) has in the years around now, by month
+// number; empty where ICU does not know the calendar. Worked out once a
+// calendar (a few hundred of ICU's steps).
+std::map<int, int> guardLongestMonths(const std::string& calendar) {
+    static std::mutex mutex;
+    static std::map<std::string, std::map<int, int>> known;
+    std::lock_guard guard(mutex);
+    if (const auto found = known.find(calendar); found != known.end()) return found->second;
+    std::map<int, int> longest;
+    std::string locale = "en@calendar=";
+    for (char c : calendar) locale += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    UErrorCode status = U_ZERO_ERROR;
+    UCalendar* cal = ucal_open(u"UTC", -1, locale.c_str(), UCAL_DEFAULT, &status);
+    if (U_SUCCESS(status) && cal) {
+        ucal_setMillis(cal, static_cast<UDate>(std::time(nullptr)) * 1000.0, &status);
+        const int32_t year = ucal_get(cal, UCAL_EXTENDED_YEAR, &status);
+        // Forty years hold every leap pattern of these calendars (Persian's 33-year one at most).
+        for (int32_t y = year - 20; U_SUCCESS(status) && y < year + 20; ++y) {
+            for (int32_t month = 0; U_SUCCESS(status) && month < 13; ++month) {
+                ucal_clear(cal);
+                ucal_set(cal, UCAL_EXTENDED_YEAR, y);
+                ucal_set(cal, UCAL_MONTH, month);
+                ucal_set(cal, UCAL_DATE, 1);
+                const int32_t days = ucal_getLimit(cal, UCAL_DATE, UCAL_ACTUAL_MAXIMUM, &status);
+                // A month past the year's last rolls into the next year.
+                if (U_SUCCESS(status) && ucal_get(cal, UCAL_MONTH, &status) == month)
+                    longest[month + 1] = std::max(longest[month + 1], static_cast<int>(days));
+            }
+        }
+    }
+    if (cal) ucal_close(cal);
+    if (U_FAILURE(status)) longest.clear();
+    known[calendar] = longest;
+    return longest;
+}
+
+// Whether a month day of the rule falls in one of its months in some year:
+// libical searches until its last year for one no month has (the 7th of
+// the Ethiopic 13th month, of 5 or 6 days), which takes seconds. Calendars
+// with leap months (Hebrew, Chinese, Dangi) number their months otherwise
+// and pass here; their months are 29 or 30 days long.
+bool guardMonthDaysFit(const std::string& calendar, const RecurrenceRule& parts) {
+    if (parts.monthDays.empty() || calendar == "HEBREW" || calendar == "CHINESE" || calendar == "DANGI") return true;
+    const std::map<int, int> longest = guardLongestMonths(calendar);
+    if (longest.empty()) return true;
+    for (const auto& [month, days] : longest) {
+        if (!parts.months.empty() && std::find(parts.months.begin(), parts.months.end(), month) == parts.months.end())
+            continue;
+        for (int day : parts.monthDays)
+            if (std::abs(day) <= days) return true;
+    }
+    return false;
+}
+
 bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const RecurrenceRule& parts) {
     const char* known = icalKnownCalendar(rule.rscale);
     if (!known) return false;
@@ -158,7 +219,8 @@ bool guardOtherCalendarSearchEnds(const icalrecurrencetype& rule, const Recurren
     const int longest = longMonths ? 31 : 30;
     return std::all_of(parts.monthDays.begin(), parts.monthDays.end(),
                        [longest](int day) { return day != 0 && day >= -longest && day <= longest; }) &&
-           std::all_of(parts.months.begin(), parts.months.end(), [](int month) { return month >= 1 && month <= 13; });
+           std::all_of(parts.months.begin(), parts.months.end(), [](int month) { return month >= 1 && month <= 13; }) &&
+           guardMonthDaysFit(calendar, parts);
 }
 
 GuardedOccurrences guardRefused() {

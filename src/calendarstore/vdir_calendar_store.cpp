@@ -168,7 +168,7 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent) : QObject
 
 VdirCalendarStore::~VdirCalendarStore() {
     fetches_.cancelAll();
-    executor_.reset();
+    releaseFolderStoreQueue(executor_, released_, "calendar");
 }
 
 // Answered from what the store's queue last found: the UI thread never
@@ -203,7 +203,7 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(this, *executor_, options_.listings,
                    [this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt, cache = cache_,
-                    listings = listings_, calls = options_.fileCalls] {
+                    listings = listings_, calls = options_.fileCalls, released = released_] {
                        if (cancellation.isCancelled()) return;
                        const VdirFolder folder(root, calls);
                        FetchResult result = CalendarReadError::accessDenied;
@@ -218,6 +218,8 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
                        case VdirFolderState::missing: result = CalendarReadError::unavailable; break;
                        case VdirFolderState::denied: result = CalendarReadError::accessDenied; break;
                        }
+                       // A store released meanwhile is gone: nothing of it is touched.
+                       if (*released) return;
                        const auto* error = std::get_if<CalendarReadError>(&result);
                        // What a failed read found is what the UI thread answers next.
                        if (error && !cancellation.isCancelled()) monitor_->lookNow(root);

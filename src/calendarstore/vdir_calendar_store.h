@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,6 +82,8 @@ private:
     VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
+    // Set at release: a job left behind on the queue touches the store no more.
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The account of a calendar outside any account folder.

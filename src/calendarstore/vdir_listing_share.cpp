@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "calendarstore/calendarstore_log.h"
 #include "platform/folder_watch.h"
 #include "platform/main_thread.h"
 
@@ -218,6 +219,16 @@ std::size_t VdirListingShare::wholeListingsTaken() const {
 std::size_t VdirListingShare::keptListingsHanded() const {
     std::lock_guard lock(mutex_);
     return keptHanded_;
+}
+
+void releaseFolderStoreQueue(std::unique_ptr<Executor>& queue, const std::shared_ptr<std::atomic<bool>>& released,
+                             const char* store) {
+    *released = true;
+    if (auto* serial = dynamic_cast<SerialExecutor*>(queue.get()); serial && !serial->release(folderStoreReleaseLimit))
+        qCWarning(calendarStoreLog()) << "The calendar folder's" << store << "queue did not end within"
+                                      << folderStoreReleaseLimit.count()
+                                      << "ms (a file call that does not answer); it is left behind";
+    queue.reset();
 }
 
 }  // namespace perchlight

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -153,5 +154,17 @@ private:
 // this one's listing begins and may take it. `store` owns `queue`.
 void postFolderRead(QObject* store, Executor& queue, const std::shared_ptr<VdirListingShare>& listings,
                     Executor::Job read);
+
+// How long a store's release waits for its queue's running job (a read or a
+// write on a mount that stopped answering): quitting goes on after it.
+inline constexpr std::chrono::milliseconds folderStoreReleaseLimit{1000};
+
+// Ends a store's queue at its release: the jobs not started are dropped, the
+// running one is waited for up to `folderStoreReleaseLimit`, then left
+// behind (logged). A job left behind sees `released` set before the wait
+// begins and touches its store no more; a write it is in the middle of
+// ends as a cut-off one would (each step whole, a retry finishes it).
+void releaseFolderStoreQueue(std::unique_ptr<Executor>& queue, const std::shared_ptr<std::atomic<bool>>& released,
+                             const char* store);
 
 }  // namespace perchlight

@@ -130,7 +130,7 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
 
 VdirRemindersStore::~VdirRemindersStore() {
     fetches_.cancelAll();
-    executor_.reset();
+    releaseFolderStoreQueue(executor_, released_, "reminders");
 }
 
 // Answered from what the store's queue last found: the UI thread never
@@ -167,7 +167,7 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     postFolderRead(
         this, *executor_, options_.listings,
         [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
-         calls = options_.fileCalls, cleared = clearedRoot_] {
+         calls = options_.fileCalls, cleared = clearedRoot_, released = released_] {
             if (cancellation.isCancelled()) return;
             const VdirFolder folder(root, calls);
             ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
@@ -186,6 +186,8 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
             case VdirFolderState::denied: result = ReminderError::accessDenied; break;
             }
             // What a failed read found is what the UI thread answers next.
+            // A store released meanwhile is gone: nothing of it is touched.
+            if (*released) return;
             if (!result.ok() && !cancellation.isCancelled()) monitor_->lookNow(root);
             if (result.ok()) {
                 std::vector<std::string> watched{root};
@@ -209,8 +211,10 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    executor_->post([this, root, zone, now, item, cancellation, reply, calls = options_.fileCalls] {
-        const auto answer = [this, reply](ReminderOutcome outcome) {
+    executor_->post([this, root, zone, now, item, cancellation, reply, calls = options_.fileCalls,
+                     released = released_] {
+        const auto answer = [this, reply, released](ReminderOutcome outcome) {
+            if (*released) return;  // the store is gone; its write is whole or not begun
             postToMain(this, [this, reply, outcome] {
                 // A failed save voids a read that may have seen half of it.
                 if (outcome && outcome->is(ReminderError::saveFailed)) cancelFetch();
@@ -261,35 +265,37 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
     const std::string root = options_.folder();
     const std::string zone = options_.localZone();
     const Date now = options_.now();
-    executor_->post([this, root, zone, now, draft, listID, cancellation, reply, calls = options_.fileCalls] {
-        const auto answer = [this, reply](ReminderResult<ReminderItem> result) {
-            postToMain(this, [this, reply, result] {
-                if (!result.ok() && result.failure().is(ReminderError::createFailed)) cancelFetch();
-                if (reply) reply(result);
-            });
-        };
-        if (draft.title.empty()) return answer(ReminderError::emptyTitle);
-        if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
-        const VdirFolder folder(root, calls);
-        if (root.empty() || folder.state() == VdirFolderState::denied) return answer(ReminderError::accessDenied);
-        const auto collection = folder.collection(listID);
-        if (!collection) return answer(ReminderError::listUnavailable);
-        if (!collection->isWritable) return answer(ReminderError::readOnly);
-        const std::string uid = Uuid::random().text();
-        const std::string name = uid + ".ics";
-        const std::string text = newTodoText(draft, uid, now, zone);
-        if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
-        switch (folder.createItem(listID, name, text)) {
-        case VdirFolder::WriteResult::written: break;
-        case VdirFolder::WriteResult::readOnly: return answer(ReminderError::readOnly);
-        case VdirFolder::WriteResult::changed:
-        case VdirFolder::WriteResult::failed: return answer(ReminderError::createFailed);
-        }
-        const auto file = folder.item(listID, name);
-        const auto created = file ? readTodo(listID, *file, zone) : std::nullopt;
-        if (!created) return answer(ReminderError::createFailed);
-        answer(created->item);
-    });
+    executor_->post(
+        [this, root, zone, now, draft, listID, cancellation, reply, calls = options_.fileCalls, released = released_] {
+            const auto answer = [this, reply, released](ReminderResult<ReminderItem> result) {
+                if (*released) return;  // the store is gone
+                postToMain(this, [this, reply, result] {
+                    if (!result.ok() && result.failure().is(ReminderError::createFailed)) cancelFetch();
+                    if (reply) reply(result);
+                });
+            };
+            if (draft.title.empty()) return answer(ReminderError::emptyTitle);
+            if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
+            const VdirFolder folder(root, calls);
+            if (root.empty() || folder.state() == VdirFolderState::denied) return answer(ReminderError::accessDenied);
+            const auto collection = folder.collection(listID);
+            if (!collection) return answer(ReminderError::listUnavailable);
+            if (!collection->isWritable) return answer(ReminderError::readOnly);
+            const std::string uid = Uuid::random().text();
+            const std::string name = uid + ".ics";
+            const std::string text = newTodoText(draft, uid, now, zone);
+            if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
+            switch (folder.createItem(listID, name, text)) {
+            case VdirFolder::WriteResult::written: break;
+            case VdirFolder::WriteResult::readOnly: return answer(ReminderError::readOnly);
+            case VdirFolder::WriteResult::changed:
+            case VdirFolder::WriteResult::failed: return answer(ReminderError::createFailed);
+            }
+            const auto file = folder.item(listID, name);
+            const auto created = file ? readTodo(listID, *file, zone) : std::nullopt;
+            if (!created) return answer(ReminderError::createFailed);
+            answer(created->item);
+        });
 }
 
 std::optional<std::pair<std::string, std::string>> VdirRemindersStore::splitReminderID(const std::string& id) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,8 @@ private:
     VdirFolderMonitor* monitor_ = nullptr;
     // Last, so it stops before the rest goes: its jobs post back to this store.
     std::unique_ptr<Executor> executor_;
+    // Set at release: a job left behind on the queue touches the store no more.
+    std::shared_ptr<std::atomic<bool>> released_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // The list a collection is: its `displayname` (else its name) and `color`.

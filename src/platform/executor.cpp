@@ -19,38 +19,58 @@ void joinAll(std::vector<std::thread>& threads) {
 
 }  // namespace
 
-SerialExecutor::SerialExecutor(std::string label) : label_(std::move(label)), worker_([this] { run(); }) {
+SerialExecutor::SerialExecutor(std::string label)
+    : label_(std::move(label)), worker_([queue = queue_] { run(queue); }) {
     nameThread(worker_, label_);
 }
 
 SerialExecutor::~SerialExecutor() {
+    if (!worker_.joinable()) return;  // released
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
+        std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+        queue_->jobs.clear();
     }
-    wake_.notify_all();
+    queue_->wake.notify_all();
     worker_.join();
+}
+
+bool SerialExecutor::release(std::chrono::milliseconds limit) {
+    if (!worker_.joinable()) return true;
+    std::unique_lock lock(queue_->mutex);
+    queue_->stopping = true;
+    // Dropped outside the lock: a job's captures may be large.
+    std::deque<Job> dropped = std::move(queue_->jobs);
+    queue_->wake.notify_all();
+    const bool ended = queue_->ended.wait_for(lock, limit, [this] { return queue_->done; });
+    lock.unlock();
+    if (ended) worker_.join();
+    else worker_.detach();
+    return ended;
 }
 
 void SerialExecutor::post(Job job) {
     {
-        std::lock_guard lock(mutex_);
-        if (stopping_) return;
-        jobs_.push_back(std::move(job));
+        std::lock_guard lock(queue_->mutex);
+        if (queue_->stopping) return;
+        queue_->jobs.push_back(std::move(job));
     }
-    wake_.notify_one();
+    queue_->wake.notify_one();
 }
 
-void SerialExecutor::run() {
+void SerialExecutor::run(const std::shared_ptr<Queue>& queue) {
     for (;;) {
         Job job;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-            if (stopping_) return;
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
+            std::unique_lock lock(queue->mutex);
+            queue->wake.wait(lock, [&queue] { return queue->stopping || !queue->jobs.empty(); });
+            if (queue->stopping) {
+                queue->done = true;
+                queue->ended.notify_all();
+                return;
+            }
+            job = std::move(queue->jobs.front());
+            queue->jobs.pop_front();
         }
         job();
     }

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,21 +26,33 @@ public:
 class SerialExecutor final : public Executor {
 public:
     explicit SerialExecutor(std::string label);
-    ~SerialExecutor() override;  // finishes the running job, drops the rest
+    ~SerialExecutor() override;  // finishes the running job, drops the rest (unless released)
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
 
-    void post(Job job) override;
+    void post(Job job) override;  // ignored once released
     const std::string& label() const { return label_; }
 
+    // Drops the jobs not yet started and waits at most `limit` for the
+    // running one: true when the thread ended, false when it is left behind
+    // still running that job (it ends with it; the queue lives on with it).
+    // A job that may be left behind must not touch its owner once it is
+    // released. Main thread, once.
+    bool release(std::chrono::milliseconds limit);
+
 private:
-    void run();
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::condition_variable ended;
+        std::deque<Job> jobs;
+        bool stopping = false;
+        bool done = false;
+    };
+    static void run(const std::shared_ptr<Queue>& queue);
 
     std::string label_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<Job> jobs_;
-    bool stopping_ = false;
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
     std::thread worker_;
 };
 

@@ -113,6 +113,12 @@ TEST(RecurrenceGuard, RefusesWhatCannotMatchAndWorkPastItsBudget) {
     EXPECT_TRUE(refused("FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", from, to));
     EXPECT_TRUE(refused("FREQ=YEARLY;RSCALE=KLINGON", from, to));
     EXPECT_FALSE(refused("FREQ=YEARLY;RSCALE=HEBREW;BYMONTH=5L", from, to));
+    // The Ethiopic 13th month has 5 days, 6 in a leap year: its 7th never
+    // comes, and libical would search for it until its last year.
+    EXPECT_TRUE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=7", from, to));
+    EXPECT_TRUE(refused("RSCALE=PERSIAN;FREQ=YEARLY;BYMONTH=12;BYMONTHDAY=31", from, to));
+    EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=13;BYMONTHDAY=6", from, to));
+    EXPECT_FALSE(refused("RSCALE=ETHIOPIC;FREQ=MONTHLY;BYMONTH=12,13;BYMONTHDAY=7", from, to));
     EXPECT_FALSE(refused("FREQ=DAILY", from, to));
     // Every day with a COUNT (which must be counted from its start) since the
     // year 1 is more work than one read may do.

@@ -1,0 +1,243 @@
+// A completion of a repeating to-do cut off at any of its file calls (as a
+// kill or a power loss would cut it) and then tried again from a fresh start
+// leaves each date of the series in one file and one open item; and the
+// folder's stores let go within a second while a file call never answers.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <set>
+
+#include <fcntl.h>
+
+#include <gtest/gtest.h>
+
+#include "calendarstore/series_next_uid.h"
+#include "calendarstore/vdir_calendar_store.h"
+#include "calendarstore/vdir_reminders_store.h"
+#include "core/day_calendar.h"
+#include "event_loop.h"
+#include "temporary_folder.h"
+#include "text_files.h"
+
+using namespace perchlight;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The system's calls, where every call that changes the disk from the
+// `cutAt`-th on fails and does nothing: the process died there (a cleanup
+// after the cut never happens either).
+class CutOffFileCalls final : public VdirFileCalls {
+public:
+    std::atomic<int> cutAt = 0;  // 0: nothing is cut
+    mutable std::atomic<int> changes = 0;
+
+    int openAt(int folder, const char* name, int flags, mode_t mode) const override {
+        const bool creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+        if (creates && cut()) return -1;
+        return VdirFileCalls::openAt(folder, name, flags, mode);
+    }
+    ssize_t write(int fd, const void* buffer, std::size_t size) const override {
+        return cut() ? -1 : VdirFileCalls::write(fd, buffer, size);
+    }
+    int sync(int fd) const override { return cut() ? -1 : VdirFileCalls::sync(fd); }
+    int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) const override {
+        return cut() ? -1 : VdirFileCalls::linkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int renameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) const override {
+        return cut() ? -1 : VdirFileCalls::renameAt(fromFolder, from, toFolder, to, flags);
+    }
+    int unlinkAt(int folder, const char* name, int flags) const override {
+        return cut() ? -1 : VdirFileCalls::unlinkAt(folder, name, flags);
+    }
+
+private:
+    bool cut() const {
+        const int call = ++changes;
+        if (cutAt == 0 || call < cutAt) return false;
+        errno = EIO;
+        return true;
+    }
+};
+
+// The calls of a mount that stopped answering: opening `stuckName` waits
+// until the test lets it go.
+class StuckFileCalls final : public VdirFileCalls {
+public:
+    std::string stuckName;
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    mutable bool entered = false;
+    bool letGo = false;
+
+    int openAt(int folder, const char* name, int flags, mode_t mode) const override {
+        if (name == stuckName) {
+            std::unique_lock lock(mutex);
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return letGo; });
+        }
+        return VdirFileCalls::openAt(folder, name, flags, mode);
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        letGo = true;
+        changed.notify_all();
+    }
+    bool waitEntered() const {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(5), [this] { return entered; });
+    }
+};
+
+const Date cutoffNow = Date::fromUnix(1773100000);  // 2026-03-09
+
+std::string cutoffSeries() {
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:water\r\n"
+           "DTSTAMP:20260101T100000Z\r\nSUMMARY:Water the plants\r\nDUE;TZID=Europe/Berlin:20260310T090000\r\n"
+           "RRULE:FREQ=DAILY;COUNT=5\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+std::unique_ptr<VdirRemindersStore> cutoffStore(const fs::path& root, std::shared_ptr<VdirFileCalls> calls) {
+    VdirRemindersStore::Options options;
+    options.folder = [root] { return root.string(); };
+    options.localZone = [] { return std::string("Europe/Berlin"); };
+    options.now = [] { return cutoffNow; };
+    options.fileCalls = std::move(calls);
+    return std::make_unique<VdirRemindersStore>(std::move(options));
+}
+
+ReminderResult<ReminderSnapshot> cutoffRead(VdirRemindersStore& store) {
+    std::optional<ReminderResult<ReminderSnapshot>> answer;
+    store.fetch([&answer](ReminderResult<ReminderSnapshot> r) { answer = r; });
+    spinUntil([&answer] { return answer.has_value(); }, 5000);
+    return answer.value_or(ReminderError::timedOut);
+}
+
+ReminderOutcome cutoffComplete(VdirRemindersStore& store, const ReminderItem& item) {
+    std::optional<ReminderOutcome> answer;
+    store.complete(item, {}, [&answer](ReminderOutcome o) { answer = o; });
+    spinUntil([&answer] { return answer.has_value(); }, 5000);
+    return answer.value_or(ReminderFailure::of(ReminderError::timedOut));
+}
+
+std::vector<ReminderItem> openItems(const ReminderSnapshot& snapshot) {
+    std::vector<ReminderItem> open;
+    for (const ReminderItem& item : snapshot.items)
+        if (!item.isCompleted) open.push_back(item);
+    return open;
+}
+
+// Each file's DUE lines and RRULE, to tell which dates each file holds.
+std::multiset<std::string> openSeriesLines(const fs::path& list) {
+    std::multiset<std::string> lines;
+    for (const auto& entry : fs::directory_iterator(list)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("STATUS:COMPLETED") != std::string::npos) continue;
+        for (const char* name : {"DUE;", "RRULE:"}) {
+            const auto at = text.find(name);
+            if (at != std::string::npos) lines.insert(text.substr(at, text.find('\r', at) - at));
+        }
+    }
+    return lines;
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+TEST(VdirCompletionCutOff, ACompletionCutAtAnyStepAndTriedAgainLeavesEachDateOnce) {
+    ensureCoreApplication();
+    const std::string copyName =
+        seriesNextUID("water", DayCalendar::inZone("Europe/Berlin").instantOf(CivilDay{2026, 3, 10}, 9 * 3600.0)) +
+        ".ics";
+    bool reachedTheEnd = false;
+    for (int cut = 1; !reachedTheEnd && cut < 40; ++cut) {
+        SCOPED_TRACE("cut at change " + std::to_string(cut));
+        TemporaryFolder temporary;
+        const fs::path root = fs::path(temporary.path()) / "calendars";
+        const fs::path list = root / "home";
+        writeText((list / "water.ics").string(), cutoffSeries());
+        // A temporary a cut-off write left, and a user's file much like one.
+        writeText((list / ".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp").string(), "half");
+        writeText((list / ".perchlight-notes.tmp").string(), "mine");
+        {
+            auto calls = std::make_shared<CutOffFileCalls>();
+            auto store = cutoffStore(root, calls);
+            const auto first = cutoffRead(*store);
+            ASSERT_TRUE(first.ok());
+            ASSERT_EQ(openItems(first.value()).size(), 1u);
+            calls->changes = 0;
+            calls->cutAt = cut;
+            const ReminderOutcome outcome = cutoffComplete(*store, openItems(first.value()).front());
+            reachedTheEnd = !outcome.has_value() && calls->changes < cut;
+        }
+        // The next start: the store clears what the cut left and shows the series once.
+        auto store = cutoffStore(root, std::make_shared<CutOffFileCalls>());
+        const auto after = cutoffRead(*store);
+        ASSERT_TRUE(after.ok());
+        const auto open = openItems(after.value());
+        ASSERT_EQ(open.size(), 1u);
+        EXPECT_FALSE(namesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
+        EXPECT_TRUE(namesIn(list).count(".perchlight-notes.tmp")) << "only the app's own temporaries go";
+        if (open.front().id == "home/water.ics") {
+            EXPECT_EQ(cutoffComplete(*store, open.front()), std::nullopt);
+        }
+        // Completed once, whatever the cut: the original done, one copy open with the rest.
+        EXPECT_EQ(namesIn(list), (std::set<std::string>{".perchlight-notes.tmp", "water.ics", copyName}));
+        EXPECT_EQ(openSeriesLines(list),
+                  (std::multiset<std::string>{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"}));
+        const auto last = cutoffRead(*store);
+        ASSERT_TRUE(last.ok());
+        ASSERT_EQ(openItems(last.value()).size(), 1u);
+        EXPECT_EQ(openItems(last.value()).front().id, "home/" + copyName);
+    }
+    EXPECT_TRUE(reachedTheEnd) << "every step of the completion was cut once";
+}
+
+// Quitting releases the stores: a read stuck in a file call that never
+// answers holds the release up to its limit, then is left behind, and
+// touches the released store no more once it answers.
+TEST(VdirCompletionCutOff, AStoreLetsGoWithinASecondWhileItsQueueIsStuck) {
+    ensureCoreApplication();
+    TemporaryFolder temporary;
+    const fs::path root = fs::path(temporary.path()) / "calendars";
+    writeText((root / "home" / "water.ics").string(), cutoffSeries());
+    for (const bool reminders : {true, false}) {
+        SCOPED_TRACE(reminders ? "reminders" : "calendar");
+        auto calls = std::make_shared<StuckFileCalls>();
+        calls->stuckName = "home";
+        std::unique_ptr<QObject> store;
+        if (reminders) {
+            auto own = cutoffStore(root, calls);
+            own->fetch([](ReminderResult<ReminderSnapshot>) {});
+            store = std::move(own);
+        } else {
+            VdirCalendarStore::Options options;
+            options.folder = [root] { return root.string(); };
+            options.localZone = [] { return std::string("Europe/Berlin"); };
+            options.fileCalls = calls;
+            auto own = std::make_unique<VdirCalendarStore>(std::move(options));
+            own->fetch({cutoffNow, cutoffNow.adding(86400.0 * 7)}, {}, [](CalendarReading::FetchResult) {});
+            store = std::move(own);
+        }
+        spinUntil([&calls] { return calls->waitEntered(); }, 5000);
+        ASSERT_TRUE(calls->waitEntered());
+        const auto began = std::chrono::steady_clock::now();
+        store.reset();
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        EXPECT_LT(took, 1.3);
+        // The call answers after all: the job left behind ends without its store.
+        calls->release();
+        spinUntil([] { return false; }, 300);
+    }
+}
