@@ -18,6 +18,7 @@
 #include "calendarstore/ical_zones.h"
 #include "calendarstore/libical_lock.h"
 #include "calendarstore/recurrence_guard.h"
+#include "core/calendar_system_day.h"
 
 namespace perchlight {
 
@@ -171,7 +172,7 @@ std::optional<std::string> valueInFormOf(std::string_view written, const icaltim
 struct SeriesTime {
     long long wall = 0;
     bool isDate = false;
-    bool fromRule = false;  // the rule yields it (not only an RDATE)
+    bool fromRule = false;  // a rule yields it (not only an RDATE)
 };
 
 constexpr long long seriesSecondsPerDay = 86400;
@@ -184,18 +185,52 @@ bool seriesSame(const SeriesTime& a, const SeriesTime& b) {
     return a.wall == b.wall;
 }
 
+// The zone a line's TZID names, as libical finds it (the file's own block,
+// else its built-in zone); none without a TZID or for a zone not known.
+icaltimezone* seriesZoneOf(const IcalContentLine& line, icalcomponent* root) {
+    const auto head = line.head();
+    if (!head || head->empty()) return nullptr;
+    const std::string_view parameters = head->substr(0, head->size() - 1);
+    bool quoted = false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= parameters.size(); ++i) {
+        if (i < parameters.size() && parameters[i] == '"') quoted = !quoted;
+        if (i < parameters.size() && (quoted || parameters[i] != ';')) continue;
+        std::string_view part = parameters.substr(start, i - start);
+        start = i + 1;
+        if (part.size() <= 5 || icalUpper(part.substr(0, 5)) != "TZID=") continue;
+        part.remove_prefix(5);
+        if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
+        const std::string name(part);
+        icaltimezone* zone = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
+                                 ? icalcomponent_get_timezone(root, name.c_str())
+                                 : nullptr;
+        if (!zone) zone = icaltimezone_get_builtin_timezone(name.c_str());
+        icalerror_clear_errno();
+        return zone;
+    }
+    return nullptr;
+}
+
 // One written value ("20261218", "20261218T080000", "…Z", a PERIOD's
-// start) on the clock of `zone`: a UTC time is moved onto it, a date or a
-// local time is taken as written.
-std::optional<SeriesTime> seriesTimeOf(std::string_view written, icaltimezone* zone, IcalZones& zones) {
+// start) on the clock of `zone` (UTC's for a series of dates or local
+// times, as libical counts them): a UTC time, or one on the clock of its
+// line's own zone (`written` in `own`), is moved onto it; a date or a local
+// time is taken as written.
+std::optional<SeriesTime> seriesTimeOf(std::string_view written, icaltimezone* own, icaltimezone* zone,
+                                       IcalZones& zones) {
     std::string value(icalTrimmed(written));
     if (const auto slash = value.find('/'); slash != std::string::npos) value.resize(slash);
     if (value.size() != 8 && value.size() != 15 && value.size() != 16) return std::nullopt;
     icaltimetype t = icaltime_from_string(value.c_str());
     icalerror_clear_errno();
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
-    if (!t.is_date && icaltime_is_utc(t) && zone && zone != icaltimezone_get_utc_timezone())
+    if (!t.is_date && icaltime_is_utc(t) && zone && zone != icaltimezone_get_utc_timezone()) {
         t = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(t))), zone);
+    } else if (!t.is_date && !icaltime_is_utc(t) && own && own != zone) {
+        t.zone = own;
+        t = zones.wallTime(zones.instant(t), zone ? zone : icaltimezone_get_utc_timezone());
+    }
     return SeriesTime{icalWallSeconds(t), t.is_date != 0, false};
 }
 
@@ -213,7 +248,7 @@ std::vector<std::string_view> seriesValuesOf(std::string_view value) {
 
 // What a series is made of, on its first occurrence's clock.
 struct TodoSeries {
-    std::optional<icalrecurrencetype> rule;  // none for RDATEs alone
+    std::vector<icalrecurrencetype> rules;  // RRULEs, in their order; none for RDATEs alone
     icaltimetype first;  // without a zone
     std::vector<SeriesTime> extra;  // RDATE
     std::vector<SeriesTime> excluded;  // EXDATE
@@ -227,15 +262,15 @@ constexpr int seriesLibicalLastYear = 2582;
 
 // A series' first occurrences, as far as they were stepped.
 struct SeriesDates {
-    // Its first date, the rule's and the RDATEs, less the EXDATEs, in order.
+    // Its first date, the rules' and the RDATEs, less the EXDATEs, in order.
     std::vector<SeriesTime> occurrences;
-    // The rule's own, excluded ones too.
-    std::vector<long long> ruleWalls;
-    // The rule can match but was not stepped within its budget, or libical
+    // Each rule's own, excluded ones too.
+    std::vector<std::vector<long long>> ruleWalls;
+    // A rule can match but was not stepped within its budget, or libical
     // could not start it.
     bool ruleRefused = false;
-    // The rule gave fewer dates than asked for: it ended, or libical stopped.
-    bool ruleExhausted = false;
+    // Each rule: it gave fewer dates than asked for, as it ended or libical stopped.
+    std::vector<bool> ruleExhausted;
 };
 
 icaltimetype seriesSearchEnd(const icaltimetype& first) {
@@ -254,20 +289,27 @@ SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
     std::vector<SeriesTime> all;
     const bool isDate = series.first.is_date != 0;
     all.push_back({icalWallSeconds(series.first), isDate, false});
-    // Stepped no further than `limit`: what lies beyond the last one is not known.
+    // Each rule stepped no further than `limit`: what lies beyond the
+    // earliest of their last ones is not known.
     std::optional<long long> known;
-    if (series.rule && icalRuleCanMatch(*series.rule, series.first)) {
+    for (const icalrecurrencetype& rule : series.rules) {
+        dates.ruleWalls.emplace_back();
+        dates.ruleExhausted.push_back(false);
+        if (!icalRuleCanMatch(rule, series.first)) continue;
         const GuardedOccurrences stepped =
-            guardedRuleOccurrences(*series.rule, series.first, series.first, seriesSearchEnd(series.first), limit);
-        dates.ruleRefused = stepped.refused;
-        dates.ruleExhausted = !stepped.refused && stepped.starts.size() < limit;
+            guardedRuleOccurrences(rule, series.first, series.first, seriesSearchEnd(series.first), limit);
+        dates.ruleRefused = dates.ruleRefused || stepped.refused;
+        dates.ruleExhausted.back() = !stepped.refused && stepped.starts.size() < limit;
         for (const icaltimetype& t : stepped.starts) {
             all.push_back({icalWallSeconds(t), isDate, true});
-            dates.ruleWalls.push_back(icalWallSeconds(t));
+            dates.ruleWalls.back().push_back(icalWallSeconds(t));
         }
-        if (stepped.starts.size() >= limit) known = icalWallSeconds(stepped.starts.back());
+        if (stepped.starts.size() >= limit)
+            known = std::min(known.value_or(icalWallSeconds(stepped.starts.back())),
+                             icalWallSeconds(stepped.starts.back()));
     }
-    // The to-do stands for its first date: an RDATE before it is past.
+    // The to-do stands for its first date: an RDATE before it is done with
+    // it, and stays in the completed file.
     for (const SeriesTime& extra : series.extra)
         if ((!known || extra.wall <= *known) && extra.wall > all.front().wall) all.push_back(extra);
     std::stable_sort(all.begin(), all.end(), [](const SeriesTime& a, const SeriesTime& b) { return a.wall < b.wall; });
@@ -316,7 +358,8 @@ std::string seriesWithCount(std::string_view value, long long count) {
 // The parts a rule takes from its DTSTART when it does not name them
 // (RFC 5545's defaults, as libical reads them), written out: a copy that
 // starts on a date the rule does not give keeps stepping as the series did.
-// Another calendar's days are left to the check of the copy.
+// Another calendar's month and day are its own (RFC 7529); where ICU does
+// not give them they are left out, and the check of the copy refuses it.
 std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimetype& first) {
     const auto none = [](const short* values) { return values[0] == ICAL_RECURRENCE_ARRAY_MAX; };
     std::string parts;
@@ -328,19 +371,26 @@ std::string seriesImplicitParts(const icalrecurrencetype& rule, const icaltimety
         if (rule.freq > ICAL_SECONDLY_RECURRENCE && none(rule.by_second))
             add("BYSECOND=" + std::to_string(first.second));
     }
-    if (icalRuleInOtherCalendar(rule)) return parts;
+    std::string month = std::to_string(first.month);
+    int monthDay = first.day;
+    if (icalRuleInOtherCalendar(rule)) {
+        const auto own = calendarSystemDay(rule.rscale, CivilDay{first.year, first.month, first.day});
+        if (!own) return parts;
+        month = own->month;
+        monthDay = own->day;
+    }
     static constexpr const char* weekdays[] = {"SU", "MO", "TU", "WE", "TH", "FR", "SA"};
     const int weekday = icaltime_day_of_week(first) - 1;  // 1 is Sunday
     const std::string day = weekday >= 0 && weekday < 7 ? weekdays[weekday] : "";
     const bool days = !none(rule.by_day), monthDays = !none(rule.by_month_day), yearDays = !none(rule.by_year_day),
                weeks = !none(rule.by_week_no);
     if (rule.freq == ICAL_WEEKLY_RECURRENCE && !days && !day.empty()) add("BYDAY=" + day);
-    if (rule.freq == ICAL_MONTHLY_RECURRENCE && !days && !monthDays) add("BYMONTHDAY=" + std::to_string(first.day));
+    if (rule.freq == ICAL_MONTHLY_RECURRENCE && !days && !monthDays) add("BYMONTHDAY=" + std::to_string(monthDay));
     if (rule.freq == ICAL_YEARLY_RECURRENCE) {
         if (weeks && !days && !day.empty()) add("BYDAY=" + day);
         if (!days && !monthDays && !yearDays && !weeks) {
-            add("BYMONTHDAY=" + std::to_string(first.day));
-            if (none(rule.by_month)) add("BYMONTH=" + std::to_string(first.month));
+            add("BYMONTHDAY=" + std::to_string(monthDay));
+            if (none(rule.by_month)) add("BYMONTH=" + month);
         }
     }
     return parts;
@@ -367,29 +417,40 @@ SeriesStep seriesRefusal(TodoCompletionRefusal why) {
 
 // The occurrences checked to be the same in the copy as in the rest of the series.
 constexpr std::size_t seriesCheckedOccurrences = 12;
+// The RRULEs a completion steps: each is stepped under the libical lock
+// within its own budget, so their number bounds the time it is held; files
+// that hold more than one hold two.
+constexpr std::size_t seriesMostRules = 2;
 
 // The rest of the series after its first occurrence, the one completed:
-// its recurrence set (DTSTART, or DUE alone; the rule's dates with COUNT
-// and UNTIL; the RDATEs; less the EXDATEs). The copy starts at the set's
-// next date, whether the rule or an RDATE gives it, and holds every later
-// date and no earlier one; the completed file keeps the completed date
-// alone. Refused when the rule cannot be read, its next date cannot be
-// worked out, or a copy would not repeat as the rest of the series does.
+// its recurrence set (DTSTART, or DUE alone; each rule's dates with its
+// COUNT and UNTIL; the RDATEs; less the EXDATEs). The copy starts at the
+// set's next date, whether a rule or an RDATE gives it, and holds every
+// later date and no earlier one; the completed file keeps the completed
+// date and the RDATEs before it. Refused when a rule cannot be read, its
+// next date cannot be worked out, or a copy would not repeat as the rest
+// of the series does.
 SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine>& lines,
                       const std::vector<IcalBlock>& blocks, const LineEdits& edits, std::size_t todoBlock) {
     SeriesStep step;
-    const auto ruleLine = edits.firstOwn(todoBlock, "RRULE");
-    if (!ruleLine && !edits.firstOwn(todoBlock, "RDATE")) return step;
-    std::optional<icalrecurrencetype> rule;
-    std::string_view ruleValue, ruleHead;
-    if (ruleLine) {
-        const auto value = lines[*ruleLine].value();
-        const auto head = lines[*ruleLine].head();
-        rule = value ? ruleOf(*value) : std::nullopt;
-        if (!rule || !head) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
-        ruleValue = *value;
-        ruleHead = *head;
+    // Each RRULE is stepped on its own and its dates joined, as libical
+    // reads more than one (RFC 5545 has given them up, but files hold them).
+    struct WrittenRule {
+        std::size_t line;
+        std::string_view value, head;
+        icalrecurrencetype rule;
+    };
+    std::vector<WrittenRule> rules;
+    for (std::size_t i : edits.ownLines(todoBlock)) {
+        if (lines[i].name() != "RRULE") continue;
+        const auto value = lines[i].value();
+        const auto head = lines[i].head();
+        const auto rule = value ? ruleOf(*value) : std::nullopt;
+        if (!rule || !head || rules.size() == seriesMostRules)
+            return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+        rules.push_back({i, *value, *head, *rule});
     }
+    if (rules.empty() && !edits.firstOwn(todoBlock, "RDATE")) return step;
 
     // The overrides of this series: the calendar's other to-dos with its UID and a RECURRENCE-ID.
     const auto valueOf = [&](std::size_t block, const char* name) -> std::optional<std::string_view> {
@@ -426,12 +487,16 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
 
     if (icaltime_is_null_time(first) || !firstLine) {
         // RDATEs alone name no series without a date to start from.
-        if (!rule) return step;
+        if (rules.empty()) return step;
+        // Nor can two rules be told apart without one.
+        if (rules.size() > 1) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
         // Without dates a series has nothing to count but its COUNT: each
         // completion uses one, and the copy repeats without dates.
-        step.goesOn = rule->count != 1;
-        if (step.goesOn && rule->count > 1)
-            step.copyLines.emplace_back(*ruleLine, std::string(ruleHead) + seriesWithCount(ruleValue, rule->count - 1));
+        const WrittenRule& only = rules.front();
+        step.goesOn = only.rule.count != 1;
+        if (step.goesOn && only.rule.count > 1)
+            step.copyLines.emplace_back(only.line,
+                                        std::string(only.head) + seriesWithCount(only.value, only.rule.count - 1));
         return step;
     }
 
@@ -444,10 +509,13 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         r.until.zone = nullptr;
         return r;
     };
-    // Another calendar's rule that is not stepped here may still have dates.
-    if (rule && icalRuleInOtherCalendar(*rule) && !icalRuleCanMatch(*rule, first))
-        return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
-    TodoSeries series{rule ? std::optional(onFirstClock(*rule)) : std::nullopt, first, {}, {}};
+    TodoSeries series{{}, first, {}, {}};
+    for (const WrittenRule& r : rules) {
+        // Another calendar's rule that is not stepped here may still have dates.
+        if (icalRuleInOtherCalendar(r.rule) && !icalRuleCanMatch(r.rule, first))
+            return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
+        series.rules.push_back(onFirstClock(r.rule));
+    }
     series.first.zone = nullptr;
     const long long firstWall = icalWallSeconds(series.first);
     const auto timesOf = [&](const char* name) {
@@ -455,7 +523,9 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         for (std::size_t i : edits.ownLines(todoBlock)) {
             if (lines[i].name() != name || !lines[i].value()) continue;
             std::vector<std::optional<SeriesTime>> times;
-            for (std::string_view v : seriesValuesOf(*lines[i].value())) times.push_back(seriesTimeOf(v, zone, zones));
+            icaltimezone* own = seriesZoneOf(lines[i], root.get());
+            for (std::string_view v : seriesValuesOf(*lines[i].value()))
+                times.push_back(seriesTimeOf(v, own, zone, zones));
             found.emplace_back(i, std::move(times));
         }
         return found;
@@ -475,19 +545,22 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
     if (occurrences.empty()) return step;  // every date excluded: nothing to complete but the to-do
     const SeriesTime completed = occurrences[0];
     for (std::size_t block : overrides) {
-        const auto id = seriesTimeOf(valueOf(block, "RECURRENCE-ID").value_or(""), zone, zones);
+        const auto idLine = edits.firstOwn(block, "RECURRENCE-ID");
+        const auto id = seriesTimeOf(valueOf(block, "RECURRENCE-ID").value_or(""),
+                                     idLine ? seriesZoneOf(lines[*idLine], root.get()) : nullptr, zone, zones);
         if (!id) continue;
         if (seriesSame(*id, completed)) step.completedOverride = block;
         else if (id->wall > completed.wall) step.laterOverrides.push_back(block);
     }
     // A rule that stopped giving dates without reaching its COUNT or UNTIL
     // has dates beyond what libical steps: its next one cannot be placed.
-    if (series.rule && found.ruleExhausted) {
-        const bool ended =
-            (series.rule->count > 0 && found.ruleWalls.size() >= static_cast<std::size_t>(series.rule->count)) ||
-            (!icaltime_is_null_time(series.rule->until) && series.rule->until.year <= seriesLibicalLastYear);
-        const bool ahead = std::any_of(found.ruleWalls.begin(), found.ruleWalls.end(),
-                                       [&](long long w) { return w > completed.wall; });
+    for (std::size_t k = 0; k < series.rules.size(); ++k) {
+        if (!found.ruleExhausted[k]) continue;
+        const icalrecurrencetype& r = series.rules[k];
+        const std::vector<long long>& walls = found.ruleWalls[k];
+        const bool ended = (r.count > 0 && walls.size() >= static_cast<std::size_t>(r.count)) ||
+                           (!icaltime_is_null_time(r.until) && r.until.year <= seriesLibicalLastYear);
+        const bool ahead = std::any_of(walls.begin(), walls.end(), [&](long long w) { return w > completed.wall; });
         if (!ended && !ahead) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
     }
     if (occurrences.size() < 2) return step;  // the series has ended
@@ -531,48 +604,78 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         return true;
     };
 
-    // The completed file: its one occurrence, without the dates that go on
-    // in the copy (a first date the EXDATEs take is moved to the one done).
-    for (const auto& [line, times] : rdates) step.completedLines.emplace_back(line, std::nullopt);
+    // Each RDATE line with only the values `keep` accepts (of their times,
+    // none where unreadable), or without them all.
+    const auto rdatesWhere = [&](const std::function<bool(const std::optional<SeriesTime>&)>& keep,
+                                 std::vector<std::pair<std::size_t, std::optional<std::string>>>& into) {
+        for (const auto& [line, times] : rdates) {
+            const auto values = seriesValuesOf(*lines[line].value());
+            std::string kept;
+            std::size_t count = 0;
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (!keep(times[i])) continue;
+                kept += (count++ ? "," : "") + std::string(values[i]);
+            }
+            if (count == values.size()) continue;
+            into.emplace_back(
+                line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept) : std::nullopt);
+        }
+    };
+    // The completed file: its one occurrence, and the RDATEs before it
+    // (the to-do stands for its first date, done with it), without the
+    // dates that go on in the copy (a first date the EXDATEs take is moved
+    // to the one done).
+    rdatesWhere(
+        [&](const std::optional<SeriesTime>& t) {
+            return t && t->wall < completed.wall &&
+                   std::none_of(series.excluded.begin(), series.excluded.end(),
+                                [&t](const SeriesTime& x) { return seriesSame(*t, x); });
+        },
+        step.completedLines);
     for (const auto& [line, times] : exdates) step.completedLines.emplace_back(line, std::nullopt);
     if (!moveDates(completed.wall, step.completedLines)) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
 
     // The copy, from the next date.
     if (!moveDates(next.wall, step.copyLines)) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
-    TodoSeries rest{std::nullopt, icalWallTime(next.wall), {}, series.excluded};
+    TodoSeries rest{{}, icalWallTime(next.wall), {}, series.excluded};
     rest.first.is_date = series.first.is_date;
-    // Whether the copy keeps a rule that does not give its own first date:
-    // libical then leaves DTSTART out, so the date stays among its RDATEs.
-    bool startAsRdate = false;
-    if (series.rule) {
-        const bool matches = icalRuleCanMatch(*series.rule, series.first);
-        const long long used =
-            std::count_if(found.ruleWalls.begin(), found.ruleWalls.end(), [&](long long w) { return w < next.wall; });
-        const long long left = rule->count - used;
-        std::optional<std::string> written = std::string(ruleValue);
+    for (std::size_t k = 0; k < series.rules.size(); ++k) {
+        const WrittenRule& original = rules[k];
+        const icalrecurrencetype& rule = series.rules[k];
+        const std::vector<long long>& walls = found.ruleWalls[k];
+        const bool matches = icalRuleCanMatch(rule, series.first);
+        const long long used = std::count_if(walls.begin(), walls.end(), [&](long long w) { return w < next.wall; });
+        const long long left = rule.count - used;
+        std::optional<std::string> written = std::string(original.value);
         if (!matches) {
             // It gives no date, and libical would search for one without end.
             written.reset();
-        } else if ((rule->count > 0 && left <= 0) ||
-                   (found.ruleExhausted && std::none_of(found.ruleWalls.begin(), found.ruleWalls.end(),
-                                                        [&](long long w) { return w >= next.wall; }))) {
+        } else if ((rule.count > 0 && left <= 0) ||
+                   (found.ruleExhausted[k] &&
+                    std::none_of(walls.begin(), walls.end(), [&](long long w) { return w >= next.wall; }))) {
             written.reset();  // the rule's dates are used up; RDATEs are left
-        } else if (next.fromRule) {
-            if (rule->count > 0) written = seriesWithCount(ruleValue, left);
+        } else if (std::binary_search(walls.begin(), walls.end(), next.wall)) {
+            if (rule.count > 0) written = seriesWithCount(original.value, left);
+            // A rule that moves a missing day (SKIP) may give a date off the
+            // month and day it takes from DTSTART: they are written out.
+            if (rule.skip != ICAL_SKIP_OMIT)
+                if (const std::string added = seriesImplicitParts(rule, series.first); !added.empty())
+                    written = seriesRuleText(
+                        *written, [](std::string_view part) { return std::string(part); }, added);
         } else {
-            // The copy starts on an RDATE: the rule keeps its own days and
-            // times, written out, and a COUNT becomes the UNTIL of its last
-            // date (readers differ on whether such a DTSTART counts).
-            startAsRdate = true;
+            // The copy starts on a date this rule does not give (an RDATE's
+            // or another rule's): the rule keeps its own days and times,
+            // written out, and a COUNT becomes the UNTIL of its last date
+            // (readers differ on whether such a DTSTART counts).
             std::string until;
-            if (rule->count > 0) {
+            if (rule.count > 0) {
                 long long last = 0;
-                if (found.ruleWalls.size() >= static_cast<std::size_t>(rule->count)) {
-                    last = found.ruleWalls[static_cast<std::size_t>(rule->count - 1)];
+                if (walls.size() >= static_cast<std::size_t>(rule.count)) {
+                    last = walls[static_cast<std::size_t>(rule.count - 1)];
                 } else {
                     const GuardedOccurrences all =
-                        guardedRuleOccurrences(*series.rule, series.first, series.first, seriesSearchEnd(series.first),
-                                               static_cast<std::size_t>(rule->count));
+                        guardedRuleOccurrences(rule, series.first, series.first, seriesSearchEnd(series.first),
+                                               static_cast<std::size_t>(rule.count));
                     if (all.refused || all.starts.empty()) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
                     last = icalWallSeconds(all.starts.back());
                 }
@@ -586,39 +689,37 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
                     until = utcText(zones.instant(at));
                 }
             }
-            std::string added = seriesImplicitParts(*rule, series.first);
+            std::string added = seriesImplicitParts(rule, series.first);
             if (!until.empty()) added = "UNTIL=" + until + (added.empty() ? "" : ";" + added);
             written = seriesRuleText(
-                ruleValue,
+                original.value,
                 [](std::string_view part) {
                     return seriesPartNamed(part, "COUNT") ? std::string() : std::string(part);
                 },
                 added);
         }
         if (!written) {
-            step.copyLines.emplace_back(*ruleLine, std::nullopt);
+            step.copyLines.emplace_back(original.line, std::nullopt);
         } else {
-            if (*written != ruleValue) step.copyLines.emplace_back(*ruleLine, std::string(ruleHead) + *written);
+            if (*written != original.value)
+                step.copyLines.emplace_back(original.line, std::string(original.head) + *written);
             const auto again = ruleOf(*written);
             if (!again) return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
-            rest.rule = onFirstClock(*again);
+            rest.rules.push_back(onFirstClock(*again));
         }
     }
+    // Whether the copy keeps rules none of which gives its own first date:
+    // libical then leaves DTSTART out, so the date stays among its RDATEs.
+    const bool startAsRdate = !rest.rules.empty() && !next.fromRule;
     // RDATEs up to the next date are not part of the rest (the next one
     // itself is the copy's start, and stays an RDATE only as said above).
-    for (const auto& [line, times] : rdates) {
-        const auto values = seriesValuesOf(*lines[line].value());
-        std::string kept;
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            if (times[i] && (times[i]->wall < next.wall || (times[i]->wall == next.wall && !startAsRdate))) continue;
-            if (times[i]) rest.extra.push_back(*times[i]);
-            kept += (count++ ? "," : "") + std::string(values[i]);
-        }
-        if (count == values.size()) continue;
-        step.copyLines.emplace_back(
-            line, count ? std::optional<std::string>(std::string(*lines[line].head()) + kept) : std::nullopt);
-    }
+    rdatesWhere(
+        [&](const std::optional<SeriesTime>& t) {
+            if (t && (t->wall < next.wall || (t->wall == next.wall && !startAsRdate))) return false;
+            if (t) rest.extra.push_back(*t);
+            return true;
+        },
+        step.copyLines);
     // The copy must repeat as the rest of the series does (a rule whose
     // interval counts from DTSTART would not, from a date off its step).
     const SeriesDates again = seriesOccurrences(rest, seriesCheckedOccurrences);
@@ -637,7 +738,12 @@ std::optional<ParsedTodo> readBack(const std::string& text) {
 
 }  // namespace
 
-TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID) {
+namespace {
+
+// The completion of a file's text after its byte-order mark (`mark`, or
+// none), which each text written starts with again as it stood.
+TodoCompletion completedTodoTextsAfter(const std::string& mark, const std::string& text, Date now,
+                                       const std::string& nextUID) {
     const auto refuse = [](TodoCompletionRefusal why) { return TodoCompletion{std::nullopt, why}; };
     const TodoCompletion unsafe = refuse(TodoCompletionRefusal::unsafeEdit);
     if (text.find('\0') != std::string::npos) return unsafe;
@@ -721,14 +827,14 @@ TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::
                 }
             }
         }
-        texts.next = next.render([&kept](std::size_t i) { return kept[i]; });
+        texts.next = mark + next.render([&kept](std::size_t i) { return kept[i]; });
     }
-    texts.completed = completion.render([&movedOn](std::size_t i) { return !movedOn[i]; });
+    texts.completed = mark + completion.render([&movedOn](std::size_t i) { return !movedOn[i]; });
 
     // Nothing is written that does not read back as the same to-do, changed as meant.
     const auto done = readBack(texts.completed);
-    if (texts.completed.empty() || !done || done->uid != original->uid || done->item.title != original->item.title ||
-        !done->item.isCompleted)
+    if (texts.completed.size() == mark.size() || !done || done->uid != original->uid ||
+        done->item.title != original->item.title || !done->item.isCompleted)
         return unsafe;
     if (texts.next) {
         const auto next = readBack(*texts.next);
@@ -737,6 +843,17 @@ TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::
             return unsafe;
     }
     return TodoCompletion{std::move(texts), TodoCompletionRefusal::unsafeEdit};
+}
+
+}  // namespace
+
+TodoCompletion completedTodoTexts(const std::string& text, Date now, const std::string& nextUID) {
+    // Other programs may start a file with UTF-8's byte-order mark; the
+    // line and block scan starts after it, and the mark stays.
+    static const std::string byteOrderMark = "\xEF\xBB\xBF";
+    if (text.compare(0, byteOrderMark.size(), byteOrderMark) == 0)
+        return completedTodoTextsAfter(byteOrderMark, text.substr(byteOrderMark.size()), now, nextUID);
+    return completedTodoTextsAfter({}, text, now, nextUID);
 }
 
 }  // namespace perchlight

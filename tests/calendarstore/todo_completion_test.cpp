@@ -41,6 +41,8 @@ void collectSpan(icalcomponent*, icaltime_span* span, void* into) {
 
 // The dates (UTC seconds) libical's own expansion gives the series of a
 // file's to-do, from 2020 to 2040, each as often as libical lists it.
+// libical 3.0's expansion drops an RDATE's TZID (it reads New York's noon
+// as noon UTC), so such an RDATE is handed to it in UTC first.
 std::multiset<long long> libicalDates(const std::string& text) {
     std::multiset<long long> dates;
     const LibicalLock guard;
@@ -48,6 +50,16 @@ std::multiset<long long> libicalDates(const std::string& text) {
     icalcomponent* todo = root ? icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT) : nullptr;
     while (todo && icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
         todo = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT);
+    for (icalproperty* p = todo ? icalcomponent_get_first_property(todo, ICAL_RDATE_PROPERTY) : nullptr; p;
+         p = icalcomponent_get_next_property(todo, ICAL_RDATE_PROPERTY)) {
+        const icaltimetype t = icalproperty_get_datetime_with_component(p, todo);
+        if (t.is_date || !t.zone || !icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) continue;
+        icaldatetimeperiodtype utc{};
+        utc.time = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+        utc.period = icalperiodtype_null_period();
+        icalproperty_remove_parameter_by_kind(p, ICAL_TZID_PARAMETER);
+        icalproperty_set_rdate(p, utc);
+    }
     if (todo)
         icalcomponent_foreach_recurrence(todo, icaltime_from_string("20200101T000000Z"),
                                          icaltime_from_string("20400101T000000Z"), collectSpan, &dates);
@@ -193,6 +205,10 @@ TEST(TodoCompletion, ARepeatItCannotContinueIsRefusedAsSuchNotAsAFailedSave) {
               "DUE:20261210T100000Z\nRRULE:RSCALE=ETHIOPIC;FREQ=DAILY;BYMONTH=13\n"},
              {"every other day, and an RDATE on a day between",
               "DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2\nRDATE:20261211T100000Z\n"},
+             {"more rules than are stepped",
+              "DUE:20261210T100000Z\nRRULE:FREQ=WEEKLY;BYDAY=MO\nRRULE:FREQ=WEEKLY;BYDAY=TU\n"
+              "RRULE:FREQ=WEEKLY;BYDAY=WE\n"},
+             {"two rules without dates", "RRULE:FREQ=WEEKLY\nRRULE:FREQ=DAILY\n"},
          }) {
         SCOPED_TRACE(c.what);
         const TodoCompletion completion = completedTodoTexts(completionTodo(c.lines), now, "NEXT");
@@ -279,6 +295,106 @@ TEST(TodoCompletion, EveryDateOfASeriesWithRdatesComesOnceAsLibicalReadsIt) {
             file = *texts.next;
         }
         EXPECT_EQ(dues, c.dues);
+    }
+}
+
+TEST(TodoCompletion, EachDateOfTheOriginalStandsInOneFileAfterEveryCompletion) {
+    struct Case {
+        std::string what;
+        std::string file;
+        // Refused as a repeat that cannot be continued at this completion
+        // (counted from 0); none when every completion goes through.
+        std::optional<std::size_t> refusedAt;
+    };
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string berlin = "DUE;TZID=Europe/Berlin:20261230T090000\nRRULE:FREQ=WEEKLY;COUNT=3\n";
+    for (const Case& c : std::vector<Case>{
+             {"an RDATE in New York on a series in Berlin",
+              completionTodo(berlin + "RDATE;TZID=America/New_York:20270106T120000\n"),
+              {}},
+             {"an RDATE in New York the rule's date falls on",
+              completionTodo(berlin + "RDATE;TZID=America/New_York:20270106T030000\n"),
+              {}},
+             {"an RDATE in UTC on a series in Berlin", completionTodo(berlin + "RDATE:20270106T170000Z\n"), {}},
+             {"an EXDATE in New York on a series in Berlin",
+              completionTodo(berlin + "EXDATE;TZID=America/New_York:20270106T030000\n"),
+              {}},
+             {"an RDATE in New York on a series without a rule",
+              completionTodo("DUE;TZID=Europe/Berlin:20261230T090000\n"
+                             "RDATE;TZID=\"America/New_York\":20270106T120000,20270101T020000\n"),
+              {}},
+             {"two rules with RDATEs between",
+              completionTodo("DTSTART;VALUE=DATE:20260901\nDUE;VALUE=DATE:20260901\n"
+                             "RRULE:FREQ=WEEKLY;COUNT=3\nRRULE:FREQ=DAILY;INTERVAL=10;COUNT=3\n"
+                             "RDATE;VALUE=DATE:20260905\n"),
+              0},
+             {"two rules in step",
+              completionTodo("DUE:20260901T080000Z\nRRULE:FREQ=WEEKLY;BYDAY=TU;COUNT=3\n"
+                             "RRULE:FREQ=WEEKLY;BYDAY=TH;UNTIL=20260918T000000Z\n"),
+              {}},
+             {"RDATEs before and after DUE",
+              completionTodo("DUE;VALUE=DATE:20270105\nRDATE;VALUE=DATE:20270103,20270106,20270110\n"
+                             "EXDATE;VALUE=DATE:20270110\n"),
+              {}},
+             {"an RDATE before DUE on a rule",
+              completionTodo("DUE:20270105T090000Z\nRRULE:FREQ=DAILY;COUNT=3\nRDATE:20270101T090000Z\n"
+                             "RDATE:20261231T090000Z,20270103T090000Z\nEXDATE:20270101T090000Z\n"),
+              {}},
+             {"a byte-order mark", mark + completionTodo("DUE;VALUE=DATE:20270105\nRRULE:FREQ=WEEKLY;COUNT=3\n"), {}},
+             {"a Gregorian 29 February, skipped forward",
+              completionTodo("DUE;VALUE=DATE:20280229\nRRULE:RSCALE=GREGORIAN;FREQ=YEARLY;SKIP=FORWARD;COUNT=6\n"),
+              {}},
+             {"the 31st of each month, skipped back",
+              completionTodo("DTSTART:20270131T090000Z\nDUE:20270131T100000Z\n"
+                             "RRULE:RSCALE=GREGORIAN;FREQ=MONTHLY;SKIP=BACKWARD;UNTIL=20270801T000000Z\n"),
+              {}},
+             {"1 Adar I, skipped forward",
+              completionTodo("DUE;VALUE=DATE:20270208\nRRULE:RSCALE=HEBREW;FREQ=YEARLY;SKIP=FORWARD;COUNT=5\n"),
+              {}},
+             {"the first of a Chinese leap month, skipped forward",
+              completionTodo("DUE;VALUE=DATE:20230322\nRRULE:RSCALE=CHINESE;FREQ=YEARLY;SKIP=FORWARD;COUNT=4\n"),
+              {}},
+             {"the first of a Chinese leap month, skipped forward",
+              completionTodo("DUE;VALUE=DATE:20230322\nRRULE:RSCALE=CHINESE;FREQ=YEARLY;SKIP=FORWARD;COUNT=4\n"),
+              {}},
+             {"every other day, and an RDATE on a day between",
+              completionTodo("DUE:20261210T100000Z\nRRULE:FREQ=DAILY;INTERVAL=2;COUNT=4\nRDATE:20261211T100000Z\n"), 0},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::multiset<long long> expansion = libicalDates(c.file);
+        const std::set<long long> original(expansion.begin(), expansion.end());
+        ASSERT_GT(original.size(), 1u);
+        std::multiset<long long> inFiles;
+        std::string file = c.file;
+        for (std::size_t step = 0;; ++step) {
+            SCOPED_TRACE(file);
+            ASSERT_LT(step, original.size());
+            const TodoCompletion completion = completedTodoTexts(file, now, "NEXT" + std::to_string(step));
+            if (!completion.texts) {
+                EXPECT_EQ(completion.refusal, TodoCompletionRefusal::unknownRepeat);
+                EXPECT_EQ(c.refusedAt, step);
+                // It stays as it was (libical lists a date two rules give twice).
+                const std::multiset<long long> left = libicalDates(file);
+                const std::set<long long> leftOnce(left.begin(), left.end());
+                inFiles.insert(leftOnce.begin(), leftOnce.end());
+                break;
+            }
+            const TodoCompletionTexts& texts = *completion.texts;
+            EXPECT_TRUE(read(texts.completed)->item.isCompleted);
+            // A byte-order mark stays as it stood, once.
+            EXPECT_EQ(texts.completed.rfind(mark, 0) == 0, c.file.rfind(mark, 0) == 0);
+            EXPECT_FALSE(contains(texts.completed.substr(1), mark));
+            inFiles.merge(libicalDates(texts.completed));
+            if (!texts.next) {
+                EXPECT_FALSE(c.refusedAt);
+                break;
+            }
+            EXPECT_FALSE(read(*texts.next)->item.isCompleted);
+            EXPECT_EQ(texts.next->rfind(mark, 0) == 0, c.file.rfind(mark, 0) == 0);
+            file = *texts.next;
+        }
+        EXPECT_EQ(std::set<long long>(inFiles.begin(), inFiles.end()), original);
+        EXPECT_EQ(inFiles.size(), original.size()) << "a date in two files, or twice in one";
     }
 }
 

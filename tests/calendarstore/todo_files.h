@@ -169,8 +169,9 @@ inline std::vector<SeriesCase> seriesCases() {
          {"DTSTART;VALUE=DATE:20261216", "DUE;VALUE=DATE:20261216", "RRULE:FREQ=WEEKLY;BYDAY=MO;UNTIL=20261228",
           "RDATE;VALUE=DATE:20261216"},
          {"20261201", "COUNT"},
-         {},
-         {"RDATE"}},
+         // The RDATE before DTSTART is done with it.
+         {"RDATE;VALUE=DATE:20261201\n"},
+         {"20261216"}},
         {"RDATEs alone",
          "DUE:20261210T100000Z\nRDATE:20261212T100000Z,20261230T100000Z\n",
          {"DUE:20261212T100000Z", "RDATE:20261230T100000Z"},
