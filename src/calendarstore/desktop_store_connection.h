@@ -49,7 +49,8 @@ struct DesktopStoreListeners {
 // delays another source; a late answer announces a change. The writes have
 // no deadline, on purpose: a write cut off midway could not tell whether the
 // store made it, so a retry could make it twice; it runs to its end on its
-// lane, and quitting never waits for it.
+// lane, and quitting never waits for it. The reads are in
+// desktop_store_connection.cpp, the to-do writes in desktop_todo_writes.cpp.
 // Shared by the connection and every thread it started, so a call left
 // behind at quitting still finds what it uses.
 class DesktopStoreCalls : public std::enable_shared_from_this<DesktopStoreCalls> {
