@@ -81,7 +81,8 @@ std::vector<DesktopInstance> desktopSteppedInstances(const LibicalLocked& held, 
     if (!startProperty) return instances;
     const icaltimetype start = desktopZonedTime(held, startProperty, icalproperty_get_dtstart(startProperty), zones);
     if (icaltime_is_null_time(start)) return instances;
-    const long long length = std::max(0LL, desktopScale(desktopEndOf(held, stepped, start, zones)) - desktopScale(start));
+    const long long length =
+        std::max(0LL, desktopScale(desktopEndOf(held, stepped, start, zones)) - desktopScale(start));
 
     // The occurrences moved to a component of their own, wherever they went.
     std::set<long long> movedFrom;
