@@ -374,14 +374,26 @@ ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& 
         return lost ? ReminderError::createFailed : ReminderError::listUnavailable;
     }
     if (e_client_is_readonly(E_CLIENT(client))) return ReminderError::readOnly;
-    const std::string text = newTodoText(draft, Uuid::random().text(), now, localZone);
+    const std::string draftUid = draft.id.empty() ? Uuid::random().text() : draft.id;
+    const std::string text = newTodoText(draft, draftUid, now, localZone);
     GRef<ICalComponent> todo = componentOf(text, I_CAL_VTODO_COMPONENT);
     if (!todo) return ReminderError::createFailed;
     // The last moment to give up: once the zones are sent, the to-do follows.
     if (cancellation.isCancelled() || deadlines_->quitting()) return ReminderError::cancelled;
     addZones(client, text, *deadlines_, deadline, listID);
     gchar* uid = nullptr;
-    if (!e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error)) {
+    const bool made =
+        e_cal_client_create_object_sync(client, todo.get(), E_CAL_OPERATION_FLAG_NONE, &uid, nullptr, &error);
+    // A try of the same draft again, after the first one's answer was lost
+    // (the service gone between making it and saying so): it is there
+    // already, and is answered as made.
+    if (!made && !draft.id.empty() &&
+        g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS)) {
+        qCInfo(calendarStoreLog()) << "Desktop task list" << listID.c_str()
+                                   << "already held the reminder tried again:" << draftUid.c_str();
+        g_clear_error(&error);
+        uid = g_strdup(draftUid.c_str());
+    } else if (!made) {
         const ReminderError refused = writeError(error, ReminderError::createFailed);
         qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str()
                                       << "did not take a new reminder:" << (error ? error->message : "");

@@ -281,8 +281,17 @@ void VdirRemindersStore::create(const ReminderDraft& draft, const std::string& l
             const auto collection = folder.collection(listID);
             if (!collection) return answer(ReminderError::listUnavailable);
             if (!collection->isWritable) return answer(ReminderError::readOnly);
-            const std::string uid = Uuid::random().text();
+            const std::string uid = draft.id.empty() ? Uuid::random().text() : draft.id;
             const std::string name = uid + ".ics";
+            // A try of the same draft again, after the first one's answer
+            // was lost: its reminder is there already.
+            if (const auto earlier = draft.id.empty() ? std::nullopt : folder.item(listID, name)) {
+                const auto made = readTodo(listID, *earlier, zone);
+                if (made && made->uid == uid) {
+                    qCInfo(calendarStoreLog()) << "A new reminder tried again was already added:" << name.c_str();
+                    return answer(made->item);
+                }
+            }
             const std::string text = newTodoText(draft, uid, now, zone);
             if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
             switch (folder.createItem(listID, name, text)) {

@@ -2,13 +2,19 @@
 
 #include <QPointer>
 
+#include "core/uuid.h"
 #include "reminders/reminders_controller.h"
 
 namespace perchlight {
 
 NewReminderModel::NewReminderModel(ReminderList list, RemindersController& reminders, Date now, std::string timeZone,
                                    QObject* parent)
-    : QObject(parent), list_(std::move(list)), reminders_(reminders), timeZone_(std::move(timeZone)), dueDate_(now) {
+    : QObject(parent),
+      list_(std::move(list)),
+      reminders_(reminders),
+      timeZone_(std::move(timeZone)),
+      dueDate_(now),
+      draftID_(Uuid::random().text()) {
     connect(&reminders_, &RemindersController::changed, this, &NewReminderModel::changed);
 }
 
@@ -20,6 +26,7 @@ ReminderList NewReminderModel::currentList() const {
 void NewReminderModel::set(auto& field, auto value) {
     if (isSaving_ || field == value) return;
     field = std::move(value);
+    draftID_ = Uuid::random().text();
     emit changed();
 }
 
@@ -46,7 +53,8 @@ void NewReminderModel::save() {
     // The time is read only while the due has a date.
     std::optional<ReminderDue> due;
     if (hasDueDate_) due = ReminderDue::fromDate(dueDate_, hasDueTime_, timeZone_);
-    const ReminderDraft draft = ReminderDraft::make(title_, notes_, due);
+    ReminderDraft draft = ReminderDraft::make(title_, notes_, due);
+    draft.id = draftID_;
     isSaving_ = true;
     error_.reset();
     emit changed();

@@ -73,6 +73,9 @@ private:
     Date dueDate_;
     bool isSaving_ = false;
     std::optional<std::string> error_;
+    // The UID the draft is saved under: the same for every try of one
+    // draft, a new one once the draft changes (it is then another reminder).
+    std::string draftID_;
 };
 
 }  // namespace perchlight

@@ -98,7 +98,7 @@ std::string reminderErrorDescription(ReminderError error) {
 }
 
 ReminderDraft ReminderDraft::make(const std::string& title, const std::string& notes, std::optional<ReminderDue> due) {
-    return {trimmedText(title), trimmedText(notes), std::move(due)};
+    return {trimmedText(title), trimmedText(notes), std::move(due), {}};
 }
 
 std::optional<ReminderError> ReminderDraft::validate() const {

@@ -173,6 +173,11 @@ struct ReminderDraft {
     std::string title;
     std::string notes;
     std::optional<ReminderDue> due;
+    // The new reminder's UID, empty for one the store makes up. A window
+    // keeps one for the draft it shows, so that a save tried again after an
+    // answer that was lost (the reminder made, its answer not) finds the
+    // reminder it made instead of making it twice.
+    std::string id;
 
     static ReminderDraft make(const std::string& title, const std::string& notes, std::optional<ReminderDue> due);
     // `emptyTitle` for a blank title.

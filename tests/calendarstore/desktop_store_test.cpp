@@ -558,11 +558,17 @@ TEST_F(DesktopStoreTest, ANewReminderLandsInTheChosenListAndADisabledListLeaves)
     };
     ASSERT_TRUE(spinUntil([&] { return listed(snapshot()); }, 10000));
 
-    const auto created = await<ReminderResult<ReminderItem>>([&](auto reply) {
-        reminders().create(ReminderDraft::make("Stamps", "Ten of them", std::nullopt), listID, ReminderCancellation(),
-                           reply);
-    });
+    ReminderDraft stamps = ReminderDraft::make("Stamps", "Ten of them", std::nullopt);
+    stamps.id = "5C0FFEE0-1111-4222-8333-944445555666";
+    const auto created = await<ReminderResult<ReminderItem>>(
+        [&](auto reply) { reminders().create(stamps, listID, ReminderCancellation(), reply); });
     ASSERT_TRUE(created && created->ok()) << (created ? created->failure().description : "no answer");
+    // The same draft tried again, as after an answer that was lost: the
+    // reminder it made is found, not made twice.
+    const auto again = await<ReminderResult<ReminderItem>>(
+        [&](auto reply) { reminders().create(stamps, listID, ReminderCancellation(), reply); });
+    ASSERT_TRUE(again && again->ok()) << (again ? again->failure().description : "no answer");
+    EXPECT_EQ(again->value().id, created->value().id);
     EXPECT_EQ(created->value().listID, listID);
     EXPECT_EQ(created->value().title, "Stamps");
     Ref<ECalClient> other = otherClient(listID.c_str(), E_CAL_CLIENT_SOURCE_TYPE_TASKS);

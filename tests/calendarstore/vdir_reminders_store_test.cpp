@@ -256,6 +256,26 @@ TEST(VdirRemindersStore, CreatesANewFileAndAnswersItReadBack) {
     EXPECT_EQ(answer->failure(), ReminderFailure::of(ReminderError::listUnavailable));
 }
 
+// The first save's answer lost (the app killed after the rename, say): the
+// window tries the same draft again under the same UID, and finds it made.
+TEST(VdirRemindersStore, ADraftSavedAgainAfterALostAnswerIsAddedOnce) {
+    StoreFixture f;
+    ReminderDraft draft = ReminderDraft::make("Water plants", "", std::nullopt);
+    draft.id = "0D1A5E2C-7B44-4C55-9B1E-3F00AA11BB22";
+    std::vector<ReminderResult<ReminderItem>> answers;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        f.store->create(draft, "home", {}, [&answers](ReminderResult<ReminderItem> r) { answers.push_back(r); });
+        f.settle();
+    }
+    ASSERT_EQ(answers.size(), 2u);
+    ASSERT_TRUE(answers[0].ok() && answers[1].ok());
+    EXPECT_EQ(answers[0].value().id, answers[1].value().id);
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(f.root / "home"))
+        if (contentsOf(entry.path()).find("SUMMARY:Water plants") != std::string::npos) ++copies;
+    EXPECT_EQ(copies, 1);
+}
+
 TEST(VdirRemindersStore, ANewerFetchAndCancelFetchAnswerCancelled) {
     StoreFixture f;
     std::vector<std::string> answers;

@@ -113,6 +113,28 @@ TEST_F(WindowRig, AFailedSaveKeepsTheDraftAndShowsTheSentence) {
     EXPECT_EQ(window->noticeLine()->text().toStdString(), reminderErrorDescription(ReminderError::createFailed));
 }
 
+// A save whose answer was lost may have added the reminder all the same: a
+// try of the same draft again names it by the same UID, so the store finds
+// it instead of adding it twice.
+TEST_F(WindowRig, ADraftTriedAgainKeepsItsReminderIDUntilItChanges) {
+    model().setTitle("Call Ann");
+    model().save();
+    ASSERT_EQ(store->creations.size(), 1u);
+    const std::string first = store->creations.front().draft.id;
+    EXPECT_FALSE(first.empty());
+    store->answerCreation(ReminderError::createFailed);
+
+    model().save();
+    ASSERT_EQ(store->creations.size(), 1u);
+    EXPECT_EQ(store->creations.front().draft.id, first);
+    store->answerCreation(ReminderError::createFailed);
+
+    model().setTitle("Call Ann back");
+    model().save();
+    ASSERT_EQ(store->creations.size(), 1u);
+    EXPECT_NE(store->creations.front().draft.id, first) << "another draft is another reminder";
+}
+
 TEST_F(WindowRig, AListThatTakesNoRemindersSaysSoAndKeepsTheDraft) {
     NewReminderWindow shelf(*controller->collection().list("shelf"), *controller, kNow);
     shelf.model().setTitle("Read");
