@@ -1,6 +1,7 @@
 #include "calendarstore/calendar_store_module.h"
 
-#include <climits>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include <QObject>
@@ -136,9 +137,9 @@ private:
 };
 
 std::string runningProgram() {
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string("./perchlight");
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::string("./perchlight") : executable.string();
 }
 
 }  // namespace
