@@ -2,7 +2,8 @@
 # Installs the build into a throwaway prefix and runs the program from there:
 # it answers --version without a display, finds its library in the private
 # folder (without a display it then stops at the one-line message), and the
-# desktop files, icons and adapter are where launchers and the app look.
+# desktop files, icons, adapter and desktop calendars' module are where
+# launchers and the app look.
 set -eu
 build="$1"
 app_id="$2"
@@ -23,12 +24,22 @@ set -e
 [ "$code" -eq 1 ] || fail "without a display the installed program exited $code: $message"
 case "$message" in *"needs a graphical session"*) ;; *) fail "installed program said: $message" ;; esac
 
-for file in "lib/perchlight/libperchlight-app.so" \
+for file in "lib/perchlight/libperchlight-app.so" "lib/perchlight/libperchlight-desktop-calendars.so" \
             "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
             "share/icons/hicolor/scalable/apps/$app_id.svg" "share/icons/hicolor/48x48/apps/$app_id.png" \
             "share/icons/hicolor/256x256/apps/$app_id.png"; do
   [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
+# The desktop's calendar store's libraries come with its module, loaded when
+# that store starts; the app library, loaded at every start, needs none of them.
+needs() { readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; }
+case " $(needs "$prefix/lib/perchlight/libperchlight-app.so" | tr '\n' ' ')" in
+  *" libecal-"*|*" libedataserver-"*) fail "the app library loads the desktop calendar store's libraries" ;;
+esac
+case " $(needs "$prefix/lib/perchlight/libperchlight-desktop-calendars.so" | tr '\n' ' ')" in
+  *" libecal-"*) ;;
+  *) fail "the desktop calendars' module does not link libecal" ;;
+esac
 [ -x "$prefix/lib/perchlight/perchlight-nowplaying" ] || fail "the adapter is not in the private folder"
 # Nothing private in the launcher's folder.
 extra=$(ls "$prefix/bin" | grep -vx perchlight || true)

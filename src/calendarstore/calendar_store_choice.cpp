@@ -1,6 +1,7 @@
 #include "calendarstore/calendar_store_choice.h"
 
 #include "calendarstore/calendar_folder_settings.h"
+#include "calendarstore/calendar_store_module.h"
 #include "platform/key_value_store.h"
 
 namespace perchlight {
@@ -22,7 +23,7 @@ CalendarStoreKind calendarStoreInUse(std::optional<CalendarStoreKind> chosen, bo
     return CalendarStoreKind::desktop;
 }
 
-CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopStoreConnection& desktop) {
+CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopCalendarsModule& desktop) {
     const auto chosen = storedCalendarStoreChoice(settings);
     const bool hasFolder = !storedCalendarFolder(settings).empty();
     if (chosen == CalendarStoreKind::desktop || (!chosen && !hasFolder)) desktop.start();

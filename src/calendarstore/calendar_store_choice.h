@@ -9,6 +9,7 @@
 
 namespace perchlight {
 
+class DesktopCalendarsModule;
 class KeyValueStore;
 
 // Where reminders and calendars are read from: the desktop's calendar store
@@ -28,8 +29,9 @@ void storeCalendarStoreChoice(KeyValueStore& settings, CalendarStoreKind kind);
 // turned out not to be there.
 CalendarStoreKind calendarStoreInUse(std::optional<CalendarStoreKind> chosen, bool hasFolder, DesktopStoreState state);
 // As above from the stored settings; starts the desktop store's connection
-// only when the desktop calendars are chosen or may be the default.
-CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopStoreConnection& desktop);
+// only when the desktop calendars are chosen or may be the default (loading
+// its module then).
+CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopCalendarsModule& desktop);
 
 // The one sentence the Reminders and Calendar pages show under the choice.
 std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state);

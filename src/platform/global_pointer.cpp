@@ -12,7 +12,13 @@ namespace {
 Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 }  // namespace
 
-X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent) {
+X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent) {}
+
+// Opened when first asked, not at start: a display connection of its own
+// (connecting, the extension's version) is no part of the corner's first frame.
+void X11GlobalPointer::open() const {
+    if (opened_) return;
+    opened_ = true;
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return;
@@ -24,8 +30,14 @@ X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent
     }
     root_ = DefaultRootWindow(display);
     display_ = display;
-    notifier_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, [this] { readEvents(); });
+    auto* self = const_cast<X11GlobalPointer*>(this);
+    notifier_ = new QSocketNotifier(ConnectionNumber(display), QSocketNotifier::Read, self);
+    connect(notifier_, &QSocketNotifier::activated, self, [self] { self->readEvents(); });
+}
+
+bool X11GlobalPointer::isAvailable() const {
+    open();
+    return display_ != nullptr;
 }
 
 X11GlobalPointer::~X11GlobalPointer() {
@@ -33,6 +45,7 @@ X11GlobalPointer::~X11GlobalPointer() {
 }
 
 bool X11GlobalPointer::anyButtonPressed() const {
+    open();
     if (!display_) return false;
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -52,6 +65,7 @@ void X11GlobalPointer::selectReleases(bool on) {
 }
 
 void X11GlobalPointer::watchForRelease() {
+    open();
     if (!display_ || watching_) return;
     watching_ = true;
     selectReleases(true);

@@ -37,21 +37,24 @@ class X11GlobalPointer final : public GlobalPointerSource {
 public:
     explicit X11GlobalPointer(QObject* parent = nullptr);
     ~X11GlobalPointer() override;
-    bool isAvailable() const override { return display_ != nullptr; }
+    bool isAvailable() const override;
     bool anyButtonPressed() const override;
     void watchForRelease() override;
     void stopWatching() override;
     bool isWatching() const override { return watching_; }
 
 private:
+    // Connects at the first question, once (main thread, as every question).
+    void open() const;
     void readEvents();
     void selectReleases(bool on);
 
-    void* display_ = nullptr;  // Display*, kept opaque so X headers stay here
-    unsigned long root_ = 0;
-    int xiOpcode_ = 0;
+    mutable bool opened_ = false;
+    mutable void* display_ = nullptr;  // Display*, kept opaque so X headers stay here
+    mutable unsigned long root_ = 0;
+    mutable int xiOpcode_ = 0;
     bool watching_ = false;
-    QSocketNotifier* notifier_ = nullptr;
+    mutable QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace perchlight

@@ -1,6 +1,7 @@
 #include "shell/linux_app_services.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 
 #include "agents/agents_service.h"
 #include "agents/kestrix_socket.h"
@@ -9,11 +10,9 @@
 #include "calendar/meeting_link_choice.h"
 #include "calendarstore/calendar_folder_settings.h"
 #include "calendarstore/calendar_store_choice.h"
+#include "calendarstore/calendar_store_module.h"
 #include "calendarstore/chosen_calendar_stores.h"
-#include "calendarstore/desktop_calendar_store.h"
 #include "calendarstore/desktop_list_opener.h"
-#include "calendarstore/desktop_reminders_store.h"
-#include "calendarstore/desktop_store_connection.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_list_opener.h"
 #include "calendarstore/vdir_listing_share.h"
@@ -198,7 +197,8 @@ std::unique_ptr<CountdownFeature> LinuxAppServiceFactory::makeTimer(Preferences&
 
 LinuxAppServiceFactory::LinuxAppServiceFactory()
     : settings_(std::make_shared<KeyValueStore*>(nullptr)),
-      desktopStore_(std::make_shared<DesktopStoreConnection>()),
+      desktopStore_(std::make_shared<DesktopCalendarsModule>(
+          DesktopCalendarsModule::fromFile(DesktopCalendarsModule::installedPath()))),
       folderListings_(std::make_shared<VdirListingShare>()) {}
 
 void LinuxAppServiceFactory::followEnabledCards(Preferences& preferences) {
@@ -241,12 +241,17 @@ std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
     options.listings = folderListings_;
     options.selectedListID = [&settings] { return storedSelectedReminderList(settings); };
     auto folder = std::make_shared<VdirRemindersStore>(std::move(options));
-    auto desktop = std::make_shared<DesktopRemindersStore>(DesktopRemindersStore::Options{desktopStore_, {}, {}, 15});
+    // The feature is made last; the store's changes reach it once it is.
+    auto told = std::make_shared<QPointer<RemindersFeature>>();
+    std::shared_ptr<RemindersStore> desktop = desktopStore_->makeReminders([told] {
+        if (RemindersFeature* feature = told->data()) emit feature->storeChanged();
+    });
     auto store = std::make_shared<ChosenRemindersStore>(
         desktop, folder, [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
     auto controller = std::make_unique<RemindersController>(store, storedSelectedReminderList(settings));
     controller->onSelectedListChange = std::move(storeSelectedList);
     auto feature = std::make_unique<RemindersControllerFeature>(std::move(controller));
+    *told = feature.get();
     // A list chosen before its id was escaped stays chosen, stored from now
     // on under the id the folder gives it.
     QObject::connect(folder.get(), &VdirRemindersStore::selectedListIDRenewed, feature.get(),
@@ -254,8 +259,6 @@ std::unique_ptr<RemindersFeature> LinuxAppServiceFactory::makeReminders(
                          controller->renewSelectedListID(earlier, now);
                      });
     QObject::connect(folder.get(), &VdirRemindersStore::filesChanged, feature.get(), &RemindersFeature::storeChanged);
-    QObject::connect(desktop.get(), &DesktopRemindersStore::storeChanged, feature.get(),
-                     &RemindersFeature::storeChanged);
     return feature;
 }
 
@@ -295,9 +298,11 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
     auto scheduler = std::make_unique<QtDelayScheduler>();
     auto folder = std::make_unique<VdirCalendarStore>(std::move(options));
     VdirCalendarStore* files = folder.get();
-    auto desktop = std::make_unique<DesktopCalendarStore>(
-        DesktopCalendarStore::Options{desktopStore_, {}, [&settings] { return storedUserAddresses(settings); }, 15});
-    DesktopCalendarStore* desktopEvents = desktop.get();
+    auto told = std::make_shared<QPointer<CalendarFeature>>();
+    const auto changed = [told] {
+        if (CalendarFeature* feature = told->data()) emit feature->storeChanged();
+    };
+    auto desktop = desktopStore_->makeCalendar([&settings] { return storedUserAddresses(settings); }, changed);
     auto store = std::make_unique<ChosenCalendarStore>(
         std::move(desktop), std::move(folder),
         [&settings, connection = desktopStore_] { return calendarStoreInUse(settings, *connection); });
@@ -305,6 +310,7 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
         std::move(store), preferences.calendar(), std::make_unique<NoMeetingIntelligence>(),
         CalendarController::Environment{systemWallClock(), [] { return UserCalendar::current(); }, scheduler.get()});
     auto feature = std::make_unique<CalendarControllerFeature>(std::move(controller), std::move(scheduler));
+    *told = feature.get();
     QObject::connect(files, &VdirCalendarStore::filesChanged, feature.get(), &CalendarFeature::storeChanged);
     // Calendars chosen before their ids were escaped keep their selection,
     // stored from now on under the ids the folder gives them.
@@ -317,7 +323,6 @@ std::unique_ptr<CalendarFeature> LinuxAppServiceFactory::makeCalendar(Preference
                              }
                          });
                      });
-    QObject::connect(desktopEvents, &DesktopCalendarStore::storeChanged, feature.get(), &CalendarFeature::storeChanged);
     return feature;
 }
 

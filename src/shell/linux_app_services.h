@@ -9,7 +9,7 @@ namespace perchlight {
 
 class AIUsageService;
 class DesktopListOpener;
-class DesktopStoreConnection;
+class DesktopCalendarsModule;
 class KeyValueStore;
 class FreedesktopNotifier;
 class SoundThemePlayer;
@@ -146,8 +146,9 @@ private:
     // The list opener is made before the preferences exist; it reads the
     // settings through this slot once they do.
     std::shared_ptr<KeyValueStore*> settings_;
-    // One connection to the desktop's calendar store for reminders and calendar.
-    std::shared_ptr<DesktopStoreConnection> desktopStore_;
+    // One connection to the desktop's calendar store for reminders and
+    // calendar, its module loaded when it starts.
+    std::shared_ptr<DesktopCalendarsModule> desktopStore_;
     std::shared_ptr<DesktopListOpener> desktopOpener_;
     bool followsCards_ = false;
     // One listing of the calendar folder for the reminders' and the
