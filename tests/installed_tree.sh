@@ -36,6 +36,11 @@ needs() { readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; 
 case " $(needs "$prefix/lib/perchlight/libperchlight-app.so" | tr '\n' ' ')" in
   *" libecal-"*|*" libedataserver-"*) fail "the app library loads the desktop calendar store's libraries" ;;
 esac
+# GIO (with GObject, libmount, libselinux...) is loaded only when a GNOME
+# session's keybindings are read, not at every start.
+case " $(needs "$prefix/lib/perchlight/libperchlight-app.so" | tr '\n' ' ')" in
+  *" libgio-"*|*" libgobject-"*) fail "the app library loads GIO at the start" ;;
+esac
 case " $(needs "$prefix/lib/perchlight/libperchlight-desktop-calendars.so" | tr '\n' ' ')" in
   *" libecal-"*) ;;
   *) fail "the desktop calendars' module does not link libecal" ;;
