@@ -137,6 +137,7 @@ TEST(DesktopSourceGathering, ASlowSourceDelaysTheOthersAMomentAtMostAndIsAnnounc
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(1, 2s));
     rig.played->ways["slow"] = Way::answers;
+    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
     const auto after = rig.gather();
     EXPECT_EQ(after.answer("slow"), Answer::answered);
     EXPECT_EQ(after.titles("slow"), std::vector<std::string>{"Call the plumber"});
@@ -148,6 +149,9 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->ways = {{"local", Way::answers}, {"team", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"team", "Review the budget"}};
     ASSERT_EQ(rig.gather().answer("team"), Answer::answered);
+    // A lane is busy a moment more after its answer is in, and a read then
+    // does not ask it again; wait, so the next read asks.
+    while (rig.lanes->busy("team")) std::this_thread::sleep_for(5ms);
 
     // The server stops answering: the first read hands on what it held,
     // then its deadline passes and that is announced.
@@ -180,6 +184,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(2, 2s));
     rig.played->ways["team"] = Way::answers;
+    while (rig.lanes->busy("team")) std::this_thread::sleep_for(5ms);
     const auto read = rig.gather();
     EXPECT_EQ(read.answer("team"), Answer::answered);
     EXPECT_EQ(read.titles("team"), std::vector<std::string>{"Review the new budget"});
@@ -190,6 +195,7 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
     rig.played->ways = {{"local", Way::answers}, {"slow", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"slow", "Call the plumber"}};
     rig.gather();
+    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
     rig.played->ways["slow"] = Way::waitsToBeLetGo;
 
     const auto otherZone = rig.gather("America/New_York");
