@@ -74,8 +74,7 @@ struct GatheringRig {
         lanes->quit();
         played->release();
         // The lanes end on their own; wait so the next case starts clean.
-        for (const auto& [uid, way] : played->ways)
-            while (lanes->busy(uid)) std::this_thread::sleep_for(5ms);
+        for (const auto& [uid, way] : played->ways) awaitLane(uid);
     }
 
     struct Timed {
@@ -104,6 +103,11 @@ struct GatheringRig {
             DesktopClock::now() + 3s);
         timed.seconds = std::chrono::duration<double>(DesktopClock::now() - started).count();
         return timed;
+    }
+    // Until a source's lane has ended: it is busy a moment after its answer
+    // is in, and a read in that moment does not ask it again.
+    void awaitLane(const std::string& uid) const {
+        while (lanes->busy(uid)) std::this_thread::sleep_for(5ms);
     }
     bool announcedWithin(int count, std::chrono::milliseconds within) {
         const auto until = DesktopClock::now() + within;
@@ -137,7 +141,7 @@ TEST(DesktopSourceGathering, ASlowSourceDelaysTheOthersAMomentAtMostAndIsAnnounc
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(1, 2s));
     rig.played->ways["slow"] = Way::answers;
-    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("slow");
     const auto after = rig.gather();
     EXPECT_EQ(after.answer("slow"), Answer::answered);
     EXPECT_EQ(after.titles("slow"), std::vector<std::string>{"Call the plumber"});
@@ -149,9 +153,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->ways = {{"local", Way::answers}, {"team", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"team", "Review the budget"}};
     ASSERT_EQ(rig.gather().answer("team"), Answer::answered);
-    // A lane is busy a moment more after its answer is in, and a read then
-    // does not ask it again; wait, so the next read asks.
-    while (rig.lanes->busy("team")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("team");
 
     // The server stops answering: the first read hands on what it held,
     // then its deadline passes and that is announced.
@@ -171,7 +173,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
         EXPECT_EQ(again.titles("team"), std::vector<std::string>{"Review the budget"}) << read;
         EXPECT_EQ(again.answer("local"), Answer::answered) << read;
         rig.played->release();
-        while (rig.lanes->busy("team")) std::this_thread::sleep_for(5ms);
+        rig.awaitLane("team");
     }
     EXPECT_EQ(*rig.announced, 1);
     EXPECT_EQ(rig.played->asked["team"], 5);
@@ -184,7 +186,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(2, 2s));
     rig.played->ways["team"] = Way::answers;
-    while (rig.lanes->busy("team")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("team");
     const auto read = rig.gather();
     EXPECT_EQ(read.answer("team"), Answer::answered);
     EXPECT_EQ(read.titles("team"), std::vector<std::string>{"Review the new budget"});
@@ -195,7 +197,7 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
     rig.played->ways = {{"local", Way::answers}, {"slow", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"slow", "Call the plumber"}};
     rig.gather();
-    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("slow");
     rig.played->ways["slow"] = Way::waitsToBeLetGo;
 
     const auto otherZone = rig.gather("America/New_York");
@@ -203,14 +205,14 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
     EXPECT_TRUE(otherZone.titles("slow").empty()) << "an answer to another question";
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(1, 2s)) << "its first answer to this question";
-    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("slow");
 
     // Always a little slower than the rest, with nothing new: no read after
     // read after read.
     const auto sameAgain = rig.gather("America/New_York");
     EXPECT_EQ(sameAgain.titles("slow"), std::vector<std::string>{"Call the plumber"});
     rig.played->release();
-    while (rig.lanes->busy("slow")) std::this_thread::sleep_for(5ms);
+    rig.awaitLane("slow");
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(*rig.announced, 1);
 }
