@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace perchlight {
 
@@ -16,6 +17,10 @@ struct DisplayProbe {
 
     static DisplayProbe system();
 };
+
+// The display number of a DISPLAY on this machine (":1", ":1.0",
+// "unix:1"), whose server listens on a local socket; none for any other form.
+std::optional<std::string> localX11DisplayNumber(std::string_view display);
 
 // The one line to print when the display the app would connect to (by
 // QT_QPA_PLATFORM, else WAYLAND_DISPLAY, else DISPLAY) does not answer; none

@@ -14,8 +14,28 @@ Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 
 X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent) {}
 
-// Opened when first asked, not at start: a display connection of its own
-// (connecting, the extension's version) is no part of the corner's first frame.
+namespace {
+// The app's own display connection, which answers the buttons' state in one
+// round trip; a connection of our own is opened only for a watch.
+Display* applicationDisplay() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->display() : nullptr;
+}
+
+bool buttonsHeld(Display* display) {
+    Window rootReturn = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(display, DefaultRootWindow(display), &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask))
+        return false;
+    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+}
+}  // namespace
+
+// Opened when a watch first needs it, not at start: a display connection of
+// its own (connecting, the extension's version) is no part of the corner's
+// first frame, where the corner asks whether a button is held.
 void X11GlobalPointer::open() const {
     if (opened_) return;
     opened_ = true;
@@ -35,9 +55,12 @@ void X11GlobalPointer::open() const {
     connect(notifier_, &QSocketNotifier::activated, self, [self] { self->readEvents(); });
 }
 
+// Until a watch has opened the connection, available wherever the app's own
+// display is X11; a server without XInput 2.2 then answers no after the
+// first button held (see anyButtonPressed).
 bool X11GlobalPointer::isAvailable() const {
-    open();
-    return display_ != nullptr;
+    if (opened_) return display_ != nullptr;
+    return applicationDisplay() != nullptr;
 }
 
 X11GlobalPointer::~X11GlobalPointer() {
@@ -45,14 +68,14 @@ X11GlobalPointer::~X11GlobalPointer() {
 }
 
 bool X11GlobalPointer::anyButtonPressed() const {
+    if (display_) return buttonsHeld(asDisplay(display_));
+    if (opened_) return false;
+    Display* display = applicationDisplay();
+    if (!display || !buttonsHeld(display)) return false;
+    // A held button is answered only where its release can be watched for:
+    // without XInput's raw events nobody would say when it ends.
     open();
-    if (!display_) return false;
-    Window rootReturn = 0, child = 0;
-    int rootX = 0, rootY = 0, winX = 0, winY = 0;
-    unsigned mask = 0;
-    if (!XQueryPointer(asDisplay(display_), root_, &rootReturn, &child, &rootX, &rootY, &winX, &winY, &mask))
-        return false;
-    return (mask & (Button1Mask | Button2Mask | Button3Mask)) != 0;
+    return display_ != nullptr;
 }
 
 void X11GlobalPointer::selectReleases(bool on) {

@@ -28,10 +28,11 @@ signals:
     void buttonsReleased();
 };
 
-// X11: a pointer query for the button mask and, while a watch runs, XInput2
-// raw button-release events on the root window, read on our own display
-// connection through a socket notifier (no polling, no motion events).
-// Unavailable off X11.
+// X11: a pointer query for the button mask on the app's own display
+// connection and, while a watch runs, XInput2 raw button-release events on
+// the root window, read on a connection of our own (opened at the first
+// watch) through a socket notifier (no polling, no motion events).
+// Unavailable off X11, and without XInput 2.2 once a watch was needed.
 class X11GlobalPointer final : public GlobalPointerSource {
     Q_OBJECT
 public:

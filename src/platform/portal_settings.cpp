@@ -41,6 +41,13 @@ PortalSettingsFollower::PortalSettingsFollower(const QDBusConnection& bus, std::
         qCDebug(platformLog()) << "no session bus: the desktop's settings keep their defaults";
         return;
     }
+    // At the event loop's first turn: its ten subscriptions each wait on the
+    // bus's thread, which held up the corner's first frame, and the answers
+    // come in through the loop anyway.
+    QMetaObject::invokeMethod(this, &PortalSettingsFollower::start, Qt::QueuedConnection);
+}
+
+void PortalSettingsFollower::start() {
     // Both are in place before the first read is sent: a portal that
     // appears while that read fails is then still seen and read.
     auto* owner = new QDBusServiceWatcher(QString::fromLatin1(portal::service), bus_,

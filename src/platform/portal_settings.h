@@ -35,12 +35,13 @@ inline constexpr std::array<const char*, 8> backendNames = {
 // (Read() adds one that ReadOne() does not).
 QVariant unwrapPortalValue(const QVariant& value);
 
-// Follows a few portal settings without ever blocking the caller. Each key
-// is read with an asynchronous call (ReadOne, else the older Read) when the
-// follower is made, and again whenever the portal's name gets an owner (a
-// portal that starts or restarts later, as at login) or a backend of the
-// portal appears (until then a portal answers defaults); every SettingChanged
-// of a followed key is passed on. A read may wait for a portal that is still
+// Follows a few portal settings without ever blocking the caller. At the
+// event loop's first turn after the follower is made, it subscribes and
+// reads each key with an asynchronous call (ReadOne, else the older Read),
+// and reads again whenever the portal's name gets an owner (a portal that
+// starts or restarts later, as at login) or a backend of the portal appears
+// (until then a portal answers defaults); every SettingChanged of a followed
+// key is passed on. A read may wait for a portal that is still
 // starting, up to a deadline; it is dropped when the key changed after it
 // was sent, so an answer never overwrites a newer value. Nothing is
 // delivered while no portal answers. Main thread.
@@ -65,6 +66,9 @@ private slots:
     void settingChanged(const QDBusMessage& message);
 
 private:
+    // Subscribes to the portal's owner, its backends and its changes, and
+    // reads every key.
+    void start();
     void read(const Key& key, const QString& method);
     void answered(QDBusPendingCallWatcher* call, const Key& key, const QString& method, quint64 sent);
 

@@ -111,12 +111,18 @@ void AppDelegate::launch() {
     installMainMenu();
 
     if (environment_.makeCornerWindow) corner_ = environment_.makeCornerWindow(*model_);
-    // The tray after the corner: its item and the icon a desktop without one
-    // gets are no part of the corner's first frame.
+    // The tray after the corner: its menu, its item and the icon a desktop
+    // without one gets are no part of the corner's first frame.
     if (environment_.statusNotifierBus) {
-        afterCornerDrawn([this] { startStatusNotifierItem(); });
+        afterCornerDrawn([this] {
+            rebuildStatusMenu();
+            startStatusNotifierItem();
+        });
     } else if (environment_.showsTrayIcon) {
-        afterCornerDrawn([this] { showFallbackTrayIcon(); });
+        afterCornerDrawn([this] {
+            rebuildStatusMenu();
+            showFallbackTrayIcon();
+        });
     }
 
     subscribeToScreens();
@@ -165,8 +171,8 @@ bool AppDelegate::trayShown() const {
 void AppDelegate::installStatusItem() {
     statusMenu_ = new QMenu;
     statusMenu_->setTitle(QStringLiteral("Perchlight"));
+    // Filled when the tray starts, and again at each opening.
     connect(statusMenu_, &QMenu::aboutToShow, this, &AppDelegate::rebuildStatusMenu);
-    rebuildStatusMenu();
 }
 
 void AppDelegate::startStatusNotifierItem() {

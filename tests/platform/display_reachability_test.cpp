@@ -1,4 +1,13 @@
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +61,38 @@ TEST(DisplayReachabilityTest, TheSystemProbesSayNoWhereNothingListens) {
     const DisplayProbe probe = DisplayProbe::system();
     EXPECT_FALSE(probe.x11(":987"));
     EXPECT_FALSE(probe.wayland("/nonexistent/wayland-0"));
+}
+
+// A local display is asked through its socket alone; other forms are left
+// to a whole connection.
+TEST(DisplayReachabilityTest, KnowsWhichDisplaysListenOnThisMachine) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {":0", "0"},         {":12.1", "12"},      {"unix:3", "3"},       {"localhost:0", std::nullopt},
+        {"host:10.0", std::nullopt}, {":", std::nullopt}, {":x", std::nullopt}, {"", std::nullopt},
+        {":1234567890", std::nullopt}, {"/tmp/launch-x/org.x:0", std::nullopt},
+    };
+    for (const auto& [display, number] : cases) {
+        SCOPED_TRACE(display);
+        EXPECT_EQ(localX11DisplayNumber(display), number);
+    }
+}
+
+// The X probe finds a server on its abstract socket, the way X servers on
+// Linux listen, without a connection's handshake.
+TEST(DisplayReachabilityTest, AnAbstractX11SocketAnswers) {
+    const std::string number = std::to_string(7000 + ::getpid() % 1000);
+    const std::string name = "/tmp/.X11-unix/X" + number;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.c_str(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    EXPECT_TRUE(DisplayProbe::system().x11(":" + number));
+    ::close(listener);
+    EXPECT_FALSE(DisplayProbe::system().x11(":" + number));
 }
 
 // A Wayland platform named without Qt's Wayland plugin falls back to X11,
