@@ -54,8 +54,12 @@ void MinimizedCornerView::refresh() {
     const Date now = clock_ ? clock_() : Date::now();
     MinimizedCornerStatus status =
         source_ ? source_(appearance_.app, now) : unavailableMarkStatus(unavailableMarkText(appearance_.app));
-    setAccessibleName(QString::fromStdString(minimizedCornerLabel(appearance_.app, status)));
-    setAccessibleDescription(QString::fromStdString(minimizedCornerHint(appearance_.minimizeWhenIdle)));
+    // Each change is announced to assistive technology: only real ones, not
+    // every tick of a mark that shows the time.
+    const QString name = QString::fromStdString(minimizedCornerLabel(appearance_.app, status));
+    if (name != accessibleName()) setAccessibleName(name);
+    const QString hint = QString::fromStdString(minimizedCornerHint(appearance_.minimizeWhenIdle));
+    if (hint != accessibleDescription()) setAccessibleDescription(hint);
     if (!(status == status_)) {
         status_ = std::move(status);
         update();

@@ -69,7 +69,6 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
     stage_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stage_->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
     stage_->setBackgroundBrush(Qt::NoBrush);
-    stage_->setStyleSheet(QStringLiteral("QGraphicsView { background: transparent; border: none; }"));
     stage_->viewport()->setAutoFillBackground(false);
     stage_->setFocusPolicy(Qt::NoFocus);
     stage_->viewport()->installEventFilter(this);
@@ -79,6 +78,10 @@ PlayerView::PlayerView(AppModel& model, CornerCardRegistry cards, MinimizedStatu
     mark_->setMenuFiller([this](QMenu& menu) {
         if (const auto app = model_.visibleApp()) fillMenu(menu, *app);
     });
+    // Hidden until the corner first minimises: an embedded widget that is
+    // shown gets a native window of its own at once (X requests and a round
+    // trip on the way to the corner's first frame).
+    mark_->hide();
     markItem_ = scene_->addWidget(mark_);
     markItem_->setZValue(1);
 
