@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <QApplication>
 #include <QEvent>
@@ -13,6 +14,8 @@
 
 #include "platform/color_scheme.h"
 #include "core/app_identity.h"
+#include "core/date.h"
+#include "core/day_calendar.h"
 #include "core/login_start.h"
 #include "cards/app_mark.h"
 #include "platform/connection_environment.h"
@@ -26,6 +29,7 @@
 #include "platform/platform_log.h"
 #include "platform/single_instance.h"
 #include "platform/sleep_watcher.h"
+#include "platform/thread_name.h"
 #include "platform/x11_window_hints.h"
 #include "settingswindow/settings_view.h"
 #include "shell/app_delegate.h"
@@ -141,11 +145,15 @@ int runPerchlight(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", message->c_str());
         return 1;
     }
+    // The time zone's rules, which the clock's watch reads before the corner
+    // is built, load on another core while Qt starts.
+    std::jthread zoneRules([] { (void)DayCalendar::system().utcOffsetSeconds(Date::now()); });
+    nameThread(zoneRules.native_handle(), "app.perchlight.zone-rules");
     ConnectionEnvironment connection;
     const auto variable = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };
     // A Wayland platform asked for without Qt's Wayland plugin: X11 where it
     // can, else one line (Qt itself would abort).
-    const DisplayPlatformChoice platform = choosePlatformWithPlugins(variable, qtWaylandPluginInstalled());
+    const DisplayPlatformChoice platform = choosePlatformWithPlugins(variable, qtWaylandPluginInstalled);
     if (platform.failure) {
         std::fprintf(stderr, "%s\n", platform.failure->c_str());
         return 1;
@@ -198,6 +206,7 @@ int runPerchlight(int argc, char** argv) {
     environment.desktopPrefersDark = [&colorScheme] { return colorScheme.prefersDark(); };
     environment.quit = [] { QCoreApplication::quit(); };
 
+    zoneRules.join();
     AppDelegate delegate(std::move(environment));
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &AppDelegate::applicationWillTerminate);

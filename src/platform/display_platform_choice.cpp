@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "platform/display_platform_choice.h"
 
 #include <cstdio>
@@ -30,10 +31,12 @@ bool namesWayland(std::string_view entry) { return entry.substr(0, entry.find(':
 }  // namespace
 
 DisplayPlatformChoice choosePlatformWithPlugins(const std::function<const char*(const char*)>& variable,
-                                                bool waylandPluginInstalled) {
+                                                const std::function<bool()>& waylandPluginInstalled) {
     const char* given = variable("QT_QPA_PLATFORM");
-    if (!given || !*given || waylandPluginInstalled) return {};
+    if (!given || !*given) return {};
     const std::vector<std::string_view> entries = platformEntriesOf(given);
+    // Looking for the plugin costs milliseconds of every start: only when asked.
+    if (std::none_of(entries.begin(), entries.end(), namesWayland) || waylandPluginInstalled()) return {};
     std::string kept;
     bool dropped = false;
     for (const std::string_view entry : entries) {

@@ -22,7 +22,7 @@ struct DisplayPlatformChoice {
 // missing; when that leaves nothing, X11 where DISPLAY is set, else the one
 // line. Entries may carry options ("xcb:dpi=96").
 DisplayPlatformChoice choosePlatformWithPlugins(const std::function<const char*(const char*)>& variable,
-                                                bool waylandPluginInstalled);
+                                                const std::function<bool()>& waylandPluginInstalled);
 
 // Whether a Qt Wayland platform plugin lies in one of the folders Qt loads
 // platform plugins from (its own plugin folder, QT_PLUGIN_PATH,

@@ -38,12 +38,14 @@ MinimizedCornerView::MinimizedCornerView(QWidget* parent) : QWidget(parent) {
 void MinimizedCornerView::setAppearance(const Appearance& appearance) {
     if (appearance == appearance_) return;
     appearance_ = appearance;
-    refresh();
+    // A hidden mark is refreshed when it shows: naming it for assistive
+    // technology costs a lookup the corner's first frame need not wait for.
+    if (isVisible()) refresh();
 }
 
 void MinimizedCornerView::setStatusSource(std::function<MinimizedCornerStatus(CornerApp, Date)> source) {
     source_ = std::move(source);
-    refresh();
+    if (isVisible()) refresh();
 }
 
 void MinimizedCornerView::setClock(std::function<Date()> clock) { clock_ = std::move(clock); }

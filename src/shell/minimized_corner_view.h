@@ -17,7 +17,8 @@ namespace perchlight {
 // The minimised mark: a small square in the screen corner, cut to the corner
 // outline, that still tells the state of the visible card (a wash of its
 // colour, a progress line along the inner edge, its symbol). It refreshes
-// every second, but only while its status moves on with the clock.
+// every second, but only while its status moves on with the clock, and
+// while hidden not at all (it refreshes as it shows).
 class MinimizedCornerView final : public QWidget {
     Q_OBJECT
 

@@ -129,7 +129,14 @@ TEST(DisplayPlatformChoiceTest, LeavesOutWhatCannotLoad) {
             const auto found = c.variables.find(name);
             return found == c.variables.end() ? nullptr : found->second.c_str();
         };
-        const DisplayPlatformChoice choice = choosePlatformWithPlugins(variable, c.pluginInstalled);
+        bool lookedForPlugin = false;
+        const DisplayPlatformChoice choice = choosePlatformWithPlugins(variable, [&] {
+            lookedForPlugin = true;
+            return c.pluginInstalled;
+        });
+        // Looking costs every start some milliseconds: only for a Wayland platform asked for.
+        const auto given = c.variables.find("QT_QPA_PLATFORM");
+        EXPECT_EQ(lookedForPlugin, given != c.variables.end() && given->second.find("wayland") != std::string::npos);
         EXPECT_EQ(choice.platform, c.platform);
         EXPECT_EQ(choice.failure.has_value(), c.fails);
         if (choice.failure) {
