@@ -23,8 +23,8 @@ bool socketListens(const std::string& path, bool abstractName) {
     if (path.size() + offset >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path + offset, path.c_str(), path.size() + 1);
     // An abstract name is as long as its bytes, with no terminating NUL.
-    const auto length = static_cast<socklen_t>(abstractName ? offsetof(sockaddr_un, sun_path) + 1 + path.size()
-                                                            : sizeof address);
+    const auto length =
+        static_cast<socklen_t>(abstractName ? offsetof(sockaddr_un, sun_path) + 1 + path.size() : sizeof address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     const bool answers = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
@@ -69,8 +69,7 @@ std::optional<std::string> localX11DisplayNumber(std::string_view display) {
     if (!display.starts_with(':')) return std::nullopt;
     display.remove_prefix(1);
     const std::string_view number = display.substr(0, display.find('.'));
-    if (number.empty() || number.size() > 9 ||
-        number.find_first_not_of("0123456789") != std::string_view::npos)
+    if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string_view::npos)
         return std::nullopt;
     return std::string(number);
 }

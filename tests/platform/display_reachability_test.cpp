@@ -67,9 +67,16 @@ TEST(DisplayReachabilityTest, TheSystemProbesSayNoWhereNothingListens) {
 // to a whole connection.
 TEST(DisplayReachabilityTest, KnowsWhichDisplaysListenOnThisMachine) {
     const std::pair<const char*, std::optional<std::string>> cases[] = {
-        {":0", "0"},         {":12.1", "12"},      {"unix:3", "3"},       {"localhost:0", std::nullopt},
-        {"host:10.0", std::nullopt}, {":", std::nullopt}, {":x", std::nullopt}, {"", std::nullopt},
-        {":1234567890", std::nullopt}, {"/tmp/launch-x/org.x:0", std::nullopt},
+        {":0", "0"},
+        {":12.1", "12"},
+        {"unix:3", "3"},
+        {"localhost:0", std::nullopt},
+        {"host:10.0", std::nullopt},
+        {":", std::nullopt},
+        {":x", std::nullopt},
+        {"", std::nullopt},
+        {":1234567890", std::nullopt},
+        {"/tmp/launch-x/org.x:0", std::nullopt},
     };
     for (const auto& [display, number] : cases) {
         SCOPED_TRACE(display);
