@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include <QGuiApplication>
@@ -38,6 +39,24 @@ bool compositingManagerRunning() { return x11ScreenSelectionOwned("_NET_WM_CM_S"
 bool xembedTrayRunning() { return x11ScreenSelectionOwned("_NET_SYSTEM_TRAY_S"); }
 
 namespace {
+
+// The atoms the hints name, asked for together the first time, in one round
+// trip instead of one each on the way to the corner's first frame; Xlib
+// keeps them, and later lookups ask the server nothing. Main thread.
+void knowHintAtoms(Display* display) {
+    static Display* known = nullptr;
+    if (known == display) return;
+    const char* names[] = {"_NET_WM_STATE",
+                           "_NET_WM_STATE_STICKY",
+                           "_NET_WM_DESKTOP",
+                           "_NET_WM_STATE_SKIP_TASKBAR",
+                           "_NET_WM_STATE_SKIP_PAGER",
+                           "_KDE_NET_WM_STATE_SKIP_SWITCHER",
+                           "_NET_WM_STATE_DEMANDS_ATTENTION"};
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), False, atoms);
+    known = display;
+}
 
 constexpr long netWmStateRemove = 0;
 constexpr long netWmStateAdd = 1;
@@ -89,6 +108,7 @@ void addWindowStates(Display* display, ::Window id, std::initializer_list<Atom> 
 void makeStickyOnAllDesktops(QWindow* window) {
     Display* display = x11Display();
     if (!window || !display) return;
+    knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
@@ -118,6 +138,7 @@ void standApartFromApplicationWindows(QWindow* window) {
 void keepOutOfTaskbarAndPager(QWindow* window) {
     Display* display = x11Display();
     if (!window || !display) return;
+    knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom taskbar = XInternAtom(display, "_NET_WM_STATE_SKIP_TASKBAR", False);
@@ -135,6 +156,7 @@ void keepOutOfTaskbarAndPager(QWindow* window) {
 void declineAttentionRequest(QWindow* window) {
     Display* display = x11Display();
     if (!window || !display || !window->isVisible()) return;
+    knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());
     const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom attention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
