@@ -27,7 +27,13 @@ for _ in $(seq 100); do
   corner=""
   sleep 0.1
 done
-sleep 0.5  # the requests after mapping
+# The requests after mapping; the icon comes after the first frame, which a
+# loaded machine (or a sanitizer build) can take a while to draw.
+for _ in $(seq 50); do
+  [ -n "$corner" ] && xprop -id "$corner" _NET_WM_ICON 2>/dev/null | grep -q "CARDINAL" && break
+  sleep 0.1
+done
+sleep 0.2
 if [ -n "$corner" ]; then
   xprop -id "$corner" _NET_WM_STATE _NET_WM_DESKTOP WM_CLASS WM_TRANSIENT_FOR >"$WORK/props"
   xprop -id "$corner" _NET_WM_ICON | head -c 200 >>"$WORK/props"

@@ -98,9 +98,11 @@ struct GatheringRig {
         for (const auto& [uid, way] : played->ways) sources.push_back({uid, uid, {}, {}, true});
         const auto started = DesktopClock::now();
         Timed timed;
+        // A deadline no case reaches by time, even on a loaded machine under
+        // the sanitizers: a case plays a source past its deadline instead.
         timed.gathered = gathering->gather(
             sources, "task list", request, [played = played](DesktopLaneRead& read) { played->read(read); },
-            DesktopClock::now() + 3s);
+            DesktopClock::now() + 30s);
         timed.seconds = std::chrono::duration<double>(DesktopClock::now() - started).count();
         return timed;
     }
