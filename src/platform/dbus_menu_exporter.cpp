@@ -48,6 +48,20 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemPrope
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemPropertyNames& item) {
+    argument.beginStructure();
+    argument << item.id << item.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemPropertyNames& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.names;
+    argument.endStructure();
+    return argument;
+}
+
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
     argument.beginStructure();
     argument << event.id << event.eventId << event.data << event.timestamp;
@@ -66,6 +80,8 @@ void registerDBusMenuTypes() {
     qDBusRegisterMetaType<DBusMenuLayoutItem>();
     qDBusRegisterMetaType<DBusMenuItemProperties>();
     qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
+    qDBusRegisterMetaType<DBusMenuItemPropertyNames>();
+    qDBusRegisterMetaType<DBusMenuItemPropertyNamesList>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<DBusMenuEventList>();
     qDBusRegisterMetaType<QList<QStringList>>();
@@ -119,12 +135,35 @@ DBusMenuLayoutItem dbusMenuLayoutOf(const DBusMenuNode& node, int depth, const Q
     return item;
 }
 
+// What changed for the items `before` and `after` both have: a host keeps
+// what it read for an id it knows unless told.
+void dbusMenuPropertyChanges(const DBusMenuNode& before, const DBusMenuNode& after, DBusMenuItemPropertiesList& updated,
+                             DBusMenuItemPropertyNamesList& removed) {
+    if (const DBusMenuNode* old = dbusMenuNodeIn(before, after.id)) {
+        const QVariantMap was = dbusMenuProperties(*old, {});
+        const QVariantMap is = dbusMenuProperties(after, {});
+        QVariantMap changed;
+        for (auto it = is.constBegin(); it != is.constEnd(); ++it) {
+            if (const auto found = was.constFind(it.key()); found == was.constEnd() || *found != it.value())
+                changed.insert(it.key(), it.value());
+        }
+        QStringList gone;
+        for (auto it = was.constBegin(); it != was.constEnd(); ++it) {
+            if (!is.contains(it.key())) gone.push_back(it.key());
+        }
+        if (!changed.isEmpty()) updated.push_back({after.id, changed});
+        if (!gone.isEmpty()) removed.push_back({after.id, gone});
+    }
+    for (const DBusMenuNode& child : after.children) dbusMenuPropertyChanges(before, child, updated, removed);
+}
+
 }  // namespace
 
 DBusMenuExporter::DBusMenuExporter(Source source, QObject* parent) : QObject(parent), source_(std::move(source)) {
     registerDBusMenuTypes();
     auto* adaptor = new DBusMenuAdaptor(this);
     connect(this, &DBusMenuExporter::layoutUpdated, adaptor, &DBusMenuAdaptor::LayoutUpdated);
+    connect(this, &DBusMenuExporter::itemsPropertiesUpdated, adaptor, &DBusMenuAdaptor::ItemsPropertiesUpdated);
     if (source_.layout) current_ = source_.layout();
 }
 
@@ -161,8 +200,14 @@ bool DBusMenuExporter::refresh() {
     if (!source_.layout) return false;
     DBusMenuNode now = source_.layout();
     if (now == current_) return false;
+    DBusMenuItemPropertiesList updated;
+    DBusMenuItemPropertyNamesList removed;
+    dbusMenuPropertyChanges(current_, now, updated, removed);
     current_ = std::move(now);
     ++revision_;
+    // The properties first: a host that reads the new revision's shape then
+    // already has the right texts and marks for the items it keeps.
+    if (!updated.isEmpty() || !removed.isEmpty()) emit itemsPropertiesUpdated(updated, removed);
     emit layoutUpdated(revision_, 0);
     return true;
 }
