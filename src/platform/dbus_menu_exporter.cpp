@@ -212,20 +212,11 @@ bool DBusMenuExporter::refresh() {
     return true;
 }
 
-std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id, int depth) {
+std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id) {
     refresh();
     const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
     if (!node) return std::nullopt;
-    DBusMenuNode trimmed = *node;
-    const auto trim = [](auto& self, DBusMenuNode& at, int levels) -> void {
-        if (levels == 0) {
-            at.children.clear();
-            return;
-        }
-        for (DBusMenuNode& child : at.children) self(self, child, levels - 1);
-    };
-    if (depth >= 0) trim(trim, trimmed, depth);
-    return trimmed;
+    return *node;
 }
 
 std::optional<DBusMenuNode> DBusMenuExporter::lastReadNode(int id) const {
@@ -273,7 +264,7 @@ void DBusMenuAdaptor::unknownItem(int id) { exporter_->refuseCall(QStringLiteral
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                 DBusMenuLayoutItem& layout) {
-    const std::optional<DBusMenuNode> node = exporter_->layoutAt(parentId, recursionDepth);
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(parentId);
     if (!node) {
         unknownItem(parentId);
         return 0;
@@ -285,7 +276,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
 QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
                                                                   const QStringList& propertyNames) {
     QList<DBusMenuItemProperties> found;
-    exporter_->layoutAt(0, 0);  // the layout read once for all the ids
+    exporter_->layoutAt(0);  // the layout read once for all the ids
     for (const int id : ids) {
         // Unknown ids are left out, as the protocol asks.
         if (const std::optional<DBusMenuNode> node = exporter_->lastReadNode(id))
@@ -295,7 +286,7 @@ QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<in
 }
 
 QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
-    const std::optional<DBusMenuNode> node = exporter_->layoutAt(id, 0);
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(id);
     if (!node) {
         unknownItem(id);
         return QDBusVariant(QVariant(0));

@@ -65,9 +65,11 @@ public:
 
     // The protocol's requests, as the adaptor forwards them.
     uint revision() const { return revision_; }
-    // The node `id` as the layout stands now, its children to `depth`
-    // levels (-1: all); none for an unknown id.
-    std::optional<DBusMenuNode> layoutAt(int id, int depth);
+    // The node `id` as the layout stands now, with all its items; none for
+    // an unknown id. A host's depth is cut when answering it, after the
+    // properties are read: an item cut off from its submenu still says it
+    // has one (KDE's panel reads one level at a time).
+    std::optional<DBusMenuNode> layoutAt(int id);
     // The node `id` as last read, without reading the layout again: for a
     // request about many items, which reads it once.
     std::optional<DBusMenuNode> lastReadNode(int id) const;

@@ -99,6 +99,35 @@ TEST_F(DBusMenuExporterTest, AHostReadsTheWholeMenu) {
     EXPECT_EQ(submenu.properties.keys(), QStringList{"label"});
 }
 
+// A host that reads the menu a level at a time (KDE's panel) or one item's
+// properties still learns which items open a submenu, at every cut.
+TEST_F(DBusMenuExporterTest, ASubmenuIsToldAtAnyDepth) {
+    struct Case {
+        const char* what;
+        int parent;
+        int depth;
+    };
+    for (const Case& c : {Case{"the menu, one level", 0, 1}, Case{"the submenu item alone", 3, 0},
+                          Case{"the menu, the submenu's level", 0, 2}, Case{"the whole menu", 0, -1}}) {
+        const auto [revision, node] = layout(c.parent, c.depth);
+        const DBusMenuLayoutItem* cards = &node;
+        if (c.parent == 0) {
+            ASSERT_EQ(node.children.size(), 5) << c.what;
+            cards = &node.children[2];
+        }
+        EXPECT_EQ(cards->id, 3) << c.what;
+        EXPECT_EQ(cards->properties.value("children-display").toString(), "submenu") << c.what;
+        EXPECT_EQ(cards->children.size(), (c.parent == 0 ? c.depth - 1 : c.depth) != 0 ? 1 : 0) << c.what;
+    }
+    const QDBusMessage property = ask("GetProperty", {3, QString("children-display")});
+    ASSERT_EQ(property.type(), QDBusMessage::ReplyMessage) << property.errorMessage().toStdString();
+    EXPECT_EQ(property.arguments().value(0).value<QDBusVariant>().variant(), QVariant("submenu"));
+    const QDBusMessage group = ask("GetGroupProperties", {QVariant::fromValue(QList<int>{3}), QStringList()});
+    const auto items = qdbus_cast<DBusMenuItemPropertiesList>(group.arguments().value(0));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].properties.value("children-display").toString(), "submenu");
+}
+
 // A menu that changes as it is about to show gets a new revision, and hosts
 // that read it are told; one that does not change keeps its revision.
 TEST_F(DBusMenuExporterTest, ANewRevisionWhenTheMenuChanges) {
