@@ -27,6 +27,12 @@ struct DBusMenuItemProperties {
     QVariantMap properties;
 };
 using DBusMenuItemPropertiesList = QList<DBusMenuItemProperties>;
+// The names of an item's properties that went back to their defaults, (ias).
+struct DBusMenuItemPropertyNames {
+    int id = 0;
+    QStringList names;
+};
+using DBusMenuItemPropertyNamesList = QList<DBusMenuItemPropertyNames>;
 // One event of EventGroup, (isvu).
 struct DBusMenuEvent {
     int id = 0;
@@ -40,6 +46,7 @@ using DBusMenuEventList = QList<DBusMenuEvent>;
 
 Q_DECLARE_METATYPE(perchlight::DBusMenuLayoutItem)
 Q_DECLARE_METATYPE(perchlight::DBusMenuItemProperties)
+Q_DECLARE_METATYPE(perchlight::DBusMenuItemPropertyNames)
 Q_DECLARE_METATYPE(perchlight::DBusMenuEvent)
 
 namespace perchlight {
@@ -48,6 +55,8 @@ QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuLayoutItem& ite
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuLayoutItem& item);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemProperties& item);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemProperties& item);
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemPropertyNames& item);
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemPropertyNames& item);
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuEvent& event);
 
@@ -85,6 +94,8 @@ public slots:
 
 signals:
     void LayoutUpdated(uint revision, int parent);
+    void ItemsPropertiesUpdated(const QList<perchlight::DBusMenuItemProperties>& updatedProps,
+                                const QList<perchlight::DBusMenuItemPropertyNames>& removedProps);
     void ItemActivationRequested(int id, uint timestamp);
 
 private:

@@ -48,6 +48,20 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemPrope
     return argument;
 }
 
+QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuItemPropertyNames& item) {
+    argument.beginStructure();
+    argument << item.id << item.names;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, DBusMenuItemPropertyNames& item) {
+    argument.beginStructure();
+    argument >> item.id >> item.names;
+    argument.endStructure();
+    return argument;
+}
+
 QDBusArgument& operator<<(QDBusArgument& argument, const DBusMenuEvent& event) {
     argument.beginStructure();
     argument << event.id << event.eventId << event.data << event.timestamp;
@@ -66,6 +80,8 @@ void registerDBusMenuTypes() {
     qDBusRegisterMetaType<DBusMenuLayoutItem>();
     qDBusRegisterMetaType<DBusMenuItemProperties>();
     qDBusRegisterMetaType<DBusMenuItemPropertiesList>();
+    qDBusRegisterMetaType<DBusMenuItemPropertyNames>();
+    qDBusRegisterMetaType<DBusMenuItemPropertyNamesList>();
     qDBusRegisterMetaType<DBusMenuEvent>();
     qDBusRegisterMetaType<DBusMenuEventList>();
     qDBusRegisterMetaType<QList<QStringList>>();
@@ -119,12 +135,35 @@ DBusMenuLayoutItem dbusMenuLayoutOf(const DBusMenuNode& node, int depth, const Q
     return item;
 }
 
+// What changed for the items `before` and `after` both have: a host keeps
+// what it read for an id it knows unless told.
+void dbusMenuPropertyChanges(const DBusMenuNode& before, const DBusMenuNode& after, DBusMenuItemPropertiesList& updated,
+                             DBusMenuItemPropertyNamesList& removed) {
+    if (const DBusMenuNode* old = dbusMenuNodeIn(before, after.id)) {
+        const QVariantMap was = dbusMenuProperties(*old, {});
+        const QVariantMap is = dbusMenuProperties(after, {});
+        QVariantMap changed;
+        for (auto it = is.constBegin(); it != is.constEnd(); ++it) {
+            if (const auto found = was.constFind(it.key()); found == was.constEnd() || *found != it.value())
+                changed.insert(it.key(), it.value());
+        }
+        QStringList gone;
+        for (auto it = was.constBegin(); it != was.constEnd(); ++it) {
+            if (!is.contains(it.key())) gone.push_back(it.key());
+        }
+        if (!changed.isEmpty()) updated.push_back({after.id, changed});
+        if (!gone.isEmpty()) removed.push_back({after.id, gone});
+    }
+    for (const DBusMenuNode& child : after.children) dbusMenuPropertyChanges(before, child, updated, removed);
+}
+
 }  // namespace
 
 DBusMenuExporter::DBusMenuExporter(Source source, QObject* parent) : QObject(parent), source_(std::move(source)) {
     registerDBusMenuTypes();
     auto* adaptor = new DBusMenuAdaptor(this);
     connect(this, &DBusMenuExporter::layoutUpdated, adaptor, &DBusMenuAdaptor::LayoutUpdated);
+    connect(this, &DBusMenuExporter::itemsPropertiesUpdated, adaptor, &DBusMenuAdaptor::ItemsPropertiesUpdated);
     if (source_.layout) current_ = source_.layout();
 }
 
@@ -161,26 +200,23 @@ bool DBusMenuExporter::refresh() {
     if (!source_.layout) return false;
     DBusMenuNode now = source_.layout();
     if (now == current_) return false;
+    DBusMenuItemPropertiesList updated;
+    DBusMenuItemPropertyNamesList removed;
+    dbusMenuPropertyChanges(current_, now, updated, removed);
     current_ = std::move(now);
     ++revision_;
+    // The properties first: a host that reads the new revision's shape then
+    // already has the right texts and marks for the items it keeps.
+    if (!updated.isEmpty() || !removed.isEmpty()) emit itemsPropertiesUpdated(updated, removed);
     emit layoutUpdated(revision_, 0);
     return true;
 }
 
-std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id, int depth) {
+std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id) {
     refresh();
     const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
     if (!node) return std::nullopt;
-    DBusMenuNode trimmed = *node;
-    const auto trim = [](auto& self, DBusMenuNode& at, int levels) -> void {
-        if (levels == 0) {
-            at.children.clear();
-            return;
-        }
-        for (DBusMenuNode& child : at.children) self(self, child, levels - 1);
-    };
-    if (depth >= 0) trim(trim, trimmed, depth);
-    return trimmed;
+    return *node;
 }
 
 std::optional<DBusMenuNode> DBusMenuExporter::lastReadNode(int id) const {
@@ -228,7 +264,7 @@ void DBusMenuAdaptor::unknownItem(int id) { exporter_->refuseCall(QStringLiteral
 
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                 DBusMenuLayoutItem& layout) {
-    const std::optional<DBusMenuNode> node = exporter_->layoutAt(parentId, recursionDepth);
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(parentId);
     if (!node) {
         unknownItem(parentId);
         return 0;
@@ -240,7 +276,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
 QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<int>& ids,
                                                                   const QStringList& propertyNames) {
     QList<DBusMenuItemProperties> found;
-    exporter_->layoutAt(0, 0);  // the layout read once for all the ids
+    exporter_->layoutAt(0);  // the layout read once for all the ids
     for (const int id : ids) {
         // Unknown ids are left out, as the protocol asks.
         if (const std::optional<DBusMenuNode> node = exporter_->lastReadNode(id))
@@ -250,7 +286,7 @@ QList<DBusMenuItemProperties> DBusMenuAdaptor::GetGroupProperties(const QList<in
 }
 
 QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name) {
-    const std::optional<DBusMenuNode> node = exporter_->layoutAt(id, 0);
+    const std::optional<DBusMenuNode> node = exporter_->layoutAt(id);
     if (!node) {
         unknownItem(id);
         return QDBusVariant(QVariant(0));

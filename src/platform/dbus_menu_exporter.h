@@ -6,9 +6,12 @@
 
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include "platform/dbus_menu_adaptor.h"
 
 namespace perchlight {
 
@@ -34,7 +37,9 @@ struct DBusMenuNode {
 // extension) read its layout and draw it themselves, and send clicks back by
 // id. The menu is read from `Source::layout` whenever a host asks; a host
 // about to open it first gets `aboutToShow`, and is told when the layout it
-// read has changed (a new revision). Clicks reach `Source::activate` on the
+// read has changed (a new revision), and which of the items it already has
+// changed their properties: some hosts read only the shape of a new
+// revision and keep the labels and check marks they had for known ids. Clicks reach `Source::activate` on the
 // main loop, after the D-Bus call has been answered. What a host sends is
 // checked against the current layout; an unknown id is answered as an error
 // and ignored. Main thread.
@@ -60,9 +65,11 @@ public:
 
     // The protocol's requests, as the adaptor forwards them.
     uint revision() const { return revision_; }
-    // The node `id` as the layout stands now, its children to `depth`
-    // levels (-1: all); none for an unknown id.
-    std::optional<DBusMenuNode> layoutAt(int id, int depth);
+    // The node `id` as the layout stands now, with all its items; none for
+    // an unknown id. A host's depth is cut when answering it, after the
+    // properties are read: an item cut off from its submenu still says it
+    // has one (KDE's panel reads one level at a time).
+    std::optional<DBusMenuNode> layoutAt(int id);
     // The node `id` as last read, without reading the layout again: for a
     // request about many items, which reads it once.
     std::optional<DBusMenuNode> lastReadNode(int id) const;
@@ -77,6 +84,10 @@ public:
 
 signals:
     void layoutUpdated(uint revision, int parent);
+    // Items present before and after a change, with the properties that
+    // changed and those that went back to their defaults.
+    void itemsPropertiesUpdated(const QList<perchlight::DBusMenuItemProperties>& updated,
+                                const QList<perchlight::DBusMenuItemPropertyNames>& removed);
 
 private:
     // Reads the layout; a change from the last one read is a new revision.

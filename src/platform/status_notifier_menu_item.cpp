@@ -52,9 +52,6 @@ constexpr const char* statusNotifierItemPath = "/StatusNotifierItem";
 constexpr const char* statusNotifierMenuPath = "/MenuBar";
 constexpr const char* statusNotifierWatcherName = "org.kde.StatusNotifierWatcher";
 constexpr const char* statusNotifierWatcherPath = "/StatusNotifierWatcher";
-// A tray that takes longer than this to answer counts as none.
-constexpr int statusNotifierCallDeadlineMs = 5000;
-
 QDBusMessage statusNotifierWatcherCall(const QString& method) {
     QDBusMessage call = QDBusMessage::createMethodCall(QString::fromLatin1(statusNotifierWatcherName),
                                                        QString::fromLatin1(statusNotifierWatcherPath),
@@ -158,6 +155,8 @@ void StatusNotifierMenuItem::start() {
                         SLOT(hostRegisteredSignal()));
     connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierHostUnregistered"), this,
                         SLOT(hostUnregisteredSignal()));
+    connection_.connect(watcherName, watcherPath, watcherName, QStringLiteral("StatusNotifierItemRegistered"), this,
+                        SLOT(itemRegisteredSignal(QString)));
 
     // The name first: a watcher told of the item reads it at once.
     constexpr uint doNotQueue = 4;
@@ -202,17 +201,22 @@ void StatusNotifierMenuItem::askWhetherHostRegistered() {
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     call << QString::fromLatin1(statusNotifierWatcherName) << QStringLiteral("IsStatusNotifierHostRegistered");
     call.setAutoStartService(false);
-    watchReply(call, [this, generation = watcherGeneration_](const QDBusMessage& reply) {
-        if (generation != watcherGeneration_) return;
-        if (reply.type() != QDBusMessage::ReplyMessage) {
-            // A watcher without the property, or one that did not answer in time, shows no item.
-            qCDebug(platformLog()) << "StatusNotifierWatcher did not say whether a host is registered:"
-                                   << reply.errorName() << reply.errorMessage();
-            setHostRegistered(false);
-            return;
-        }
-        setHostRegistered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
-    });
+    hostAnswerMissed_ = false;
+    watchReply(call,
+               [this, generation = watcherGeneration_, hostSignals = hostSignalGeneration_](const QDBusMessage& reply) {
+                   if (generation != watcherGeneration_ || hostSignals != hostSignalGeneration_) return;
+                   if (reply.type() != QDBusMessage::ReplyMessage) {
+                       // A watcher without the property, or one that did not answer in time, shows no item.
+                       qCDebug(platformLog())
+                           << "StatusNotifierWatcher did not say whether a host is registered:" << reply.errorName()
+                           << reply.errorMessage();
+                       hostAnswerMissed_ = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+                                           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+                       setHostRegistered(false);
+                       return;
+                   }
+                   setHostRegistered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
+               });
 }
 
 void StatusNotifierMenuItem::registerWithWatcher() {
@@ -228,10 +232,26 @@ void StatusNotifierMenuItem::registerWithWatcher() {
                });
 }
 
-void StatusNotifierMenuItem::hostRegisteredSignal() { setHostRegistered(true); }
+void StatusNotifierMenuItem::hostRegisteredSignal() {
+    ++hostSignalGeneration_;
+    hostAnswerMissed_ = false;
+    setHostRegistered(true);
+}
 
 // Another host may still be there: the watcher says.
-void StatusNotifierMenuItem::hostUnregisteredSignal() { askWhetherHostRegistered(); }
+void StatusNotifierMenuItem::hostUnregisteredSignal() {
+    ++hostSignalGeneration_;
+    askWhetherHostRegistered();
+}
+
+// KDE's watcher names the item with its path, GNOME's by its name alone.
+void StatusNotifierMenuItem::itemRegisteredSignal(const QString& service) {
+    if (service != serviceName_ && !service.startsWith(serviceName_ + QLatin1Char('/'))) return;
+    if (!hostAnswerMissed_) return;
+    // The watcher took the item after all: it answers now.
+    qCDebug(platformLog()) << "tray item registered late as" << serviceName_;
+    askWhetherHostRegistered();
+}
 
 void StatusNotifierMenuItem::setHostRegistered(bool registered) {
     if (hostRegistered_ == registered) return;
@@ -242,7 +262,7 @@ void StatusNotifierMenuItem::setHostRegistered(bool registered) {
 
 void StatusNotifierMenuItem::watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered) {
     // Parented to the item: an answer that comes after it is gone is dropped.
-    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, statusNotifierCallDeadlineMs), this);
+    auto* pending = new QDBusPendingCallWatcher(connection_.asyncCall(call, callDeadlineMs_), this);
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [answered = std::move(answered)](QDBusPendingCallWatcher* finished) {
                 finished->deleteLater();

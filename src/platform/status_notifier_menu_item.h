@@ -31,7 +31,9 @@ namespace perchlight {
 //
 // Every call to the bus is asynchronous with a deadline and starts no
 // service; nothing polls: the watcher's name and its host signals are
-// followed. Main thread.
+// followed. A watcher that misses the deadline (KDE's, while the session
+// starts) counts as having no host for the time being; it is asked again
+// once it announces the item, which shows it has caught up. Main thread.
 class StatusNotifierMenuItem final : public QObject {
     Q_OBJECT
 
@@ -53,6 +55,8 @@ public:
 
     // Whether a watcher with a host stands: none until the first answer.
     std::optional<bool> hostRegistered() const { return hostRegistered_; }
+    // How long a call to the watcher may take; the default suits a session.
+    void setCallDeadline(int milliseconds) { callDeadlineMs_ = milliseconds; }
     // The name the item is registered under.
     QString serviceName() const { return serviceName_; }
     DBusMenuExporter* menu() const { return menu_; }
@@ -74,6 +78,7 @@ private:
 private slots:
     void hostRegisteredSignal();
     void hostUnregisteredSignal();
+    void itemRegisteredSignal(const QString& service);
 
 private:
     Description description_;
@@ -87,6 +92,11 @@ private:
     std::optional<bool> hostRegistered_;
     // Answers to questions asked before the watcher last changed are stale.
     unsigned watcherGeneration_ = 0;
+    // A host signal is newer than an answer to a question asked before it.
+    unsigned hostSignalGeneration_ = 0;
+    // The last question about a host went unanswered in time.
+    bool hostAnswerMissed_ = false;
+    int callDeadlineMs_ = 5000;
     bool exported_ = false;
 };
 

@@ -1,6 +1,10 @@
+#include <functional>
+#include <vector>
+
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QObject>
 
 #include "platform/dbus_menu_adaptor.h"
 #include "platform/dbus_menu_exporter.h"
@@ -9,6 +13,15 @@
 using namespace perchlight;
 
 namespace {
+
+// A host's ear for the menu's signals.
+class SignalLog : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QDBusMessage> messages;
+public slots:
+    void received(const QDBusMessage& message) { messages.push_back(message); }
+};
 
 class DBusMenuExporterTest : public PrivateBusTest {
 protected:
@@ -84,6 +97,35 @@ TEST_F(DBusMenuExporterTest, AHostReadsTheWholeMenu) {
     EXPECT_EQ(submenu.id, 3);
     EXPECT_TRUE(submenu.children.isEmpty());
     EXPECT_EQ(submenu.properties.keys(), QStringList{"label"});
+}
+
+// A host that reads the menu a level at a time (KDE's panel) or one item's
+// properties still learns which items open a submenu, at every cut.
+TEST_F(DBusMenuExporterTest, ASubmenuIsToldAtAnyDepth) {
+    struct Case {
+        const char* what;
+        int parent;
+        int depth;
+    };
+    for (const Case& c : {Case{"the menu, one level", 0, 1}, Case{"the submenu item alone", 3, 0},
+                          Case{"the menu, the submenu's level", 0, 2}, Case{"the whole menu", 0, -1}}) {
+        const auto [revision, node] = layout(c.parent, c.depth);
+        const DBusMenuLayoutItem* cards = &node;
+        if (c.parent == 0) {
+            ASSERT_EQ(node.children.size(), 5) << c.what;
+            cards = &node.children[2];
+        }
+        EXPECT_EQ(cards->id, 3) << c.what;
+        EXPECT_EQ(cards->properties.value("children-display").toString(), "submenu") << c.what;
+        EXPECT_EQ(cards->children.size(), (c.parent == 0 ? c.depth - 1 : c.depth) != 0 ? 1 : 0) << c.what;
+    }
+    const QDBusMessage property = ask("GetProperty", {3, QString("children-display")});
+    ASSERT_EQ(property.type(), QDBusMessage::ReplyMessage) << property.errorMessage().toStdString();
+    EXPECT_EQ(property.arguments().value(0).value<QDBusVariant>().variant(), QVariant("submenu"));
+    const QDBusMessage group = ask("GetGroupProperties", {QVariant::fromValue(QList<int>{3}), QStringList()});
+    const auto items = qdbus_cast<DBusMenuItemPropertiesList>(group.arguments().value(0));
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].properties.value("children-display").toString(), "submenu");
 }
 
 // A menu that changes as it is about to show gets a new revision, and hosts
@@ -179,3 +221,88 @@ TEST_F(DBusMenuExporterTest, ARequestAboutManyItemsReadsTheMenuOnce) {
     spinUntil([] { return false; }, 50);
     EXPECT_EQ(reads, 1);
 }
+
+// A host that reads only the shape of a new revision keeps the labels and
+// marks it had for the ids it knows: it is told, on the bus, which of them
+// changed and which properties went back to their defaults.
+TEST_F(DBusMenuExporterTest, HostsAreToldWhichKnownItemsChanged) {
+    SignalLog log;
+    ASSERT_TRUE(server().connect(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "ItemsPropertiesUpdated",
+                                 &log, SLOT(received(QDBusMessage))));
+    ASSERT_TRUE(server().connect(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "LayoutUpdated", &log,
+                                 SLOT(received(QDBusMessage))));
+    layout();
+
+    struct Case {
+        const char* what;
+        std::function<void(DBusMenuNode&)> change;
+        QList<QPair<int, QVariantMap>> updated;
+        QList<QPair<int, QStringList>> removed;
+    };
+    const std::vector<Case> cases = {
+        {"a check mark taken off",
+         [](DBusMenuNode& m) { m.children[0].checked = false; },
+         {{1, {{"toggle-state", 0}}}},
+         {}},
+        {"a submenu item relabelled and checked",
+         [](DBusMenuNode& m) {
+             m.children[2].children[0].label = "Pomo_doro";
+             m.children[2].children[0].checked = true;
+         },
+         {{4, {{"label", "Pomo__doro"}, {"toggle-state", 1}}}},
+         {}},
+        {"a disabled item enabled", [](DBusMenuNode& m) { m.children[4].enabled = true; }, {}, {{6, {"enabled"}}}},
+        {"an item disabled, its shortcut gone",
+         [](DBusMenuNode& m) {
+             m.children[3].enabled = false;
+             m.children[3].shortcut.clear();
+         },
+         {{5, {{"enabled", false}}}},
+         {{5, {"shortcut"}}}},
+        {"a check mark no more",
+         [](DBusMenuNode& m) { m.children[0].checkable = false; },
+         {},
+         {{1, {"toggle-state", "toggle-type"}}}},
+        {"only a new item",
+         [](DBusMenuNode& m) {
+             m.children.push_back({7, "About", false, true, false, false, {}, {}});
+         },
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        log.messages.clear();
+        c.change(root);
+        EXPECT_TRUE(ask("AboutToShow", {0}).arguments().value(0).toBool()) << c.what;
+        ASSERT_TRUE(spinUntil([&] {
+            return !log.messages.empty() && log.messages.back().member() == QLatin1String("LayoutUpdated");
+        })) << c.what;
+        const bool told = c.updated.size() + c.removed.size() > 0;
+        ASSERT_EQ(log.messages.size(), told ? 2u : 1u) << c.what;
+        if (!told) continue;
+        // Before the new revision, so that a host reading it has them already.
+        const QDBusMessage& signal = log.messages.front();
+        ASSERT_EQ(signal.member(), QLatin1String("ItemsPropertiesUpdated")) << c.what;
+        EXPECT_EQ(signal.signature(), QLatin1String("a(ia{sv})a(ias)")) << c.what;
+        QList<QPair<int, QVariantMap>> updated;
+        for (const DBusMenuItemProperties& item : qdbus_cast<DBusMenuItemPropertiesList>(signal.arguments().value(0)))
+            updated.push_back({item.id, item.properties});
+        QList<QPair<int, QStringList>> removed;
+        for (const DBusMenuItemPropertyNames& item :
+             qdbus_cast<DBusMenuItemPropertyNamesList>(signal.arguments().value(1))) {
+            QStringList names = item.names;
+            names.sort();
+            removed.push_back({item.id, names});
+        }
+        EXPECT_EQ(updated, c.updated) << c.what;
+        EXPECT_EQ(removed, c.removed) << c.what;
+    }
+
+    // Nothing changed, nothing said.
+    log.messages.clear();
+    EXPECT_FALSE(ask("AboutToShow", {0}).arguments().value(0).toBool());
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(log.messages.empty());
+}
+
+#include "dbus_menu_exporter_test.moc"

@@ -17,6 +17,11 @@ protected:
     void SetUp() override {
         PrivateBusTest::SetUp();
         if (IsSkipped()) return;
+        makeItem();
+    }
+    void makeItem() {
+        item.reset();
+        hosts.clear();
         DBusMenuExporter::Source menu;
         menu.layout = [] { return DBusMenuNode{0, {}, false, true, false, false, {}, {{1, "Show corner"}}}; };
         item = std::make_unique<StatusNotifierMenuItem>(
@@ -72,6 +77,39 @@ TEST_F(StatusNotifierMenuItemTest, FollowsTheWatcherAndItsHost) {
     EXPECT_TRUE(hosts.back()) << "the restarted watcher still has its host";
     ASSERT_TRUE(spinUntil([&] { return !watcher.items().isEmpty(); }));
     EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
+}
+
+// A watcher busy while the session starts answers after the deadline: the
+// item counts as without a host meanwhile, learns of the host once the
+// watcher has caught up, and a host signal that came meanwhile is not undone
+// by the question that went unanswered.
+TEST_F(StatusNotifierMenuItemTest, AWatcherThatAnswersLateIsAskedAgain) {
+    struct Case {
+        const char* what;
+        bool hostSignalWhileBusy;
+        std::vector<bool> hostsWhileBusy;
+    };
+    for (const Case& c : {Case{"its host registered before", false, {false}},
+                          Case{"its host registering while it is busy", true, {true}}}) {
+        SCOPED_TRACE(c.what);
+        makeItem();
+        StandInStatusNotifierWatcher watcher(server(), !c.hostSignalWhileBusy);
+        watcher.holdAnswers();
+        ASSERT_TRUE(watcher.appear());
+        item->setCallDeadline(200);
+        item->start();
+        ASSERT_TRUE(spinUntil([&] { return watcher.heldCount() >= 2; }));  // the item, the host question
+        if (c.hostSignalWhileBusy) watcher.registerHost();
+        spinUntil([] { return false; }, 400);  // past the deadline
+        EXPECT_EQ(hosts, c.hostsWhileBusy);
+
+        watcher.answerHeld();
+        ASSERT_TRUE(spinUntil([&] { return !hosts.empty() && hosts.back(); }));
+        spinUntil([] { return false; }, 100);
+        EXPECT_EQ(hosts.back(), true);
+        EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
+        watcher.disappear();
+    }
 }
 
 // Hosts read a menu item: it says so, names its exported menu, and pops the

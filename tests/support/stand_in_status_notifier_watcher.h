@@ -6,13 +6,17 @@
 #include <QDBusVirtualObject>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
 // A StatusNotifierWatcher on a test bus, answering on the thread it lives on
 // (the test's: the code under test only calls it asynchronously). It takes
 // the watcher's name when told to appear, keeps the items registered with
 // it until it goes, and has a host or not; `registerHost` says so with
 // StatusNotifierHostRegistered. Its introspection lists
 // IsStatusNotifierHostRegistered, as a real watcher's does (Qt's own tray
-// reads the property only then).
+// reads the property only then). It can be slow as a watcher in a starting
+// session is: `holdAnswers` keeps what it is sent until `answerHeld`.
 class StandInStatusNotifierWatcher final : public QDBusVirtualObject {
 public:
     static constexpr const char* name = "org.kde.StatusNotifierWatcher";
@@ -34,6 +38,15 @@ public:
         hostRegistered_ = true;
         connection_.send(QDBusMessage::createSignal(path, name, "StatusNotifierHostRegistered"));
     }
+    void holdAnswers() { holding_ = true; }
+    // Handles what it was sent meanwhile, as a watcher that has caught up.
+    void answerHeld() {
+        holding_ = false;
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& [message, connection] : held) handleMessage(message, connection);
+    }
+    std::size_t heldCount() const { return held_.size(); }
     // The names the items were registered under, as they sent them.
     const QStringList& items() const { return items_; }
 
@@ -50,6 +63,11 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (holding_) {
+            message.setDelayedReply(true);
+            held_.emplace_back(message, connection);
+            return true;
+        }
         const QString member = message.member();
         if (member == "RegisterStatusNotifierItem") {
             const QString service = message.arguments().value(0).toString();
@@ -80,4 +98,6 @@ private:
     QDBusConnection connection_;
     bool hostRegistered_;
     QStringList items_;
+    bool holding_ = false;
+    std::vector<std::pair<QDBusMessage, QDBusConnection>> held_;
 };
