@@ -111,6 +111,11 @@ struct GatheringRig {
     void awaitLane(const std::string& uid) const {
         while (lanes->busy(uid)) std::this_thread::sleep_for(5ms);
     }
+    // Every source's lane: a read whose other sources are all still busy
+    // has nothing that answers, and waits for the one held.
+    void awaitLanes() const {
+        for (const auto& [uid, way] : played->ways) awaitLane(uid);
+    }
     bool announcedWithin(int count, std::chrono::milliseconds within) {
         const auto until = DesktopClock::now() + within;
         while (*announced < count && DesktopClock::now() < until) std::this_thread::sleep_for(5ms);
@@ -133,6 +138,7 @@ TEST(DesktopSourceGathering, ASlowSourceDelaysTheOthersAMomentAtMostAndIsAnnounc
     EXPECT_EQ(first.titles("local"), std::vector<std::string>{"Feed the cat"});
     EXPECT_EQ(first.answer("slow"), Answer::waiting) << "not unavailable before its deadline";
     EXPECT_TRUE(first.titles("slow").empty()) << "nothing read before";
+    rig.awaitLane("local");
 
     // Read again while its call runs: not asked twice, not waited for.
     const auto meanwhile = rig.gather();
@@ -155,7 +161,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->ways = {{"local", Way::answers}, {"team", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"team", "Review the budget"}};
     ASSERT_EQ(rig.gather().answer("team"), Answer::answered);
-    rig.awaitLane("team");
+    rig.awaitLanes();
 
     // The server stops answering: the first read hands on what it held,
     // then its deadline passes and that is announced.
@@ -175,7 +181,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
         EXPECT_EQ(again.titles("team"), std::vector<std::string>{"Review the budget"}) << read;
         EXPECT_EQ(again.answer("local"), Answer::answered) << read;
         rig.played->release();
-        rig.awaitLane("team");
+        rig.awaitLanes();
     }
     EXPECT_EQ(*rig.announced, 1);
     EXPECT_EQ(rig.played->asked["team"], 5);
@@ -188,7 +194,7 @@ TEST(DesktopSourceGathering, ASourcePastItsDeadlineKeepsWhatItHeldIsNotAwaitedAn
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(2, 2s));
     rig.played->ways["team"] = Way::answers;
-    rig.awaitLane("team");
+    rig.awaitLanes();
     const auto read = rig.gather();
     EXPECT_EQ(read.answer("team"), Answer::answered);
     EXPECT_EQ(read.titles("team"), std::vector<std::string>{"Review the new budget"});
@@ -199,7 +205,7 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
     rig.played->ways = {{"local", Way::answers}, {"slow", Way::answers}};
     rig.played->titles = {{"local", "Feed the cat"}, {"slow", "Call the plumber"}};
     rig.gather();
-    rig.awaitLane("slow");
+    rig.awaitLanes();
     rig.played->ways["slow"] = Way::waitsToBeLetGo;
 
     const auto otherZone = rig.gather("America/New_York");
@@ -207,14 +213,14 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
     EXPECT_TRUE(otherZone.titles("slow").empty()) << "an answer to another question";
     rig.played->release();
     EXPECT_TRUE(rig.announcedWithin(1, 2s)) << "its first answer to this question";
-    rig.awaitLane("slow");
+    rig.awaitLanes();
 
     // Always a little slower than the rest, with nothing new: no read after
     // read after read.
     const auto sameAgain = rig.gather("America/New_York");
     EXPECT_EQ(sameAgain.titles("slow"), std::vector<std::string>{"Call the plumber"});
     rig.played->release();
-    rig.awaitLane("slow");
+    rig.awaitLanes();
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(*rig.announced, 1);
 }
