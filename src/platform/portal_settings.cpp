@@ -41,15 +41,16 @@ PortalSettingsFollower::PortalSettingsFollower(const QDBusConnection& bus, std::
         qCDebug(platformLog()) << "no session bus: the desktop's settings keep their defaults";
         return;
     }
-    // At the event loop's first turn: its ten subscriptions each wait on the
-    // bus's thread, which held up the corner's first frame, and the answers
-    // come in through the loop anyway.
+    // The first reads leave now, so that their answers can come before the
+    // corner's first frame; the ten subscriptions, each a wait on the bus's
+    // thread, follow at the event loop's first turn and read again.
+    readAll();
     QMetaObject::invokeMethod(this, &PortalSettingsFollower::start, Qt::QueuedConnection);
 }
 
 void PortalSettingsFollower::start() {
-    // Both are in place before the first read is sent: a portal that
-    // appears while that read fails is then still seen and read.
+    // All in place before the reads below are sent: a portal that appears,
+    // or a key that changes, after those reads is then still seen.
     auto* owner = new QDBusServiceWatcher(QString::fromLatin1(portal::service), bus_,
                                           QDBusServiceWatcher::WatchForOwnerChange, this);
     connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -89,8 +90,9 @@ void PortalSettingsFollower::read(const Key& key, const QString& method) {
         QDBusMessage::createMethodCall(QString::fromLatin1(portal::service), QString::fromLatin1(portal::path),
                                        QString::fromLatin1(portal::settingsInterface), method);
     call << key.first << key.second;
-    const quint64 sent = ++counter_;
-    generation_[key] = sent;
+    // Reads do not outdate each other (the portal answers them in turn);
+    // only a change seen after a read was sent does.
+    const quint64 sent = generation_[key];
     // Sent with auto-start: at login the portal is often started by this call.
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, readDeadlineMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
@@ -100,7 +102,7 @@ void PortalSettingsFollower::read(const Key& key, const QString& method) {
 void PortalSettingsFollower::answered(QDBusPendingCallWatcher* call, const Key& key, const QString& method,
                                       quint64 sent) {
     call->deleteLater();
-    if (generation_[key] != sent) return;  // a later read or a change has the last word
+    if (generation_[key] != sent) return;  // a change came after it: the change has the last word
     const QDBusMessage reply = call->reply();
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         const QVariant value = unwrapPortalValue(reply.arguments().constFirst());

@@ -35,13 +35,13 @@ inline constexpr std::array<const char*, 8> backendNames = {
 // (Read() adds one that ReadOne() does not).
 QVariant unwrapPortalValue(const QVariant& value);
 
-// Follows a few portal settings without ever blocking the caller. At the
-// event loop's first turn after the follower is made, it subscribes and
-// reads each key with an asynchronous call (ReadOne, else the older Read),
-// and reads again whenever the portal's name gets an owner (a portal that
-// starts or restarts later, as at login) or a backend of the portal appears
-// (until then a portal answers defaults); every SettingChanged of a followed
-// key is passed on. A read may wait for a portal that is still
+// Follows a few portal settings without ever blocking the caller. Each key
+// is read with an asynchronous call (ReadOne, else the older Read) when the
+// follower is made; at the event loop's next turn it subscribes and reads
+// every key again, and again whenever the portal's name gets an owner (a
+// portal that starts or restarts later, as at login) or a backend of the
+// portal appears (until then a portal answers defaults); every
+// SettingChanged of a followed key is passed on. A read may wait for a portal that is still
 // starting, up to a deadline; it is dropped when the key changed after it
 // was sent, so an answer never overwrites a newer value. Nothing is
 // delivered while no portal answers. Main thread.
@@ -74,8 +74,8 @@ private:
 
     QDBusConnection bus_;
     std::vector<Key> keys_;
-    // Per key, the number of the last read sent or change seen: an answer
-    // counts only while its read is still the last word on the key.
+    // Per key, the number of the last change seen: an answer counts only
+    // while no change came after its read was sent.
     std::map<Key, quint64> generation_;
     quint64 counter_ = 0;
 };

@@ -110,6 +110,19 @@ TEST_F(PortalSettingsTest, ThePortalRunningBeforeTheAppTurnsTheSchemeDark) {
     EXPECT_TRUE(spinUntil([&] { return scheme.prefersDark(); }));
 }
 
+// The follower reads at once and subscribes at the event loop's first
+// turn: a change announced in between is still seen, by the read that
+// follows the subscription.
+TEST_F(PortalSettingsTest, AChangeBeforeTheSubscriptionIsStillSeen) {
+    portal.set(appearance, "color-scheme", 2u);
+    startPortal();
+    PortalColorScheme scheme(*client);
+    announce(appearance, "color-scheme", 1u);
+    EXPECT_TRUE(spinUntil([&] { return scheme.prefersDark(); }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_TRUE(scheme.prefersDark()) << "an earlier read's answer came after the change";
+}
+
 TEST_F(PortalSettingsTest, AnOlderPortalWithOnlyReadIsReadToo) {
     portal.hasReadOne = false;
     portal.set(appearance, "color-scheme", 1u);
