@@ -5,19 +5,15 @@
 #include <cstring>
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xfixes.h>
 
+#include "platform/x11_application_connection.h"
+
 namespace perchlight {
 
 namespace {
-
-Display* x11Display() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
 
 // The XFixes selection notice on the wire: code, subtype, sequence number,
 // window, owner, then the selection's atom.
@@ -26,7 +22,7 @@ constexpr std::size_t selectionOffset = 12;
 }  // namespace
 
 CompositingWatch::CompositingWatch(QObject* parent) : QObject(parent) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!display) return;
     const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display));
     selection_ = XInternAtom(display, name.constData(), False);

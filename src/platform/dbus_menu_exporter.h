@@ -39,8 +39,9 @@ struct DBusMenuNode {
 // about to open it first gets `aboutToShow`, and is told when the layout it
 // read has changed (a new revision), and which of the items it already has
 // changed their properties: some hosts read only the shape of a new
-// revision and keep the labels and check marks they had for known ids. Clicks reach `Source::activate` on the
-// main loop, after the D-Bus call has been answered. What a host sends is
+// revision and keep the labels and check marks they had for known ids.
+// Clicks reach `Source::activate` on the main loop, after the D-Bus call
+// has been answered. What a host sends is
 // checked against the current layout; an unknown id is answered as an error
 // and ignored. Main thread.
 class DBusMenuExporter final : public QObject, protected QDBusContext {

@@ -5,11 +5,12 @@
 #include <utility>
 
 #include <QChar>
-#include <QGuiApplication>
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
+
+#include "platform/x11_application_connection.h"
 
 namespace perchlight {
 
@@ -55,12 +56,8 @@ unsigned long x11KeysymForQtKey(int qtKey) {
 }
 
 DesktopKeyAvailability X11DesktopKeyGrabbing::availability(QKeyCombination keys) {
-    // The application may be a plain QCoreApplication (a tool, a test), which
-    // qGuiApp would take for a QGuiApplication.
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    Display* display = x11 ? x11->display() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    Display* display = applicationX11Display();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!display || !connection) return DesktopKeyAvailability::unknown;
     const unsigned long keysym = x11KeysymForQtKey(keys.key());
     const KeyCode code = keysym ? XKeysymToKeycode(display, keysym) : 0;

@@ -1,6 +1,6 @@
-#include <algorithm>
 #include "platform/display_platform_choice.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 

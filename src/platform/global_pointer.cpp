@@ -6,6 +6,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 
+#include "platform/x11_application_connection.h"
+
 namespace perchlight {
 
 namespace {
@@ -15,14 +17,6 @@ Display* asDisplay(void* display) { return static_cast<Display*>(display); }
 X11GlobalPointer::X11GlobalPointer(QObject* parent) : GlobalPointerSource(parent) {}
 
 namespace {
-// The app's own display connection, which answers the buttons' state in one
-// round trip; a connection of our own is opened only for a watch.
-Display* applicationDisplay() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
-
 bool buttonsHeld(Display* display) {
     Window rootReturn = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
@@ -60,7 +54,7 @@ void X11GlobalPointer::open() const {
 // first button held (see anyButtonPressed).
 bool X11GlobalPointer::isAvailable() const {
     if (opened_) return display_ != nullptr;
-    return applicationDisplay() != nullptr;
+    return applicationX11Display() != nullptr;
 }
 
 X11GlobalPointer::~X11GlobalPointer() {
@@ -70,7 +64,7 @@ X11GlobalPointer::~X11GlobalPointer() {
 bool X11GlobalPointer::anyButtonPressed() const {
     if (display_) return buttonsHeld(asDisplay(display_));
     if (opened_) return false;
-    Display* display = applicationDisplay();
+    Display* display = applicationX11Display();
     if (!display || !buttonsHeld(display)) return false;
     // A held button is answered only where its release can be watched for:
     // without XInput's raw events nobody would say when it ends.

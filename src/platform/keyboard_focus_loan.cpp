@@ -7,14 +7,11 @@
 
 #include <xcb/xcb.h>
 
+#include "platform/x11_application_connection.h"
+
 namespace perchlight {
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 struct Loan {
     xcb_window_t borrower = XCB_NONE;
@@ -25,7 +22,7 @@ Loan loan;
 }  // namespace
 
 void borrowKeyboardFocus(QWindow* window) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection || !window || !window->handle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     if (QGuiApplication::focusWindow() == window) return;  // has it already
@@ -43,7 +40,7 @@ void borrowKeyboardFocus(QWindow* window) {
 }
 
 void returnKeyboardFocus(QWindow* window) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!connection || !window || !window->handle()) return;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const Loan ended = loan;

@@ -41,10 +41,10 @@ QVariant unwrapPortalValue(const QVariant& value);
 // every key again, and again whenever the portal's name gets an owner (a
 // portal that starts or restarts later, as at login) or a backend of the
 // portal appears (until then a portal answers defaults); every
-// SettingChanged of a followed key is passed on. A read may wait for a portal that is still
-// starting, up to a deadline; it is dropped when the key changed after it
-// was sent, so an answer never overwrites a newer value. Nothing is
-// delivered while no portal answers. Main thread.
+// SettingChanged of a followed key is passed on. A read may wait for a
+// portal that is still starting, up to a deadline; it is dropped when the
+// key changed after it was sent, so an answer never overwrites a newer
+// value. Nothing is delivered while no portal answers. Main thread.
 class PortalSettingsFollower final : public QObject {
     Q_OBJECT
 public:

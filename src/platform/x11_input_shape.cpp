@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include <QGuiApplication>
 #include <QtMath>
 #include <QRegion>
 #include <QWindow>
@@ -10,14 +9,11 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include "platform/x11_application_connection.h"
+
 namespace perchlight {
 
 namespace {
-
-xcb_connection_t* x11Connection() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
 
 bool hasShapeExtension(xcb_connection_t* connection) {
     static const bool present = [connection] {
@@ -30,7 +26,7 @@ bool hasShapeExtension(xcb_connection_t* connection) {
 }  // namespace
 
 bool setInputShape(QWindow* window, const QRegion& region) {
-    xcb_connection_t* connection = x11Connection();
+    xcb_connection_t* connection = applicationX11Connection();
     if (!window || !connection || !window->handle() || !hasShapeExtension(connection)) return false;
     // X counts device pixels; the region is in Qt's device-independent ones.
     const qreal ratio = window->devicePixelRatio();

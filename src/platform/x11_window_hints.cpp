@@ -5,27 +5,19 @@
 #include <iterator>
 #include <vector>
 
-#include <QGuiApplication>
 #include <QWindow>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/x11_application_connection.h"
+
 namespace perchlight {
 
 namespace {
 
-Display* x11Display() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->display() : nullptr;
-}
-
-}  // namespace
-
-namespace {
-
 bool x11ScreenSelectionOwned(const QByteArray& prefix) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!display) return false;
     const QByteArray name = prefix + QByteArray::number(DefaultScreen(display));
     const Atom selection = XInternAtom(display, name.constData(), False);
@@ -106,7 +98,7 @@ void addWindowStates(Display* display, ::Window id, std::initializer_list<Atom> 
 }  // namespace
 
 void makeStickyOnAllDesktops(QWindow* window) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!window || !display) return;
     knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());
@@ -128,7 +120,7 @@ void makeStickyOnAllDesktops(QWindow* window) {
 }
 
 void standApartFromApplicationWindows(QWindow* window) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!window || !display || window->transientParent()) return;
     const auto id = static_cast<::Window>(window->winId());
     XDeleteProperty(display, id, XA_WM_TRANSIENT_FOR);
@@ -136,7 +128,7 @@ void standApartFromApplicationWindows(QWindow* window) {
 }
 
 void keepOutOfTaskbarAndPager(QWindow* window) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!window || !display) return;
     knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());
@@ -154,7 +146,7 @@ void keepOutOfTaskbarAndPager(QWindow* window) {
 }
 
 void declineAttentionRequest(QWindow* window) {
-    Display* display = x11Display();
+    Display* display = applicationX11Display();
     if (!window || !display || !window->isVisible()) return;
     knowHintAtoms(display);
     const auto id = static_cast<::Window>(window->winId());

@@ -113,15 +113,11 @@ void AppDelegate::launch() {
     if (environment_.makeCornerWindow) corner_ = environment_.makeCornerWindow(*model_);
     // The tray after the corner: its menu, its item and the icon a desktop
     // without one gets are no part of the corner's first frame.
-    if (environment_.statusNotifierBus) {
+    if (environment_.statusNotifierBus || environment_.showsTrayIcon) {
         afterCornerDrawn([this] {
             rebuildStatusMenu();
-            startStatusNotifierItem();
-        });
-    } else if (environment_.showsTrayIcon) {
-        afterCornerDrawn([this] {
-            rebuildStatusMenu();
-            showFallbackTrayIcon();
+            if (environment_.statusNotifierBus) startStatusNotifierItem();
+            else showFallbackTrayIcon();
         });
     }
 
