@@ -514,7 +514,7 @@ namespace {
 
 // The occurrences the calendar's reader shows for the same series as an
 // event, in order: the dates completion must give, each once.
-std::vector<Date> readerOccurrences(const std::string& series) {
+std::vector<double> readerOccurrences(const std::string& series) {
     EventReading reading;
     reading.calendarID = "c";
     reading.interval = {Date::fromUnix(1767225600), Date::fromUnix(1861920000)};  // 2026 to 2029
@@ -524,8 +524,9 @@ std::vector<Date> readerOccurrences(const std::string& series) {
         readEventOccurrences(todo_files::calendar("BEGIN:VEVENT\nUID:e\nDTSTAMP:20260101T000000Z\nSUMMARY:Event\n" +
                                                   series + "END:VEVENT\n"),
                              reading);
-    std::vector<Date> starts;
-    for (const CalendarEvent& event : events.value_or(std::vector<CalendarEvent>{})) starts.push_back(event.start);
+    std::vector<double> starts;  // seconds since 1970, for a legible failure
+    for (const CalendarEvent& event : events.value_or(std::vector<CalendarEvent>{}))
+        starts.push_back(event.start.unixSeconds());
     std::sort(starts.begin(), starts.end());
     return starts;
 }
@@ -554,9 +555,9 @@ TEST(TodoCompletion, CompletesEachOccurrenceTheReaderShowsOnceAtClockChanges) {
               "RRULE:FREQ=HOURLY;COUNT=3\n"},
          }) {
         SCOPED_TRACE(c.what);
-        const std::vector<Date> expected = readerOccurrences("DTSTART;" + c.start + "\n" + c.rest);
+        const std::vector<double> expected = readerOccurrences("DTSTART;" + c.start + "\n" + c.rest);
         ASSERT_GT(expected.size(), 1u);
-        std::vector<Date> completed;
+        std::vector<double> completed;
         std::string file = completionTodo("DUE;" + c.start + "\n" + c.rest);
         for (std::size_t step = 0; step <= expected.size(); ++step) {
             SCOPED_TRACE(file);
@@ -568,7 +569,7 @@ TEST(TodoCompletion, CompletesEachOccurrenceTheReaderShowsOnceAtClockChanges) {
             const auto done = read(completion.texts->completed);
             ASSERT_TRUE(done && done->item.due && done->item.isCompleted);
             EXPECT_EQ(done->item.due->date, shown->item.due->date);
-            completed.push_back(done->item.due->date);
+            completed.push_back(done->item.due->date.unixSeconds());
             if (!completion.texts->next) break;
             file = *completion.texts->next;
         }
