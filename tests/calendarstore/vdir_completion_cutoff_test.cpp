@@ -376,6 +376,46 @@ TEST(VdirCompletionCutOff, ACopyNamedTheEarlierWayIsFoundInItsZone) {
               (std::multiset<std::string>{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"}));
 }
 
+// The read that finishes a cut-off completion may itself be cut at any of
+// its file calls: the original is then still open beside its copy (shown
+// once), or completed, and the next read finishes what is left.
+TEST(VdirCompletionCutOff, AFinishingReadCutAtAnyStepIsDoneAgainByTheNext) {
+    ensureCoreApplication();
+    const std::string copyName = seriesNextUID("water", seriesOccurrenceText(cutoffSeries())) + ".ics";
+    const std::multiset<std::string> rest{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"};
+    const TodoCompletion made = completedTodoTexts(cutoffSeries(), cutoffNow, copyName.substr(0, 36));
+    ASSERT_TRUE(made.texts && made.texts->next);
+    bool reachedTheEnd = false;
+    for (int cut = 1; !reachedTheEnd && cut < 20; ++cut) {
+        SCOPED_TRACE("cut at change " + std::to_string(cut));
+        TemporaryFolder temporary;
+        const fs::path root = fs::path(temporary.path()) / "calendars";
+        const fs::path list = root / "home";
+        writeText((list / "water.ics").string(), cutoffSeries());
+        writeText((list / copyName).string(), *made.texts->next);
+        {
+            auto calls = std::make_shared<CutOffFileCalls>();
+            calls->cutAt = cut;
+            auto store = cutoffStore(root, calls);
+            const auto read = cutoffRead(*store);
+            ASSERT_TRUE(read.ok());
+            ASSERT_EQ(cutoffOpenItems(read.value()).size(), 1u);
+            reachedTheEnd = calls->changes < cut;
+        }
+        std::set<std::string> items = cutoffNamesIn(list);
+        std::erase_if(items, [](const std::string& name) { return name.rfind(".perchlight-", 0) == 0; });
+        EXPECT_EQ(items, (std::set<std::string>{"water.ics", copyName}));
+        auto store = cutoffStore(root, nullptr);
+        const auto after = cutoffRead(*store);
+        ASSERT_TRUE(after.ok());
+        ASSERT_EQ(cutoffOpenItems(after.value()).size(), 1u);
+        EXPECT_EQ(cutoffOpenItems(after.value()).front().id, "home/" + copyName);
+        EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{"water.ics", copyName}));
+        EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
+    }
+    EXPECT_TRUE(reachedTheEnd) << "every step of the finishing write was cut once";
+}
+
 // Quitting releases the stores: a read stuck in a file call that never
 // answers holds the release up to its limit, then is left behind, and
 // touches the released store no more once it answers.
