@@ -66,7 +66,7 @@ void addZones(ECalClient* client, const std::string& text, DesktopCallDeadlines&
 // Takes away the copy a completion made when the original could not be
 // saved after it, so the series does not go on twice. When the service went
 // away meanwhile, on a fresh client: the old one talks to nothing. What is
-// left is logged: completing the reminder again replaces that copy (same
+// left is logged: completing the reminder again keeps that copy (same
 // UID), and a read shows the original alone until then.
 void takeBackCopy(ECalClient* client, DesktopStoreSession& session, DesktopCallDeadlines& deadlines,
                   const std::string& listID, const std::string& copyUID, const std::string& reminderID) {
