@@ -108,6 +108,9 @@ void desktopReadTaskList(DesktopStoreSession& session, DesktopLaneRead& read, De
         g_clear_error(&error);
         return;
     }
+    // A completion cut off midway shows its series once (series_next_uid.h).
+    std::vector<std::string> uids;
+    std::vector<std::vector<std::string>> nextUIDs;
     for (GSList* at = todos.items; at; at = at->next) {
         if (cancellation.isCancelled()) return;
         auto* component = static_cast<ECalComponent*>(at->data);
@@ -116,8 +119,15 @@ void desktopReadTaskList(DesktopStoreSession& session, DesktopLaneRead& read, De
         const std::string text =
             desktopCalendarText(client, {e_cal_component_get_icalcomponent(component)}, deadlines, deadline);
         auto todo = desktopTodo(text, read.source.uid, localZone);
-        if (todo && !todo->isCancelled) read.items.push_back(std::move(todo->item));
+        if (!todo || todo->isCancelled) continue;
+        uids.push_back(todo->uid);
+        nextUIDs.push_back(todo->item.isCompleted
+                               ? std::vector<std::string>()
+                               : seriesNextUIDs(todo->uid, seriesOccurrenceText(text),
+                                                todo->item.due ? std::optional(todo->item.due->date) : std::nullopt));
+        read.items.push_back(std::move(todo->item));
     }
+    dropInterruptedSeriesCopies(read.items, uids, nextUIDs);
 }
 
 // The TZIDs that a list of calendar components name, each once.
@@ -290,17 +300,7 @@ void desktopReadCalendar(DesktopStoreSession& session, DesktopLaneRead& read, De
 ReminderResult<ReminderSnapshot> DesktopStoreCalls::readReminders(const std::string& localZone,
                                                                   const ReminderCancellation& cancellation) {
     if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
-    auto read = onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
-    if (!read.ok()) return read;
-    // A completion cut off midway shows its series once (series_next_uid.h).
-    ReminderSnapshot snapshot = read.value();
-    std::vector<std::string> uids;
-    for (const ReminderItem& item : snapshot.items) {
-        const auto place = splitDesktopReminderID(item.id);
-        uids.push_back(place ? place->second : std::string());
-    }
-    dropInterruptedSeriesCopies(snapshot.items, uids);
-    return snapshot;
+    return onFreshClientsIfLost([&](bool& lost) { return readRemindersOnce(localZone, cancellation, lost); });
 }
 
 ReminderResult<ReminderSnapshot> DesktopStoreCalls::readRemindersOnce(const std::string& localZone,

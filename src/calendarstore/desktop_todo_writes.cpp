@@ -66,7 +66,7 @@ void addZones(ECalClient* client, const std::string& text, DesktopCallDeadlines&
 // Takes away the copy a completion made when the original could not be
 // saved after it, so the series does not go on twice. When the service went
 // away meanwhile, on a fresh client: the old one talks to nothing. What is
-// left is logged: completing the reminder again replaces that copy (same
+// left is logged: completing the reminder again keeps that copy (same
 // UID), and a read shows the original alone until then.
 void takeBackCopy(ECalClient* client, DesktopStoreSession& session, DesktopCallDeadlines& deadlines,
                   const std::string& listID, const std::string& copyUID, const std::string& reminderID) {
@@ -89,7 +89,7 @@ void takeBackCopy(ECalClient* client, DesktopStoreSession& session, DesktopCallD
     } else {
         qCWarning(calendarStoreLog()) << "Desktop reminder" << reminderID.c_str() << "left its next copy"
                                       << copyUID.c_str() << "in place:" << (error ? error->message : "no answer")
-                                      << "- completing it again replaces that copy";
+                                      << "- completing it again keeps that copy";
     }
     g_clear_error(&error);
 }
@@ -217,8 +217,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // Occurrences without their series are not shown as a reminder.
     if (!master) return fail(ReminderError::changed);
     source->isWritable = !e_client_is_readonly(E_CLIENT(client));
-    const auto current =
-        desktopTodo(desktopCalendarText(client, {master}, *deadlines_, deadline), source->uid, localZone);
+    const std::string masterText = desktopCalendarText(client, {master}, *deadlines_, deadline);
+    const auto current = desktopTodo(masterText, source->uid, localZone);
     if (!current || current->isCancelled) return fail(ReminderError::changed);
     const auto check = ReminderCompletionCheck::shouldComplete(expected, current->item, desktopReminderList(*source));
     if (const auto* refused = std::get_if<ReminderError>(&check)) return fail(*refused);
@@ -229,10 +229,22 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // The same change as in a calendar folder: this to-do completed, and a
     // repeating one goes on as a new to-do at its next occurrence, taking
     // the later moved occurrences with it.
-    // The copy's UID comes from the series and the occurrence completed: a
-    // retry after a completion cut off midway finds the copy it made.
-    const std::string copyUID =
-        seriesNextUID(current->uid, current->item.due ? std::optional(current->item.due->date) : std::nullopt);
+    // The copy's UID comes from the series and the occurrence completed, as
+    // written: a retry after a completion cut off midway finds the copy it
+    // made, in whatever zone. One an earlier version made under the UID of
+    // the due moment is found while the zone is the one it was made in.
+    const std::string occurrence = seriesOccurrenceText(masterText);
+    std::string copyUID = seriesNextUID(current->uid, occurrence);
+    const std::string earlierUID =
+        seriesNextUIDOfDue(current->uid, current->item.due ? std::optional(current->item.due->date) : std::nullopt);
+    if (!occurrence.empty() && earlierUID != copyUID && earlierUID != current->uid) {
+        ICalComponent* found = nullptr;
+        DesktopTimedCall look(*deadlines_, desktopDeadline(deadline, desktopQueryTime), source->uid,
+                              "looking for an earlier next copy");
+        if (e_cal_client_get_object_sync(client, earlierUID.c_str(), nullptr, &found, look.cancellable(), nullptr))
+            copyUID = earlierUID;
+        if (found) g_object_unref(found);
+    }
     const TodoCompletion completion =
         completedTodoTexts(desktopCalendarText(client, series, *deadlines_, deadline), now, copyUID);
     if (!completion.texts && completion.refusal == TodoCompletionRefusal::unknownRepeat) {
@@ -252,7 +264,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     // Nothing here is retried: a second attempt after a write that landed
     // unseen would make the series go on twice. A copy under the same UID
     // is this completion's own, left by an attempt cut off (or reported as
-    // failed) after it was made: it is replaced, so the series goes on once.
+    // failed) after it was made: it is kept as it stands (another app may
+    // have changed it since), so the series goes on once.
     std::optional<std::string> nextUID;
     if (next) {
         GSList* created = nullptr;
@@ -260,13 +273,13 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
         for (const auto& [rid, moved] : next->moved) copy = g_slist_append(copy, moved.get());
         bool made =
             e_cal_client_create_objects_sync(client, copy, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error);
-        if (!made && g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS)) {
+        const bool kept =
+            !made && g_error_matches(error, E_CAL_CLIENT_ERROR, E_CAL_CLIENT_ERROR_OBJECT_ID_ALREADY_EXISTS);
+        if (kept) {
             g_clear_error(&error);
             qCInfo(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
-                                       << "finds the next copy an earlier attempt made; it is replaced";
-            made = e_cal_client_remove_object_sync(client, copyUID.c_str(), nullptr, E_CAL_OBJ_MOD_ALL,
-                                                   E_CAL_OPERATION_FLAG_NONE, nullptr, &error) &&
-                   e_cal_client_create_objects_sync(client, copy, E_CAL_OPERATION_FLAG_NONE, &created, nullptr, &error);
+                                       << "keeps the next copy an earlier attempt made:" << copyUID.c_str();
+            made = true;
         }
         g_slist_free(copy);
         if (!made) {
@@ -276,7 +289,8 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
             g_clear_error(&error);
             return fail(refused);
         }
-        nextUID = created && created->data ? static_cast<const char*>(created->data) : "";
+        // A copy kept is not this attempt's to take back.
+        if (!kept) nextUID = created && created->data ? static_cast<const char*>(created->data) : "";
         g_slist_free_full(created, g_free);
     }
     if (!e_cal_client_modify_object_sync(client, done->master.get(), E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE,

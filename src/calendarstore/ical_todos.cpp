@@ -62,6 +62,45 @@ std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZo
     return ReminderDue{instant, false, instant};
 }
 
+// A time as an instant for telling occurrences apart: UTC and zoned ones
+// as they are, floating ones on `zone`'s clock (the series'), else as UTC.
+Date occurrenceInstant(icaltimetype t, const icaltimezone* zone, IcalZones& zones) {
+    if (!t.zone && zone) t.zone = zone;
+    if (!t.zone || icaltime_is_utc(t)) return dateOfUtc(t);
+    return zones.instant(t);
+}
+
+// The override (a to-do of the same UID with a RECURRENCE-ID) that moved a
+// repeating to-do's first occurrence (its DTSTART, else its DUE): that
+// occurrence is the one it stands for. None when it is not moved.
+icalcomponent* movedFirstOccurrence(icalcomponent* root, icalcomponent* todo, IcalZones& zones) {
+    if (root == todo || icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY)) return nullptr;
+    if (!icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY) &&
+        !icalcomponent_get_first_property(todo, ICAL_RDATE_PROPERTY))
+        return nullptr;
+    icalproperty* start = icalcomponent_get_first_property(todo, ICAL_DTSTART_PROPERTY);
+    if (!start) start = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
+    const char* uid = icalcomponent_get_uid(todo);
+    if (!start || !uid) return nullptr;
+    const icaltimetype first = icalproperty_get_datetime_with_component(start, todo);
+    if (icaltime_is_null_time(first) || !icaltime_is_valid_time(first)) return nullptr;
+    const std::string seriesUID = uid;
+    for (icalcomponent* other = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT); other;
+         other = icalcomponent_get_next_component(root, ICAL_VTODO_COMPONENT)) {
+        icalproperty* id = icalcomponent_get_first_property(other, ICAL_RECURRENCEID_PROPERTY);
+        const char* otherUID = icalcomponent_get_uid(other);
+        if (other == todo || !id || !otherUID || seriesUID != otherUID) continue;
+        const icaltimetype moved = icalproperty_get_datetime_with_component(id, other);
+        if (icaltime_is_null_time(moved) || !icaltime_is_valid_time(moved)) continue;
+        const bool same =
+            first.is_date || moved.is_date
+                ? first.year == moved.year && first.month == moved.month && first.day == moved.day
+                : occurrenceInstant(first, first.zone, zones) == occurrenceInstant(moved, first.zone, zones);
+        if (same) return other;
+    }
+    return nullptr;
+}
+
 std::string text(icalcomponent* component) {
     char* raw = icalcomponent_as_ical_string_r(component);
     std::string result = raw ? raw : "";
@@ -95,9 +134,12 @@ std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::stri
     std::optional<Date> modified = propertyDate(todo, ICAL_LASTMODIFIED_PROPERTY, zones);
     if (!modified) modified = propertyDate(todo, ICAL_DTSTAMP_PROPERTY, zones);
     if (!modified) modified = fileModified;
-    parsed.item =
-        ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), dueOf(todo, localZone, zones),
-                           completed, modified, propertyDate(todo, ICAL_CREATED_PROPERTY, zones));
+    // A repeating to-do stands for its first occurrence, as an override may have moved it.
+    std::optional<ReminderDue> due = dueOf(todo, localZone, zones);
+    if (icalcomponent* moved = movedFirstOccurrence(root.get(), todo, zones))
+        if (auto movedDue = dueOf(moved, localZone, zones)) due = movedDue;
+    parsed.item = ReminderItem::make(id, listID, icalText(icalcomponent_get_summary(todo)), due, completed, modified,
+                                     propertyDate(todo, ICAL_CREATED_PROPERTY, zones));
     return parsed;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calendarstore/ical_event_bounds.h"
 #include "reminders/reminder_records.h"
@@ -14,6 +15,9 @@ struct ParsedTodo {
     std::string uid;
     ReminderItem item;
     bool isCancelled = false;
+    // An open repeating to-do's: the UIDs the copy its completion makes may
+    // have (series_next_uid.h), where its reader works them out.
+    std::vector<std::string> nextUIDs;
     friend bool operator==(const ParsedTodo&, const ParsedTodo&) = default;
 };
 

@@ -173,16 +173,31 @@ struct SeriesTime {
     long long wall = 0;
     bool isDate = false;
     bool fromRule = false;  // a rule yields it (not only an RDATE)
+    // The instant it names, in seconds since 1970, as the reader places it
+    // (a time in a gap at the offset before it, one in an overlap at its
+    // first); the wall's seconds for dates and for floating and UTC series.
+    double at = 0;
 };
 
 constexpr long long seriesSecondsPerDay = 86400;
 
 long long seriesDayOf(long long wall) { return wall / seriesSecondsPerDay - (wall % seriesSecondsPerDay < 0 ? 1 : 0); }
 
-// A date names its whole day.
+// A date names its whole day; times are the same instant.
 bool seriesSame(const SeriesTime& a, const SeriesTime& b) {
     if (a.isDate || b.isDate) return seriesDayOf(a.wall) == seriesDayOf(b.wall);
-    return a.wall == b.wall;
+    return a.at == b.at;
+}
+
+// The instant a wall time of a series on `zone`'s clock names, as the
+// reader places it (IcalZones; a date at its midnight); for floating and
+// UTC series, the wall's own seconds.
+double seriesInstantOf(long long wall, icaltimezone* zone, IcalZones& zones) {
+    if (!zone || zone == icaltimezone_get_utc_timezone()) return static_cast<double>(wall);
+    icaltimetype t = icalWallTime(wall);
+    t.is_date = 0;
+    t.zone = zone;
+    return zones.instant(t).unixSeconds();
 }
 
 // The zone a line's TZID names, as libical finds it (the file's own block,
@@ -225,13 +240,21 @@ std::optional<SeriesTime> seriesTimeOf(std::string_view written, icaltimezone* o
     icaltimetype t = icaltime_from_string(value.c_str());
     icalerror_clear_errno();
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) return std::nullopt;
+    // The instant as written: a UTC time or one on another clock names
+    // one even where the series' clock shows that wall time twice.
+    std::optional<double> at;
     if (!t.is_date && icaltime_is_utc(t) && zone && zone != icaltimezone_get_utc_timezone()) {
-        t = zones.wallTime(Date::fromUnix(static_cast<double>(icalWallSeconds(t))), zone);
+        at = static_cast<double>(icalWallSeconds(t));
+        t = zones.wallTime(Date::fromUnix(*at), zone);
     } else if (!t.is_date && !icaltime_is_utc(t) && own && own != zone) {
         t.zone = own;
-        t = zones.wallTime(zones.instant(t), zone ? zone : icaltimezone_get_utc_timezone());
+        const Date instant = zones.instant(t);
+        at = instant.unixSeconds();
+        t = zones.wallTime(instant, zone ? zone : icaltimezone_get_utc_timezone());
+        if (!zone) at = static_cast<double>(icalWallSeconds(t));
     }
-    return SeriesTime{icalWallSeconds(t), t.is_date != 0, false};
+    const long long wall = icalWallSeconds(t);
+    return SeriesTime{wall, t.is_date != 0, false, at.value_or(seriesInstantOf(wall, zone, zones))};
 }
 
 // Every value of a line ("RDATE:a,b").
@@ -252,6 +275,8 @@ struct TodoSeries {
     icaltimetype first;  // without a zone
     std::vector<SeriesTime> extra;  // RDATE
     std::vector<SeriesTime> excluded;  // EXDATE
+    icaltimezone* zone = nullptr;  // the clock of `first`: none for dates and floating times
+    IcalZones* zones = nullptr;  // places its walls as instants
 };
 
 // The year the search for a series' next occurrences gives up at.
@@ -288,7 +313,8 @@ SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
     const std::size_t limit = wanted + series.excluded.size() + 1;
     std::vector<SeriesTime> all;
     const bool isDate = series.first.is_date != 0;
-    all.push_back({icalWallSeconds(series.first), isDate, false});
+    const auto instantOf = [&](long long wall) { return seriesInstantOf(wall, series.zone, *series.zones); };
+    all.push_back({icalWallSeconds(series.first), isDate, false, instantOf(icalWallSeconds(series.first))});
     // Each rule stepped no further than `limit`: what lies beyond the
     // earliest of their last ones is not known.
     std::optional<long long> known;
@@ -301,7 +327,7 @@ SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
         dates.ruleRefused = dates.ruleRefused || stepped.refused;
         dates.ruleExhausted.back() = !stepped.refused && stepped.starts.size() < limit;
         for (const icaltimetype& t : stepped.starts) {
-            all.push_back({icalWallSeconds(t), isDate, true});
+            all.push_back({icalWallSeconds(t), isDate, true, instantOf(icalWallSeconds(t))});
             dates.ruleWalls.back().push_back(icalWallSeconds(t));
         }
         if (stepped.starts.size() >= limit)
@@ -312,12 +338,16 @@ SeriesDates seriesOccurrences(const TodoSeries& series, std::size_t wanted) {
     // it, and stays in the completed file.
     for (const SeriesTime& extra : series.extra)
         if ((!known || extra.wall <= *known) && extra.wall > all.front().wall) all.push_back(extra);
+    // In the reader's order, each instant once: the walls a gap or an
+    // overlap gives one instant stand for one occurrence, its first wall
+    // (the rule's own time).
     std::stable_sort(all.begin(), all.end(), [](const SeriesTime& a, const SeriesTime& b) { return a.wall < b.wall; });
+    std::stable_sort(all.begin(), all.end(), [](const SeriesTime& a, const SeriesTime& b) { return a.at < b.at; });
     for (const SeriesTime& t : all) {
         if (std::any_of(series.excluded.begin(), series.excluded.end(),
                         [&t](const SeriesTime& x) { return seriesSame(t, x); }))
             continue;
-        if (!dates.occurrences.empty() && dates.occurrences.back().wall == t.wall) {
+        if (!dates.occurrences.empty() && dates.occurrences.back().at == t.at) {
             dates.occurrences.back().fromRule = dates.occurrences.back().fromRule || t.fromRule;
             continue;
         }
@@ -509,7 +539,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         r.until.zone = nullptr;
         return r;
     };
-    TodoSeries series{{}, first, {}, {}};
+    TodoSeries series{{}, first, {}, {}, zone, &zones};
     for (const WrittenRule& r : rules) {
         // Another calendar's rule that is not stepped here may still have dates.
         if (icalRuleInOtherCalendar(r.rule) && !icalRuleCanMatch(r.rule, first))
@@ -550,7 +580,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
                                      idLine ? seriesZoneOf(lines[*idLine], root.get()) : nullptr, zone, zones);
         if (!id) continue;
         if (seriesSame(*id, completed)) step.completedOverride = block;
-        else if (id->wall > completed.wall) step.laterOverrides.push_back(block);
+        else if (id->at > completed.at) step.laterOverrides.push_back(block);
     }
     // A rule that stopped giving dates without reaching its COUNT or UNTIL
     // has dates beyond what libical steps: its next one cannot be placed.
@@ -637,7 +667,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
 
     // The copy, from the next date.
     if (!moveDates(next.wall, step.copyLines)) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
-    TodoSeries rest{{}, icalWallTime(next.wall), {}, series.excluded};
+    TodoSeries rest{{}, icalWallTime(next.wall), {}, series.excluded, zone, &zones};
     rest.first.is_date = series.first.is_date;
     for (std::size_t k = 0; k < series.rules.size(); ++k) {
         const WrittenRule& original = rules[k];
@@ -727,7 +757,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
     if (again.ruleRefused || again.occurrences.size() != std::min(expected, seriesCheckedOccurrences))
         return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
     for (std::size_t i = 0; i < again.occurrences.size(); ++i)
-        if (again.occurrences[i].wall != occurrences[i + 1].wall)
+        if (again.occurrences[i].at != occurrences[i + 1].at)
             return seriesRefusal(TodoCompletionRefusal::unknownRepeat);
     return step;
 }

@@ -7,6 +7,7 @@
 
 #include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
+#include "calendarstore/vdir_cut_off_completions.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "calendarstore/vdir_folder_monitor.h"
 #include "core/day_calendar.h"
@@ -158,6 +159,7 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent) : QObject
     if (!options_.folder) options_.folder = [] { return std::string(); };
     if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
+    if (!options_.now) options_.now = systemWallClock();
     if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
@@ -202,15 +204,23 @@ void VdirCalendarStore::fetch(DateInterval interval, std::set<std::string> calen
     const std::vector<std::string> addresses = options_.userAddresses();
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(this, *executor_, options_.listings,
-                   [this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt, cache = cache_,
-                    listings = listings_, calls = options_.fileCalls, released = released_] {
+                   [this, id, root, zone, addresses, interval, calendarIDs, cancellation, askedAt,
+                    finishAt = options_.now(), cache = cache_, cleared = clearedRoot_, listings = listings_,
+                    calls = options_.fileCalls, released = released_] {
                        if (cancellation.isCancelled()) return;
                        const VdirFolder folder(root, calls);
                        FetchResult result = CalendarReadError::accessDenied;
                        VdirRenewedIDs renewed;
                        switch (monitor_->lookNow(root)) {
                        case VdirFolderState::readable: {
+                           // Once a start, as the reminders' store does at each read: with the
+                           // Calendar card alone, what a cut-off write left in a list goes too.
+                           const bool clearing = *cleared != root && folder.removeLeftTemporaries();
                            const auto listing = listings->listing(folder, askedAt, cancellation);
+                           if (clearing && listing) {
+                               finishCutOffCompletionsIn(folder, *listing, zone, finishAt, cancellation);
+                               if (!cancellation.isCancelled()) *cleared = root;
+                           }
                            result = readCalendarSnapshot(folder, interval, calendarIDs, zone, addresses, cancellation,
                                                          cache.get(), listing.get(), &renewed);
                            break;

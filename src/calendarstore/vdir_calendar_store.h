@@ -16,6 +16,7 @@
 #include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "core/cancellation.h"
+#include "core/clock.h"
 #include "platform/executor.h"
 
 namespace perchlight {
@@ -55,6 +56,9 @@ public:
         // refresh of both lists it once; none: each read lists it.
         std::shared_ptr<VdirListingShare> listings;
         std::unique_ptr<Executor> executor;
+        // When a completion the reminders left cut off is finished (at the
+        // first read of a folder); none: the system's clock.
+        WallClock now;
     };
 
     explicit VdirCalendarStore(Options options, QObject* parent = nullptr);
@@ -76,6 +80,8 @@ private:
     PendingFetches<FetchResult> fetches_{this, CalendarReadError::unavailable};
     // Used on the store's queue only.
     std::shared_ptr<VdirEventCache> cache_ = std::make_shared<VdirEventCache>();
+    // The folder whose lists were cleared of what cut-off writes left (on the queue only).
+    std::shared_ptr<std::string> clearedRoot_ = std::make_shared<std::string>();
     // The listing the reads take (the shared one, or the store's own),
     // brought up to date by the watch's notices.
     std::shared_ptr<VdirListingShare> listings_;

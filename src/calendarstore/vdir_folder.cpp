@@ -149,6 +149,13 @@ VdirFolder::WriteResult refusalOf(int error) {
                                                                : VdirFolder::WriteResult::failed;
 }
 
+// The process's writes to calendar folders stage their files under this,
+// and the removal of what cut-off writes left waits for none of them.
+std::mutex& vdirWritesTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
 // A staged file's options here: an unnamed temporary where the file system
 // offers one. `mode`: the mode of the file it replaces; none for a new file,
 // which gets what the user's umask leaves of 0666, as other programs' files do.
@@ -691,6 +698,7 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
     if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
         return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
     // A rewritten file keeps its mode.
+    const std::lock_guard turn(vdirWritesTurn());
     auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(info.st_mode & 07777));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
     auto stagedAdded =
@@ -700,21 +708,32 @@ VdirFolder::WriteResult VdirFolder::replaceItem(const std::string& collectionID,
     // rename, so the window in which another program's write could be lost
     // is as short as the file system allows.
     if (!unchanged()) return refused(WriteResult::changed, "another program changed it while it was written");
-    if (stagedAdded && !stagedAdded->replace(*addedName))
-        return refused(refusalOf(errno), "adding the next copy failed: " + errnoText(errno));
+    // A copy already there is an earlier try's, and may have been edited since.
+    bool addedHere = false;
+    if (stagedAdded) {
+        addedHere = stagedAdded->addAs(*addedName);
+        if (!addedHere && errno != EEXIST)
+            return refused(refusalOf(errno), "adding the next copy failed: " + errnoText(errno));
+        if (!addedHere)
+            qCInfo(calendarStoreLog()).noquote()
+                << "Kept" << shownPath(collectionPath(collectionID).value_or(collectionID) + "/" + added->name)
+                << "- the next copy an earlier try made";
+    }
     if (!staged->replace(*fileName)) {
         const int error = errno;
-        if (stagedAdded && calls_->unlinkAt(folder.get(), addedName->c_str(), 0) != 0)
+        if (addedHere && calls_->unlinkAt(folder.get(), addedName->c_str(), 0) != 0)
             qCWarning(calendarStoreLog()).noquote()
                 << "Could not take back the next copy"
                 << shownPath(collectionPath(collectionID).value_or(collectionID) + "/" + added->name) << "left beside"
-                << shownPath(path) << "-" << errnoText(errno) << "- completing it again replaces that copy";
+                << shownPath(path) << "-" << errnoText(errno) << "- the next read completes the original beside it";
         return refused(refusalOf(error), "putting it in place failed: " + errnoText(error));
     }
     return WriteResult::written;
 }
 
-void VdirFolder::removeLeftTemporaries() const {
+bool VdirFolder::removeLeftTemporaries() const {
+    const std::unique_lock turn(vdirWritesTurn(), std::try_to_lock);
+    if (!turn.owns_lock()) return false;
     for (const VdirCollection& collection : collections()) {
         FileDescriptor folder = openCollection(collection.id);
         if (!folder.valid()) continue;
@@ -728,6 +747,7 @@ void VdirFolder::removeLeftTemporaries() const {
             qCWarning(calendarStoreLog()).noquote() << "Could not remove a file left by a write that was cut off in"
                                                     << shownPath(path) << "-" << name.c_str();
     }
+    return true;
 }
 
 VdirFolder::WriteResult VdirFolder::createItem(const std::string& collectionID, const std::string& name,
@@ -743,6 +763,7 @@ VdirFolder::WriteResult VdirFolder::createItem(const std::string& collectionID, 
     if (!folder.valid()) return refused(WriteResult::failed, "the folder cannot be opened: " + errnoText(errno));
     if (calls_->accessAt(folder.get(), ".", W_OK, AT_EACCESS) != 0)
         return refused(WriteResult::readOnly, "the folder is read-only: " + errnoText(errno));
+    const std::lock_guard turn(vdirWritesTurn());
     auto staged = StagedFile::write(*calls_, folder.get(), text, vdirStagedOptions(std::nullopt));
     if (!staged) return refused(refusalOf(errno), "writing it failed: " + errnoText(errno));
     if (!staged->addAs(*fileName)) return refused(refusalOf(errno), "naming it failed: " + errnoText(errno));

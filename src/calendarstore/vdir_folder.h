@@ -98,7 +98,8 @@ struct VdirItemFile {
 
 // A new item written beside a replaced one. Its name is the one that write
 // alone gives (worked out from what it replaces): a file of that name is a
-// copy the same write left when it was cut off, and is replaced.
+// copy the same write left when it was cut off (perhaps edited since by
+// another program), and is kept as it stands.
 struct VdirNewItem {
     std::string name;
     std::string text;
@@ -188,10 +189,11 @@ public:
     enum class WriteResult { written, changed, readOnly, failed };
     // Replaces an item, keeping its mode, but only while it is still the
     // version `expected`; `added`, when given, is put in place first, then
-    // the item (so a cut between the two leaves every date of a series in
-    // the old item still; a retry replaces the added one). A failure after
-    // the added one is in place takes it away again, or says why it could
-    // not.
+    // the item (so a cut between the two leaves the later dates of a series
+    // in both, which the next read finishes; a retry keeps the added one
+    // where it is there already). A failure after the added one is in place
+    // takes it away again (never one this write did not add), or says why
+    // it could not.
     WriteResult replaceItem(const std::string& collectionID, const std::string& name, const VdirFileStamp& expected,
                             const std::string& text, const std::optional<VdirNewItem>& added = std::nullopt) const;
     // Adds a new item, with the mode the user's umask gives new files; never
@@ -199,9 +201,9 @@ public:
     WriteResult createItem(const std::string& collectionID, const std::string& name, const std::string& text) const;
     // Removes from every collection the app's own hidden temporaries
     // (".perchlight-<UUID>.tmp") that a write cut off left; nothing else.
-    // Each removal and each failure is logged. Only while no write of the
-    // app may be staging in the folder.
-    void removeLeftTemporaries() const;
+    // Each removal and each failure is logged. Waits for no write of the
+    // process: false (nothing done) while one may be staging in a folder.
+    bool removeLeftTemporaries() const;
 
 private:
     struct Scan;

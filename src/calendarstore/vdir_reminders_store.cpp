@@ -6,6 +6,7 @@
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/series_next_uid.h"
 #include "calendarstore/todo_completion.h"
+#include "calendarstore/vdir_cut_off_completions.h"
 #include "calendarstore/vdir_folder_monitor.h"
 #include "core/day_calendar.h"
 #include "core/uuid.h"
@@ -21,13 +22,9 @@ ReminderError readFailureOf(const VdirFolder& folder) {
     return folder.state() == VdirFolderState::denied ? ReminderError::accessDenied : ReminderError::unavailable;
 }
 
-Date modifiedDate(const VdirFileStamp& stamp) {
-    return Date::fromUnix(static_cast<double>(stamp.modified.tv_sec) + stamp.modified.tv_nsec / 1e9);
-}
-
 std::optional<ParsedTodo> readTodo(const std::string& collectionID, const VdirItemFile& file,
                                    const std::string& localZone) {
-    return parseTodo(file.text, collectionID + "/" + file.name, collectionID, localZone, modifiedDate(file.stamp));
+    return readVdirTodo(collectionID, file, localZone);
 }
 
 bool mayHoldTodo(const ICalendarContents& contents) { return contents.todo; }
@@ -55,7 +52,8 @@ std::optional<std::string> renewedReminderListID(const ReminderSnapshot& snapsho
 
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation, VdirTodoCache* kept,
-                                                      const VdirFolderListing* listing) {
+                                                      const VdirFolderListing* listing,
+                                                      std::optional<Date> finishCutOffAt) {
     if (!folder.isReadable()) return readFailureOf(folder);
     std::optional<VdirFolderListing> own;
     if (!listing) {
@@ -79,6 +77,7 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     struct ListRead {
         std::vector<ReminderItem> items;
         std::vector<std::string> uids;  // each item's
+        std::vector<std::vector<std::string>> nextUIDs;  // each item's
         bool holdsEvents = false;
     };
     std::vector<ListRead> reads(listing->collections.size());
@@ -90,18 +89,33 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
     for (const std::size_t i : order) {
         if (cancellation.isCancelled()) return ReminderError::cancelled;
         const auto& [collection, entries] = listing->collections[i];
+        std::vector<ParsedTodo> seriesTodos;  // those a cut-off completion may have left doubled
         for (const VdirTodoCache::File* file :
              cache.collection(folder, collection.id, entries, &parse, mayHoldTodo, cancellation)) {
             if (file->parsed) {
                 if (!file->parsed->isCancelled) {
                     reads[i].items.push_back(file->parsed->item);
                     reads[i].uids.push_back(file->parsed->uid);
+                    reads[i].nextUIDs.push_back(file->parsed->nextUIDs);
                 }
+                if (finishCutOffAt &&
+                    (!file->parsed->nextUIDs.empty() || mayNameSeriesCopy(file->parsed->uid + ".ics")))
+                    seriesTodos.push_back(*file->parsed);
             } else {
                 reads[i].holdsEvents = reads[i].holdsEvents || file->contents.event;
             }
         }
-        dropInterruptedSeriesCopies(reads[i].items, reads[i].uids);
+        if (finishCutOffAt && !cancellation.isCancelled() && seriesTodos.size() > 1) {
+            for (ParsedTodo& done :
+                 finishCutOffCompletions(folder, collection.id, seriesTodos, localZone, *finishCutOffAt)) {
+                const auto at = std::find_if(reads[i].items.begin(), reads[i].items.end(),
+                                             [&done](const ReminderItem& item) { return item.id == done.item.id; });
+                if (at == reads[i].items.end()) continue;
+                reads[i].nextUIDs[static_cast<std::size_t>(at - reads[i].items.begin())].clear();
+                *at = std::move(done.item);
+            }
+        }
+        dropInterruptedSeriesCopies(reads[i].items, reads[i].uids, reads[i].nextUIDs);
     }
     if (cancellation.isCancelled()) return ReminderError::cancelled;
     ReminderSnapshot snapshot;
@@ -166,20 +180,18 @@ void VdirRemindersStore::fetch(Reply<ReminderSnapshot> reply) {
     const auto askedAt = VdirListingShare::Clock::now();
     postFolderRead(
         this, *executor_, options_.listings,
-        [this, root, zone, id, cancellation, askedAt, stored, cache = cache_, listings = listings_,
-         calls = options_.fileCalls, cleared = clearedRoot_, released = released_] {
+        [this, root, zone, id, cancellation, askedAt, stored, finishAt = options_.now(), cache = cache_,
+         listings = listings_, calls = options_.fileCalls, cleared = clearedRoot_, released = released_] {
             if (cancellation.isCancelled()) return;
             const VdirFolder folder(root, calls);
             ReminderResult<ReminderSnapshot> result = ReminderError::accessDenied;
             switch (monitor_->lookNow(root)) {
             case VdirFolderState::readable: {
                 // Once a start: this queue is the only writer, and it is not writing now.
-                if (*cleared != root) {
-                    folder.removeLeftTemporaries();
-                    *cleared = root;
-                }
+                if (*cleared != root && folder.removeLeftTemporaries()) *cleared = root;
                 const auto listing = listings->listing(folder, askedAt, cancellation);
-                result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get());
+                // A completion cut off between its renames is finished here.
+                result = readReminderSnapshot(folder, zone, cancellation, cache.get(), listing.get(), finishAt);
                 break;
             }
             case VdirFolderState::missing: result = ReminderError::unavailable; break;
@@ -237,8 +249,19 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         // A recurring to-do goes on as a new one in the same write, so a
         // completion never ends its series. Whatever cannot be edited safely,
         // or would not read back as this to-do completed, is not written.
-        const std::string nextUID =
-            seriesNextUID(current->uid, current->item.due ? std::optional(current->item.due->date) : std::nullopt);
+        // Its copy's UID: the one an earlier try made, where it finds one
+        // (kept as it stands), else the one worked out from the occurrence.
+        std::string nextUID = seriesNextUID(current->uid, seriesOccurrenceText(file->text));
+        bool copyThere = false;
+        for (const std::string& uid : current->nextUIDs) {
+            const auto copy = folder.item(place->first, uid + ".ics");
+            const auto made = copy ? readTodo(place->first, *copy, zone) : std::nullopt;
+            if (made && made->uid == uid) {
+                nextUID = uid;
+                copyThere = true;
+                break;
+            }
+        }
         const TodoCompletion completion = completedTodoTexts(file->text, now, nextUID);
         if (!completion.texts) {
             const bool unknownRepeat = completion.refusal == TodoCompletionRefusal::unknownRepeat;
@@ -250,7 +273,10 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         }
         const auto& texts = completion.texts;
         std::optional<VdirNewItem> next;
-        if (texts->next) next = VdirNewItem{nextUID + ".ics", *texts->next};
+        if (texts->next && copyThere)
+            qCInfo(calendarStoreLog()) << "Reminder" << item.id.c_str()
+                                       << "keeps the next copy an earlier try made:" << nextUID.c_str();
+        else if (texts->next) next = VdirNewItem{nextUID + ".ics", *texts->next};
         switch (folder.replaceItem(place->first, place->second, file->stamp, texts->completed, next)) {
         case VdirFolder::WriteResult::written: return answer(std::nullopt);
         case VdirFolder::WriteResult::changed: return answer(ReminderFailure::of(ReminderError::changed));

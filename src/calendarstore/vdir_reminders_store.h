@@ -105,9 +105,13 @@ std::optional<std::string> renewedReminderListID(const ReminderSnapshot& snapsho
 // Reads every list and reminder of a calendar folder (blocking). With a
 // cache, only files that changed since its last read are opened and parsed.
 // With a listing (taken of the same folder), the folder is not listed again.
+// With `finishCutOffAt`, completions cut off between their renames are
+// finished at that time (vdir_cut_off_completions.h), on the folder's
+// writing thread; without it, the read writes nothing.
 ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, const std::string& localZone,
                                                       const ReminderCancellation& cancellation,
                                                       VdirTodoCache* cache = nullptr,
-                                                      const VdirFolderListing* listing = nullptr);
+                                                      const VdirFolderListing* listing = nullptr,
+                                                      std::optional<Date> finishCutOffAt = std::nullopt);
 
 }  // namespace perchlight

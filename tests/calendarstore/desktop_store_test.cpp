@@ -343,38 +343,48 @@ TEST_F(DesktopStoreTest, ARepeatingToDoGoesOnAsANewOneAtItsNextDue) {
 
 // A completion cut off after it made the next copy (the service died, or
 // answered that the copy failed when it was made): the list shows the series
-// once meanwhile, and trying again replaces that copy instead of adding one.
+// once meanwhile, and trying again keeps that copy, as another app may have
+// edited it, instead of adding one. A copy an earlier version named after
+// the due moment is found too, in the zone it was made in.
 TEST_F(DesktopStoreTest, ACompletionCutOffAfterItsCopyIsFinishedOnceWhenTriedAgain) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);
-    otherCreates(other.get(),
-                 "BEGIN:VTODO\r\nUID:orchid-cutoff-1\r\nSUMMARY:Feed the orchid\r\n"
-                 "DUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VTODO\r\n");
-    const auto orchid = itemTitled(snapshot(), "Feed the orchid");
-    ASSERT_TRUE(orchid && orchid->due);
-    const std::string copyUID = seriesNextUID("orchid-cutoff-1", orchid->due->date);
-    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:" + copyUID +
-                                  "\r\nSUMMARY:Feed the orchid\r\nDUE;VALUE=DATE:20261217\r\n"
-                                  "RRULE:FREQ=WEEKLY;COUNT=2\r\nEND:VTODO\r\n");
-    const auto openOnes = [&] {
-        std::vector<ReminderItem> open;
-        for (const ReminderItem& item : snapshot().items)
-            if (item.title == "Feed the orchid" && !item.isCompleted) open.push_back(item);
-        return open;
-    };
-    const auto meanwhile = openOnes();
-    ASSERT_EQ(meanwhile.size(), 1u);
-    EXPECT_EQ(meanwhile.front().id, orchid->id);
+    for (const bool earlierName : {false, true}) {
+        SCOPED_TRACE(earlierName ? "named the earlier way" : "named after the occurrence as written");
+        const std::string uid = earlierName ? "orchid-cutoff-2" : "orchid-cutoff-1";
+        const std::string title = earlierName ? "Feed the fern" : "Feed the orchid";
+        const std::string series = "BEGIN:VTODO\r\nUID:" + uid + "\r\nSUMMARY:" + title +
+                                   "\r\nDUE;VALUE=DATE:20261210\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VTODO\r\n";
+        otherCreates(other.get(), series);
+        const auto orchid = itemTitled(snapshot(), title);
+        ASSERT_TRUE(orchid && orchid->due);
+        const std::string copyUID =
+            earlierName ? seriesNextUIDOfDue(uid, orchid->due->date) : seriesNextUID(uid, seriesOccurrenceText(series));
+        otherCreates(other.get(), "BEGIN:VTODO\r\nUID:" + copyUID + "\r\nSUMMARY:" + title +
+                                      "\r\nDESCRIPTION:Edited elsewhere\r\nDUE;VALUE=DATE:20261217\r\n"
+                                      "RRULE:FREQ=WEEKLY;COUNT=2\r\nEND:VTODO\r\n");
+        const auto openOnes = [&] {
+            std::vector<ReminderItem> open;
+            for (const ReminderItem& item : snapshot().items)
+                if (item.title == title && !item.isCompleted) open.push_back(item);
+            return open;
+        };
+        const auto meanwhile = openOnes();
+        ASSERT_EQ(meanwhile.size(), 1u);
+        EXPECT_EQ(meanwhile.front().id, orchid->id);
 
-    const auto outcome =
-        await<ReminderOutcome>([&](auto reply) { reminders().complete(*orchid, ReminderCancellation(), reply); });
-    ASSERT_TRUE(outcome);
-    EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
-    EXPECT_NE(otherReads(other.get(), "orchid-cutoff-1").find("STATUS:COMPLETED"), std::string::npos);
-    const auto after = openOnes();
-    ASSERT_EQ(after.size(), 1u);
-    EXPECT_EQ(after.front().id, orchid->id.substr(0, orchid->id.find('/') + 1) + copyUID);
-    EXPECT_NE(otherReads(other.get(), copyUID).find("COUNT=2"), std::string::npos);
+        const auto outcome =
+            await<ReminderOutcome>([&](auto reply) { reminders().complete(*orchid, ReminderCancellation(), reply); });
+        ASSERT_TRUE(outcome);
+        EXPECT_FALSE(outcome->has_value()) << (*outcome)->description;
+        EXPECT_NE(otherReads(other.get(), uid).find("STATUS:COMPLETED"), std::string::npos);
+        const auto after = openOnes();
+        ASSERT_EQ(after.size(), 1u);
+        EXPECT_EQ(after.front().id, orchid->id.substr(0, orchid->id.find('/') + 1) + copyUID);
+        const std::string copy = otherReads(other.get(), copyUID);
+        EXPECT_NE(copy.find("COUNT=2"), std::string::npos);
+        EXPECT_NE(copy.find("Edited elsewhere"), std::string::npos) << "the copy is kept as it stands";
+    }
 }
 
 // TZIDs the system's zone files know but the app's zone tables do not, with

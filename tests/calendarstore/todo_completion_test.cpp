@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendarstore/ical_events.h"
 #include "calendarstore/ical_todos.h"
 #include "calendarstore/libical_lock.h"
 #include "hostile_rules.h"
@@ -507,4 +508,90 @@ TEST(TodoCompletion, ASeriesInAZoneOnlyLibicalKnowsCompletesOrIsRefusedAtOnce) {
             // The moved occurrence is a later one: it goes on with the copy.
             EXPECT_EQ(contains(*completion.texts->next, "RECURRENCE-ID"), moved);
         }
+}
+
+namespace {
+
+// The occurrences the calendar's reader shows for the same series as an
+// event, in order: the dates completion must give, each once.
+std::vector<double> readerOccurrences(const std::string& series) {
+    EventReading reading;
+    reading.calendarID = "c";
+    reading.interval = {Date::fromUnix(1767225600), Date::fromUnix(1861920000)};  // 2026 to 2029
+    reading.localZone = "Europe/Berlin";
+    reading.fallbackUID = "e";
+    const auto events =
+        readEventOccurrences(todo_files::calendar("BEGIN:VEVENT\nUID:e\nDTSTAMP:20260101T000000Z\nSUMMARY:Event\n" +
+                                                  series + "END:VEVENT\n"),
+                             reading);
+    std::vector<double> starts;  // seconds since 1970, for a legible failure
+    for (const CalendarEvent& event : events.value_or(std::vector<CalendarEvent>{}))
+        starts.push_back(event.start.unixSeconds());
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+}  // namespace
+
+// Where a series meets a clock change, completion steps it as the reader
+// expands it: a time in a gap at the offset before it (so two of an hourly
+// rule's times can be one occurrence), one in an overlap at its first
+// instant, and an EXDATE matched as the instant it names.
+TEST(TodoCompletion, CompletesEachOccurrenceTheReaderShowsOnceAtClockChanges) {
+    struct Case {
+        std::string what;
+        std::string start;  // DUE for the to-do, DTSTART for the event
+        std::string rest;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an EXDATE of the second 01:30 of the night the clocks go back", "TZID=America/New_York:20271105T013000",
+              "RRULE:FREQ=DAILY;COUNT=4\nEXDATE:20271107T063000Z\n"},
+             {"an EXDATE of the first 01:30, named in the series' zone", "TZID=America/New_York:20271105T013000",
+              "RRULE:FREQ=DAILY;COUNT=4\nEXDATE;TZID=America/New_York:20271107T013000\n"},
+             {"an hourly series through the spring gap", "TZID=Europe/Berlin:20270328T003000",
+              "RRULE:FREQ=HOURLY;COUNT=5\n"},
+             {"a daily time in the spring gap", "TZID=Europe/Berlin:20270327T023000", "RRULE:FREQ=DAILY;COUNT=3\n"},
+             {"an hourly series through the autumn overlap", "TZID=Europe/Berlin:20271031T013000",
+              "RRULE:FREQ=HOURLY;COUNT=3\n"},
+         }) {
+        SCOPED_TRACE(c.what);
+        const std::vector<double> expected = readerOccurrences("DTSTART;" + c.start + "\n" + c.rest);
+        ASSERT_GT(expected.size(), 1u);
+        std::vector<double> completed;
+        std::string file = completionTodo("DUE;" + c.start + "\n" + c.rest);
+        for (std::size_t step = 0; step <= expected.size(); ++step) {
+            SCOPED_TRACE(file);
+            // The card shows the occurrence to complete next.
+            const auto shown = read(file);
+            ASSERT_TRUE(shown && shown->item.due);
+            const TodoCompletion completion = completedTodoTexts(file, now, "NEXT" + std::to_string(step));
+            ASSERT_TRUE(completion.texts);
+            const auto done = read(completion.texts->completed);
+            ASSERT_TRUE(done && done->item.due && done->item.isCompleted);
+            EXPECT_EQ(done->item.due->date, shown->item.due->date);
+            completed.push_back(done->item.due->date.unixSeconds());
+            if (!completion.texts->next) break;
+            file = *completion.texts->next;
+        }
+        EXPECT_EQ(completed, expected);
+    }
+}
+
+// A copy stands for its next occurrence as an override moved it.
+TEST(TodoCompletion, TheCopyShowsItsNextOccurrenceAsAnOverrideMovedIt) {
+    const std::string file = completionTodo(
+        "DUE:20270117T090000Z\nRRULE:FREQ=DAILY;COUNT=3\nEND:VTODO\n"
+        "BEGIN:VTODO\nUID:t\nSUMMARY:Task, moved\n"
+        "RECURRENCE-ID:20270118T090000Z\nDUE:20270110T090000Z\n");
+    const TodoCompletion completion = completedTodoTexts(file, now, "NEXT");
+    ASSERT_TRUE(completion.texts && completion.texts->next);
+    const auto next = read(*completion.texts->next);
+    ASSERT_TRUE(next && next->item.due);
+    EXPECT_EQ(next->item.due->date, Date::fromUnix(1799571600));  // 2027-01-10 09:00 UTC
+    // Completed, the override goes with it: the copy after shows the series' next date.
+    const TodoCompletion again = completedTodoTexts(*completion.texts->next, now, "NEXT2");
+    ASSERT_TRUE(again.texts && again.texts->next);
+    const auto last = read(*again.texts->next);
+    ASSERT_TRUE(last && last->item.due);
+    EXPECT_EQ(last->item.due->date, Date::fromUnix(1800349200));  // 2027-01-19 09:00 UTC
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "calendarstore/series_next_uid.h"
+#include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
@@ -155,53 +156,264 @@ std::set<std::string> cutoffNamesIn(const fs::path& folder) {
 
 }  // namespace
 
-TEST(VdirCompletionCutOff, ACompletionCutAtAnyStepAndTriedAgainLeavesEachDateOnce) {
+// The next start finishes a completion cut off after its copy was made,
+// at its first read, whichever card reads the folder first: every date is
+// then in one file for every program that reads the folder.
+TEST(VdirCompletionCutOff, ACompletionCutAtAnyStepIsFinishedByTheNextReadOrTriedAgain) {
     ensureCoreApplication();
-    const std::string copyName =
-        seriesNextUID("water", DayCalendar::inZone("Europe/Berlin").instantOf(CivilDay{2026, 3, 10}, 9 * 3600.0)) +
-        ".ics";
+    const std::string copyName = seriesNextUID("water", seriesOccurrenceText(cutoffSeries())) + ".ics";
+    const std::multiset<std::string> rest{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"};
+    for (const bool calendarFirst : {false, true}) {
+        bool reachedTheEnd = false;
+        int copiesLeft = 0;
+        for (int cut = 1; !reachedTheEnd && cut < 40; ++cut) {
+            SCOPED_TRACE(std::string(calendarFirst ? "the calendar reads first; " : "") + "cut at change " +
+                         std::to_string(cut));
+            TemporaryFolder temporary;
+            const fs::path root = fs::path(temporary.path()) / "calendars";
+            const fs::path list = root / "home";
+            writeText((list / "water.ics").string(), cutoffSeries());
+            // A temporary a cut-off write left, and a user's file much like one.
+            writeText((list / ".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp").string(), "half");
+            writeText((list / ".perchlight-notes.tmp").string(), "mine");
+            {
+                auto calls = std::make_shared<CutOffFileCalls>();
+                auto store = cutoffStore(root, calls);
+                const auto first = cutoffRead(*store);
+                ASSERT_TRUE(first.ok());
+                ASSERT_EQ(cutoffOpenItems(first.value()).size(), 1u);
+                calls->changes = 0;
+                calls->cutAt = cut;
+                const ReminderOutcome outcome = cutoffComplete(*store, cutoffOpenItems(first.value()).front());
+                reachedTheEnd = !outcome.has_value() && calls->changes < cut;
+            }
+            const bool copyLeft = cutoffNamesIn(list).count(copyName) && !reachedTheEnd;
+            copiesLeft += copyLeft;
+            // The next start: its first read clears what the cut left and
+            // finishes a completion whose copy is in place.
+            if (calendarFirst) {
+                VdirCalendarStore::Options options;
+                options.folder = [root] { return root.string(); };
+                options.localZone = [] { return std::string("Europe/Berlin"); };
+                options.now = [] { return cutoffNow; };
+                VdirCalendarStore calendar(std::move(options));
+                std::optional<CalendarReading::FetchResult> answer;
+                calendar.fetch({cutoffNow, cutoffNow.adding(86400.0 * 7)}, {},
+                               [&answer](CalendarReading::FetchResult r) { answer = std::move(r); });
+                spinUntil([&answer] { return answer.has_value(); }, 5000);
+                ASSERT_TRUE(answer.has_value());
+            }
+            auto store = cutoffStore(root, std::make_shared<CutOffFileCalls>());
+            if (calendarFirst) {
+                EXPECT_FALSE(cutoffNamesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
+                if (copyLeft) {
+                    EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
+                }
+            }
+            const auto after = cutoffRead(*store);
+            ASSERT_TRUE(after.ok());
+            const auto open = cutoffOpenItems(after.value());
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_FALSE(cutoffNamesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
+            EXPECT_TRUE(cutoffNamesIn(list).count(".perchlight-notes.tmp")) << "only the app's own temporaries go";
+            if (copyLeft) {
+                // Finished with no completion by the user.
+                EXPECT_EQ(open.front().id, "home/" + copyName);
+                EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
+            }
+            if (open.front().id == "home/water.ics") {
+                EXPECT_EQ(cutoffComplete(*store, open.front()), std::nullopt);
+            }
+            // Completed once, whatever the cut: the original done, one copy open with the rest.
+            EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{".perchlight-notes.tmp", "water.ics", copyName}));
+            EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
+            const auto last = cutoffRead(*store);
+            ASSERT_TRUE(last.ok());
+            ASSERT_EQ(cutoffOpenItems(last.value()).size(), 1u);
+            EXPECT_EQ(cutoffOpenItems(last.value()).front().id, "home/" + copyName);
+        }
+        EXPECT_TRUE(reachedTheEnd) << "every step of the completion was cut once";
+        EXPECT_GT(copiesLeft, 0) << "one cut fell between the two renames";
+    }
+}
+
+namespace {
+
+// The system's calls, but putting the original in place fails and nothing
+// is taken away (the process died between the two renames).
+class CutBetweenRenamesCalls final : public VdirFileCalls {
+public:
+    std::string original;
+
+    int linkAt(int fromFolder, const char* from, int toFolder, const char* to, int flags) const override {
+        if (to == original) return fail();
+        return VdirFileCalls::linkAt(fromFolder, from, toFolder, to, flags);
+    }
+    int renameAt(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) const override {
+        if (to == original) return fail();
+        return VdirFileCalls::renameAt(fromFolder, from, toFolder, to, flags);
+    }
+    int unlinkAt(int, const char*, int) const override { return fail(); }
+
+private:
+    static int fail() {
+        errno = EIO;
+        return -1;
+    }
+};
+
+std::unique_ptr<VdirRemindersStore> zonedCutoffStore(const fs::path& root, const std::string& zone,
+                                                     std::shared_ptr<VdirFileCalls> calls = nullptr) {
+    VdirRemindersStore::Options options;
+    options.folder = [root] { return root.string(); };
+    options.localZone = [zone] { return zone; };
+    options.now = [] { return cutoffNow; };
+    options.fileCalls = std::move(calls);
+    return std::make_unique<VdirRemindersStore>(std::move(options));
+}
+
+std::string cutoffText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+// A completion cut off between its renames and tried again after the
+// local zone changed finds the copy it made (an all-day or floating due
+// is another moment there), and keeps it as another app edited it; a read
+// that finishes it keeps it too.
+TEST(VdirCompletionCutOff, ARetryInAnotherZoneFindsItsCopyAndKeepsItsEdits) {
+    ensureCoreApplication();
+    struct Case {
+        std::string what;
+        std::string due;
+        std::string laterDue;  // the copy's
+    };
+    for (const Case& c : std::vector<Case>{
+             {"an all-day due", "DUE;VALUE=DATE:20260310", "DUE;VALUE=DATE:20260311"},
+             {"a floating due", "DUE:20260310T090000", "DUE:20260311T090000"},
+         }) {
+        for (const bool byRead : {false, true}) {
+            SCOPED_TRACE(c.what + (byRead ? ", finished by a read" : ", tried again"));
+            TemporaryFolder temporary;
+            const fs::path root = fs::path(temporary.path()) / "calendars";
+            const fs::path list = root / "home";
+            const std::string series =
+                "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\n"
+                "UID:water\r\nDTSTAMP:20260101T100000Z\r\nSUMMARY:Water the plants\r\n" +
+                c.due + "\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEND:VTODO\r\nEND:VCALENDAR\r\n";
+            writeText((list / "water.ics").string(), series);
+            const std::string copyName = seriesNextUID("water", seriesOccurrenceText(series)) + ".ics";
+            std::optional<ReminderItem> original;
+            {
+                auto calls = std::make_shared<CutBetweenRenamesCalls>();
+                calls->original = "water.ics";
+                auto store = zonedCutoffStore(root, "Europe/Berlin", calls);
+                const auto first = cutoffRead(*store);
+                ASSERT_TRUE(first.ok());
+                ASSERT_EQ(cutoffOpenItems(first.value()).size(), 1u);
+                EXPECT_NE(cutoffComplete(*store, cutoffOpenItems(first.value()).front()), std::nullopt);
+            }
+            ASSERT_TRUE(cutoffNamesIn(list).count(copyName));
+            // Another app edits the copy.
+            std::string edited = cutoffText(list / copyName);
+            const auto summary = edited.find("SUMMARY:Water the plants");
+            ASSERT_NE(summary, std::string::npos);
+            edited.replace(summary, 24, "SUMMARY:Water the ferns");
+            writeText((list / copyName).string(), edited);
+
+            // Far to the east now, where that day or time is another moment.
+            if (byRead) {
+                auto store = zonedCutoffStore(root, "Pacific/Auckland");
+                const auto read = cutoffRead(*store);
+                ASSERT_TRUE(read.ok());
+                ASSERT_EQ(cutoffOpenItems(read.value()).size(), 1u);
+                EXPECT_EQ(cutoffOpenItems(read.value()).front().id, "home/" + copyName);
+            } else {
+                // A read that finishes nothing shows the original alone.
+                const auto read = readReminderSnapshot(VdirFolder(root.string()), "Pacific/Auckland", {});
+                ASSERT_TRUE(read.ok());
+                ASSERT_EQ(cutoffOpenItems(read.value()).size(), 1u);
+                ASSERT_EQ(cutoffOpenItems(read.value()).front().id, "home/water.ics");
+                auto store = zonedCutoffStore(root, "Pacific/Auckland");
+                EXPECT_EQ(cutoffComplete(*store, cutoffOpenItems(read.value()).front()), std::nullopt);
+            }
+            std::set<std::string> items = cutoffNamesIn(list);
+            // A temporary the cut left (when it had to be named) goes at a start, not here.
+            std::erase_if(items, [](const std::string& name) { return name.rfind(".perchlight-", 0) == 0; });
+            EXPECT_EQ(items, (std::set<std::string>{"water.ics", copyName}));
+            EXPECT_EQ(cutoffText(list / copyName), edited) << "the copy is kept as it was edited";
+            const std::string done = cutoffText(list / "water.ics");
+            EXPECT_NE(done.find("STATUS:COMPLETED"), std::string::npos);
+            EXPECT_EQ(done.find("RRULE"), std::string::npos) << "the copy alone holds the later dates";
+            EXPECT_EQ(cutoffOpenSeriesLines(list).count("RRULE:FREQ=DAILY;COUNT=2"), 1u);
+            EXPECT_NE(edited.find(c.laterDue + "\r\n"), std::string::npos);
+        }
+    }
+}
+
+// A copy an earlier version named after the due moment is still found, in
+// the zone it was made in: the read finishes its original.
+TEST(VdirCompletionCutOff, ACopyNamedTheEarlierWayIsFoundInItsZone) {
+    ensureCoreApplication();
+    TemporaryFolder temporary;
+    const fs::path root = fs::path(temporary.path()) / "calendars";
+    const fs::path list = root / "home";
+    writeText((list / "water.ics").string(), cutoffSeries());
+    const std::string earlierUID =
+        seriesNextUIDOfDue("water", DayCalendar::inZone("Europe/Berlin").instantOf(CivilDay{2026, 3, 10}, 9 * 3600.0));
+    const TodoCompletion made = completedTodoTexts(cutoffSeries(), cutoffNow, earlierUID);
+    ASSERT_TRUE(made.texts && made.texts->next);
+    writeText((list / (earlierUID + ".ics")).string(), *made.texts->next);
+    auto store = cutoffStore(root, nullptr);
+    const auto read = cutoffRead(*store);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(cutoffOpenItems(read.value()).size(), 1u);
+    EXPECT_EQ(cutoffOpenItems(read.value()).front().id, "home/" + earlierUID + ".ics");
+    EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{"water.ics", earlierUID + ".ics"}));
+    EXPECT_EQ(cutoffOpenSeriesLines(list),
+              (std::multiset<std::string>{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"}));
+}
+
+// The read that finishes a cut-off completion may itself be cut at any of
+// its file calls: the original is then still open beside its copy (shown
+// once), or completed, and the next read finishes what is left.
+TEST(VdirCompletionCutOff, AFinishingReadCutAtAnyStepIsDoneAgainByTheNext) {
+    ensureCoreApplication();
+    const std::string copyName = seriesNextUID("water", seriesOccurrenceText(cutoffSeries())) + ".ics";
+    const std::multiset<std::string> rest{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"};
+    const TodoCompletion made = completedTodoTexts(cutoffSeries(), cutoffNow, copyName.substr(0, 36));
+    ASSERT_TRUE(made.texts && made.texts->next);
     bool reachedTheEnd = false;
-    for (int cut = 1; !reachedTheEnd && cut < 40; ++cut) {
+    for (int cut = 1; !reachedTheEnd && cut < 20; ++cut) {
         SCOPED_TRACE("cut at change " + std::to_string(cut));
         TemporaryFolder temporary;
         const fs::path root = fs::path(temporary.path()) / "calendars";
         const fs::path list = root / "home";
         writeText((list / "water.ics").string(), cutoffSeries());
-        // A temporary a cut-off write left, and a user's file much like one.
-        writeText((list / ".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp").string(), "half");
-        writeText((list / ".perchlight-notes.tmp").string(), "mine");
+        writeText((list / copyName).string(), *made.texts->next);
         {
             auto calls = std::make_shared<CutOffFileCalls>();
-            auto store = cutoffStore(root, calls);
-            const auto first = cutoffRead(*store);
-            ASSERT_TRUE(first.ok());
-            ASSERT_EQ(cutoffOpenItems(first.value()).size(), 1u);
-            calls->changes = 0;
             calls->cutAt = cut;
-            const ReminderOutcome outcome = cutoffComplete(*store, cutoffOpenItems(first.value()).front());
-            reachedTheEnd = !outcome.has_value() && calls->changes < cut;
+            auto store = cutoffStore(root, calls);
+            const auto read = cutoffRead(*store);
+            ASSERT_TRUE(read.ok());
+            ASSERT_EQ(cutoffOpenItems(read.value()).size(), 1u);
+            reachedTheEnd = calls->changes < cut;
         }
-        // The next start: the store clears what the cut left and shows the series once.
-        auto store = cutoffStore(root, std::make_shared<CutOffFileCalls>());
+        std::set<std::string> items = cutoffNamesIn(list);
+        std::erase_if(items, [](const std::string& name) { return name.rfind(".perchlight-", 0) == 0; });
+        EXPECT_EQ(items, (std::set<std::string>{"water.ics", copyName}));
+        auto store = cutoffStore(root, nullptr);
         const auto after = cutoffRead(*store);
         ASSERT_TRUE(after.ok());
-        const auto open = cutoffOpenItems(after.value());
-        ASSERT_EQ(open.size(), 1u);
-        EXPECT_FALSE(cutoffNamesIn(list).count(".perchlight-0F8E2A64-5B5C-4B36-9C4B-7A1D8C3E2F10.tmp"));
-        EXPECT_TRUE(cutoffNamesIn(list).count(".perchlight-notes.tmp")) << "only the app's own temporaries go";
-        if (open.front().id == "home/water.ics") {
-            EXPECT_EQ(cutoffComplete(*store, open.front()), std::nullopt);
-        }
-        // Completed once, whatever the cut: the original done, one copy open with the rest.
-        EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{".perchlight-notes.tmp", "water.ics", copyName}));
-        EXPECT_EQ(cutoffOpenSeriesLines(list),
-                  (std::multiset<std::string>{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"}));
-        const auto last = cutoffRead(*store);
-        ASSERT_TRUE(last.ok());
-        ASSERT_EQ(cutoffOpenItems(last.value()).size(), 1u);
-        EXPECT_EQ(cutoffOpenItems(last.value()).front().id, "home/" + copyName);
+        ASSERT_EQ(cutoffOpenItems(after.value()).size(), 1u);
+        EXPECT_EQ(cutoffOpenItems(after.value()).front().id, "home/" + copyName);
+        EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{"water.ics", copyName}));
+        EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
     }
-    EXPECT_TRUE(reachedTheEnd) << "every step of the completion was cut once";
+    EXPECT_TRUE(reachedTheEnd) << "every step of the finishing write was cut once";
 }
 
 // Quitting releases the stores: a read stuck in a file call that never
