@@ -87,8 +87,6 @@ inline constexpr std::chrono::milliseconds desktopOpenTime{5000};
 inline constexpr std::chrono::milliseconds desktopQueryTime{5000};
 inline constexpr std::chrono::milliseconds desktopZoneTime{2000};
 inline constexpr std::chrono::milliseconds desktopSourceReadTime{10000};
-// How long a queue waits for a write before the calls behind it go on.
-inline constexpr std::chrono::milliseconds desktopWriteWaitTime{10000};
 // The store's services started on a cold disk.
 inline constexpr std::chrono::milliseconds desktopStartTime{25000};
 

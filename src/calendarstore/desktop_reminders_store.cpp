@@ -72,11 +72,14 @@ void DesktopRemindersStore::complete(const ReminderItem& item, ReminderCancellat
     const Date now = options_.now();
     options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, item, now, zone, cancellation,
                                                         reply](DesktopStoreCalls& calls) {
-        const ReminderOutcome outcome = calls.complete(item, now, zone, cancellation);
-        relay->post([self, reply, outcome] {
-            // A failed save voids a read that may have seen half of it.
-            if (outcome && outcome->is(ReminderError::saveFailed)) self->cancelFetch();
-            if (reply) reply(outcome);
+        // Answered when the write ends, which may be after the queue has
+        // gone on to the reads behind it: a slow write is not a failed one.
+        calls.complete(item, now, zone, cancellation, [relay, self, reply](ReminderOutcome outcome) {
+            relay->post([self, reply, outcome] {
+                // A failed save voids a read that may have seen half of it.
+                if (outcome && outcome->is(ReminderError::saveFailed)) self->cancelFetch();
+                if (reply) reply(outcome);
+            });
         });
     });
 }
@@ -87,10 +90,11 @@ void DesktopRemindersStore::create(const ReminderDraft& draft, const std::string
     const Date now = options_.now();
     options_.connection->post(DesktopQueue::reminders, [relay = relay_, self = this, draft, listID, now, zone,
                                                         cancellation, reply](DesktopStoreCalls& calls) {
-        ReminderResult<ReminderItem> result = calls.create(draft, listID, now, zone, cancellation);
-        relay->post([self, reply, result] {
-            if (!result.ok() && result.failure().is(ReminderError::createFailed)) self->cancelFetch();
-            if (reply) reply(result);
+        calls.create(draft, listID, now, zone, cancellation, [relay, self, reply](ReminderResult<ReminderItem> result) {
+            relay->post([self, reply, result] {
+                if (!result.ok() && result.failure().is(ReminderError::createFailed)) self->cancelFetch();
+                if (reply) reply(result);
+            });
         });
     });
 }

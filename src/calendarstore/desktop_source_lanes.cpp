@@ -7,23 +7,40 @@
 namespace perchlight {
 
 std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std::string& uid,
-                                                                      std::function<void()> call) {
+                                                                      std::function<void()> call, std::string what,
+                                                                      std::string* busyWith) {
     {
         std::lock_guard guard(mutex_);
-        if (quitting_ || !busy_.insert(uid).second) return nullptr;
+        if (quitting_) return nullptr;
+        const auto [at, inserted] = busy_.emplace(uid, std::move(what));
+        if (!inserted) {
+            if (busyWith) *busyWith = at->second;
+            return nullptr;
+        }
     }
     auto ticket = std::make_shared<Ticket>();
     std::thread([lanes = shared_from_this(), ticket, uid, call = std::move(call)] {
         pthread_setname_np(pthread_self(), "pl-source-lane");
         call();
+        std::function<void()> afterwards;
         {
             std::lock_guard guard(lanes->mutex_);
             lanes->busy_.erase(uid);
             ticket->done = true;
+            afterwards = std::move(ticket->afterwards);
         }
         lanes->wake_.notify_all();
+        // Outside the lock: it may start the lane's next call.
+        if (afterwards) afterwards();
     }).detach();
     return ticket;
+}
+
+bool DesktopSourceLanes::letGo(const std::shared_ptr<Ticket>& ticket, std::function<void()> afterwards) {
+    std::lock_guard guard(mutex_);
+    if (ticket->done) return false;
+    ticket->afterwards = std::move(afterwards);
+    return true;
 }
 
 void DesktopSourceLanes::wait(const std::vector<std::shared_ptr<Ticket>>& tickets, DesktopClock::time_point deadline,

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,15 +20,22 @@ namespace perchlight {
 // never joined. Any thread.
 class DesktopSourceLanes : public std::enable_shared_from_this<DesktopSourceLanes> {
 public:
-    // One started call; `done` is read and written under the lanes' lock,
-    // after which the call's own results may be read.
+    // One started call; `done` and `afterwards` are read and written under
+    // the lanes' lock, after which the call's own results may be read.
     struct Ticket {
         bool done = false;
+        std::function<void()> afterwards;
     };
 
-    // Starts `call` on the lane of `uid`; none (nothing started) while that
-    // lane is still busy with an earlier call.
-    std::shared_ptr<Ticket> start(const std::string& uid, std::function<void()> call);
+    // Starts `call`, which is `what` ("reading", "writing"), on the lane of
+    // `uid`; none (nothing started) while that lane is still busy with an
+    // earlier call, whose `what` then comes back in `busyWith`.
+    std::shared_ptr<Ticket> start(const std::string& uid, std::function<void()> call, std::string what = "reading",
+                                  std::string* busyWith = nullptr);
+    // Stops waiting for a call that has not ended: `afterwards` then runs on
+    // its lane once it has (and the lane is free). False, keeping nothing,
+    // when it has ended already and its results may be read now.
+    bool letGo(const std::shared_ptr<Ticket>& ticket, std::function<void()> afterwards);
     // Waits until every ticket is done, `deadline` passes or (with
     // `untilQuit`) the lanes quit; whether each one ended comes back in
     // `ended`, in order.
@@ -41,7 +48,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable wake_;
-    std::set<std::string> busy_;
+    std::map<std::string, std::string> busy_;  // uid -> what its call is
     bool quitting_ = false;
 };
 

@@ -27,8 +27,9 @@ void DesktopStoreListeners::announce() {
     for (auto& [id, listener] : listeners) listener();
 }
 
-DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners)
+DesktopStoreCalls::DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners, DesktopWriteTiming writeTiming)
     : listeners_(std::move(listeners)),
+      writeTiming_(std::move(writeTiming)),
       deadlines_(std::make_shared<DesktopCallDeadlines>()),
       lanes_(std::make_shared<DesktopSourceLanes>()),
       gathering_(
@@ -389,9 +390,10 @@ CalendarReading::FetchResult DesktopStoreCalls::readCalendarsOnce(const DateInte
     return snapshot;
 }
 
-DesktopStoreConnection::DesktopStoreConnection()
-    : listeners_(std::make_shared<DesktopStoreListeners>()),
-      idleCalls_(std::make_shared<DesktopStoreCalls>(listeners_)) {
+DesktopStoreConnection::DesktopStoreConnection(DesktopWriteTiming writeTiming)
+    : writeTiming_(std::move(writeTiming)),
+      listeners_(std::make_shared<DesktopStoreListeners>()),
+      idleCalls_(std::make_shared<DesktopStoreCalls>(listeners_, writeTiming_)) {
     idleCalls_->state_ = DesktopStoreState::idle;
 }
 
@@ -407,7 +409,7 @@ DesktopStoreState DesktopStoreConnection::state() const { return calls_ ? calls_
 
 void DesktopStoreConnection::start() {
     if (!wanted_ || calls_) return;
-    calls_ = std::make_shared<DesktopStoreCalls>(listeners_);
+    calls_ = std::make_shared<DesktopStoreCalls>(listeners_, writeTiming_);
     loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
     reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.reminders");
     calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.calendar");

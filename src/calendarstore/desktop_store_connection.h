@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -31,6 +32,15 @@ enum class DesktopStoreState { idle, connecting, connected, unavailable };
 // wait behind calendars.
 enum class DesktopQueue { reminders, calendar };
 
+// How a queue waits for a to-do write: `wait` at most, after which the calls
+// queued behind it go on while the write runs to its end on its list's lane,
+// answering then. `hold`, when set, runs on the lane before each write (a
+// test holds a write there to play a slow server).
+struct DesktopWriteTiming {
+    std::chrono::milliseconds wait{10000};
+    std::function<void()> hold;
+};
+
 // The listeners told of the store's changes; shared by every start.
 struct DesktopStoreListeners {
     std::mutex mutex;
@@ -49,13 +59,17 @@ struct DesktopStoreListeners {
 // delays another source; a late answer announces a change. The writes have
 // no deadline, on purpose: a write cut off midway could not tell whether the
 // store made it, so a retry could make it twice; it runs to its end on its
-// lane, and quitting never waits for it. The reads are in
+// lane and answers then, even after its queue has stopped waiting for it,
+// and quitting never waits for it. The reads are in
 // desktop_store_connection.cpp, the to-do writes in desktop_todo_writes.cpp.
 // Shared by the connection and every thread it started, so a call left
 // behind at quitting still finds what it uses.
 class DesktopStoreCalls : public std::enable_shared_from_this<DesktopStoreCalls> {
 public:
-    explicit DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners);
+    template <typename T>
+    using Answer = std::function<void(T)>;
+
+    DesktopStoreCalls(std::shared_ptr<DesktopStoreListeners> listeners, DesktopWriteTiming writeTiming);
     ~DesktopStoreCalls();
 
     DesktopStoreState state() const { return state_.load(); }
@@ -64,10 +78,14 @@ public:
                                                    const ReminderCancellation& cancellation);
     // Writes run to their end once begun: only the reads before them are
     // cut short, and quitting leaves a write in flight to finish on its lane.
-    ReminderOutcome complete(const ReminderItem& expected, Date now, const std::string& localZone,
-                             const ReminderCancellation& cancellation);
-    ReminderResult<ReminderItem> create(const ReminderDraft& draft, const std::string& listID, Date now,
-                                        const std::string& localZone, const ReminderCancellation& cancellation);
+    // Each calls `answer` once with how it ended: before returning when it
+    // ends within the queue's wait, else later on the list's lane. A list
+    // still busy with an earlier call (a write, or a read the service never
+    // answered) takes no write and answers a failure at once.
+    void complete(const ReminderItem& expected, Date now, const std::string& localZone,
+                  const ReminderCancellation& cancellation, Answer<ReminderOutcome> answer);
+    void create(const ReminderDraft& draft, const std::string& listID, Date now, const std::string& localZone,
+                const ReminderCancellation& cancellation, Answer<ReminderResult<ReminderItem>> answer);
     CalendarReading::FetchResult readCalendars(const DateInterval& interval, const std::set<std::string>& calendarIDs,
                                                const std::string& localZone,
                                                const std::vector<std::string>& extraAddresses,
@@ -98,15 +116,18 @@ private:
                                                    const CancellationToken& cancellation, bool& lost);
     template <typename Attempt>
     auto onFreshClientsIfLost(Attempt attempt);
-    // Runs a write on its list's lane and waits for it, a while at most;
-    // false when the lane is still busy with an earlier call, or with this
-    // one once the wait is over.
-    bool onLane(const std::string& uid, std::function<void()> write);
+    // Runs a write on its list's lane, once more on fresh clients when the
+    // service went away before it wrote, and answers its result as
+    // `complete` and `create` say; `refused` when the lane is busy.
+    template <typename Result>
+    void onLane(const std::string& uid, const std::string& item, std::function<Result(bool& lost)> attempt,
+                Result refused, Answer<Result> answer);
     // Logs why a list or calendar is left out: a warning the first time, then
     // quietly until it reads again.
     void sourceFailed(const std::string& uid, const char* what, const std::string& message);
 
     std::shared_ptr<DesktopStoreListeners> listeners_;
+    const DesktopWriteTiming writeTiming_;
     std::atomic<DesktopStoreState> state_{DesktopStoreState::connecting};
     std::mutex attemptMutex_;
     std::condition_variable attempted_;
@@ -128,7 +149,7 @@ public:
 
     // Nothing starts until `start()` or the first job: a user of the calendar
     // folder never starts the desktop store's services.
-    DesktopStoreConnection();
+    explicit DesktopStoreConnection(DesktopWriteTiming writeTiming = {});
     ~DesktopStoreConnection();
     DesktopStoreConnection(const DesktopStoreConnection&) = delete;
     DesktopStoreConnection& operator=(const DesktopStoreConnection&) = delete;
@@ -156,6 +177,7 @@ public:
 
 private:
     bool wanted_ = true;  // main thread
+    DesktopWriteTiming writeTiming_;
     std::shared_ptr<DesktopStoreListeners> listeners_;
     std::shared_ptr<DesktopStoreCalls> calls_;  // none while idle
     std::shared_ptr<DesktopStoreCalls> idleCalls_;  // answers while idle

@@ -20,6 +20,9 @@ namespace {
 
 using Kind = DesktopStoreSession::Kind;
 
+// What a write is to the lanes, as a refused one names what holds its list.
+constexpr const char* laneWriting = "writing";
+
 // How a refused write reads to the user.
 ReminderError writeError(const GError* error, ReminderError otherwise) {
     if (g_error_matches(error, E_CLIENT_ERROR, E_CLIENT_ERROR_PERMISSION_DENIED) ||
@@ -127,42 +130,66 @@ std::optional<DesktopSeriesParts> desktopSeriesParts(const std::string& text) {
 
 }  // namespace
 
-bool DesktopStoreCalls::onLane(const std::string& uid, std::function<void()> write) {
-    const auto ticket = lanes_->start(uid, std::move(write));
-    if (!ticket) return false;
-    std::vector<bool> ended;
+template <typename Result>
+void DesktopStoreCalls::onLane(const std::string& uid, const std::string& item,
+                               std::function<Result(bool& lost)> attempt, Result refused, Answer<Result> answer) {
+    auto result = std::make_shared<Result>(refused);
+    std::string busyWith;
+    const auto ticket = lanes_->start(
+        uid,
+        [self = shared_from_this(), result, attempt = std::move(attempt)] {
+            if (self->writeTiming_.hold) self->writeTiming_.hold();
+            *result = self->onFreshClientsIfLost(attempt);
+        },
+        laneWriting, &busyWith);
+    if (!ticket) {
+        // Refused, not queued: the write still running may do what this one
+        // asks, so nothing doubles; the user tries again once it answered.
+        const char* why = busyWith.empty()          ? "the store is letting go"
+                          : busyWith == laneWriting ? "an earlier write to it is still running"
+                                                    : "an earlier read of it is still inside the calendar service";
+        qCWarning(calendarStoreLog()) << "Desktop task list" << uid.c_str() << "took no write for" << item.c_str()
+                                      << ":" << why;
+        answer(refused);
+        return;
+    }
     // A write is never cut short, but the reads queued behind it go on once
-    // it has had its time: it ends on its lane, its list busy until then.
-    // Quitting waits for it as long as the queue is given to end, then
-    // leaves the queue behind still waiting.
-    lanes_->wait({ticket}, DesktopClock::now() + desktopWriteWaitTime, ended, false);
-    if (!ended.front())
-        qCWarning(calendarStoreLog()) << "Desktop task list" << uid.c_str() << "still writing after"
-                                      << std::chrono::duration<double>(desktopWriteWaitTime).count()
-                                      << "s: the calls queued behind it go on";
-    return ended.front();
+    // it has had its time: it ends on its lane, its list busy until then,
+    // and answers from there. Quitting waits for it as long as the queue is
+    // given to end, then leaves the queue behind still waiting.
+    const DesktopClock::time_point started = DesktopClock::now();
+    std::vector<bool> ended;
+    lanes_->wait({ticket}, started + writeTiming_.wait, ended, false);
+    const auto seconds = [started] { return std::chrono::duration<double>(DesktopClock::now() - started).count(); };
+    const bool late =
+        !ended.front() && lanes_->letGo(ticket, [self = shared_from_this(), result, answer, uid, item, seconds] {
+            qCInfo(calendarStoreLog()) << "Desktop task list" << uid.c_str() << "ended the write for" << item.c_str()
+                                       << "after" << seconds() << "s";
+            answer(*result);
+            // The reads meanwhile handed on what the list held before: the
+            // next one reads it again.
+            self->announce();
+        });
+    if (!late) {
+        answer(*result);
+        return;
+    }
+    qCWarning(calendarStoreLog()) << "Desktop task list" << uid.c_str() << "still writing" << item.c_str() << "after"
+                                  << seconds() << "s: the calls queued behind it go on, and it answers when it ends";
 }
 
-ReminderOutcome DesktopStoreCalls::complete(const ReminderItem& expected, Date now, const std::string& localZone,
-                                            const ReminderCancellation& cancellation) {
-    if (cancellation.isCancelled()) return ReminderFailure::of(ReminderError::cancelled);
-    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
+void DesktopStoreCalls::complete(const ReminderItem& expected, Date now, const std::string& localZone,
+                                 const ReminderCancellation& cancellation, Answer<ReminderOutcome> answer) {
+    if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
+    if (state_ != DesktopStoreState::connected) return answer(desktopAccessDenied());
     const auto place = splitDesktopReminderID(expected.id);
     const std::string list = place ? place->first : std::string();
-    return onFreshClientsIfLost([&](bool& lost) -> ReminderOutcome {
-        auto result =
-            std::make_shared<std::pair<ReminderOutcome, bool>>(ReminderFailure::of(ReminderError::saveFailed), false);
-        const bool ran = onLane(list, [self = shared_from_this(), result, expected, now, localZone, cancellation] {
-            result->first = self->completeOnce(expected, now, localZone, cancellation, result->second);
-        });
-        if (!ran) {
-            qCWarning(calendarStoreLog()) << "Desktop reminder" << expected.id.c_str()
-                                          << "not completed: its list is still busy with an earlier call";
-            return ReminderFailure::of(ReminderError::saveFailed);
-        }
-        lost = result->second;
-        return result->first;
-    });
+    onLane<ReminderOutcome>(
+        list, expected.id,
+        [self = shared_from_this(), expected, now, localZone, cancellation](bool& lost) {
+            return self->completeOnce(expected, now, localZone, cancellation, lost);
+        },
+        ReminderFailure::of(ReminderError::saveFailed), std::move(answer));
 }
 
 ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Date now, const std::string& localZone,
@@ -349,27 +376,18 @@ ReminderOutcome DesktopStoreCalls::completeOnce(const ReminderItem& expected, Da
     return std::nullopt;
 }
 
-ReminderResult<ReminderItem> DesktopStoreCalls::create(const ReminderDraft& draft, const std::string& listID, Date now,
-                                                       const std::string& localZone,
-                                                       const ReminderCancellation& cancellation) {
-    if (draft.title.empty()) return ReminderError::emptyTitle;
-    if (cancellation.isCancelled()) return ReminderError::cancelled;
-    if (state_ != DesktopStoreState::connected) return desktopAccessDenied();
-    return onFreshClientsIfLost([&](bool& lost) -> ReminderResult<ReminderItem> {
-        auto result =
-            std::make_shared<std::pair<ReminderResult<ReminderItem>, bool>>(ReminderError::createFailed, false);
-        const bool ran =
-            onLane(listID, [self = shared_from_this(), result, draft, listID, now, localZone, cancellation] {
-                result->first = self->createOnce(draft, listID, now, localZone, cancellation, result->second);
-            });
-        if (!ran) {
-            qCWarning(calendarStoreLog()) << "Desktop task list" << listID.c_str()
-                                          << "took no new reminder: it is still busy with an earlier call";
-            return ReminderError::createFailed;
-        }
-        lost = result->second;
-        return result->first;
-    });
+void DesktopStoreCalls::create(const ReminderDraft& draft, const std::string& listID, Date now,
+                               const std::string& localZone, const ReminderCancellation& cancellation,
+                               Answer<ReminderResult<ReminderItem>> answer) {
+    if (draft.title.empty()) return answer(ReminderError::emptyTitle);
+    if (cancellation.isCancelled()) return answer(ReminderError::cancelled);
+    if (state_ != DesktopStoreState::connected) return answer(desktopAccessDenied());
+    onLane<ReminderResult<ReminderItem>>(
+        listID, "a new reminder",
+        [self = shared_from_this(), draft, listID, now, localZone, cancellation](bool& lost) {
+            return self->createOnce(draft, listID, now, localZone, cancellation, lost);
+        },
+        ReminderError::createFailed, std::move(answer));
 }
 
 ReminderResult<ReminderItem> DesktopStoreCalls::createOnce(const ReminderDraft& draft, const std::string& listID,

@@ -57,7 +57,7 @@ public:
     void save();
     std::function<void()> onSaved;
 
-signals:
+Q_SIGNALS:
     void changed();
 
 private:

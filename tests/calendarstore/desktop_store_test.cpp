@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -28,6 +30,8 @@
 #include "calendarstore/ical_events.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
+#include "log_capture.h"
+#include "reminders/new_reminder_model.h"
 #include "reminders/reminders_controller.h"
 #include "private_session_bus.h"
 #include "silent_server.h"
@@ -991,6 +995,165 @@ TEST_F(DesktopStoreTest, ACalendarTheServiceIsSlowOnHoldsUpNoOtherSourceAndNotQu
     slow.reset();
     ASSERT_TRUE(killWithChildren(ownerOf("org.gnome.evolution.dataserver.Calendar8")))
         << "no factory to kill: the test would signal its own process group";
+}
+
+// Where the test holds the store's writes, as a slow server would: closed,
+// each write waits until it is opened (half a minute at most).
+struct WriteGate {
+    std::mutex mutex;
+    std::condition_variable moved;
+    bool closed = false;
+    int holding = 0;
+
+    void hold() {
+        std::unique_lock lock(mutex);
+        if (!closed) return;
+        ++holding;
+        moved.notify_all();
+        moved.wait_for(lock, std::chrono::seconds(30), [this] { return !closed; });
+        --holding;
+    }
+    void set(bool close) {
+        {
+            std::lock_guard guard(mutex);
+            closed = close;
+        }
+        moved.notify_all();
+    }
+    bool holds() {
+        std::lock_guard guard(mutex);
+        return holding > 0;
+    }
+};
+
+TEST_F(DesktopStoreTest, AWriteOutlastingTheQueuesWaitStaysPendingUntilItEndsAndThenShowsWhatItDid) {
+    // A client that answers, whatever an earlier test left of the service.
+    Ref<ECalClient> other;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
+            GSList* found = nullptr;
+            const bool read =
+                other && e_cal_client_get_object_list_as_comps_sync(other.get(), "#t", &found, nullptr, nullptr);
+            g_slist_free_full(found, g_object_unref);
+            return read;
+        },
+        20000));
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:slow-write-parcel\r\nSUMMARY:Post the parcel\r\nEND:VTODO\r\n");
+    otherCreates(other.get(), "BEGIN:VTODO\r\nUID:slow-write-tickets\r\nSUMMARY:Book the tickets\r\nEND:VTODO\r\n");
+
+    // A connection of the test's own whose queue waits a fifth of a second
+    // for a write, with every write held by the test while the gate is closed.
+    auto gate = std::make_shared<WriteGate>();
+    auto connection = std::make_shared<DesktopStoreConnection>(
+        DesktopWriteTiming{std::chrono::milliseconds(200), [gate] { gate->hold(); }});
+    auto store = std::make_shared<DesktopRemindersStore>(
+        DesktopRemindersStore::Options{connection, [] { return std::string("Europe/Berlin"); }, {}, 15});
+    ASSERT_EQ(settledState(*connection), DesktopStoreState::connected);
+    // Every sentence the card was given, and every completion it celebrated.
+    std::vector<std::string> said;
+    std::vector<std::string> celebrated;
+    RemindersController controller(store, std::string("system-task-list"));
+    QObject::connect(store.get(), &DesktopRemindersStore::storeChanged, &controller, &RemindersController::refresh);
+    QObject::connect(&controller, &RemindersController::changed, [&] {
+        const auto& sentence = controller.errorMessage();
+        if (sentence && (said.empty() || said.back() != *sentence)) said.push_back(*sentence);
+    });
+    QObject::connect(&controller, &RemindersController::completed,
+                     [&](const ReminderItem& item) { celebrated.push_back(item.title); });
+    controller.setEnabled(true);
+    const auto open = [&](const std::string& title) -> std::optional<ReminderItem> {
+        for (const ReminderItem& item : controller.openItems())
+            if (item.title == title) return item;
+        return std::nullopt;
+    };
+    const auto settled = [&](const std::function<bool()>& done) {
+        return spinUntil(
+            [&] {
+                if (!controller.isLoading() && done()) return true;
+                if (!controller.isLoading()) controller.refresh();
+                return false;
+            },
+            15000);
+    };
+    ASSERT_TRUE(settled([&] { return open("Post the parcel") && open("Book the tickets"); }));
+    // Held for five times the queue's wait: time enough to say a failure.
+    const auto heldAWhile = [&] { spinUntil([] { return false; }, 1000); };
+    perchlight::testing::LogCapture log;
+
+    // A write that then succeeds: pending all along, never a failure.
+    const ReminderItem parcel = *open("Post the parcel");
+    gate->set(true);
+    controller.complete(parcel);
+    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000));
+    heldAWhile();
+    EXPECT_EQ(controller.pendingCompletionID(), parcel.id);
+    EXPECT_EQ(controller.errorMessage(), std::nullopt);
+    // The queue went on: a read answers meanwhile, the list still as it was.
+    const auto read = await<ReminderResult<ReminderSnapshot>>([&](auto reply) { store->fetch(reply); });
+    ASSERT_TRUE(read && read->ok()) << (read ? read->failure().description : "no answer");
+    // The same completion asked again meanwhile is refused: nothing doubles.
+    const auto retry =
+        await<ReminderOutcome>([&](auto reply) { store->complete(parcel, ReminderCancellation(), reply); });
+    ASSERT_TRUE(retry && *retry);
+    EXPECT_TRUE((*retry)->is(ReminderError::saveFailed));
+    EXPECT_TRUE(log.has("still writing", parcel.id));
+    EXPECT_TRUE(log.has("took no write for", parcel.id, "an earlier write to it is still running"));
+    EXPECT_FALSE(log.has("earlier call"));
+    EXPECT_TRUE(celebrated.empty());
+    gate->set(false);
+    ASSERT_TRUE(spinUntil([&] { return !celebrated.empty(); }, 20000));
+    EXPECT_EQ(celebrated, std::vector<std::string>{"Post the parcel"});
+    EXPECT_EQ(controller.pendingCompletionID(), std::nullopt);
+    EXPECT_TRUE(said.empty()) << said.front();
+    EXPECT_NE(otherReads(other.get(), "slow-write-parcel").find("STATUS:COMPLETED"), std::string::npos);
+
+    // A write that then fails, its to-do removed by the other app while it
+    // is held: pending until it ends, then the failure with its reason.
+    ASSERT_TRUE(settled([&] { return !open("Post the parcel") && open("Book the tickets"); }));
+    const ReminderItem tickets = *open("Book the tickets");
+    gate->set(true);
+    controller.complete(tickets);
+    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000));
+    ASSERT_TRUE(e_cal_client_remove_object_sync(other.get(), "slow-write-tickets", nullptr, E_CAL_OBJ_MOD_ALL,
+                                                E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr));
+    heldAWhile();
+    EXPECT_EQ(controller.pendingCompletionID(), tickets.id);
+    EXPECT_TRUE(said.empty()) << said.front();
+    gate->set(false);
+    ASSERT_TRUE(spinUntil([&] { return !said.empty(); }, 20000));
+    EXPECT_EQ(said, std::vector<std::string>{reminderErrorDescription(ReminderError::changed)});
+    EXPECT_EQ(controller.pendingCompletionID(), std::nullopt);
+    EXPECT_EQ(celebrated.size(), 1u);
+
+    // A new reminder saved to the slow list: the window stays saving, then closes.
+    const ReminderList* list = controller.collection().list("system-task-list");
+    ASSERT_TRUE(list);
+    NewReminderModel window(*list, controller, Date::fromUnix(1797724800), "Europe/Berlin");
+    window.setTitle("Renew the passport");
+    bool closed = false;
+    window.onSaved = [&closed] { closed = true; };
+    ASSERT_TRUE(window.canSave());
+    gate->set(true);
+    window.save();
+    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000));
+    heldAWhile();
+    EXPECT_TRUE(window.isSaving());
+    EXPECT_EQ(window.error(), std::nullopt);
+    gate->set(false);
+    ASSERT_TRUE(spinUntil([&] { return closed; }, 20000));
+    EXPECT_EQ(window.error(), std::nullopt);
+    EXPECT_TRUE(settled([&] { return open("Renew the passport").has_value(); }));
+
+    // Quitting with a write held returns at once; the write is left to end.
+    gate->set(true);
+    store->create(ReminderDraft::make("Left behind", "", std::nullopt), "system-task-list", ReminderCancellation(), {});
+    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000));
+    controller.setEnabled(false);
+    const auto releasing = std::chrono::steady_clock::now();
+    connection->release();
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - releasing).count(), 1.0);
+    gate->set(false);
 }
 
 // A source on a server of the network, here one on the loopback address.

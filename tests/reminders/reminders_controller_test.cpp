@@ -362,6 +362,36 @@ TEST(RemindersController, CompletionFailures) {
     }
 }
 
+// A slow store goes on reading while a completion is still being saved:
+// those reads keep the row pending and say nothing until the save answers.
+TEST(RemindersController, ReadsWhileACompletionIsSavedKeepItPendingUntilItsAnswer) {
+    const struct {
+        const char* name;
+        ReminderOutcome outcome;
+        std::optional<std::string> message;
+    } cases[] = {
+        {"saved", std::nullopt, std::nullopt},
+        {"refused", ReminderFailure::of(ReminderError::readOnly), reminderErrorDescription(ReminderError::readOnly)},
+    };
+    for (const auto& c : cases) {
+        ControllerRig f;
+        f.loaded();
+        f.controller->complete(f.openItem("w1"));
+        for (int read = 0; read < 2; ++read) {
+            f.controller->refresh();
+            f.store->answerFetch(controllerSnapshot());
+            EXPECT_EQ(f.controller->pendingCompletionID(), "w1") << c.name;
+            EXPECT_EQ(f.controller->errorMessage(), std::nullopt) << c.name;
+            f.controller->complete(f.openItem("w2"));
+            EXPECT_EQ(f.store->completions.size(), 1u) << c.name << ": one at a time";
+        }
+        f.store->answerCompletion(c.outcome);
+        EXPECT_EQ(f.controller->pendingCompletionID(), std::nullopt) << c.name;
+        EXPECT_EQ(f.controller->errorMessage(), c.message) << c.name;
+        EXPECT_EQ(f.completedItems.size(), c.outcome ? 0u : 1u) << c.name;
+    }
+}
+
 TEST(RemindersController, SwitchingListsVoidsAPendingCompletion) {
     ControllerRig f;
     RemindersController& c = f.loaded();
