@@ -41,9 +41,11 @@ struct PropertyReply {
     }
 };
 
+// Of any type: a list of 32-bit values is read as the standard says it is,
+// whichever type the program that set it named.
 xcb_get_property_cookie_t askProperty(xcb_connection_t* connection, std::uint32_t window, std::uint32_t atom,
-                                      std::uint32_t type, std::uint32_t length) {
-    return xcb_get_property(connection, 0, window, atom, type, 0, length);
+                                      std::uint32_t length) {
+    return xcb_get_property(connection, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, length);
 }
 
 // Adds to what this connection hears from a window, keeping what the toolkit asked for.
@@ -146,8 +148,7 @@ void X11DesktopPanels::read() {
 void X11DesktopPanels::readClients() {
     clientsChanged_ = false;
     const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection_, root_);
-    const PropertyReply list(connection_,
-                             askProperty(connection_, root_, atoms_.clientList, XCB_ATOM_WINDOW, clientLimit));
+    const PropertyReply list(connection_, askProperty(connection_, root_, atoms_.clientList, clientLimit));
     if (xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(connection_, geometryCookie, nullptr)) {
         rootSize_ = QSize(geometry->width, geometry->height);
         std::free(geometry);
@@ -166,9 +167,9 @@ void X11DesktopPanels::readClients() {
     std::vector<Asked> asked;
     for (const std::uint32_t window : current) {
         if (clients_.contains(window)) continue;
-        asked.push_back({window, askProperty(connection_, window, atoms_.windowType, XCB_ATOM_ATOM, typeLimit),
-                         askProperty(connection_, window, atoms_.strutPartial, XCB_ATOM_CARDINAL, partialStrutLength),
-                         askProperty(connection_, window, atoms_.strut, XCB_ATOM_CARDINAL, wholeStrutLength),
+        asked.push_back({window, askProperty(connection_, window, atoms_.windowType, typeLimit),
+                         askProperty(connection_, window, atoms_.strutPartial, partialStrutLength),
+                         askProperty(connection_, window, atoms_.strut, wholeStrutLength),
                          xcb_get_window_attributes(connection_, window)});
     }
     clients_ = current;
@@ -191,8 +192,8 @@ void X11DesktopPanels::readClients() {
 void X11DesktopPanels::readStruts(const std::set<std::uint32_t>& windows) {
     std::vector<std::pair<xcb_get_property_cookie_t, xcb_get_property_cookie_t>> asked;
     for (const std::uint32_t window : windows)
-        asked.emplace_back(askProperty(connection_, window, atoms_.strutPartial, XCB_ATOM_CARDINAL, partialStrutLength),
-                           askProperty(connection_, window, atoms_.strut, XCB_ATOM_CARDINAL, wholeStrutLength));
+        asked.emplace_back(askProperty(connection_, window, atoms_.strutPartial, partialStrutLength),
+                           askProperty(connection_, window, atoms_.strut, wholeStrutLength));
     auto answer = asked.begin();
     for (const std::uint32_t window : windows) {
         Strut strut{PropertyReply(connection_, answer->first).values(),
