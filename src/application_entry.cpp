@@ -19,6 +19,7 @@
 #include "core/login_start.h"
 #include "cards/app_mark.h"
 #include "platform/connection_environment.h"
+#include "platform/desktop_panels.h"
 #include "platform/display_platform_choice.h"
 #include "platform/session_bus_address.h"
 #include "platform/display_reachability.h"
@@ -185,13 +186,14 @@ int runPerchlight(int argc, char** argv) {
     LinuxAppServiceFactory services;
     LogindSleepWatcher sleepWatcher;
     X11GlobalPointer pointer;
+    X11DesktopPanels panels;
     PortalColorScheme colorScheme;
     PortalMotionPreference motion;
 
     AppDelegateEnvironment environment;
     environment.store = &store;
     environment.services = &services;
-    environment.modelEnvironment = [] { return AppModelEnvironment::system(); };
+    environment.modelEnvironment = [&panels] { return AppModelEnvironment::system(&panels); };
     environment.makeCornerWindow = [&pointer, &colorScheme, &motion](AppModel& model) -> std::unique_ptr<CornerWindow> {
         return std::make_unique<CornerPanel>(
             model, CornerWindowController::Environment::system(&pointer, &colorScheme, &motion));
@@ -200,6 +202,7 @@ int runPerchlight(int argc, char** argv) {
         return new SettingsView(model, SettingsEnvironment::system(&colorScheme));
     };
     environment.sleepNotifier = &sleepWatcher;
+    environment.desktopPanels = &panels;
     environment.trayAvailable = [] { return xembedTrayRunning(); };
     environment.statusNotifierBus = QDBusConnection::sessionBus();
     environment.startedAtLogin = startedAtLogin;

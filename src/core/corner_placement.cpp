@@ -14,31 +14,52 @@ double effectiveInset(double inset) {
     return std::max(inset, 0.0);
 }
 
-Point origin(Rect screenFrame, Rect visibleScreen, Size playerSize, PlayerCorner corner, double inset) {
+Point origin(Rect screenFrame, Rect visibleScreen, Size playerSize, PlayerCorner corner, double inset,
+             double panelHeight) {
     const double t = effectiveInset(inset);
+    const double raised = std::isfinite(panelHeight) ? std::max(panelHeight, 0.0) : 0.0;
     const double right = visibleScreen.maxX() - playerSize.width - t;
     const double x = corner == PlayerCorner::right
                          ? std::max(right, visibleScreen.minX())
                          : std::min(visibleScreen.minX() + t, std::max(right, visibleScreen.minX()));
-    const double y =
-        std::min(std::max(screenFrame.minY(), visibleScreen.maxY() - playerSize.height), screenFrame.minY() + t);
+    const double y = std::min(std::max(screenFrame.minY(), visibleScreen.maxY() - playerSize.height),
+                              screenFrame.minY() + raised + t);
     return {x, y};
+}
+
+double bottomPanelHeight(Rect screenFrame, const std::vector<Rect>& bottomPanels, double minX, double maxX) {
+    double height = 0;
+    for (const Rect& panel : bottomPanels) {
+        const double left = std::max({panel.minX(), screenFrame.minX(), minX});
+        const double right = std::min({panel.maxX(), screenFrame.maxX(), maxX});
+        const double top = std::max(panel.minY(), screenFrame.minY());
+        // Comparisons that fail for NaN leave a panel out.
+        if (!(left < right) || !(top < std::min(panel.maxY(), screenFrame.maxY()))) continue;
+        height = std::max(height, screenFrame.maxY() - top);
+    }
+    return height;
 }
 
 Rect flipped(Rect rect, Rect screenFrame) {
     return {rect.x, screenFrame.minY() + screenFrame.maxY() - rect.maxY(), rect.width, rect.height};
 }
 
-Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, PlayerCorner corner, double inset) {
+Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, PlayerCorner corner, double inset,
+                 const std::vector<Rect>& bottomPanels) {
     // The screen maps onto itself, so only the available area needs flipping.
-    const Point bottomLeft =
-        origin(screenGeometry, flipped(availableGeometry, screenGeometry), {side, side}, corner, inset);
+    const Rect visible = flipped(availableGeometry, screenGeometry);
+    // The horizontal place does not depend on the height; it says which
+    // stretch of the bottom edge the square stands on.
+    const double x = origin(screenGeometry, visible, {side, side}, corner, inset).x;
+    const double panelHeight = bottomPanelHeight(screenGeometry, bottomPanels, x, x + side);
+    const Point bottomLeft = origin(screenGeometry, visible, {side, side}, corner, inset, panelHeight);
     return flipped({bottomLeft.x, bottomLeft.y, side, side}, screenGeometry);
 }
 
-Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner,
-                double inset) {
-    const Rect square = squareFrame(screenGeometry, availableGeometry, CornerGeometry::side(style), corner, inset);
+Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner, double inset,
+                const std::vector<Rect>& bottomPanels) {
+    const Rect square =
+        squareFrame(screenGeometry, availableGeometry, CornerGeometry::side(style), corner, inset, bottomPanels);
     const Point origin = CornerGeometry::squareOriginInPanel(corner);
     const double panel = CornerGeometry::panelSide(style);
     return {square.x - origin.x, square.y - origin.y, panel, panel};

@@ -1,5 +1,7 @@
 #include "platform/screens.h"
 
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -16,19 +18,38 @@ std::uint32_t stableScreenNumber(const QString& name, const QString& serial) {
     return hash == 0 ? 1 : hash;
 }
 
-ScreenInfo screenInfo(const QScreen* screen) {
+std::vector<QRect> onScreen(const std::vector<QRect>& deviceRects, QRect frame, double devicePixelRatio) {
+    std::vector<QRect> rects;
+    if (!(devicePixelRatio > 0)) return rects;
+    const QPoint origin = frame.topLeft();
+    const QRect device(origin, (QSizeF(frame.size()) * devicePixelRatio).toSize());
+    const auto points = [&](int value, int from) { return from + (value - from) / devicePixelRatio; };
+    for (const QRect& rect : deviceRects) {
+        const QRect part = rect.intersected(device);
+        if (part.isEmpty()) continue;
+        const int left = static_cast<int>(std::floor(points(part.x(), origin.x())));
+        const int top = static_cast<int>(std::floor(points(part.y(), origin.y())));
+        const int right = static_cast<int>(std::ceil(points(part.x() + part.width(), origin.x())));
+        const int bottom = static_cast<int>(std::ceil(points(part.y() + part.height(), origin.y())));
+        rects.push_back(QRect(left, top, right - left, bottom - top).intersected(frame));
+    }
+    return rects;
+}
+
+ScreenInfo screenInfo(const QScreen* screen, const std::vector<QRect>& bottomPanels) {
     ScreenInfo info;
     info.number = stableScreenNumber(screen->name(), screen->serialNumber());
     info.name = screen->name();
     info.frame = screen->geometry();
     info.visibleFrame = screen->availableGeometry();
     info.primary = screen == QGuiApplication::primaryScreen();
+    info.bottomPanels = onScreen(bottomPanels, info.frame, screen->devicePixelRatio());
     return info;
 }
 
-std::vector<ScreenInfo> currentScreens() {
+std::vector<ScreenInfo> currentScreens(const std::vector<QRect>& bottomPanels) {
     std::vector<ScreenInfo> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screenInfo(screen));
+    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screenInfo(screen, bottomPanels));
     std::stable_partition(screens.begin(), screens.end(), [](const ScreenInfo& s) { return s.primary; });
     return screens;
 }

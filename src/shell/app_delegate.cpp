@@ -28,6 +28,7 @@
 
 #include "cards/app_mark.h"
 #include "input/shortcut_keys.h"
+#include "platform/desktop_panels.h"
 #include "platform/key_value_store.h"
 #include "platform/main_thread.h"
 #include "platform/qt_text.h"
@@ -486,11 +487,13 @@ void AppDelegate::subscribeToScreens() {
     });
     connect(application, &QGuiApplication::screenRemoved, this, changed);
     connect(application, &QGuiApplication::primaryScreenChanged, this, changed);
+    if (environment_.desktopPanels) connect(environment_.desktopPanels, &DesktopPanels::changed, this, changed);
 }
 
 void AppDelegate::screenParametersChanged() {
     if (!model_) return;
-    model_->setScreens(currentScreens());
+    const DesktopPanels* panels = environment_.desktopPanels;
+    model_->setScreens(currentScreens(panels ? panels->bottomPanels() : std::vector<QRect>{}));
     if (corner_) corner_->updatePlacement();
 }
 

@@ -27,6 +27,7 @@ class StatusNotifierMenuItem;
 struct ReminderList;
 
 class SleepNotifier;
+class DesktopPanels;
 
 // What the application delegate drives of the corner window.
 class CornerWindow {
@@ -55,6 +56,9 @@ struct AppDelegateEnvironment {
     std::function<QWidget*(AppModel&)> makeSettingsContent;
     // Before sleep and after wake; may be none.
     SleepNotifier* sleepNotifier = nullptr;
+    // The panels along the screens' bottom edges: the screens are read with
+    // them, and their changes place the corner again. None: Qt's screens alone.
+    DesktopPanels* desktopPanels = nullptr;
     // Whether an XEmbed tray (the older kind, a window that docks icons)
     // runs; none counts as no tray. Asked only while no StatusNotifierItem
     // host is known.

@@ -31,6 +31,7 @@ class QTimer;
 
 namespace perchlight {
 
+class DesktopPanels;
 class KeyValueStore;
 struct CalendarStoreStatus;
 struct MeetingLink;
@@ -97,7 +98,8 @@ struct AppModelEnvironment {
     // another session is active. None leaves it always awake.
     std::unique_ptr<LoginSession> loginSession;
 
-    static AppModelEnvironment system();
+    // `panels`, when given, outlives the model: the screens are read with them.
+    static AppModelEnvironment system(const DesktopPanels* panels = nullptr);
 };
 
 // The app's one root model: owns the preferences and every feature service,

@@ -1,15 +1,16 @@
 #include <QDesktopServices>
 
+#include "platform/desktop_panels.h"
 #include "platform/login_item.h"
 #include "shell/app_model.h"
 #include "shell/desktop_applications.h"
 
 namespace perchlight {
 
-AppModelEnvironment AppModelEnvironment::system() {
+AppModelEnvironment AppModelEnvironment::system(const DesktopPanels* panels) {
     AppModelEnvironment environment;
     environment.scheduler = std::make_unique<QtDelayScheduler>();
-    environment.screens = [] { return currentScreens(); };
+    environment.screens = [panels] { return currentScreens(panels ? panels->bottomPanels() : std::vector<QRect>{}); };
     environment.loginItem = std::make_unique<XdgAutostartLoginItem>();
     environment.clockEvents = std::make_unique<ClockEvents>();
     environment.loginSession = std::make_unique<LogindLoginSession>();

@@ -17,8 +17,10 @@ QRect cornerPanelGeometry(const ScreenInfo& screen, CornerShapeStyle style, Play
     const auto toRect = [](const QRect& rect) {
         return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
     };
-    const Rect frame =
-        CornerPlacement::panelFrame(toRect(screen.frame), toRect(screen.visibleFrame), style, corner, inset);
+    std::vector<Rect> bottomPanels;
+    for (const QRect& panel : screen.bottomPanels) bottomPanels.push_back(toRect(panel));
+    const Rect frame = CornerPlacement::panelFrame(toRect(screen.frame), toRect(screen.visibleFrame), style, corner,
+                                                   inset, bottomPanels);
     const int side = static_cast<int>(CornerGeometry::panelSide(style));
     return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), side, side};
 }

@@ -67,3 +67,86 @@ TEST(CornerPlacementTest, QtSecondScreenInTheVirtualDesktop) {
     EXPECT_EQ(CornerPlacement::panelFrame({0, 0, 1440, 900}, {0, 25, 1440, 875}, straight, right, 0),
               (Rect{1200, 660, 240, 240}));
 }
+
+TEST(CornerPlacementTest, StandsOnABottomPanelOnlyWhereItHoldsTheCornersStretch) {
+    // 1440 × 900; the square is 224 and the window 240 (its margin inwards).
+    const Rect screen{0, 0, 1440, 900};
+    const Rect fullWidth{0, 856, 1440, 44};  // Plasma's, Cinnamon's and LXQt's default panel
+    struct Case {
+        const char* what;
+        Rect available;
+        std::vector<Rect> panels;
+        PlayerCorner corner;
+        double inset;
+        Rect expected;
+    };
+    const std::vector<Case> cases{
+        {"no panel", screen, {}, right, 0, {1200, 660, 240, 240}},
+        {"no panel, left", screen, {}, left, 0, {0, 660, 240, 240}},
+        {"full-width panel", {0, 0, 1440, 856}, {fullWidth}, right, 0, {1200, 616, 240, 240}},
+        {"full-width panel, left", {0, 0, 1440, 856}, {fullWidth}, left, 0, {0, 616, 240, 240}},
+        {"full-width panel, inset above it", {0, 0, 1440, 856}, {fullWidth}, right, 10, {1190, 606, 240, 240}},
+        // The available area is the same as for the full-width panel: only the panels tell.
+        {"centred dock short of the corner", {0, 0, 1440, 856}, {{400, 836, 640, 64}}, right, 0, {1200, 660, 240, 240}},
+        {"centred dock short of the corner, left",
+         {0, 0, 1440, 856},
+         {{400, 836, 640, 64}},
+         left,
+         0,
+         {0, 660, 240, 240}},
+        {"dock reaching under the square's edge",
+         {0, 0, 1440, 836},
+         {{400, 836, 820, 64}},
+         right,
+         0,
+         {1200, 596, 240, 240}},
+        {"dock ending where the square begins",
+         {0, 0, 1440, 836},
+         {{400, 836, 816, 64}},
+         right,
+         0,
+         {1200, 660, 240, 240}},
+        {"panel only at the right end", {0, 0, 1440, 870}, {{1300, 870, 140, 30}}, right, 0, {1200, 630, 240, 240}},
+        {"panel only at the right end, left corner",
+         {0, 0, 1440, 870},
+         {{1300, 870, 140, 30}},
+         left,
+         0,
+         {0, 660, 240, 240}},
+        // A side panel keeps the square beside it, and does not lift it.
+        {"side panel", {64, 0, 1376, 900}, {}, left, 0, {64, 660, 240, 240}},
+        {"side panel and bottom panel", {64, 0, 1376, 856}, {fullWidth}, left, 4, {68, 612, 240, 240}},
+        // The highest of two panels under the square counts.
+        {"two panels", {0, 0, 1440, 830}, {fullWidth, {1300, 830, 140, 70}}, right, 0, {1200, 590, 240, 240}},
+        // Never above the available area's top.
+        {"panel taller than the screen allows",
+         {0, 0, 1440, 200},
+         {{0, 200, 1440, 700}},
+         right,
+         0,
+         {1200, -16, 240, 240}},
+        // Outside the screen or empty: left alone.
+        {"panel on another screen", screen, {{0, 1000, 1440, 44}}, right, 0, {1200, 660, 240, 240}},
+        {"empty panel", screen, {{0, 900, 1440, 0}}, right, 0, {1200, 660, 240, 240}},
+        {"panel of NaN", screen, {{notANumberInset, 856, 1440, 44}}, right, 0, {1200, 660, 240, 240}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CornerPlacement::panelFrame(screen, c.available, straight, c.corner, c.inset, c.panels), c.expected)
+            << c.what;
+    }
+}
+
+TEST(CornerPlacementTest, BottomPanelHeightOnASecondScreen) {
+    // A 1920 × 1080 screen right of a 2560 × 1440 one: a strut counted from
+    // the taller desktop's bottom reaches into this screen only by its part.
+    const Rect screen{2560, 0, 1920, 1080};
+    EXPECT_EQ(CornerPlacement::bottomPanelHeight(screen, {{2560, 1036, 1920, 404}}, 4256, 4480), 44);
+    EXPECT_EQ(CornerPlacement::bottomPanelHeight(screen, {{0, 1396, 2560, 44}}, 4256, 4480), 0);
+    EXPECT_EQ(CornerPlacement::bottomPanelHeight(screen, {}, 4256, 4480), 0);
+    // Through `origin`, in the y-up space: the panel's height lifts it, a
+    // negative or NaN height does not.
+    const Rect frame{0, 0, 1440, 900};
+    EXPECT_EQ(CornerPlacement::origin(frame, {0, 44, 1440, 856}, {224, 224}, right, 0, 44), (Point{1216, 44}));
+    EXPECT_EQ(CornerPlacement::origin(frame, frame, {224, 224}, right, 0, -3), (Point{1216, 0}));
+    EXPECT_EQ(CornerPlacement::origin(frame, frame, {224, 224}, right, 0, notANumberInset), (Point{1216, 0}));
+}

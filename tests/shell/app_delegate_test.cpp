@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDBusMessage>
 #include <QDBusPendingCall>
 #include <QMenu>
@@ -8,6 +10,7 @@
 
 #include "cards/corner_menu.h"
 #include "input/shortcut_keys.h"
+#include "fake_desktop_panels.h"
 #include "fake_reminders_store.h"
 #include "model_fakes.h"
 #include "reminders/new_reminder_model.h"
@@ -16,6 +19,7 @@
 #include "shell/reminders_feature.h"
 #include "platform/sleep_watcher.h"
 #include "shell/app_delegate.h"
+#include "shell/corner_screen_placement.h"
 #include "shell/status_menu.h"
 #include "platform/dbus_menu_adaptor.h"
 #include "platform/status_notifier_menu_item.h"
@@ -45,6 +49,7 @@ struct DelegateFixture {
     InMemoryKeyValueStore store;
     FakeServiceFactory factory{log};
     SleepNotifier sleep;
+    DesktopPanels* panels = nullptr;
     bool trayAvailable = true;
     bool startedAtLogin = false;
     std::optional<QDBusConnection> trayBus;  // for the app's own tray item
@@ -64,6 +69,7 @@ struct DelegateFixture {
         };
         environment.makeCornerWindow = [this](AppModel&) { return std::make_unique<RecordingCorner>(log); };
         environment.sleepNotifier = &sleep;
+        environment.desktopPanels = panels;
         environment.trayAvailable = [this] { return trayAvailable; };
         environment.startedAtLogin = startedAtLogin;
         environment.showsTrayIcon = false;
@@ -405,6 +411,36 @@ TEST(AppDelegate, WakeSleepScreensAndQuitReachTheModelAndTheCorner) {
     fixture.log.clear();
     delegate.applicationWillTerminate();
     EXPECT_TRUE(fixture.log.calls.empty());
+}
+
+TEST(AppDelegate, APanelThatComesAfterTheCornerLiftsItAndOneThatGoesLowersIt) {
+    FakeDesktopPanels panels;
+    DelegateFixture fixture;
+    fixture.panels = &panels;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media}, App::media));
+    fixture.launch();
+    const auto corner = [&] {
+        return cornerPanelGeometry(fixture.model().screens(), true, 0, CornerShapeStyle::straight, PlayerCorner::right,
+                                   0);
+    };
+
+    // As at login: the panel sets its strut after the app has placed the corner.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect panel(screen.x(), screen.bottom() - 43, screen.width(), 44);
+    panels.set({panel});
+    deliverQueued();
+    EXPECT_EQ(fixture.log.calls, std::vector<std::string>{"corner.updatePlacement"});
+    ASSERT_FALSE(fixture.model().screens().empty());
+    EXPECT_EQ(fixture.model().screens().front().bottomPanels, std::vector<QRect>{panel});
+    ASSERT_TRUE(corner());
+    EXPECT_EQ(corner()->bottom(), panel.top() - 1);
+
+    fixture.log.clear();
+    panels.set({});
+    deliverQueued();
+    EXPECT_EQ(fixture.log.calls, std::vector<std::string>{"corner.updatePlacement"});
+    EXPECT_EQ(corner()->bottom(), screen.bottom());
 }
 
 TEST(AppDelegate, TheTrayMenuTakesTheCornerMenusScheme) {

@@ -45,3 +45,16 @@ TEST(CornerScreenPlacementTest, PanelGeometryInQtCoordinates) {
     EXPECT_EQ(cornerPanelGeometry(screens, false, 0, straight, right, 0), std::nullopt);
     EXPECT_EQ(cornerPanelGeometry({}, true, 0, straight, right, 0), std::nullopt);
 }
+
+TEST(CornerScreenPlacementTest, StandsOnTheBottomPanelOfItsOwnScreen) {
+    using enum PlayerCorner;
+    using enum CornerShapeStyle;
+    // The second screen's 48-pixel panel spans its width (its tray and clock
+    // at the right end): both corners stand on it; the first screen's
+    // corner stays on its edge.
+    std::vector<ScreenInfo> withPanel = screens;
+    withPanel[1].bottomPanels = {QRect(1920, 1392, 2560, 48)};
+    EXPECT_EQ(cornerPanelGeometry(withPanel, true, 42, straight, right, 0), QRect(4240, 1152, 240, 240));
+    EXPECT_EQ(cornerPanelGeometry(withPanel, true, 42, straight, left, 12.4), QRect(1932, 1140, 240, 240));
+    EXPECT_EQ(cornerPanelGeometry(withPanel, true, 0, straight, right, 0), QRect(1680, 840, 240, 240));
+}

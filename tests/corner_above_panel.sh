@@ -1,0 +1,82 @@
+#!/bin/sh
+# Starts the app on its own Xvfb display and plays a window manager's part
+# with xprop: a window with a bottom strut joins the client list after the
+# corner is up (as a panel does at login), its strut shrinks to a centred dock
+# short of the corner, grows back, and the window leaves the list. The corner
+# stands on the panel while one holds the edge beneath it and returns to the
+# screen's edge otherwise. Skipped (77) without Xvfb, the X utilities or
+# dbus-run-session.
+set -u
+app="$1"
+for tool in Xvfb xprop xwininfo xmessage dbus-run-session; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing"; exit 77; }
+done
+. "$(dirname "$0")/../scripts/xvfb_display.sh"
+work=$(mktemp -d)
+trap 'xvfb_stop; rm -rf "$work"' EXIT
+xvfb_start "$work" 1440x900x24 || exit 1
+display=$xvfb_display
+mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+
+cat >"$work/inside.sh" <<'INSIDE'
+#!/bin/sh
+"$APP" >"$WORK/app.log" 2>&1 &
+pid=$!
+corner=""
+for _ in $(seq 100); do
+  corner=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Perchlight Corner".*/\1/p' | head -n 1)
+  [ -n "$corner" ] && xwininfo -id "$corner" | grep -q "IsViewable" && break
+  corner=""
+  sleep 0.1
+done
+# The corner's bottom edge once it reads $1, or what it was after 5 s.
+bottom() {
+  for _ in $(seq 50); do
+    b=$(xwininfo -id "$corner" | awk '/Absolute upper-left Y/ { y = $4 } /Height:/ { h = $2 } END { print y + h }')
+    [ "$b" = "$1" ] && break
+    sleep 0.1
+  done
+  echo "$2 $b" >>"$WORK/bottoms"
+}
+strut() { xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,44,0,0,0,0,0,0,$1,$2"; }
+if [ -n "$corner" ]; then
+  bottom 900 "alone"
+  xmessage -geometry 1440x44+0+856 panel &
+  shown=$!
+  panel=""
+  for _ in $(seq 50); do
+    panel=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "xmessage".*/\1/p' | head -n 1)
+    [ -n "$panel" ] && break
+    sleep 0.1
+  done
+  strut 0 1439
+  xprop -root -f _NET_CLIENT_LIST 32x -set _NET_CLIENT_LIST "$panel"
+  bottom 856 "panel-came"
+  strut 520 919
+  bottom 900 "centred-dock"
+  strut 1140 1439
+  bottom 856 "right-end"
+  xprop -root -remove _NET_CLIENT_LIST
+  bottom 900 "panel-gone"
+  kill "$shown" 2>/dev/null
+fi
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+INSIDE
+env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
+    XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" APP="$app" WORK="$work" \
+    dbus-run-session -- sh "$work/inside.sh" >/dev/null 2>&1
+
+if [ ! -f "$work/bottoms" ]; then
+  echo "the corner never mapped; the app said:"; cat "$work/app.log"
+  exit 1
+fi
+expected="alone 900
+panel-came 856
+centred-dock 900
+right-end 856
+panel-gone 900"
+[ "$(cat "$work/bottoms")" = "$expected" ] && exit 0
+echo "the corner's bottom edge at each step:"; cat "$work/bottoms"
+echo "expected:"; echo "$expected"
+exit 1
