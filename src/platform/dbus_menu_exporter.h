@@ -71,6 +71,12 @@ public:
     // properties are read: an item cut off from its submenu still says it
     // has one (KDE's panel reads one level at a time).
     std::optional<DBusMenuNode> layoutAt(int id);
+    // After an answer to a host that read `node` to `depth`: each submenu
+    // the depth cut off is announced as changed (LayoutUpdated with its id),
+    // once the answer has gone. KDE's panel reads a level at a time and asks
+    // for a submenu's items only as it opens, and then shows it empty, that
+    // is not at all, at its first opening; told, it reads them beforehand.
+    void announceCutSubmenus(const DBusMenuNode& node, int depth);
     // The node `id` as last read, without reading the layout again: for a
     // request about many items, which reads it once.
     std::optional<DBusMenuNode> lastReadNode(int id) const;
