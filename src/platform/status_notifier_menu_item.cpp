@@ -16,6 +16,7 @@
 #include <QList>
 #include <QtEndian>
 
+#include "platform/device_pixel_point.h"
 #include "platform/platform_log.h"
 #include "platform/status_notifier_item_adaptor.h"
 
@@ -106,8 +107,11 @@ StatusNotifierPixmaps StatusNotifierMenuItemAdaptor::iconPixmap() const {
 StatusNotifierToolTip StatusNotifierMenuItemAdaptor::toolTip() const {
     return {QString(), {}, item_->description().toolTip, QString()};
 }
-void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(QPoint(x, y)); }
-void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) { item_->popUpAt(QPoint(x, y)); }
+// Hosts send the click in the display server's pixels; the menu opens in Qt's.
+void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(logicalPointOfDevicePixel(QPoint(x, y))); }
+void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) {
+    item_->popUpAt(logicalPointOfDevicePixel(QPoint(x, y)));
+}
 
 StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu,
                                                std::function<void(QPoint)> popUpAt, QDBusConnection connection,

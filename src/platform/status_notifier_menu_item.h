@@ -27,7 +27,9 @@ namespace perchlight {
 //
 // The item says it is a menu (ItemIsMenu): hosts show the menu at the icon
 // on a left click as on a right click; a host that still calls Activate or
-// ContextMenu gets `popUpAt` with the position it sends.
+// ContextMenu gets `popUpAt` with the position it sends, taken from the
+// display server's pixels to Qt's logical coordinates (they differ under a
+// scale factor).
 //
 // Every call to the bus is asynchronous with a deadline and starts no
 // service; nothing polls: the watcher's name and its host signals are
