@@ -226,12 +226,13 @@ void AppDelegate::updateFallbackTrayIcon() {
 }
 
 // Qt's tray icon asks the StatusNotifierWatcher, once per process and
-// synchronously on this thread, whether a host is there (and then makes the
-// icon an item of its own, beside the app's). It is made only while no
-// watcher owns the name: Qt's look then costs the bus alone, finds none, and
-// keeps to the XEmbed icon for the rest of the process.
+// synchronously on this thread, whether a host is there, and if so makes
+// this and every later icon an item of its own, beside the app's. It is made
+// only while no watcher owns the name: Qt's look then costs the bus daemon
+// alone, finds none, and keeps to the XEmbed icon for the process, which
+// comes back whenever no host shows the app's item.
 void AppDelegate::showFallbackTrayIcon() {
-    if (statusItem_) return;
+    if (statusItem_ || qtTrayIconIsItsOwnItem_) return;
     if (statusNotifierItem_ && statusNotifierItem_->watcherPresent() != false) return;
     statusItem_ = new QSystemTrayIcon(trayMarkIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Perchlight"));
@@ -241,18 +242,19 @@ void AppDelegate::showFallbackTrayIcon() {
     connect(statusItem_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
     });
-    // A watcher that took its name just before Qt looked makes Qt's icon an
-    // item of its own: it would stand beside the app's, so it goes, and the
-    // next time there is no watcher a new icon is tried.
+    statusItem_->show();
+    // A watcher that took its name just as Qt looked (or a desktop's Qt
+    // theme that always does) makes Qt's icon an item of its own, its
+    // connection made as the icon shows: it would stand beside the app's, so
+    // it goes; and as Qt decided for the process, no later icon would differ.
     const QString qtItemConnection =
         QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     if (QDBusConnection(qtItemConnection).isConnected()) {
         qCWarning(shellLog()) << "Qt made its tray icon a StatusNotifierItem of its own; the app's item stands alone";
+        qtTrayIconIsItsOwnItem_ = true;
         delete statusItem_;
         statusItem_ = nullptr;
-        return;
     }
-    statusItem_->show();
 }
 
 void AppDelegate::rebuildStatusMenu() {

@@ -176,6 +176,8 @@ private:
     QSystemTrayIcon* statusItem_ = nullptr;
     StatusNotifierMenuItem* statusNotifierItem_ = nullptr;
     std::unique_ptr<StatusMenuExport> statusMenuExport_;
+    // Qt made its icon an item of its own, as it will every later one.
+    bool qtTrayIconIsItsOwnItem_ = false;
     // The launch's check for a way in waits for the tray's first answer.
     bool reachabilityCheckPending_ = false;
     QMenu* statusMenu_ = nullptr;
