@@ -42,11 +42,13 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus) {
             return Claim::reopened;
         }
         if (error.type() == QDBusError::ServiceUnknown) continue;
-        qCWarning(platformLog()).noquote()
-            << QStringLiteral(
-                   "Perchlight is already running but did not answer within %1 s (%2: %3); this launch exits")
-                   .arg(answerDeadlineMs_ / 1000.0)
-                   .arg(error.name(), error.message());
+        if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout) {
+            qCWarning(platformLog()).noquote() << "Perchlight is already running but did not answer within"
+                                               << QString::number(answerDeadlineMs_ / 1000.0) << "s; this launch exits";
+        } else {
+            qCWarning(platformLog()) << "Perchlight is already running but could not be asked to open Settings:"
+                                     << error.name() << error.message() << "- this launch exits";
+        }
         return Claim::unanswered;
     }
     qCWarning(platformLog()) << "the running Perchlight quit while this launch asked it; this launch exits";
