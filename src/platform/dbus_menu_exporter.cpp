@@ -1,5 +1,6 @@
 #include "platform/dbus_menu_exporter.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QMetaObject>
 
@@ -232,6 +233,20 @@ std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id) {
 void DBusMenuExporter::announceCutSubmenus(const DBusMenuNode& node, int depth) {
     QList<int> cut;
     dbusMenuCutSubmenus(node, depth, cut);
+    if (cut.isEmpty()) return;
+    // Once a revision for each host and submenu: a host that answers the
+    // announcement by reading the menu from its top again is not told again.
+    if (announcedRevision_ != revision_) {
+        announced_.clear();
+        announcedRevision_ = revision_;
+    }
+    const QString host = calledFromDBus() ? message().service() : QString();
+    cut.removeIf([&](int id) {
+        const QString key = host + QLatin1Char('/') + QString::number(id);
+        if (announced_.contains(key)) return true;
+        announced_.insert(key);
+        return false;
+    });
     if (cut.isEmpty()) return;
     // Queued: a signal sent inside the call would reach the host before the
     // answer that tells it the submenu exists.

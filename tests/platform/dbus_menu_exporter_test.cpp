@@ -174,14 +174,26 @@ TEST_F(DBusMenuExporterTest, ASubmenuCutOffIsAnnouncedAfterTheAnswer) {
     EXPECT_EQ(submenu.children[0].properties.value("label").toString(), "Media");
     EXPECT_FALSE(askInOrder("AboutToShow", {3}).arguments().value(0).toBool()) << "nothing changed: no read again";
 
-    // Reads that cut nothing: the whole menu, the submenu's own level, one item.
+    // Reads that cut nothing: the whole menu, the submenu's own level, one
+    // item; and the same cut again in the same revision, as a host that
+    // reads from the top on every announcement would (told once).
     log.messages.clear();
     layout(0, -1);
     layout(0, 2);
     layout(3, 0);
     layout(3, 1);
+    layout(0, 1);
     spinUntil([] { return false; }, 50);
     EXPECT_TRUE(log.messages.empty());
+
+    // A new revision is announced anew.
+    root.children[0].checked = false;
+    exporter->menuChanged();
+    ASSERT_TRUE(spinUntil([&] { return !log.messages.empty(); }));
+    log.messages.clear();
+    layout(0, 1);
+    ASSERT_TRUE(spinUntil([&] { return !log.messages.empty(); }));
+    EXPECT_EQ(log.messages[0].arguments().value(1).toInt(), 3);
 }
 
 // A menu that changes as it is about to show gets a new revision, and hosts
