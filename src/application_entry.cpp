@@ -178,9 +178,11 @@ int runPerchlight(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(appId));
     app.setQuitOnLastWindowClosed(false);
 
-    // A second launch asks the running app to show Settings and leaves.
+    // A second launch asks the running app to show Settings and leaves; so
+    // does one the running app does not answer (said on stderr).
     SingleInstance instance;
-    if (!instance.claim()) return 0;
+    if (const SingleInstance::Claim claim = instance.claim(); claim != SingleInstance::Claim::runs)
+        return claim == SingleInstance::Claim::reopened ? 0 : 1;
 
     SettingsFileKeyValueStore store;
     LinuxAppServiceFactory services;

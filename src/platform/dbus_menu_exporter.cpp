@@ -1,5 +1,6 @@
 #include "platform/dbus_menu_exporter.h"
 
+#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QMetaObject>
 
@@ -135,6 +136,16 @@ DBusMenuLayoutItem dbusMenuLayoutOf(const DBusMenuNode& node, int depth, const Q
     return item;
 }
 
+// The submenus below `node` that a read to `depth` leaves without their items.
+void dbusMenuCutSubmenus(const DBusMenuNode& node, int depth, QList<int>& cut) {
+    if (depth <= 0) return;  // none below the cut, or no cut at all
+    for (const DBusMenuNode& child : node.children) {
+        if (child.children.empty()) continue;
+        if (depth == 1) cut.push_back(child.id);
+        else dbusMenuCutSubmenus(child, depth - 1, cut);
+    }
+}
+
 // What changed for the items `before` and `after` both have: a host keeps
 // what it read for an id it knows unless told.
 void dbusMenuPropertyChanges(const DBusMenuNode& before, const DBusMenuNode& after, DBusMenuItemPropertiesList& updated,
@@ -219,6 +230,36 @@ std::optional<DBusMenuNode> DBusMenuExporter::layoutAt(int id) {
     return *node;
 }
 
+void DBusMenuExporter::announceCutSubmenus(const DBusMenuNode& node, int depth) {
+    QList<int> cut;
+    dbusMenuCutSubmenus(node, depth, cut);
+    if (cut.isEmpty()) return;
+    // Once a revision for each host and submenu: a host that answers the
+    // announcement by reading the menu from its top again is not told again.
+    if (announcedRevision_ != revision_) {
+        announced_.clear();
+        announcedRevision_ = revision_;
+    }
+    const QString host = calledFromDBus() ? message().service() : QString();
+    cut.removeIf([&](int id) {
+        const QString key = host + QLatin1Char('/') + QString::number(id);
+        if (announced_.contains(key)) return true;
+        announced_.insert(key);
+        return false;
+    });
+    if (cut.isEmpty()) return;
+    // Queued: a signal sent inside the call would reach the host before the
+    // answer that tells it the submenu exists.
+    QMetaObject::invokeMethod(
+        this,
+        [this, cut] {
+            for (const int id : cut) {
+                if (dbusMenuNodeIn(current_, id)) emit layoutUpdated(revision_, id);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 std::optional<DBusMenuNode> DBusMenuExporter::lastReadNode(int id) const {
     const DBusMenuNode* node = dbusMenuNodeIn(current_, id);
     if (!node) return std::nullopt;
@@ -270,6 +311,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
         return 0;
     }
     layout = dbusMenuLayoutOf(*node, recursionDepth, propertyNames);
+    exporter_->announceCutSubmenus(*node, recursionDepth);
     return exporter_->revision();
 }
 

@@ -16,6 +16,7 @@
 #include <QList>
 #include <QtEndian>
 
+#include "platform/device_pixel_point.h"
 #include "platform/platform_log.h"
 #include "platform/status_notifier_item_adaptor.h"
 
@@ -86,6 +87,12 @@ StatusNotifierPixmaps statusNotifierPixmapsOf(const QIcon& icon) {
     return pixmaps;
 }
 
+// The peer did not answer in time (as opposed to answering with an error).
+bool isMissedDeadline(const QDBusMessage& reply) {
+    return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
+           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
 }  // namespace
 
 StatusNotifierMenuItemAdaptor::StatusNotifierMenuItemAdaptor(StatusNotifierMenuItem* item)
@@ -100,8 +107,11 @@ StatusNotifierPixmaps StatusNotifierMenuItemAdaptor::iconPixmap() const {
 StatusNotifierToolTip StatusNotifierMenuItemAdaptor::toolTip() const {
     return {QString(), {}, item_->description().toolTip, QString()};
 }
-void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(QPoint(x, y)); }
-void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) { item_->popUpAt(QPoint(x, y)); }
+// Hosts send the click in the display server's pixels; the menu opens in Qt's.
+void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(logicalPointOfDevicePixel(QPoint(x, y))); }
+void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) {
+    item_->popUpAt(logicalPointOfDevicePixel(QPoint(x, y)));
+}
 
 StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu,
                                                std::function<void(QPoint)> popUpAt, QDBusConnection connection,
@@ -185,9 +195,13 @@ void StatusNotifierMenuItem::start() {
 
 void StatusNotifierMenuItem::watcherOwnerChanged(const QString& newOwner) {
     ++watcherGeneration_;
-    watcherPresent_ = !newOwner.isEmpty();
-    qCDebug(platformLog()) << "StatusNotifierWatcher" << (watcherPresent_ ? "present:" : "gone") << newOwner;
-    if (!watcherPresent_) {
+    const bool present = !newOwner.isEmpty();
+    qCDebug(platformLog()) << "StatusNotifierWatcher" << (present ? "present:" : "gone") << newOwner;
+    const bool changed = watcherPresent_ != present;
+    watcherPresent_ = present;
+    if (changed) emit watcherChanged(present);
+    if (!present) {
+        hostAnswerMissed_ = false;
         setHostRegistered(false);
         return;
     }
@@ -204,28 +218,41 @@ void StatusNotifierMenuItem::askWhetherHostRegistered() {
     hostAnswerMissed_ = false;
     watchReply(call,
                [this, generation = watcherGeneration_, hostSignals = hostSignalGeneration_](const QDBusMessage& reply) {
-                   if (generation != watcherGeneration_ || hostSignals != hostSignalGeneration_) return;
-                   if (reply.type() != QDBusMessage::ReplyMessage) {
-                       // A watcher without the property, or one that did not answer in time, shows no item.
-                       qCDebug(platformLog())
-                           << "StatusNotifierWatcher did not say whether a host is registered:" << reply.errorName()
-                           << reply.errorMessage();
-                       hostAnswerMissed_ = reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
-                                           reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.Timeout");
-                       setHostRegistered(false);
-                       return;
-                   }
-                   setHostRegistered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
+                   // An answer from an earlier watcher, or older than a host signal, is stale.
+                   if (generation == watcherGeneration_ && hostSignals == hostSignalGeneration_) hostAnswered(reply);
                });
 }
 
+void StatusNotifierMenuItem::hostAnswered(const QDBusMessage& reply) {
+    if (reply.type() == QDBusMessage::ReplyMessage) {
+        setHostRegistered(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant().toBool());
+        return;
+    }
+    if (isMissedDeadline(reply)) {
+        // Busy, not without a host: what it says later decides.
+        qCWarning(platformLog()) << "the tray's StatusNotifierWatcher has not said in" << callDeadlineMs_ / 1000.0
+                                 << "s whether it shows items; waiting for it";
+        hostAnswerMissed_ = true;
+        emit hostAnswerLate();
+        return;
+    }
+    // A watcher without the property shows no item.
+    qCDebug(platformLog()) << "StatusNotifierWatcher did not say whether a host is registered:" << reply.errorName()
+                           << reply.errorMessage();
+    setHostRegistered(false);
+}
+
 void StatusNotifierMenuItem::registerWithWatcher() {
-    if (!watcherPresent_ || !nameOwned_) return;
+    if (watcherPresent_ != true || !nameOwned_) return;
     watchReply(statusNotifierWatcherCall(QStringLiteral("RegisterStatusNotifierItem")) << serviceName_,
                [this](const QDBusMessage& reply) {
                    if (reply.type() == QDBusMessage::ReplyMessage) {
                        qCDebug(platformLog()) << "tray item registered as" << serviceName_;
-                   } else if (watcherPresent_) {
+                   } else if (isMissedDeadline(reply)) {
+                       // Sent once: a busy watcher still takes it when it gets to it, and says so.
+                       qCWarning(platformLog()) << "the tray's StatusNotifierWatcher has not taken the item in"
+                                                << callDeadlineMs_ / 1000.0 << "s; it may still";
+                   } else if (watcherPresent_ == true) {
                        qCWarning(platformLog())
                            << "the tray did not take the item:" << reply.errorName() << reply.errorMessage();
                    }

@@ -27,13 +27,18 @@ namespace perchlight {
 //
 // The item says it is a menu (ItemIsMenu): hosts show the menu at the icon
 // on a left click as on a right click; a host that still calls Activate or
-// ContextMenu gets `popUpAt` with the position it sends.
+// ContextMenu gets `popUpAt` with the position it sends, taken from the
+// display server's pixels to Qt's logical coordinates (they differ under a
+// scale factor).
 //
 // Every call to the bus is asynchronous with a deadline and starts no
 // service; nothing polls: the watcher's name and its host signals are
-// followed. A watcher that misses the deadline (KDE's, while the session
-// starts) counts as having no host for the time being; it is asked again
-// once it announces the item, which shows it has caught up. Main thread.
+// followed. A slow watcher (KDE's, busy while the session starts) is waited
+// for: its answers count whenever they come within the deadline, the item
+// is registered once, and nothing is said about a host until the watcher
+// says. One that misses the deadline is told of as late (`hostAnswerLate`),
+// still not as without a host, and is asked again once it announces the
+// item or a host, which shows it has caught up. Main thread.
 class StatusNotifierMenuItem final : public QObject {
     Q_OBJECT
 
@@ -55,7 +60,10 @@ public:
 
     // Whether a watcher with a host stands: none until the first answer.
     std::optional<bool> hostRegistered() const { return hostRegistered_; }
-    // How long a call to the watcher may take; the default suits a session.
+    // Whether a StatusNotifierWatcher owns its name: none until the bus has said.
+    std::optional<bool> watcherPresent() const { return watcherPresent_; }
+    // How long a call to the watcher may take; the default outwaits a
+    // watcher busy with the session's start.
     void setCallDeadline(int milliseconds) { callDeadlineMs_ = milliseconds; }
     // The name the item is registered under.
     QString serviceName() const { return serviceName_; }
@@ -67,10 +75,16 @@ public:
 signals:
     // The first answer, and each change after it.
     void hostChanged(bool registered);
+    // A watcher took or left its name.
+    void watcherChanged(bool present);
+    // The watcher did not say in time whether a host is there; it is still
+    // waited for.
+    void hostAnswerLate();
 
 private:
     void watcherOwnerChanged(const QString& newOwner);
     void askWhetherHostRegistered();
+    void hostAnswered(const QDBusMessage& reply);
     void registerWithWatcher();
     void setHostRegistered(bool registered);
     void watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered);
@@ -88,7 +102,7 @@ private:
     QDBusServiceWatcher* watcher_ = nullptr;
     QString serviceName_;
     bool nameOwned_ = false;
-    bool watcherPresent_ = false;
+    std::optional<bool> watcherPresent_;
     std::optional<bool> hostRegistered_;
     // Answers to questions asked before the watcher last changed are stale.
     unsigned watcherGeneration_ = 0;
@@ -96,7 +110,7 @@ private:
     unsigned hostSignalGeneration_ = 0;
     // The last question about a host went unanswered in time.
     bool hostAnswerMissed_ = false;
-    int callDeadlineMs_ = 5000;
+    int callDeadlineMs_ = 25000;
     bool exported_ = false;
 };
 

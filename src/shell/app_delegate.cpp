@@ -160,6 +160,8 @@ void AppDelegate::openSettingsUnlessReachable() {
 
 bool AppDelegate::trayShown() const {
     if (statusNotifierItem_ && statusNotifierItem_->hostRegistered() == true) return true;
+    // The XEmbed icon shows on an XEmbed tray; it is not made while a watcher stands.
+    if (statusNotifierItem_ && !statusItem_ && environment_.showsTrayIcon) return false;
     return environment_.trayAvailable && environment_.trayAvailable();
 }
 
@@ -188,22 +190,51 @@ void AppDelegate::startStatusNotifierItem() {
          trayMarkIcon()},
         std::move(menu), [this](QPoint point) { statusMenu_->popup(point); }, *environment_.statusNotifierBus, this);
     connect(statusNotifierItem_, &StatusNotifierMenuItem::hostChanged, this, &AppDelegate::trayHostChanged);
+    connect(statusNotifierItem_, &StatusNotifierMenuItem::watcherChanged, this, [this] { updateFallbackTrayIcon(); });
+    connect(statusNotifierItem_, &StatusNotifierMenuItem::hostAnswerLate, this, [this] {
+        // A watcher stuck at the start leaves the launch's check no answer to wait for.
+        if (reachabilityCheckPending_) openSettingsUnlessReachable();
+    });
+    followMenuInputs();
     statusNotifierItem_->start();
 }
 
-void AppDelegate::trayHostChanged(bool registered) {
-    if (registered) {
+// What the menu shows comes from these alone: a host is told of a change as
+// it happens (once a turn of the loop), not at its next read, so one that
+// opens what it read before shows the marks as they are.
+void AppDelegate::followMenuInputs() {
+    const auto changed = [this] {
+        if (statusNotifierItem_) statusNotifierItem_->menu()->menuChanged();
+    };
+    Preferences& preferences = model_->preferences();
+    connect(&preferences, &Preferences::showPlayerChanged, this, changed);
+    connect(&preferences, &Preferences::appsChanged, this, changed);
+    if (UpdateService* updates = model_->updates()) connect(updates, &UpdateService::changed, this, changed);
+}
+
+void AppDelegate::trayHostChanged(bool) {
+    updateFallbackTrayIcon();
+    if (reachabilityCheckPending_) openSettingsUnlessReachable();
+}
+
+void AppDelegate::updateFallbackTrayIcon() {
+    if (statusNotifierItem_ && statusNotifierItem_->hostRegistered() == true) {
         delete statusItem_;
         statusItem_ = nullptr;
     } else if (environment_.showsTrayIcon) {
         showFallbackTrayIcon();
     }
-    if (reachabilityCheckPending_) openSettingsUnlessReachable();
 }
 
+// Qt's tray icon asks the StatusNotifierWatcher, once per process and
+// synchronously on this thread, whether a host is there, and if so makes
+// this and every later icon an item of its own, beside the app's. It is made
+// only while no watcher owns the name: Qt's look then costs the bus daemon
+// alone, finds none, and keeps to the XEmbed icon for the process, which
+// comes back whenever no host shows the app's item.
 void AppDelegate::showFallbackTrayIcon() {
     if (statusItem_ || qtTrayIconIsItsOwnItem_) return;
-    if (statusNotifierItem_ && statusNotifierItem_->hostRegistered() == true) return;
+    if (statusNotifierItem_ && statusNotifierItem_->watcherPresent() != false) return;
     statusItem_ = new QSystemTrayIcon(trayMarkIcon(), this);
     statusItem_->setToolTip(QStringLiteral("Perchlight"));
     statusItem_->setContextMenu(statusMenu_);
@@ -213,9 +244,10 @@ void AppDelegate::showFallbackTrayIcon() {
         if (reason == QSystemTrayIcon::Trigger) statusMenu_->popup(QCursor::pos());
     });
     statusItem_->show();
-    // Qt looks for a D-Bus tray once, at its first icon. A host that came
-    // just then would have made this icon a StatusNotifierItem of Qt's,
-    // beside the app's own, and every later one too.
+    // A watcher that took its name just as Qt looked (or a desktop's Qt
+    // theme that always does) makes Qt's icon an item of its own, its
+    // connection made as the icon shows: it would stand beside the app's, so
+    // it goes; and as Qt decided for the process, no later icon would differ.
     const QString qtItemConnection =
         QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     if (QDBusConnection(qtItemConnection).isConnected()) {

@@ -150,7 +150,10 @@ private:
     // A StatusNotifierItem host came or went: the item shows there, the
     // XEmbed icon only while there is none (the desktop would show both).
     void trayHostChanged(bool registered);
+    void updateFallbackTrayIcon();
     void showFallbackTrayIcon();
+    // Hosts are told of the menu's changes as its inputs change.
+    void followMenuInputs();
     bool trayShown() const;
     // The start by the user that would show nothing opens the settings window.
     void openSettingsUnlessReachable();
@@ -177,7 +180,7 @@ private:
     QSystemTrayIcon* statusItem_ = nullptr;
     StatusNotifierMenuItem* statusNotifierItem_ = nullptr;
     std::unique_ptr<StatusMenuExport> statusMenuExport_;
-    // Qt gave its icon to a D-Bus tray of its own: its icon is not used again.
+    // Qt made its icon an item of its own, as it will every later one.
     bool qtTrayIconIsItsOwnItem_ = false;
     // The launch's check for a way in waits for the tray's first answer.
     bool reachabilityCheckPending_ = false;

@@ -3,6 +3,7 @@
 
 #include <QDBusMessage>
 #include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QObject>
 
@@ -126,6 +127,73 @@ TEST_F(DBusMenuExporterTest, ASubmenuIsToldAtAnyDepth) {
     const auto items = qdbus_cast<DBusMenuItemPropertiesList>(group.arguments().value(0));
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].properties.value("children-display").toString(), "submenu");
+}
+
+// KDE's panel reads the menu a level at a time, and a submenu's items only
+// as the submenu opens, which then shows empty (so not at all) at its first
+// opening. After the answer that cuts a submenu off, the submenu is
+// announced as changed, so the panel's importer reads its items before the
+// first hover: then AboutToShow finds them there. A read that cuts nothing
+// announces nothing.
+TEST_F(DBusMenuExporterTest, ASubmenuCutOffIsAnnouncedAfterTheAnswer) {
+    std::vector<QString> heard;  // replies and signals in the order the host gets them
+    SignalLog log;
+    ASSERT_TRUE(server().connect(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", "LayoutUpdated", &log,
+                                 SLOT(received(QDBusMessage))));
+    const auto askInOrder = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(client->baseService(), "/MenuBar", "com.canonical.dbusmenu", method);
+        call.setArguments(arguments);
+        auto* watcher = new QDBusPendingCallWatcher(server().asyncCall(call));
+        QDBusMessage reply;
+        QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [&, method](QDBusPendingCallWatcher* done) {
+            heard.push_back(QString::number(log.messages.size()) + " signals, then " + method);
+            reply = done->reply();
+            done->deleteLater();
+        });
+        EXPECT_TRUE(spinUntil([&] { return reply.type() != QDBusMessage::InvalidMessage; }));
+        return reply;
+    };
+
+    const QDBusMessage top = askInOrder("GetLayout", {0, 1, QStringList()});
+    const auto menu = qdbus_cast<DBusMenuLayoutItem>(top.arguments().value(1));
+    ASSERT_EQ(menu.children.size(), 5);
+    EXPECT_EQ(menu.children[2].properties.value("children-display").toString(), "submenu");
+    EXPECT_TRUE(menu.children[2].children.isEmpty());
+    ASSERT_TRUE(spinUntil([&] { return !log.messages.empty(); }));
+    EXPECT_EQ(heard, std::vector<QString>{"0 signals, then GetLayout"}) << "the answer first";
+    spinUntil([] { return false; }, 50);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_EQ(log.messages[0].arguments().value(0).toUInt(), top.arguments().value(0).toUInt()) << "same revision";
+    EXPECT_EQ(log.messages[0].arguments().value(1).toInt(), 3) << "the submenu's id";
+
+    // The importer reads the announced submenu, then the user hovers it.
+    const auto submenu =
+        qdbus_cast<DBusMenuLayoutItem>(askInOrder("GetLayout", {3, 1, QStringList()}).arguments().value(1));
+    ASSERT_EQ(submenu.children.size(), 1);
+    EXPECT_EQ(submenu.children[0].properties.value("label").toString(), "Media");
+    EXPECT_FALSE(askInOrder("AboutToShow", {3}).arguments().value(0).toBool()) << "nothing changed: no read again";
+
+    // Reads that cut nothing: the whole menu, the submenu's own level, one
+    // item; and the same cut again in the same revision, as a host that
+    // reads from the top on every announcement would (told once).
+    log.messages.clear();
+    layout(0, -1);
+    layout(0, 2);
+    layout(3, 0);
+    layout(3, 1);
+    layout(0, 1);
+    spinUntil([] { return false; }, 50);
+    EXPECT_TRUE(log.messages.empty());
+
+    // A new revision is announced anew.
+    root.children[0].checked = false;
+    exporter->menuChanged();
+    ASSERT_TRUE(spinUntil([&] { return !log.messages.empty(); }));
+    log.messages.clear();
+    layout(0, 1);
+    ASSERT_TRUE(spinUntil([&] { return !log.messages.empty(); }));
+    EXPECT_EQ(log.messages[0].arguments().value(1).toInt(), 3);
 }
 
 // A menu that changes as it is about to show gets a new revision, and hosts

@@ -79,36 +79,41 @@ TEST_F(StatusNotifierMenuItemTest, FollowsTheWatcherAndItsHost) {
     EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
 }
 
-// A watcher busy while the session starts answers after the deadline: the
-// item counts as without a host meanwhile, learns of the host once the
-// watcher has caught up, and a host signal that came meanwhile is not undone
-// by the question that went unanswered.
-TEST_F(StatusNotifierMenuItemTest, AWatcherThatAnswersLateIsAskedAgain) {
+// A watcher busy while the session starts answers after the deadline: it is
+// told of as late, never taken for one without a host; the item learns of
+// the host once the watcher has caught up, and a host signal that came
+// meanwhile is not undone by the question that went unanswered.
+TEST_F(StatusNotifierMenuItemTest, AWatcherThatAnswersLateIsWaitedFor) {
     struct Case {
         const char* what;
         bool hostSignalWhileBusy;
         std::vector<bool> hostsWhileBusy;
     };
-    for (const Case& c : {Case{"its host registered before", false, {false}},
-                          Case{"its host registering while it is busy", true, {true}}}) {
+    for (const Case& c :
+         {Case{"its host registered before", false, {}}, Case{"its host registering while it is busy", true, {true}}}) {
         SCOPED_TRACE(c.what);
         makeItem();
+        int late = 0;
+        QObject::connect(item.get(), &StatusNotifierMenuItem::hostAnswerLate, [&late] { ++late; });
         StandInStatusNotifierWatcher watcher(server(), !c.hostSignalWhileBusy);
         watcher.holdAnswers();
         ASSERT_TRUE(watcher.appear());
         item->setCallDeadline(200);
         item->start();
         ASSERT_TRUE(spinUntil([&] { return watcher.heldCount() >= 2; }));  // the item, the host question
+        EXPECT_EQ(item->watcherPresent(), true);
         if (c.hostSignalWhileBusy) watcher.registerHost();
         spinUntil([] { return false; }, 400);  // past the deadline
         EXPECT_EQ(hosts, c.hostsWhileBusy);
+        EXPECT_EQ(late, c.hostSignalWhileBusy ? 0 : 1);
 
         watcher.answerHeld();
         ASSERT_TRUE(spinUntil([&] { return !hosts.empty() && hosts.back(); }));
         spinUntil([] { return false; }, 100);
-        EXPECT_EQ(hosts.back(), true);
+        EXPECT_EQ(hosts, std::vector<bool>{true});
         EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
         watcher.disappear();
+        ASSERT_TRUE(spinUntil([&] { return item->watcherPresent() == false; }));
     }
 }
 

@@ -1,3 +1,6 @@
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -22,6 +25,7 @@
 #include "shell/corner_screen_placement.h"
 #include "shell/status_menu.h"
 #include "platform/dbus_menu_adaptor.h"
+#include "platform/single_instance.h"
 #include "platform/status_notifier_menu_item.h"
 #include "event_loop.h"
 #include "private_session_bus.h"
@@ -626,5 +630,102 @@ TEST(AppDelegateTray, AHiddenCornerStartWaitsForTheTraysAnswer) {
     }
 }
 
+// A tray whose watcher holds its answers (KDE's, busy while the session
+// starts) freezes nothing: while it holds them the main loop turns, a second
+// start is answered and opens Settings, and the tray is not taken for
+// missing; once it answers, the item is registered once and shows.
+TEST(AppDelegateTray, ASlowTrayBlocksNothing) {
+    TrayDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "dbus-daemon is not available";
+    StandInStatusNotifierWatcher watcher(*desktop.tray, true);
+    watcher.holdAnswers();
+    ASSERT_TRUE(watcher.appear());
+    DelegateFixture fixture;
+    fixture.trayBus = desktop.app;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.launch();
+    SingleInstance running;
+    ASSERT_EQ(running.claim(*desktop.app), SingleInstance::Claim::runs);
+    QObject::connect(&running, &SingleInstance::reopenRequested, fixture.delegate.get(), &AppDelegate::reopen);
+    StatusNotifierMenuItem* item = fixture.delegate->statusNotifierItem();
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return watcher.heldCount() >= 2; }));  // the item, the host question
+
+    bool posted = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&posted] { posted = true; }, Qt::QueuedConnection);
+    // The second start blocks as it asks; it runs beside the app's loop.
+    std::atomic<bool> asked = false;
+    SingleInstance::Claim second = SingleInstance::Claim::runs;
+    std::thread secondStart([&] {
+        {
+            QDBusConnection bus =
+                QDBusConnection::connectToBus(QString::fromStdString(desktop.bus.address()), "tray-test-second");
+            SingleInstance later;
+            second = later.claim(bus);
+        }
+        QDBusConnection::disconnectFromBus("tray-test-second");
+        asked = true;
+    });
+    const bool answered = spinUntil([&] { return asked.load(); }, 4000);
+    secondStart.join();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(second, SingleInstance::Claim::reopened);
+    EXPECT_TRUE(fixture.delegate->settingsWindow() && fixture.delegate->settingsWindow()->isVisible());
+    EXPECT_EQ(item->hostRegistered(), std::nullopt) << "not taken for a tray without a host";
+    EXPECT_TRUE(watcher.items().isEmpty());
+
+    watcher.answerHeld();
+    ASSERT_TRUE(spinUntil([&] { return item->hostRegistered() == true; }));
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(watcher.items(), QStringList{item->serviceName()}) << "registered once";
+    EXPECT_EQ(fixture.delegate->fallbackTrayIcon(), nullptr);
+}
+
+// The menu tells hosts of its own changes, with no host reading it: a switch
+// of card and the corner hidden, made elsewhere (the corner's menu, a
+// scroll, Settings), reach a host that only listens, once per turn of the loop.
+TEST(AppDelegateTray, TheMenuAnnouncesModelChangesUnread) {
+    TrayDesktop desktop;
+    if (!desktop.start()) GTEST_SKIP() << "dbus-daemon is not available";
+    StandInStatusNotifierWatcher watcher(*desktop.tray, true);
+    ASSERT_TRUE(watcher.appear());
+    DelegateFixture fixture;
+    fixture.trayBus = desktop.app;
+    fixture.store.setValue("hasLaunched", true);
+    fixture.store.setRecord("cornerApps", CornerApps({App::media, App::timer}, App::media));
+    fixture.launch();
+    StatusNotifierMenuItem* item = fixture.delegate->statusNotifierItem();
+    ASSERT_TRUE(spinUntil([&] { return item->hostRegistered() == true; }));
+    spinUntil([] { return false; }, 100);
+
+    std::vector<int> layouts;
+    std::vector<DBusMenuItemPropertiesList> updates;
+    QObject::connect(item->menu(), &DBusMenuExporter::layoutUpdated,
+                     [&](uint, int parent) { layouts.push_back(parent); });
+    QObject::connect(item->menu(), &DBusMenuExporter::itemsPropertiesUpdated,
+                     [&](const DBusMenuItemPropertiesList& updated, const auto&) { updates.push_back(updated); });
+    const auto toggled = [&](const DBusMenuItemPropertiesList& updated) {
+        QList<int> states;
+        for (const DBusMenuItemProperties& properties : updated)
+            if (properties.properties.contains("toggle-state"))
+                states.push_back(properties.properties.value("toggle-state").toInt());
+        return states;
+    };
+
+    fixture.model().selectNextApp();
+    ASSERT_TRUE(spinUntil([&] { return !updates.empty(); }, 2000));
+    EXPECT_EQ(toggled(updates.back()), (QList<int>{0, 1})) << "the check moves from one card to the next";
+    EXPECT_EQ(layouts, std::vector<int>{0});
+
+    fixture.model().preferences().setShowPlayer(false);
+    fixture.model().preferences().setShowPlayer(true);
+    fixture.model().preferences().setShowPlayer(false);
+    ASSERT_TRUE(spinUntil([&] { return updates.size() == 2; }, 2000));
+    EXPECT_EQ(toggled(updates.back()), QList<int>{0}) << "Show corner unchecked, once";
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(updates.size(), 2u);
+}
 }  // namespace
 }  // namespace perchlight::testing
