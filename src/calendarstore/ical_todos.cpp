@@ -117,7 +117,8 @@ icaltimetype utcTime(Date date) {
 
 std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified) {
-    // Most to-do files need no parse at all.
+    // Most to-do files need no parse at all; their UTC times use libical's UTC zone.
+    settleLibical();
     if (icalShortcuts())
         if (auto plain = readPlainTodo(fileText, id, listID, localZone, fileModified)) return plain;
     // As for events: the parse and what reaches libical's zones take the

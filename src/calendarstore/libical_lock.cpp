@@ -44,4 +44,11 @@ LibicalLock::~LibicalLock() { libicalHeldHere = false; }
 
 bool LibicalLock::isHeldHere() { return libicalHeldHere; }
 
+void settleLibical() {
+    // A thread that holds the lock took it after the first lock settled them.
+    if (libicalHeldHere) return;
+    static std::once_flag settled;
+    std::call_once(settled, [] { const LibicalLock first; });
+}
+
 }  // namespace perchlight

@@ -16,8 +16,9 @@ namespace perchlight {
 // zone libical keeps. What a parsed file's own objects do without reaching
 // it (reading properties, recurrence rules on zone-less times) runs
 // unlocked, and a parsed file's objects belong to the thread that parsed it.
-// The first lock also fills libical's first-use values, so threads that
-// read the UTC zone afterwards need no lock.
+// The first lock also fills libical's first-use values (its zone list from
+// zone.tab, the UTC zone): a reader that uses only the UTC zone calls
+// `settleLibical()` first and needs no lock.
 //
 // The lock is not recursive and is never taken twice by one thread: only a
 // `LibicalLock` takes it, and a function that runs while it is held takes a
@@ -58,5 +59,10 @@ private:
     std::unique_lock<std::mutex> lock_;
     LibicalLocked held_;
 };
+
+// Makes sure libical's first-use values are filled (by the first lock of
+// the process) before the caller reads them. Takes the lock at most once per
+// process; a thread that holds it returns at once.
+void settleLibical();
 
 }  // namespace perchlight
