@@ -441,8 +441,13 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
     DesktopOpened opened = std::move(wait->opened);
     // Floating times and dates are the user's local ones.
     const std::string local = zoneIdInForce();
-    if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))
-        e_cal_client_set_default_timezone(opened.client.get(), zone);
+    ICalTimezone* zone = nullptr;
+    {
+        // A name zone.tab lacks grows libical's list of built-in zones.
+        const LibicalLock guard;
+        zone = i_cal_timezone_get_builtin_timezone(local.c_str());
+    }
+    if (zone) e_cal_client_set_default_timezone(opened.client.get(), zone);
     // Only what changes after this point: the read that follows sees the rest.
     if (opened.view) e_cal_client_view_set_flags(opened.view.get(), E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
     return opened;

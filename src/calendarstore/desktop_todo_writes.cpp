@@ -6,6 +6,7 @@
 
 #include "calendarstore/desktop_call_deadlines.h"
 #include "calendarstore/desktop_source_lanes.h"
+#include "calendarstore/libical_lock.h"
 #include "calendarstore/series_next_uid.h"
 #include "calendarstore/todo_completion.h"
 #include "core/uuid.h"
@@ -34,9 +35,16 @@ ReminderError writeError(const GError* error, ReminderError otherwise) {
     return otherwise;
 }
 
+// A calendar's text parsed: libical's parser sets its process-wide error
+// states, so it runs under the libical lock (and nothing else does here).
+GRef<ICalComponent> desktopTextParsed(const std::string& text) {
+    const LibicalLock locked;
+    return GRef<ICalComponent>(i_cal_component_new_from_string(text.c_str()));
+}
+
 // The first component of a kind in a calendar's text, as the store takes it.
 GRef<ICalComponent> componentOf(const std::string& text, ICalComponentKind kind) {
-    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    GRef<ICalComponent> root = desktopTextParsed(text);
     if (!root) return nullptr;
     if (i_cal_component_isa(root.get()) == kind) return root;
     return GRef<ICalComponent>(i_cal_component_get_first_component(root.get(), kind));
@@ -49,7 +57,7 @@ GRef<ICalComponent> componentOf(const std::string& text, ICalComponentKind kind)
 // store's own zone of that TZID, or as floating ones).
 void addZones(ECalClient* client, const std::string& text, DesktopCallDeadlines& deadlines,
               DesktopClock::time_point deadline, const std::string& listID) {
-    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    GRef<ICalComponent> root = desktopTextParsed(text);
     if (!root) return;
     for (GRef<ICalComponent> block(i_cal_component_get_first_component(root.get(), I_CAL_VTIMEZONE_COMPONENT)); block;
          block.reset(i_cal_component_get_next_component(root.get(), I_CAL_VTIMEZONE_COMPONENT))) {
@@ -105,7 +113,7 @@ struct DesktopSeriesParts {
 };
 
 std::optional<DesktopSeriesParts> desktopSeriesParts(const std::string& text) {
-    GRef<ICalComponent> root(i_cal_component_new_from_string(text.c_str()));
+    GRef<ICalComponent> root = desktopTextParsed(text);
     if (!root) return std::nullopt;
     DesktopSeriesParts parts;
     if (i_cal_component_isa(root.get()) == I_CAL_VTODO_COMPONENT) {

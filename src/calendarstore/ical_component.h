@@ -6,22 +6,31 @@
 
 #include <libical/ical.h>
 
+#include "calendarstore/libical_lock.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {
 
 // Owning handles and small reads over libical, for the to-do and event
-// readers. A parsed file's objects are used by one thread at a time.
+// readers. A parsed file's objects are used by one thread at a time; freeing
+// them reaches no state of libical's own.
 struct IcalComponentFree {
     void operator()(icalcomponent* c) const { icalcomponent_free(c); }
 };
 using IcalComponent = std::unique_ptr<icalcomponent, IcalComponentFree>;
 
 // The calendar of a file: a VCALENDAR, or a bare component wrapped in none.
-inline IcalComponent parseIcal(const std::string& text) {
+// The parser sets and restores libical's process-wide error states: it runs
+// under the libical lock.
+inline IcalComponent parseIcal(const std::string& text, const LibicalLocked&) {
     IcalComponent root(icalparser_parse_string(text.c_str()));
     icalerror_clear_errno();
     return root;
+}
+// For a caller that holds no libical lock: taken for the parse alone.
+inline IcalComponent parseIcal(const std::string& text) {
+    const LibicalLock locked;
+    return parseIcal(text, locked);
 }
 
 // The root itself when it is of the kind, else its first child of the kind.

@@ -59,10 +59,10 @@ struct TimeReader {
     }
 };
 
-icaltimetype propertyTime(icalcomponent* component, icalproperty_kind kind) {
+icaltimetype propertyTime(icalcomponent* component, icalproperty_kind kind, const TimeReader& times) {
     icalproperty* property = icalcomponent_get_first_property(component, kind);
     if (!property) return icaltime_null_time();
-    const icaltimetype time = icalproperty_get_datetime_with_component(property, component);
+    const icaltimetype time = times.zones->timeOf(property, component);
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return icaltime_null_time();
     return time;
 }
@@ -78,7 +78,7 @@ struct Span {
 std::optional<Span> spanOf(icalcomponent* event, const icaltimetype& start, const TimeReader& times) {
     Span span;
     span.allDay = start.is_date != 0;
-    const icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY);
+    const icaltimetype end = propertyTime(event, ICAL_DTEND_PROPERTY, times);
     if (!icaltime_is_null_time(end)) {
         if (span.allDay) {
             span.days = daysBetween(TimeReader::dayOf(start), TimeReader::dayOf(end));
@@ -123,10 +123,8 @@ public:
     icaltimetype zoned(icalproperty* property, icaltimetype t) const override {
         if (icaltime_is_null_time(t) || t.is_date || t.zone || icaltime_is_utc(t)) return t;
         if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
-            const char* name = icalparameter_get_tzid(tzid);
-            icalcomponent* calendar = icalcomponent_get_parent(event_);  // none for a bare event
-            if (calendar && name) t.zone = icalcomponent_get_timezone(calendar, name);
-            if (!t.zone && name) t.zone = icaltimezone_get_builtin_timezone(name);
+            // None for a bare event, which has no calendar above it.
+            t.zone = times_.zones->zoneNamed(icalcomponent_get_parent(event_), icalparameter_get_tzid(tzid));
         }
         return t;
     }
@@ -278,8 +276,9 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
                                                                const CancellationToken& cancellation) {
     if (icalShortcuts())
         if (auto plain = readPlainEvent(text, reading)) return plain;
-    // One file's libical objects stay on this thread; what files share
-    // (their zones) guards itself, so stores read side by side.
+    // One file's libical objects stay on this thread; the parse and what
+    // reaches libical's zones take the libical lock, and the zones files
+    // share guard themselves, so the rest of a read runs beside the others.
     IcalComponent root = parseIcalSharingZones(text, IcalReader::events);
     if (!firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT)) return std::nullopt;
     IcalZones zones(root.get(), text);
@@ -320,8 +319,8 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
         // Each override stands for the instance its RECURRENCE-ID names.
         std::set<double> replaced;
         for (icalcomponent* override : group.overrides) {
-            const icaltimetype id = propertyTime(override, ICAL_RECURRENCEID_PROPERTY);
-            const icaltimetype start = propertyTime(override, ICAL_DTSTART_PROPERTY);
+            const icaltimetype id = propertyTime(override, ICAL_RECURRENCEID_PROPERTY, times);
+            const icaltimetype start = propertyTime(override, ICAL_DTSTART_PROPERTY, times);
             if (icaltime_is_null_time(id) || icaltime_is_null_time(start)) continue;
             const Date occurrence = times.instant(id);
             replaced.insert(occurrence.sinceReference);
@@ -332,7 +331,7 @@ std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string
             events.push_back(eventOf(partsOf(override, start, reading, uid), o, span->allDay, occurrence));
         }
         if (!group.master) continue;
-        const icaltimetype dtstart = propertyTime(group.master, ICAL_DTSTART_PROPERTY);
+        const icaltimetype dtstart = propertyTime(group.master, ICAL_DTSTART_PROPERTY, times);
         if (icaltime_is_null_time(dtstart)) continue;
         const auto span = spanOf(group.master, dtstart, times);
         if (!span) continue;

@@ -32,7 +32,7 @@ Date dateOfUtc(const icaltimetype& time) {
 std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind, IcalZones& zones) {
     icalproperty* property = icalcomponent_get_first_property(todo, kind);
     if (!property) return std::nullopt;
-    const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
+    const icaltimetype time = zones.timeOf(property, todo);
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
     if (time.is_date || !time.zone) {
         // Dates and floating times stamped by other programs: read as UTC.
@@ -44,7 +44,7 @@ std::optional<Date> propertyDate(icalcomponent* todo, icalproperty_kind kind, Ic
 std::optional<ReminderDue> dueOf(icalcomponent* todo, const std::string& localZone, IcalZones& zones) {
     icalproperty* property = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
     if (!property) return std::nullopt;
-    const icaltimetype time = icalproperty_get_datetime_with_component(property, todo);
+    const icaltimetype time = zones.timeOf(property, todo);
     if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
     ReminderDateComponents components;
     components.year = time.year;
@@ -82,7 +82,7 @@ icalcomponent* movedFirstOccurrence(icalcomponent* root, icalcomponent* todo, Ic
     if (!start) start = icalcomponent_get_first_property(todo, ICAL_DUE_PROPERTY);
     const char* uid = icalcomponent_get_uid(todo);
     if (!start || !uid) return nullptr;
-    const icaltimetype first = icalproperty_get_datetime_with_component(start, todo);
+    const icaltimetype first = zones.timeOf(start, todo);
     if (icaltime_is_null_time(first) || !icaltime_is_valid_time(first)) return nullptr;
     const std::string seriesUID = uid;
     for (icalcomponent* other = icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT); other;
@@ -90,7 +90,7 @@ icalcomponent* movedFirstOccurrence(icalcomponent* root, icalcomponent* todo, Ic
         icalproperty* id = icalcomponent_get_first_property(other, ICAL_RECURRENCEID_PROPERTY);
         const char* otherUID = icalcomponent_get_uid(other);
         if (other == todo || !id || !otherUID || seriesUID != otherUID) continue;
-        const icaltimetype moved = icalproperty_get_datetime_with_component(id, other);
+        const icaltimetype moved = zones.timeOf(id, other);
         if (icaltime_is_null_time(moved) || !icaltime_is_valid_time(moved)) continue;
         const bool same =
             first.is_date || moved.is_date
@@ -117,10 +117,12 @@ icaltimetype utcTime(Date date) {
 
 std::optional<ParsedTodo> parseTodo(const std::string& fileText, const std::string& id, const std::string& listID,
                                     const std::string& localZone, std::optional<Date> fileModified) {
-    // Most to-do files need no parse at all.
+    // Most to-do files need no parse at all; their UTC times use libical's UTC zone.
+    settleLibical();
     if (icalShortcuts())
         if (auto plain = readPlainTodo(fileText, id, listID, localZone, fileModified)) return plain;
-    // As for events: nothing of one file's parse is shared with another thread.
+    // As for events: the parse and what reaches libical's zones take the
+    // libical lock, the rest of the file's read runs beside other readers.
     Component root = parse(fileText);
     icalcomponent* todo = firstOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return std::nullopt;

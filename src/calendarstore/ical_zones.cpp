@@ -40,7 +40,7 @@ icaltimetype wallTimeOf(double seconds) { return icalWallTime(static_cast<long l
 // Runs `read` with the proof of the libical lock: the caller's when it
 // holds it, else the lock taken for this one read.
 template <typename Read>
-auto underLibicalLock(const LibicalLocked* held, Read read) {
+decltype(auto) underLibicalLock(const LibicalLocked* held, Read read) {
     if (held) return read(*held);
     const LibicalLock lock;
     return read(lock);
@@ -252,8 +252,9 @@ std::size_t vtimezoneCount(icalcomponent* root) {
 
 // The zone of a block from its text alone, for a file whose copy of the
 // block was cut down before parsing.
-std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const char* tzid) {
-    IcalComponent parsed = parseIcal(std::string(block));
+std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const char* tzid, const LibicalLocked* held) {
+    IcalComponent parsed =
+        underLibicalLock(held, [&](const LibicalLocked& locked) { return parseIcal(std::string(block), locked); });
     icalcomponent* vtimezone = firstIcalOf(parsed.get(), ICAL_VTIMEZONE_COMPONENT);
     if (!vtimezone) return nullptr;
     return blockZone(vtimezone, tzid);
@@ -262,7 +263,8 @@ std::shared_ptr<const SharedZone> zoneOfBlockText(std::string_view block, const 
 // The shared zone of a block keyed by its TZID and its text as written,
 // worked out from that text the first time; none when the block has no rules
 // it can be read by. Past the registry's limit it serves its caller alone.
-std::shared_ptr<const SharedZone> sharedZoneOfBlockText(const std::string& tzid, std::string_view block) {
+std::shared_ptr<const SharedZone> sharedZoneOfBlockText(const std::string& tzid, std::string_view block,
+                                                        const LibicalLocked* held) {
     std::string key = tzid + '\n';
     key.append(block);
     Registry& shelf = registry();
@@ -270,7 +272,7 @@ std::shared_ptr<const SharedZone> sharedZoneOfBlockText(const std::string& tzid,
         std::lock_guard guard(shelf.mutex);
         if (const auto found = shelf.zones.find(key); found != shelf.zones.end()) return found->second;
     }
-    std::shared_ptr<const SharedZone> shared = zoneOfBlockText(block, tzid.c_str());
+    std::shared_ptr<const SharedZone> shared = zoneOfBlockText(block, tzid.c_str(), held);
     if (!shared) return nullptr;
     std::lock_guard guard(shelf.mutex);
     if (shelf.zones.size() < sharedLimit) shared = shelf.zones.emplace(std::move(key), shared).first->second;
@@ -333,6 +335,13 @@ std::string_view IcalZones::blockOf(icalcomponent* vtimezone) {
 
 const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
     if (const auto found = resolved_.find(zone); found != resolved_.end()) return *found->second;
+    // The zone may be one of libical's built-in ones, whose list any lookup
+    // may grow and whose component loads on first use.
+    return underLibicalLock(held_,
+                            [&](const LibicalLocked& locked) -> const SharedZone& { return resolve(zone, locked); });
+}
+
+const SharedZone& IcalZones::resolve(icaltimezone* zone, const LibicalLocked& locked) {
     const char* tzid = icaltimezone_get_tzid(zone);
     const bool ownBlock = root_ && tzid && icalcomponent_get_timezone(root_, tzid) == zone;
     const char* location = ownBlock ? nullptr : icaltimezone_get_location(zone);
@@ -352,7 +361,7 @@ const SharedZone& IcalZones::zoneOf(icaltimezone* zone) {
     if (!block.empty()) {
         // The file's own copy may be cut down to its TZID: the block is
         // read from the text as written, once for the whole process.
-        auto shared = sharedZoneOfBlockText(tzid ? tzid : "", block);
+        auto shared = sharedZoneOfBlockText(tzid ? tzid : "", block, &locked);
         if (!shared) return own();
         return *resolved_.emplace(zone, std::move(shared)).first->second;
     }
@@ -401,8 +410,30 @@ icaltimetype IcalZones::wallTime(Date instant, icaltimezone* zone) {
     return wallTimeOf(at + static_cast<double>(offsetAt(zoneOf(zone), at, held_)));
 }
 
+icaltimetype IcalZones::timeOf(icalproperty* property, icalcomponent* component) {
+    return underLibicalLock(held_, [&](const LibicalLocked&) {
+        const icaltimetype time = icalproperty_get_datetime_with_component(property, component);
+        icalerror_clear_errno();
+        return time;
+    });
+}
+
+icaltimezone* IcalZones::zoneNamed(icalcomponent* calendar, const char* tzid) {
+    return underLibicalLock(held_, [&](const LibicalLocked& locked) { return icalZoneNamed(locked, calendar, tzid); });
+}
+
+icaltimezone* icalZoneNamed(const LibicalLocked&, icalcomponent* calendar, const char* tzid) {
+    if (!tzid || !*tzid) return nullptr;
+    icaltimezone* zone = calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT
+                             ? icalcomponent_get_timezone(calendar, tzid)
+                             : nullptr;
+    if (!zone) zone = icaltimezone_get_builtin_timezone(tzid);
+    icalerror_clear_errno();
+    return zone;
+}
+
 std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std::string_view block) {
-    return sharedZoneOfBlockText(tzid, block);
+    return sharedZoneOfBlockText(tzid, block, nullptr);
 }
 
 Date instantInSharedZone(const SharedZone& zone, long long wallSeconds) {

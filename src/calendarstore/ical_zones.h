@@ -29,7 +29,9 @@ struct SharedZone;
 // libical knows (a TZID such as "posixrules" or "right/Europe/Berlin" that it
 // reads from the system's zone files) is one libical keeps for the whole
 // process: it is read under the libical lock, taken by this instance for
-// each use unless it was made by a thread that already holds it.
+// each use unless it was made by a thread that already holds it. Resolving a
+// zone, and reading a time with its zone, reach libical's process-wide zone
+// list: both run under the libical lock (libical_lock.h).
 class IcalZones {
 public:
     // `text` is the file the component was parsed from; it must outlive
@@ -45,9 +47,16 @@ public:
     Date instant(const icaltimetype& t);
     // The time `zone`'s clock shows at the instant.
     icaltimetype wallTime(Date instant, icaltimezone* zone);
+    // The property's time with the zone its TZID names, as libical finds
+    // it (icalproperty_get_datetime_with_component): the file's block, else
+    // a built-in zone.
+    icaltimetype timeOf(icalproperty* property, icalcomponent* component);
+    // The zone a TZID names for a time of `calendar` (icalZoneNamed).
+    icaltimezone* zoneNamed(icalcomponent* calendar, const char* tzid);
 
 private:
     const SharedZone& zoneOf(icaltimezone* zone);
+    const SharedZone& resolve(icaltimezone* zone, const LibicalLocked& held);
     std::string_view blockOf(icalcomponent* vtimezone);
 
     icalcomponent* root_;
@@ -73,6 +82,12 @@ std::shared_ptr<const SharedZone> sharedZoneOfBlock(const std::string& tzid, std
 // The instant the zone's clock reads the wall time (seconds since 1970 on
 // it). The caller holds no libical lock.
 Date instantInSharedZone(const SharedZone& zone, long long wallSeconds);
+
+// The zone a TZID names for a time of `calendar` (none for a bare
+// component): the calendar's own block of that TZID, else libical's
+// built-in zone of that name (one the system's zone folder has, also when
+// zone.tab lacks it); none when neither is known.
+icaltimezone* icalZoneNamed(const LibicalLocked& held, icalcomponent* calendar, const char* tzid);
 
 // How many distinct zone blocks the process has resolved; and forgetting
 // them, so that a measurement can start cold.

@@ -4,11 +4,21 @@
 
 namespace perchlight {
 
-// libical guards its own process-wide state (its built-in zones, with its
-// error flag kept per thread), and a parsed file's objects belong to the
-// thread that parsed it: reading files needs no lock of ours. One lock
-// serialises the uses of libical objects that other threads may also reach
-// (a zone libical keeps for the whole process, the desktop store's objects).
+// libical 3.0 keeps process-wide state that it does not guard: its list of
+// built-in zones (a TZID the system's zone folder has but zone.tab lacks is
+// appended to it from any lookup, also from inside
+// icalproperty_get_datetime_with_component and the icalcomponent_get_dtstart
+// family when a TZID has no VTIMEZONE in its file), a built-in zone's lazy
+// load, the parser's error-state table (icalparser_parse_string sets and
+// restores it around every parse) and a few values it fills on first use.
+// Every call that can reach that state is made under this one lock: parsing,
+// resolving a TZID or a zone, reading a time with its zone, converting on a
+// zone libical keeps. What a parsed file's own objects do without reaching
+// it (reading properties, recurrence rules on zone-less times) runs
+// unlocked, and a parsed file's objects belong to the thread that parsed it.
+// The first lock also fills libical's first-use values (its zone list from
+// zone.tab, the UTC zone): a reader that uses only the UTC zone calls
+// `settleLibical()` first and needs no lock.
 //
 // The lock is not recursive and is never taken twice by one thread: only a
 // `LibicalLock` takes it, and a function that runs while it is held takes a
@@ -41,9 +51,18 @@ public:
 
     operator const LibicalLocked&() const { return held_; }  // NOLINT(google-explicit-constructor)
 
+    // Whether the calling thread holds the lock now: for checks that a
+    // call reaching libical's shared state is made under it.
+    static bool isHeldHere();
+
 private:
     std::unique_lock<std::mutex> lock_;
     LibicalLocked held_;
 };
+
+// Makes sure libical's first-use values are filled (by the first lock of
+// the process) before the caller reads them. Takes the lock at most once per
+// process; a thread that holds it returns at once.
+void settleLibical();
 
 }  // namespace perchlight

@@ -202,7 +202,7 @@ double seriesInstantOf(long long wall, icaltimezone* zone, IcalZones& zones) {
 
 // The zone a line's TZID names, as libical finds it (the file's own block,
 // else its built-in zone); none without a TZID or for a zone not known.
-icaltimezone* seriesZoneOf(const IcalContentLine& line, icalcomponent* root) {
+icaltimezone* seriesZoneOf(const LibicalLocked& held, const IcalContentLine& line, icalcomponent* root) {
     const auto head = line.head();
     if (!head || head->empty()) return nullptr;
     const std::string_view parameters = head->substr(0, head->size() - 1);
@@ -216,13 +216,7 @@ icaltimezone* seriesZoneOf(const IcalContentLine& line, icalcomponent* root) {
         if (part.size() <= 5 || icalUpper(part.substr(0, 5)) != "TZID=") continue;
         part.remove_prefix(5);
         if (part.size() >= 2 && part.front() == '"' && part.back() == '"') part = part.substr(1, part.size() - 2);
-        const std::string name(part);
-        icaltimezone* zone = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT
-                                 ? icalcomponent_get_timezone(root, name.c_str())
-                                 : nullptr;
-        if (!zone) zone = icaltimezone_get_builtin_timezone(name.c_str());
-        icalerror_clear_errno();
-        return zone;
+        return icalZoneNamed(held, root, std::string(part).c_str());
     }
     return nullptr;
 }
@@ -499,7 +493,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
 
     // Everything below runs under this one lock: its zones use the proof.
     const LibicalLock locked;
-    IcalComponent root = parseIcal(text);
+    IcalComponent root = parseIcal(text, locked);
     icalcomponent* todo = firstIcalOf(root.get(), ICAL_VTODO_COMPONENT);
     if (!todo) return seriesRefusal(TodoCompletionRefusal::unsafeEdit);
     IcalZones zones(root.get(), text, locked);
@@ -553,7 +547,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
         for (std::size_t i : edits.ownLines(todoBlock)) {
             if (lines[i].name() != name || !lines[i].value()) continue;
             std::vector<std::optional<SeriesTime>> times;
-            icaltimezone* own = seriesZoneOf(lines[i], root.get());
+            icaltimezone* own = seriesZoneOf(locked, lines[i], root.get());
             for (std::string_view v : seriesValuesOf(*lines[i].value()))
                 times.push_back(seriesTimeOf(v, own, zone, zones));
             found.emplace_back(i, std::move(times));
@@ -577,7 +571,7 @@ SeriesStep seriesStep(const std::string& text, const std::vector<IcalContentLine
     for (std::size_t block : overrides) {
         const auto idLine = edits.firstOwn(block, "RECURRENCE-ID");
         const auto id = seriesTimeOf(valueOf(block, "RECURRENCE-ID").value_or(""),
-                                     idLine ? seriesZoneOf(lines[*idLine], root.get()) : nullptr, zone, zones);
+                                     idLine ? seriesZoneOf(locked, lines[*idLine], root.get()) : nullptr, zone, zones);
         if (!id) continue;
         if (seriesSame(*id, completed)) step.completedOverride = block;
         else if (id->at > completed.at) step.laterOverrides.push_back(block);

@@ -171,6 +171,12 @@ SettingsFileKeyValueStore::SettingsFileKeyValueStore(const std::string& path)
             std::max<std::uintmax_t>(found ? static_cast<std::uintmax_t>(now.st_size) : 0, settingsFileLimit + 1));
         return;
     }
+    if (read.outcome == LimitedRead::Outcome::notAFile) {
+        // Replaced since it was looked at.
+        unavailable_ = true;
+        qCWarning(platformLog()) << "the settings file" << path_.c_str() << "is not a file; changes will not be saved";
+        return;
+    }
     if (read.outcome == LimitedRead::Outcome::unreadable) {
         unavailable_ = true;
         qCWarning(platformLog()) << "cannot read the settings file" << path_.c_str() << ":"

@@ -134,9 +134,21 @@ std::string linkedFilePath(const std::string& path) {
 }
 
 LimitedRead readFileLimited(const std::string& path, std::size_t limit, std::string& contents) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: opening a FIFO to read waits for a writer, for good
+    // if none comes. Only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return {LimitedRead::Outcome::unreadable, errno};
     contents.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int cause = errno;
+        ::close(fd);
+        return {LimitedRead::Outcome::unreadable, cause};
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {LimitedRead::Outcome::notAFile, 0};
+    }
     char buffer[65536];
     LimitedRead result;
     for (;;) {

@@ -39,6 +39,7 @@ struct LimitedRead {
         read,  // `contents` holds the whole file
         unreadable,  // it could not be opened or read: `error` holds errno
         tooLarge,  // it holds more than `limit` bytes (no errno)
+        notAFile,  // it is a FIFO, a device, a folder: nothing a read can bound (no errno)
     };
     Outcome outcome = Outcome::read;
     int error = 0;
@@ -46,7 +47,9 @@ struct LimitedRead {
     explicit operator bool() const { return outcome == Outcome::read; }
 };
 
-// Whole-file read of at most `limit` bytes into `contents`.
+// Whole-file read of at most `limit` bytes into `contents`. Only a regular
+// file is read; the open never waits (a FIFO is refused, not opened to wait
+// for a writer).
 LimitedRead readFileLimited(const std::string& path, std::size_t limit, std::string& contents);
 
 }  // namespace perchlight

@@ -141,8 +141,10 @@ std::string ClaudeUsageBridge::readLimitedFile(const std::string& path) {
     if (info.st_size > static_cast<off_t>(fileSizeLimit)) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
     std::string contents;
     const LimitedRead read = readFileLimited(path, fileSizeLimit, contents);
-    // Grown past the limit since the stat, or could not be read.
-    if (read.outcome == LimitedRead::Outcome::tooLarge) throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
+    // Grown past the limit since the stat, not a file a read can bound (a
+    // FIFO would hold the usage thread for good), or could not be read.
+    if (read.outcome == LimitedRead::Outcome::tooLarge || read.outcome == LimitedRead::Outcome::notAFile)
+        throw AIUsageFailure(AIUsageError::Kind::invalidSettings);
     if (!read) throw std::system_error(read.error, std::generic_category(), path);
     return contents;
 }

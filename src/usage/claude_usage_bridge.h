@@ -89,7 +89,8 @@ struct ClaudeUsageBridge {
     // The path of an account's settings.json with symbolic links resolved, so
     // that a linked file stays a link and its target is replaced.
     static std::string settingsPath(const AIUsageAccount& account);
-    // The whole file; a file system error, or invalidSettings over 2,000,000 bytes.
+    // The whole file; a file system error, or invalidSettings over 2,000,000
+    // bytes or for what is not a regular file (a FIFO is refused, never waited on).
     static std::string readLimitedFile(const std::string& path);
     // Atomic owner-only write (0600 file, missing folders 0700).
     static void writePrivately(std::string_view bytes, const std::string& path);

@@ -91,8 +91,8 @@ struct Instance {
     DesktopInstance instance;
 };
 
-Instance instanceOf(const std::string& event, icaltimetype start, icaltimetype end) {
-    Instance made{parseIcal(event), {}};
+Instance instanceOf(const LibicalLocked& held, const std::string& event, icaltimetype start, icaltimetype end) {
+    Instance made{parseIcal(event, held), {}};
     made.instance.event = firstIcalOf(made.root.get(), ICAL_VEVENT_COMPONENT);
     made.instance.start = start;
     made.instance.end = end;
@@ -115,12 +115,13 @@ EventReading readingOf(std::vector<std::string> addresses = {}) {
 
 TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
     const LibicalLock guard;
-    const Instance moved = instanceOf(
-        "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
-        "RECURRENCE-ID;TZID=America/New_York:20261223T090000\r\n"
-        "DTSTART;TZID=America/New_York:20261223T110000\r\nDTEND;TZID=America/New_York:20261223T113000\r\n"
-        "END:VEVENT\r\n",
-        zoned("20261223T110000", "America/New_York"), zoned("20261223T113000", "America/New_York"));
+    const Instance moved =
+        instanceOf(guard,
+                   "BEGIN:VEVENT\r\nUID:standup\r\nSUMMARY:Standup\r\n"
+                   "RECURRENCE-ID;TZID=America/New_York:20261223T090000\r\n"
+                   "DTSTART;TZID=America/New_York:20261223T110000\r\nDTEND;TZID=America/New_York:20261223T113000\r\n"
+                   "END:VEVENT\r\n",
+                   zoned("20261223T110000", "America/New_York"), zoned("20261223T113000", "America/New_York"));
     const auto zones = [](const char* tzid) { return icaltimezone_get_builtin_timezone(tzid); };
     const auto event = desktopEvent(guard, moved.instance, readingOf(), zones);
     ASSERT_TRUE(event);
@@ -136,10 +137,10 @@ TEST(DesktopStoreMapping, AMovedOccurrenceKeepsTheIDOfItsOriginalTime) {
 TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
     const LibicalLock guard;
     const DayCalendar berlin = DayCalendar::inZone("Europe/Berlin");
-    const Instance allDay = instanceOf(
-        "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:\r\nDTSTART;VALUE=DATE:20261224\r\n"
-        "DTEND;VALUE=DATE:20261226\r\nEND:VEVENT\r\n",
-        icaltime_from_string("20261224"), icaltime_from_string("20261226"));
+    const Instance allDay = instanceOf(guard,
+                                       "BEGIN:VEVENT\r\nUID:trip\r\nSUMMARY:\r\nDTSTART;VALUE=DATE:20261224\r\n"
+                                       "DTEND;VALUE=DATE:20261226\r\nEND:VEVENT\r\n",
+                                       icaltime_from_string("20261224"), icaltime_from_string("20261226"));
     const auto trip = desktopEvent(guard, allDay.instance, readingOf(), nullptr);
     ASSERT_TRUE(trip);
     EXPECT_TRUE(trip->isAllDay);
@@ -148,15 +149,15 @@ TEST(DesktopStoreMapping, DatesAndFloatingTimesAreTheUsersOwn) {
     EXPECT_EQ(trip->title, "Untitled event");
     EXPECT_FALSE(trip->timeZoneID);
 
-    const Instance floating = instanceOf("BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20261224T090000\r\nEND:VEVENT\r\n",
+    const Instance floating = instanceOf(guard, "BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20261224T090000\r\nEND:VEVENT\r\n",
                                          icaltime_from_string("20261224T090000"), icaltime_null_time());
     const auto atNine = desktopEvent(guard, floating.instance, readingOf(), nullptr);
     ASSERT_TRUE(atNine);
     EXPECT_EQ(atNine->start, berlin.instantOf(CivilDay{2026, 12, 24}, 9 * 3600.0));
     EXPECT_EQ(atNine->end, atNine->start);
 
-    const Instance backwards = instanceOf("BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n", zoned("20261224T100000", "UTC"),
-                                          zoned("20261224T090000", "UTC"));
+    const Instance backwards = instanceOf(guard, "BEGIN:VEVENT\r\nUID:b\r\nEND:VEVENT\r\n",
+                                          zoned("20261224T100000", "UTC"), zoned("20261224T090000", "UTC"));
     EXPECT_FALSE(desktopEvent(guard, backwards.instance, readingOf(), nullptr));
 }
 
@@ -166,7 +167,7 @@ TEST(DesktopStoreMapping, AnInvitationTheUserDeclinedIsMarked) {
         "BEGIN:VEVENT\r\nUID:review\r\nSUMMARY:Review\r\nORGANIZER;CN=Bob:mailto:bob@example.com\r\n"
         "ATTENDEE;CN=Ann;PARTSTAT=DECLINED:mailto:Ann@Example.com\r\nATTENDEE;CN=Cy;PARTSTAT=ACCEPTED:mailto:cy@x.org\r\n"
         "END:VEVENT\r\n";
-    const Instance review = instanceOf(text, zoned("20261224T100000", "UTC"), zoned("20261224T110000", "UTC"));
+    const Instance review = instanceOf(guard, text, zoned("20261224T100000", "UTC"), zoned("20261224T110000", "UTC"));
     const auto declined = desktopEvent(guard, review.instance, readingOf({"ann@example.com"}), nullptr);
     ASSERT_TRUE(declined);
     EXPECT_TRUE(declined->isDeclined);

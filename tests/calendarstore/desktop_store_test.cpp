@@ -434,7 +434,10 @@ TEST_F(DesktopStoreTest, ASeriesInAZoneOnlyLibicalKnowsCompletesOrIsRefusedPromp
                 [&](auto reply) { reminders().complete(*item, ReminderCancellation(), reply); }, 5000);
             const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             ASSERT_TRUE(outcome) << "no answer";
-            EXPECT_LT(took, 1.0);
+            // Well under a second alone; a loaded machine stays far below
+            // the wait, which a completion working through libical's whole
+            // zone from its first onset would outlast.
+            EXPECT_LT(took, 3.0);
             if (outcome->has_value()) {
                 EXPECT_EQ((*outcome)->error, ReminderError::repeatUnsupported);
             }

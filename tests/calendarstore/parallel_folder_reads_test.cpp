@@ -1,7 +1,8 @@
 // The calendar's and the reminders' stores read the folder on queues of
-// their own: independent files parse side by side, sharing only the zones
-// and the kinds of files, which guard themselves. Run under ThreadSanitizer
-// as well (a clang build with -fsanitize=thread).
+// their own: independent files are read side by side, sharing the zones and
+// the kinds of files, which guard themselves, and libical's process-wide
+// state, which its calls reach under the libical lock. Run under
+// ThreadSanitizer as well (scripts/sanitize --thread).
 
 #include <algorithm>
 #include <atomic>
@@ -119,9 +120,9 @@ ParallelBothReads parallelReadBoth(const VdirFolder& folder, bool sideBySide) {
     return both;
 }
 
-TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
-    // Held here for as long as the reads take: a read that waited for it
-    // would never end.
+TEST(ParallelFolderReads, AFileReadWaitsOnlyWhileAnotherHoldsTheLibicalLock) {
+    // A parse reaches libical's process-wide state: it waits while the lock
+    // is held elsewhere, and ends once it is let go.
     std::optional<LibicalLock> held(std::in_place);
     auto reads = std::async(std::launch::async, [] {
         const auto events = readEventOccurrences(parallelEventFile(1),
@@ -129,9 +130,11 @@ TEST(ParallelFolderReads, ReadingAFileTakesNoLockThatAnotherReaderHolds) {
         const auto todo = parseTodo(parallelTodoFile(2), "list/t2.ics", "list", "Europe/Berlin", std::nullopt);
         return events && events->size() == 2 && todo && todo->item.due.has_value();
     });
-    const bool ended = reads.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_EQ(reads.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout)
+        << "a file was parsed while another thread held the libical lock";
     held.reset();
-    ASSERT_TRUE(ended) << "a file's read waited for the lock another reader held";
+    ASSERT_EQ(reads.wait_for(std::chrono::seconds(20)), std::future_status::ready)
+        << "a file's read still waits after the lock was let go";
     EXPECT_TRUE(reads.get());
 }
 

@@ -223,6 +223,15 @@ TEST(PrivateFilesTest, WritesAtomicallyWithOwnerOnlyModes) {
     const LimitedRead missing = readFileLimited(nested + "/missing.json", 100, contents);
     EXPECT_EQ(missing.outcome, LimitedRead::Outcome::unreadable);
     EXPECT_EQ(missing.error, ENOENT);
+    // Nothing but a regular file is read, and a FIFO without a writer is
+    // refused at once, not waited on.
+    const std::string fifo = nested + "/fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& notAFile : {fifo, nested}) {
+        const LimitedRead refused = readFileLimited(notAFile, 100, contents);
+        EXPECT_EQ(refused.outcome, LimitedRead::Outcome::notAFile) << notAFile;
+        EXPECT_FALSE(refused);
+    }
     std::string error;
     EXPECT_FALSE(writePrivateFileAtomically(folder.path() + "/missing/x", "data", &error));
     EXPECT_FALSE(error.empty());

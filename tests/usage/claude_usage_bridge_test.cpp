@@ -1,10 +1,14 @@
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/child_process.h"
 #include "platform/failure_log.h"
@@ -207,6 +211,27 @@ TEST_F(BridgeFixture, UnreadableSettingsFailUninstallAndReadAsNotInstalled) {
         fs::remove(settings);
         fs::remove(bridge.manifestPath(account.id));
     }
+}
+
+TEST_F(BridgeFixture, ASettingsFileThatIsAFifoIsRefusedWithoutWaitingForAWriter) {
+    bridge.install(account, executable);
+    fs::remove(settings);
+    ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+    auto uses = std::async(std::launch::async, [&] {
+        return !bridge.isInstalled(account) &&
+               failureOf([&] { bridge.install(account, executable); }) == AIUsageError::Kind::invalidSettings &&
+               failureOf([&] { bridge.uninstall(account); }) == AIUsageError::Kind::invalidSettings;
+    });
+    // A read that waits on the FIFO is let go by a writer that opens and
+    // closes it, so that a failure ends the test instead of hanging it.
+    const bool ended = uses.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    while (uses.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = ::open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    EXPECT_TRUE(ended) << "a read of settings.json waited on the FIFO";
+    EXPECT_TRUE(uses.get());
+    EXPECT_TRUE(fs::is_fifo(settings));
 }
 
 TEST_F(BridgeFixture, LinkedSettingsFileStaysALinkAndApostrophesSurviveTheShell) {
