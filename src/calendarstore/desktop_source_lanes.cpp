@@ -4,6 +4,9 @@
 
 #include <pthread.h>
 
+#include "calendarstore/desktop_store_worker.h"
+#include "platform/thread_name.h"
+
 namespace perchlight {
 
 std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std::string& uid,
@@ -20,7 +23,7 @@ std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std:
     }
     auto ticket = std::make_shared<Ticket>();
     std::thread([lanes = shared_from_this(), ticket, uid, call = std::move(call)] {
-        pthread_setname_np(pthread_self(), "pl-source-lane");
+        nameThread(pthread_self(), "app.perchlight.eds-lane");
         call();
         std::function<void()> afterwards;
         {
@@ -32,6 +35,8 @@ std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std:
         lanes->wake_.notify_all();
         // Outside the lock: it may start the lane's next call.
         if (afterwards) afterwards();
+        // Last: the source is free before this looks through the process's threads.
+        nameThreadsStartedHere(desktopLibraryThreadLabel);
     }).detach();
     return ticket;
 }

@@ -410,9 +410,12 @@ DesktopStoreState DesktopStoreConnection::state() const { return calls_ ? calls_
 void DesktopStoreConnection::start() {
     if (!wanted_ || calls_) return;
     calls_ = std::make_shared<DesktopStoreCalls>(listeners_, writeTiming_);
-    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
-    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.reminders");
-    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.calendar");
+    // Each thread's name says the store and its job (the folder's stores are
+    // "vdir-"); the threads Evolution Data Server's libraries start from these
+    // show as "pl-eds-lib".
+    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-loop", desktopLibraryThreadLabel);
+    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-rem", desktopLibraryThreadLabel);
+    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-cal", desktopLibraryThreadLabel);
     loop_->post([calls = calls_, context = loop_->context()] { calls->connect(context); });
 }
 

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/thread_name.h"
 
@@ -15,6 +17,7 @@ struct DesktopStoreWorker::Loop {
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::atomic<bool> stopping{false};
+    std::string startedThreadsLabel;
     std::mutex mutex;
     std::condition_variable endedSignal;
     bool ended = false;
@@ -31,11 +34,14 @@ namespace {
 struct DesktopPosted {
     DesktopStoreWorker::Job job;
     std::atomic<bool>* stopping;
+    const std::string* startedThreadsLabel;
 };
 
 gboolean runDesktopPosted(gpointer data) {
     auto* posted = static_cast<DesktopPosted*>(data);
-    if (!posted->stopping->load()) posted->job();
+    if (posted->stopping->load()) return G_SOURCE_REMOVE;
+    posted->job();
+    if (!posted->startedThreadsLabel->empty()) nameThreadsStartedHere(*posted->startedThreadsLabel);
     return G_SOURCE_REMOVE;
 }
 
@@ -48,8 +54,10 @@ gboolean quitDesktopLoop(gpointer data) {
 
 }  // namespace
 
-DesktopStoreWorker::DesktopStoreWorker(std::string label) : loop_(std::make_unique<Loop>()) {
+DesktopStoreWorker::DesktopStoreWorker(std::string label, std::string startedThreadsLabel)
+    : loop_(std::make_unique<Loop>()) {
     Loop* loop = loop_.get();
+    loop->startedThreadsLabel = std::move(startedThreadsLabel);
     loop->thread = std::thread([loop, label] {
         nameThread(pthread_self(), label);
         // Objects made here (the registry, clients and views) signal on this context.
@@ -103,7 +111,8 @@ void DesktopStoreWorker::post(Job job) {
     if (!loop_ || loop_->stopping) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), &loop_->stopping},
+    g_source_set_callback(source, runDesktopPosted,
+                          new DesktopPosted{std::move(job), &loop_->stopping, &loop_->startedThreadsLabel},
                           freeDesktopPosted);
     g_source_attach(source, loop_->context);
     g_source_unref(source);

@@ -8,6 +8,9 @@
 
 namespace perchlight {
 
+// The label of the threads Evolution Data Server's libraries start.
+inline constexpr const char* desktopLibraryThreadLabel = "app.perchlight.eds-lib";
+
 // One thread of the desktop calendar store. It runs a GLib main loop on a
 // context of its own, so objects made here deliver their signals here,
 // between the jobs, and never on the UI thread; jobs run in order.
@@ -15,9 +18,12 @@ namespace perchlight {
 // Stopping never waits on the store: a job still inside the library when
 // the time given is up is left behind (with the loop it runs on), not
 // joined; what it uses must be its own (shared) to outlive its owner.
+//
+// Threads that the library starts from this one inherit its name: after each
+// job they are given `startedThreadsLabel` (none: they keep it).
 class DesktopStoreWorker final : public Executor {
 public:
-    explicit DesktopStoreWorker(std::string label);
+    explicit DesktopStoreWorker(std::string label, std::string startedThreadsLabel = {});
     ~DesktopStoreWorker() override;  // stop(), then finish() within half a second
     DesktopStoreWorker(const DesktopStoreWorker&) = delete;
     DesktopStoreWorker& operator=(const DesktopStoreWorker&) = delete;
