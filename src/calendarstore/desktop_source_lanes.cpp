@@ -4,7 +4,6 @@
 
 #include <pthread.h>
 
-#include "calendarstore/desktop_store_worker.h"
 #include "platform/thread_name.h"
 
 namespace perchlight {
@@ -35,8 +34,6 @@ std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std:
         lanes->wake_.notify_all();
         // Outside the lock: it may start the lane's next call.
         if (afterwards) afterwards();
-        // Last: the source is free before this looks through the process's threads.
-        nameThreadsStartedHere(desktopLibraryThreadLabel);
     }).detach();
     return ticket;
 }

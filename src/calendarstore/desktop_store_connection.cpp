@@ -411,11 +411,13 @@ void DesktopStoreConnection::start() {
     if (!wanted_ || calls_) return;
     calls_ = std::make_shared<DesktopStoreCalls>(listeners_, writeTiming_);
     // Each thread's name says the store and its job (the folder's stores are
-    // "vdir-"); the threads Evolution Data Server's libraries start from these
-    // show as "pl-eds-lib".
-    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-loop", desktopLibraryThreadLabel);
-    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-rem", desktopLibraryThreadLabel);
-    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-cal", desktopLibraryThreadLabel);
+    // "vdir-"). The threads Evolution Data Server's libraries start from the
+    // loop (the registry's, the clients') show as "pl-eds-lib". Only the loop
+    // looks for them: looking after every queue job and lane call as well
+    // made a write right after a read find its list still busy.
+    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-loop", "app.perchlight.eds-lib");
+    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-rem");
+    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-cal");
     loop_->post([calls = calls_, context = loop_->context()] { calls->connect(context); });
 }
 

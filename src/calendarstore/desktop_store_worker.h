@@ -8,9 +8,6 @@
 
 namespace perchlight {
 
-// The label of the threads Evolution Data Server's libraries start.
-inline constexpr const char* desktopLibraryThreadLabel = "app.perchlight.eds-lib";
-
 // One thread of the desktop calendar store. It runs a GLib main loop on a
 // context of its own, so objects made here deliver their signals here,
 // between the jobs, and never on the UI thread; jobs run in order.
