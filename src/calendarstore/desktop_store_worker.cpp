@@ -18,6 +18,7 @@ struct DesktopStoreWorker::Loop {
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     std::atomic<bool> stopping{false};
     std::string startedThreadsLabel;
+    int threadsSeen = 0;  // the process's threads after the last look (loop thread)
     std::mutex mutex;
     std::condition_variable endedSignal;
     bool ended = false;
@@ -33,15 +34,20 @@ namespace {
 
 struct DesktopPosted {
     DesktopStoreWorker::Job job;
-    std::atomic<bool>* stopping;
-    const std::string* startedThreadsLabel;
+    DesktopStoreWorker::Loop* loop;
 };
 
 gboolean runDesktopPosted(gpointer data) {
     auto* posted = static_cast<DesktopPosted*>(data);
-    if (posted->stopping->load()) return G_SOURCE_REMOVE;
+    DesktopStoreWorker::Loop& loop = *posted->loop;
+    if (loop.stopping.load()) return G_SOURCE_REMOVE;
     posted->job();
-    if (!posted->startedThreadsLabel->empty()) nameThreadsStartedHere(*posted->startedThreadsLabel);
+    // Only when the process's count of threads moved: a job rarely starts one.
+    if (!loop.startedThreadsLabel.empty()) {
+        const int threads = processThreadCount();
+        if (threads != loop.threadsSeen) nameThreadsStartedHere(loop.startedThreadsLabel);
+        loop.threadsSeen = threads;
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -111,9 +117,7 @@ void DesktopStoreWorker::post(Job job) {
     if (!loop_ || loop_->stopping) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runDesktopPosted,
-                          new DesktopPosted{std::move(job), &loop_->stopping, &loop_->startedThreadsLabel},
-                          freeDesktopPosted);
+    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), loop_.get()}, freeDesktopPosted);
     g_source_attach(source, loop_->context);
     g_source_unref(source);
 }

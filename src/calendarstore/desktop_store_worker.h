@@ -35,8 +35,9 @@ public:
     // belong on this thread.
     void* context() const;
 
+    struct Loop;  // the thread and its GLib loop, known to this class's file alone
+
 private:
-    struct Loop;
     std::unique_ptr<Loop> loop_;
 };
 

@@ -39,6 +39,27 @@ void nameThread(pthread_t thread, std::string_view label) {
     pthread_setname_np(thread, shownThreadName(label).c_str());
 }
 
+int processThreadCount() {
+    const int fd = ::open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[1024];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    // The command's name may hold spaces and parentheses: fields count from the last ')'.
+    const char* field = std::strrchr(text, ')');
+    if (!field) return 0;
+    // After the name: state (3), ppid, pgrp, session, tty, tpgid, flags, minflt,
+    // cminflt, majflt, cmajflt, utime, stime, cutime, cstime, priority, nice,
+    // num_threads (20).
+    for (int number = 2; number < 20; ++number) {
+        field = std::strchr(field + 1, ' ');
+        if (!field) return 0;
+    }
+    return static_cast<int>(std::strtol(field + 1, nullptr, 10));
+}
+
 void nameThreadsStartedHere(std::string_view label) {
     char own[16] = {};
     if (pthread_getname_np(pthread_self(), own, sizeof own) != 0) return;

@@ -24,4 +24,8 @@ void nameThread(pthread_t thread, std::string_view label);
 // number of threads; any thread.
 void nameThreadsStartedHere(std::string_view label);
 
+// How many threads the process has (/proc/self/stat, one small read); 0 when
+// it cannot tell. A caller looks for new threads only when this changed.
+int processThreadCount();
+
 }  // namespace perchlight

@@ -76,8 +76,10 @@ TEST(ThreadNameTest, ThreadsStartedFromOursTakeTheirOwnName) {
     bool named = false;
     std::string started;
     std::string starter;
+    int threadsWithChild = 0;
     std::promise<void> release;
     std::thread other([ended = release.get_future()] { ended.wait(); });
+    const int threadsBefore = processThreadCount();
     nameThread(other.native_handle(), "app.perchlight.bystander");
     std::thread owner([&] {
         nameThread(pthread_self(), "app.perchlight.eds-loop");
@@ -86,6 +88,7 @@ TEST(ThreadNameTest, ThreadsStartedFromOursTakeTheirOwnName) {
             changed.wait(lock, [&] { return named; });
             started = shownName(pthread_self());
         });
+        threadsWithChild = processThreadCount();
         nameThreadsStartedHere("app.perchlight.eds-lib");
         starter = shownName(pthread_self());
         {
@@ -96,6 +99,8 @@ TEST(ThreadNameTest, ThreadsStartedFromOursTakeTheirOwnName) {
         child.join();
     });
     owner.join();
+    EXPECT_GT(threadsBefore, 1) << "this one and the bystander at least";
+    EXPECT_GT(threadsWithChild, 3) << "with the owner and its child";
     EXPECT_EQ(starter, "pl-eds-loop");
     EXPECT_EQ(started, "pl-eds-lib");
     EXPECT_EQ(shownName(other.native_handle()), "pl-bystander");
