@@ -15,10 +15,21 @@ namespace perchlight {
 
 struct DesktopStoreWorker::Loop {
     GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    // Running from the start: the thread iterates it until it is told to quit.
+    GMainLoop* loop = g_main_loop_new(context, TRUE);
     std::atomic<bool> stopping{false};
     std::string startedThreadsLabel;
     int threadsSeen = 0;  // the process's threads after the last look (loop thread)
+
+    // The threads the library started from this one since the last look get
+    // their own name; looked for only when the process's count of threads
+    // moved (one small read), as a dispatch rarely starts one.
+    void nameStartedThreads() {
+        if (startedThreadsLabel.empty()) return;
+        const int threads = processThreadCount();
+        if (threads != threadsSeen) nameThreadsStartedHere(startedThreadsLabel);
+        threadsSeen = threads;
+    }
     std::mutex mutex;
     std::condition_variable endedSignal;
     bool ended = false;
@@ -34,20 +45,12 @@ namespace {
 
 struct DesktopPosted {
     DesktopStoreWorker::Job job;
-    DesktopStoreWorker::Loop* loop;
+    std::atomic<bool>* stopping;
 };
 
 gboolean runDesktopPosted(gpointer data) {
     auto* posted = static_cast<DesktopPosted*>(data);
-    DesktopStoreWorker::Loop& loop = *posted->loop;
-    if (loop.stopping.load()) return G_SOURCE_REMOVE;
-    posted->job();
-    // Only when the process's count of threads moved: a job rarely starts one.
-    if (!loop.startedThreadsLabel.empty()) {
-        const int threads = processThreadCount();
-        if (threads != loop.threadsSeen) nameThreadsStartedHere(loop.startedThreadsLabel);
-        loop.threadsSeen = threads;
-    }
+    if (!posted->stopping->load()) posted->job();
     return G_SOURCE_REMOVE;
 }
 
@@ -68,7 +71,13 @@ DesktopStoreWorker::DesktopStoreWorker(std::string label, std::string startedThr
         nameThread(pthread_self(), label);
         // Objects made here (the registry, clients and views) signal on this context.
         g_main_context_push_thread_default(loop->context);
-        g_main_loop_run(loop->loop);
+        // Iterated here rather than by g_main_loop_run, so that the threads
+        // started in any dispatch (a job, the registry's or a client's
+        // signals) are named after it.
+        while (g_main_loop_is_running(loop->loop)) {
+            g_main_context_iteration(loop->context, TRUE);
+            loop->nameStartedThreads();
+        }
         // Sources still queued are dropped, their jobs unrun.
         while (g_main_context_iteration(loop->context, FALSE)) {}
         g_main_context_pop_thread_default(loop->context);
@@ -117,7 +126,8 @@ void DesktopStoreWorker::post(Job job) {
     if (!loop_ || loop_->stopping) return;
     GSource* source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), loop_.get()}, freeDesktopPosted);
+    g_source_set_callback(source, runDesktopPosted, new DesktopPosted{std::move(job), &loop_->stopping},
+                          freeDesktopPosted);
     g_source_attach(source, loop_->context);
     g_source_unref(source);
 }

@@ -16,8 +16,9 @@ namespace perchlight {
 // the time given is up is left behind (with the loop it runs on), not
 // joined; what it uses must be its own (shared) to outlive its owner.
 //
-// Threads that the library starts from this one inherit its name: after each
-// job they are given `startedThreadsLabel` (none: they keep it).
+// Threads that the library starts from this one inherit its name: after the
+// dispatch that started them they are given `startedThreadsLabel` (none:
+// they keep it).
 class DesktopStoreWorker final : public Executor {
 public:
     explicit DesktopStoreWorker(std::string label, std::string startedThreadsLabel = {});
@@ -35,9 +36,8 @@ public:
     // belong on this thread.
     void* context() const;
 
-    struct Loop;  // the thread and its GLib loop, known to this class's file alone
-
 private:
+    struct Loop;
     std::unique_ptr<Loop> loop_;
 };
 
