@@ -13,8 +13,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Perchlight developers <support@perchlight.app>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# dpkg-shlibdeps must not look for the app's own private library among the
-# system's: the program loads it by path, nothing links it.
+# dpkg-shlibdeps must not look for the app's own private libraries among the
+# system's: the program loads its library by path, and that library and the
+# desktop calendars' module find the shared calendar code beside them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/src)
 # A session bus serves single instance, notifications, the tray and MPRIS.
 # (Qt's X11 platform plugin ships in libqt6gui6, which the library links.)

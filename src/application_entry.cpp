@@ -147,8 +147,14 @@ int runPerchlight(int argc, char** argv) {
         return 1;
     }
     // The time zone's rules, which the clock's watch reads before the corner
-    // is built, load on another core while Qt starts.
-    std::jthread zoneRules([] { (void)DayCalendar::system().utcOffsetSeconds(Date::now()); });
+    // is built, load on another core while Qt starts. From here on this
+    // thread changes the environment (the display's variables, Qt's start,
+    // their restoring, the bus address) while that one runs, so that one reads
+    // none of it: it is handed what it needs, read here before any change.
+    // A zone it cannot tell so is left to the first question, on this thread.
+    std::jthread zoneRules([variables = ZoneVariables::ofProcess()] {
+        if (readZoneInForce(variables)) (void)DayCalendar::system().utcOffsetSeconds(Date::now());
+    });
     nameThread(zoneRules.native_handle(), "app.perchlight.zone-rules");
     ConnectionEnvironment connection;
     const auto variable = [](const char* name) { return static_cast<const char*>(std::getenv(name)); };

@@ -25,6 +25,7 @@ set -e
 case "$message" in *"needs a graphical session"*) ;; *) fail "installed program said: $message" ;; esac
 
 for file in "lib/perchlight/libperchlight-app.so" "lib/perchlight/libperchlight-desktop-calendars.so" \
+            "lib/perchlight/libperchlight-calendar-shared.so" \
             "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml" \
             "share/icons/hicolor/scalable/apps/$app_id.svg" "share/icons/hicolor/48x48/apps/$app_id.png" \
             "share/icons/hicolor/256x256/apps/$app_id.png"; do
@@ -44,6 +45,26 @@ esac
 case " $(needs "$prefix/lib/perchlight/libperchlight-desktop-calendars.so" | tr '\n' ' ')" in
   *" libecal-"*) ;;
   *) fail "the desktop calendars' module does not link libecal" ;;
+esac
+# One libical lock in the process: the lock's code is defined in the shared
+# calendar library alone, which the app library and the module both load
+# from beside them; the module carries no copy of it, nor of the app's
+# windows (Qt Widgets, X11).
+defines_lock() { nm -D --defined-only "$1" 2>/dev/null | grep -q ' _ZN10perchlight11LibicalLockC[12]Ev$'; }
+holds_lock() { nm --defined-only "$1" 2>/dev/null | grep -q ' _ZN10perchlight11LibicalLockC[12]Ev$'; }
+private="$prefix/lib/perchlight"
+defines_lock "$private/libperchlight-calendar-shared.so" || fail "the shared calendar library does not export the libical lock"
+for object in "$private/libperchlight-app.so" "$private/libperchlight-desktop-calendars.so"; do
+  if defines_lock "$object" || holds_lock "$object"; then fail "$(basename "$object") has a libical lock of its own"; fi
+  case " $(needs "$object" | tr '\n' ' ')" in
+    *" libperchlight-calendar-shared.so "*) ;;
+    *) fail "$(basename "$object") does not load the shared calendar library" ;;
+  esac
+  runpath=$(readelf -d "$object" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
+  [ "$runpath" = '$ORIGIN' ] || fail "$(basename "$object") looks for its libraries in: $runpath"
+done
+case " $(needs "$private/libperchlight-desktop-calendars.so" | tr '\n' ' ')" in
+  *" libQt6Widgets"*|*" libQt6Gui"*|*" libX11"*|*" libxcb"*) fail "the desktop calendars' module needs the app's window libraries" ;;
 esac
 [ -x "$prefix/lib/perchlight/perchlight-nowplaying" ] || fail "the adapter is not in the private folder"
 # Nothing private in the launcher's folder.

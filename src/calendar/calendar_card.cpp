@@ -331,7 +331,8 @@ CalendarStatusInputs CalendarCard::statusInputs() const {
             calendar_.settings().calendarIDs.empty(),
             !agenda.browsableEvents.empty(),
             !agenda.allDay.empty(),
-            readsDesktopStore && readsDesktopStore()};
+            readsDesktopStore && readsDesktopStore(),
+            storeAbsence ? storeAbsence() : std::string()};
 }
 
 bool CalendarCard::showsEvent() const { return calendar_.agenda().selected() != nullptr; }

@@ -47,6 +47,8 @@ public:
     std::function<void()> openCalendarSettings;
     // Whether the desktop's calendars are read rather than a calendar folder (its words).
     std::function<bool()> readsDesktopStore;
+    // Why the store in use is not there (the status line says it); empty when it is.
+    std::function<std::string()> storeAbsence;
     // Called with each popover window before it shows, so the corner counts
     // it as an interaction (it stays open, Smart Focus keeps its card).
     std::function<void(QWidget* window)> popoverWillShow;

@@ -13,6 +13,8 @@ bool canAsk(CalendarAuthorization access) {
 }  // namespace
 
 std::string calendarStatusMessage(const CalendarStatusInputs& inputs) {
+    if (inputs.authorization == CalendarAuthorization::restricted && !inputs.storeAbsence.empty())
+        return inputs.storeAbsence;
     if (inputs.errorMessage)
         return inputs.readsDesktopStore ? calendarTextForDesktop(*inputs.errorMessage) : *inputs.errorMessage;
     switch (inputs.authorization) {

@@ -19,6 +19,9 @@ struct CalendarStatusInputs {
     bool hasBrowsableEvents = false;
     bool hasAllDayEvents = false;  // in the agenda
     bool readsDesktopStore = false;  // the desktop's calendars, not a folder
+    // Why the store in use is not there, in the app's words; empty when the
+    // access itself says it.
+    std::string storeAbsence;
 };
 
 enum class CalendarStatusAction { showAllDayEvents, openCalendarSettings, connect, none };

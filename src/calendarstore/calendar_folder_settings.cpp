@@ -11,27 +11,6 @@ std::string storedCalendarFolder(const KeyValueStore& settings) {
     return settings.stringValue(CalendarFolderKeys::folder).value_or("");
 }
 
-std::string withoutMailto(std::string address) {
-    if (address.size() >= 7) {
-        std::string scheme = address.substr(0, 7);
-        for (char& c : scheme) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (scheme == "mailto:") address.erase(0, 7);
-    }
-    return address;
-}
-
-std::vector<std::string> parseUserAddresses(std::string_view text) {
-    std::vector<std::string> found;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find_first_of(",; \t\r\n", at), text.size());
-        std::string part = withoutMailto(std::string(text.substr(at, end - at)));
-        if (!part.empty()) found.push_back(std::move(part));
-        at = end + 1;
-    }
-    return found;
-}
-
 std::vector<std::string> storedUserAddresses(const KeyValueStore& settings) {
     return parseUserAddresses(settings.stringValue(CalendarFolderKeys::addresses).value_or(""));
 }

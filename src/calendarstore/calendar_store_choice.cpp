@@ -19,7 +19,8 @@ void storeCalendarStoreChoice(KeyValueStore& settings, CalendarStoreKind kind) {
 
 CalendarStoreKind calendarStoreInUse(std::optional<CalendarStoreKind> chosen, bool hasFolder, DesktopStoreState state) {
     if (chosen) return *chosen;
-    if (hasFolder || state == DesktopStoreState::unavailable) return CalendarStoreKind::folder;
+    if (hasFolder || state == DesktopStoreState::unavailable || state == DesktopStoreState::missing)
+        return CalendarStoreKind::folder;
     return CalendarStoreKind::desktop;
 }
 
@@ -43,8 +44,14 @@ std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state) 
     case DesktopStoreState::unavailable:
         return "Desktop calendars aren\u2019t available here: Evolution Data Server isn\u2019t installed or "
                "isn\u2019t running.";
+    case DesktopStoreState::missing: return desktopCalendarsPartMissing;
     }
     return {};
+}
+
+bool desktopCalendarsPartIsMissing(const CalendarStoreStatus* status) {
+    if (!status || !status->inUse || !status->desktopState) return false;
+    return status->inUse() == CalendarStoreKind::desktop && status->desktopState() == DesktopStoreState::missing;
 }
 
 RemindersStorePlace remindersStorePlace(const CalendarStoreStatus* status) {

@@ -36,6 +36,14 @@ CalendarStoreKind calendarStoreInUse(const KeyValueStore& settings, DesktopCalen
 // The one sentence the Reminders and Calendar pages show under the choice.
 std::string calendarStoreNote(CalendarStoreKind inUse, DesktopStoreState state);
 
+// What the cards and the pages say when the module that reads the desktop
+// calendars did not load: the app's own part, which reinstalling brings back.
+inline constexpr const char* desktopCalendarsPartMissing =
+    "Perchlight's desktop calendars part is missing. Reinstall Perchlight.";
+// The same in the Reminders card's narrow message, which breaks where told.
+inline constexpr const char* desktopCalendarsPartMissingLines =
+    "Perchlight's desktop\ncalendars part is\nmissing. Reinstall\nPerchlight.";
+
 // What the pages and the Reminders card say about where calendars come from,
 // asked of the stores themselves each time. Main thread.
 struct CalendarStoreStatus {
@@ -50,5 +58,10 @@ struct CalendarStoreStatus {
 // The Reminders page's and card's words for the store in use; the calendar
 // folder's without a status.
 RemindersStorePlace remindersStorePlace(const CalendarStoreStatus* status);
+
+// Whether the desktop calendars are in use without their module, which the
+// cards then name (`desktopCalendarsPartMissing`); the store's own state
+// says the rest.
+bool desktopCalendarsPartIsMissing(const CalendarStoreStatus* status);
 
 }  // namespace perchlight

@@ -41,8 +41,7 @@ public:
 
     ReminderAuthorization authorization() const override {
         if (store_) return store_->authorization();
-        return module_.state() == DesktopStoreState::unavailable ? ReminderAuthorization::restricted
-                                                                 : ReminderAuthorization::notDetermined;
+        return module_.loadFailed() ? ReminderAuthorization::restricted : ReminderAuthorization::notDetermined;
     }
     void requestAccess(Reply<ReminderAuthorization> reply) override {
         if (RemindersStore* store = started()) return store->requestAccess(std::move(reply));
@@ -107,8 +106,7 @@ public:
 
     CalendarAuthorization authorization() const override {
         if (store_) return store_->authorization();
-        return module_.state() == DesktopStoreState::unavailable ? CalendarAuthorization::restricted
-                                                                 : CalendarAuthorization::notDetermined;
+        return module_.loadFailed() ? CalendarAuthorization::restricted : CalendarAuthorization::notDetermined;
     }
     void requestAccess(AccessCompletion completion) override {
         if (CalendarReading* store = started()) return store->requestAccess(std::move(completion));
@@ -193,7 +191,7 @@ void DesktopCalendarsModule::start() {
 
 DesktopStoreState DesktopCalendarsModule::state() const {
     if (backend_) return backend_->state();
-    return failed_ ? DesktopStoreState::unavailable : DesktopStoreState::idle;
+    return failed_ ? DesktopStoreState::missing : DesktopStoreState::idle;
 }
 
 std::unique_ptr<RemindersStore> DesktopCalendarsModule::makeReminders(std::function<void()> changed) {

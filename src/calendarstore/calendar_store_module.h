@@ -35,8 +35,9 @@ inline constexpr const char* desktopCalendarsModuleEntry = "perchlight_desktop_s
 // first time the store starts: its libraries, some thirty that nothing else
 // loads, stay out of every start that does not read the desktop calendars.
 // Until then the stores answer as the store does before it starts; a module
-// that does not load answers as a store that is not there (`unavailable`),
-// its cause logged. Main thread.
+// that does not load answers as a store that is not there, in the state of
+// its own (`missing`) that the app names in its words, its cause logged.
+// Main thread.
 class DesktopCalendarsModule {
 public:
     // Loads the backend; null when it cannot (having logged why).
@@ -59,6 +60,7 @@ public:
     void start();
     DesktopStoreState state() const;
     bool loaded() const { return backend_ != nullptr; }
+    bool loadFailed() const { return failed_; }
 
     // The reminders' and the calendar's stores, over the module's once it
     // loads; this object must outlive them.

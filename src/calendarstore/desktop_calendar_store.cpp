@@ -26,7 +26,8 @@ CalendarAuthorization DesktopCalendarStore::authorization() const {
     case DesktopStoreState::idle:
     case DesktopStoreState::connecting: return CalendarAuthorization::notDetermined;
     case DesktopStoreState::connected: return CalendarAuthorization::authorized;
-    case DesktopStoreState::unavailable: return CalendarAuthorization::restricted;
+    case DesktopStoreState::unavailable:
+    case DesktopStoreState::missing: return CalendarAuthorization::restricted;
     }
     return CalendarAuthorization::restricted;
 }

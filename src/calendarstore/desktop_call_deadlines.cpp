@@ -5,6 +5,7 @@
 #include <pthread.h>
 
 #include "calendarstore/calendarstore_log.h"
+#include "platform/thread_name.h"
 
 namespace perchlight {
 
@@ -75,7 +76,7 @@ void DesktopCallDeadlines::answered(const std::string& source, const char* call)
 }
 
 void DesktopCallDeadlines::run() {
-    pthread_setname_np(pthread_self(), "pl-deadlines");
+    nameThread(pthread_self(), "app.perchlight.eds-deadline");
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         const DesktopClock::time_point now = DesktopClock::now();

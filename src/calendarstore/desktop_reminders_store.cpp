@@ -13,7 +13,8 @@ ReminderAuthorization desktopReminderAccess(DesktopStoreState state) {
     case DesktopStoreState::idle:
     case DesktopStoreState::connecting: return ReminderAuthorization::notDetermined;
     case DesktopStoreState::connected: return ReminderAuthorization::authorized;
-    case DesktopStoreState::unavailable: return ReminderAuthorization::restricted;
+    case DesktopStoreState::unavailable:
+    case DesktopStoreState::missing: return ReminderAuthorization::restricted;
     }
     return ReminderAuthorization::restricted;
 }

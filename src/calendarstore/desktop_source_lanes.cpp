@@ -4,6 +4,8 @@
 
 #include <pthread.h>
 
+#include "platform/thread_name.h"
+
 namespace perchlight {
 
 std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std::string& uid,
@@ -20,7 +22,7 @@ std::shared_ptr<DesktopSourceLanes::Ticket> DesktopSourceLanes::start(const std:
     }
     auto ticket = std::make_shared<Ticket>();
     std::thread([lanes = shared_from_this(), ticket, uid, call = std::move(call)] {
-        pthread_setname_np(pthread_self(), "pl-source-lane");
+        nameThread(pthread_self(), "app.perchlight.eds-lane");
         call();
         std::function<void()> afterwards;
         {

@@ -410,9 +410,14 @@ DesktopStoreState DesktopStoreConnection::state() const { return calls_ ? calls_
 void DesktopStoreConnection::start() {
     if (!wanted_ || calls_) return;
     calls_ = std::make_shared<DesktopStoreCalls>(listeners_, writeTiming_);
-    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.desktop-calendars");
-    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.reminders");
-    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.calendar");
+    // Each thread's name says the store and its job (the folder's stores are
+    // "vdir-"). The threads Evolution Data Server's libraries start from the
+    // loop (the registry's, the clients') show as "pl-eds-lib". Only the loop
+    // looks for them: looking after every queue job and lane call as well
+    // made a write right after a read find its list still busy.
+    loop_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-loop", "app.perchlight.eds-lib");
+    reminders_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-rem");
+    calendar_ = std::make_unique<DesktopStoreWorker>("app.perchlight.eds-cal");
     loop_->post([calls = calls_, context = loop_->context()] { calls->connect(context); });
 }
 

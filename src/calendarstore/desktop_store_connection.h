@@ -25,8 +25,9 @@ class DesktopStoreWorker;
 
 // Where the desktop's calendar store (Evolution Data Server) stands: not
 // started (no card reads it), still answering its first call, answering, or
-// not there (not installed, or no session bus).
-enum class DesktopStoreState { idle, connecting, connected, unavailable };
+// not there (not installed, or no session bus); `missing`: this app's own
+// module that reads it did not load (a package that lost the file).
+enum class DesktopStoreState { idle, connecting, connected, unavailable, missing };
 
 // The store's two serial queues, one per card, so that task lists never
 // wait behind calendars.

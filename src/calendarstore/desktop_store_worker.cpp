@@ -5,7 +5,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/thread_name.h"
 
@@ -13,8 +15,21 @@ namespace perchlight {
 
 struct DesktopStoreWorker::Loop {
     GMainContext* context = g_main_context_new();
-    GMainLoop* loop = g_main_loop_new(context, FALSE);
+    // Running from the start: the thread iterates it until it is told to quit.
+    GMainLoop* loop = g_main_loop_new(context, TRUE);
     std::atomic<bool> stopping{false};
+    std::string startedThreadsLabel;
+    int threadsSeen = 0;  // the process's threads after the last look (loop thread)
+
+    // The threads the library started from this one since the last look get
+    // their own name; looked for only when the process's count of threads
+    // moved (one small read), as a dispatch rarely starts one.
+    void nameStartedThreads() {
+        if (startedThreadsLabel.empty()) return;
+        const int threads = processThreadCount();
+        if (threads != threadsSeen) nameThreadsStartedHere(startedThreadsLabel);
+        threadsSeen = threads;
+    }
     std::mutex mutex;
     std::condition_variable endedSignal;
     bool ended = false;
@@ -48,13 +63,21 @@ gboolean quitDesktopLoop(gpointer data) {
 
 }  // namespace
 
-DesktopStoreWorker::DesktopStoreWorker(std::string label) : loop_(std::make_unique<Loop>()) {
+DesktopStoreWorker::DesktopStoreWorker(std::string label, std::string startedThreadsLabel)
+    : loop_(std::make_unique<Loop>()) {
     Loop* loop = loop_.get();
+    loop->startedThreadsLabel = std::move(startedThreadsLabel);
     loop->thread = std::thread([loop, label] {
         nameThread(pthread_self(), label);
         // Objects made here (the registry, clients and views) signal on this context.
         g_main_context_push_thread_default(loop->context);
-        g_main_loop_run(loop->loop);
+        // Iterated here rather than by g_main_loop_run, so that the threads
+        // started in any dispatch (a job, the registry's or a client's
+        // signals) are named after it.
+        while (g_main_loop_is_running(loop->loop)) {
+            g_main_context_iteration(loop->context, TRUE);
+            loop->nameStartedThreads();
+        }
         // Sources still queued are dropped, their jobs unrun.
         while (g_main_context_iteration(loop->context, FALSE)) {}
         g_main_context_pop_thread_default(loop->context);

@@ -15,9 +15,13 @@ namespace perchlight {
 // Stopping never waits on the store: a job still inside the library when
 // the time given is up is left behind (with the loop it runs on), not
 // joined; what it uses must be its own (shared) to outlive its owner.
+//
+// Threads that the library starts from this one inherit its name: after the
+// dispatch that started them they are given `startedThreadsLabel` (none:
+// they keep it).
 class DesktopStoreWorker final : public Executor {
 public:
-    explicit DesktopStoreWorker(std::string label);
+    explicit DesktopStoreWorker(std::string label, std::string startedThreadsLabel = {});
     ~DesktopStoreWorker() override;  // stop(), then finish() within half a second
     DesktopStoreWorker(const DesktopStoreWorker&) = delete;
     DesktopStoreWorker& operator=(const DesktopStoreWorker&) = delete;

@@ -160,7 +160,7 @@ VdirCalendarStore::VdirCalendarStore(Options options, QObject* parent) : QObject
     if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.userAddresses) options_.userAddresses = [] { return std::vector<std::string>(); };
     if (!options_.now) options_.now = systemWallClock();
-    if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.calendar");
+    if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.vdir-cal");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
     monitor_ =

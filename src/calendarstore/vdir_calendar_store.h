@@ -33,7 +33,7 @@ using VdirRenewedIDs = std::map<std::string, std::string>;
 
 // The calendars of a calendar folder in the vdir layout, read only: a
 // calendar per collection holding events (or nothing), an event per `.ics`
-// file. Reads run on "app.perchlight.calendar"; answers come back on the
+// file. Reads run on "app.perchlight.vdir-cal"; answers come back on the
 // main thread. Changes of the folder's files are announced by `filesChanged()`.
 class VdirCalendarStore final : public QObject, public CalendarReading {
     Q_OBJECT

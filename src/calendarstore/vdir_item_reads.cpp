@@ -4,11 +4,15 @@
 #include <atomic>
 #include <exception>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
+#include <pthread.h>
+
 #include "calendarstore/calendarstore_log.h"
 #include "platform/file_descriptor.h"
+#include "platform/thread_name.h"
 
 namespace perchlight {
 
@@ -127,11 +131,20 @@ void readItemsOnThreads(const VdirFolder& folder, const std::string& collectionI
             if (!failure) failure = std::current_exception();
         }
     };
+    // A helper shows as its store's queue with "-rd" ("pl-vdir-rem-rd"), not
+    // as the queue itself, whose name it would inherit.
+    char queueName[16] = {};
+    pthread_getname_np(pthread_self(), queueName, sizeof queueName);
+    const std::string helperName = std::string(queueName) + "-rd";
+    const auto helperWork = [&work, &helperName] {
+        nameThread(pthread_self(), helperName);
+        work();
+    };
     std::vector<std::thread> helpers;
     helpers.reserve(useful - 1);
     for (std::size_t i = 1; i < useful; ++i) {
         try {
-            helpers.emplace_back(work);
+            helpers.emplace_back(helperWork);
         } catch (const std::system_error& error) {
             // The threads made so far (this one at least) read every file.
             qCDebug(calendarStoreLog()) << "reading the folder on fewer threads:" << error.what();

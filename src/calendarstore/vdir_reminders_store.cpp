@@ -134,7 +134,7 @@ VdirRemindersStore::VdirRemindersStore(Options options, QObject* parent)
     if (!options_.folder) options_.folder = [] { return std::string(); };
     if (!options_.localZone) options_.localZone = zoneIdInForce;
     if (!options_.now) options_.now = systemWallClock();
-    if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.reminders");
+    if (!options_.executor) options_.executor = std::make_unique<SerialExecutor>("app.perchlight.vdir-rem");
     executor_ = std::move(options_.executor);
     listings_ = options_.listings ? options_.listings : std::make_shared<VdirListingShare>();
     monitor_ =
@@ -337,19 +337,6 @@ std::optional<std::pair<std::string, std::string>> VdirRemindersStore::splitRemi
     const auto slash = id.rfind('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == id.size()) return std::nullopt;
     return std::make_pair(id.substr(0, slash), id.substr(slash + 1));
-}
-
-std::optional<ReminderColor> VdirRemindersStore::parseColor(const std::string& text) {
-    if ((text.size() != 7 && text.size() != 9) || text[0] != '#') return std::nullopt;
-    int parts[3];
-    for (int i = 0; i < 3; ++i) {
-        const std::string hex = text.substr(1 + 2 * i, 2);
-        if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) return std::nullopt;
-        parts[i] = std::stoi(hex, nullptr, 16);
-    }
-    if (text.size() == 9 && text.substr(7).find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        return std::nullopt;
-    return ReminderColor::make(parts[0] / 255.0, parts[1] / 255.0, parts[2] / 255.0);
 }
 
 }  // namespace perchlight

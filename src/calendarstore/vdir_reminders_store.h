@@ -26,7 +26,7 @@ using VdirTodoCache = VdirParseCache<ParsedTodo>;
 
 // Reminders kept as to-dos in a calendar folder in the vdir layout, as
 // vdirsyncer syncs them and todoman reads them: a list per collection, an
-// item per `.ics` file. Reads and writes run on "app.perchlight.reminders";
+// item per `.ics` file. Reads and writes run on "app.perchlight.vdir-rem";
 // replies come back on the main thread. Changes of the folder's files are
 // announced by `filesChanged()`.
 class VdirRemindersStore final : public QObject, public RemindersStore {

@@ -15,6 +15,7 @@
 #include <unicode/basictz.h>
 #include <unicode/simpletz.h>
 #include <unicode/timezone.h>
+#include <unicode/putil.h>
 #include <unicode/unistr.h>
 
 namespace perchlight {
@@ -107,20 +108,22 @@ bool isKnownZone(std::string_view id) {
     return zone != nullptr && *zone != icu::TimeZone::getUnknown();
 }
 
-// The zone `TZ` names, if it names one the zone rules know: a zone id, or a
-// zone file (absolute, or under the zone folder as the C library reads a
-// relative name), known by its link's name or its bytes as the host zone is.
-// A POSIX rule ("CET-1CEST") is left to ICU's host zone detection.
-std::optional<std::string> zoneFromEnvironment() {
-    const char* value = std::getenv("TZ");
-    if (value == nullptr) return std::nullopt;
-    std::string_view id(value);
+// The zone a `TZ` value names, if it names one the zone rules know: a zone
+// id, or a zone file (absolute, or under the zone folder as the C library
+// reads a relative name), known by its link's name or its bytes as the host
+// zone is. A POSIX rule ("CET-1CEST") is left to ICU's host zone detection.
+std::optional<std::string> zoneFromTZ(std::string_view id, const std::filesystem::path& folder) {
     if (!id.empty() && id.front() == ':') id.remove_prefix(1);
     if (id.empty()) return "UTC";
     if (id.front() != '/' && isKnownZone(id)) return std::string(id);
-    const std::filesystem::path folder = zoneinfoFolder();
     const std::filesystem::path file = id.front() == '/' ? std::filesystem::path(id) : folder / id;
     return zoneIdOfFile(file, folder);
+}
+
+std::optional<std::string> zoneFromEnvironment() {
+    const char* value = std::getenv("TZ");
+    if (value == nullptr) return std::nullopt;
+    return zoneFromTZ(value, zoneinfoFolder());
 }
 
 std::string hostZoneId() {
@@ -259,6 +262,35 @@ std::string dayKey(Date date, const DayCalendar& calendar) {
 std::string zoneIdInForce() {
     if (auto fromEnvironment = zoneFromEnvironment()) return *fromEnvironment;
     return hostZoneId();
+}
+
+ZoneVariables ZoneVariables::ofProcess() {
+    ZoneVariables variables;
+    if (const char* value = std::getenv("TZ")) variables.tz = value;
+    variables.zoneinfoFolder = perchlight::zoneinfoFolder();
+    (void)u_getDataDirectory();
+    UErrorCode status = U_ZERO_ERROR;
+    (void)u_getTimeZoneFilesDirectory(&status);
+    return variables;
+}
+
+std::optional<std::string> zoneIdInForceFrom(const ZoneVariables& variables) {
+    if (variables.tz) return zoneFromTZ(*variables.tz, variables.zoneinfoFolder);
+    return zoneIdOfFile("/etc/localtime", variables.zoneinfoFolder);
+}
+
+bool readZoneInForce(const ZoneVariables& variables) {
+    const auto id = zoneIdInForceFrom(variables);
+    if (!id) return false;
+    auto zone = zoneNamed(*id);
+    ZoneInForce& shared = zoneInForce();
+    std::lock_guard lock(shared.mutex);
+    if (shared.zone) return true;
+    shared.id = *id;
+    shared.zone = std::move(zone);
+    shared.readAt = std::chrono::steady_clock::now();
+    shared.readWithTZ = variables.tz;
+    return true;
 }
 
 std::string canonicalZoneId(std::string_view id) {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <compare>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +92,27 @@ std::string dayKey(Date date, const DayCalendar& calendar);
 // /etc/localtime or a copy of it; empty means UTC, as for the C library),
 // else the system's (`/etc/localtime`).
 std::string zoneIdInForce();
+
+// What the zone in force is read from in the environment, taken at once: a
+// thread that reads the zone from it reads no environment while another
+// thread may change it (glibc's `setenv` can move the array `getenv` walks).
+struct ZoneVariables {
+    std::optional<std::string> tz;  // `TZ`; none when unset
+    std::filesystem::path zoneinfoFolder;  // as `zoneinfoFolder()` reads it
+    // Reads the process's environment; ICU reads the variables that name its
+    // data folders here too (it does so once, at its first data load).
+    static ZoneVariables ofProcess();
+};
+
+// The zone `zoneIdInForce` reads, from `variables` alone: the system's
+// zone through /etc/localtime's file rather than ICU's host detection (which
+// reads `TZ` itself). None where only that detection could tell: a POSIX
+// rule in `TZ`, or a host zone file that names no zone.
+std::optional<std::string> zoneIdInForceFrom(const ZoneVariables& variables);
+// Keeps the zone read from `variables` as the zone in force for
+// `DayCalendar::system()`, unless one was read already; false when it
+// could not tell the zone (the first question then reads it). Any thread.
+bool readZoneInForce(const ZoneVariables& variables);
 
 // The zone rules' one name for a zone and its aliases ("UTC" and "Etc/UTC"
 // give the same); an id they do not know is kept as it is.

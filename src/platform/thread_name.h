@@ -17,4 +17,15 @@ std::string shownThreadName(std::string_view label);
 // Names `thread` by the rule above.
 void nameThread(pthread_t thread, std::string_view label);
 
+// Linux gives a new thread the name of the thread that started it, so the
+// threads a library starts from one of ours (GLib's and libecal's helpers)
+// would show as ours. Names every other thread of the process that shows the
+// calling thread's name by `label` instead. Reads /proc; looks at a bounded
+// number of threads; any thread.
+void nameThreadsStartedHere(std::string_view label);
+
+// How many threads the process has (/proc/self/stat, one small read); 0 when
+// it cannot tell. A caller looks for new threads only when this changed.
+int processThreadCount();
+
 }  // namespace perchlight

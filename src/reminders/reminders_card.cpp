@@ -124,8 +124,13 @@ void RemindersCard::showEvent(QShowEvent* event) {
 }
 
 RemindersCardState RemindersCard::state() const {
-    return {reminders_.authorization(), !reminders_.openItems().empty(), !reminders_.collection().lists().empty(),
-            reminders_.isLoading(),     reminders_.isConnecting(),       reminders_.errorMessage().has_value()};
+    return {reminders_.authorization(),
+            !reminders_.openItems().empty(),
+            !reminders_.collection().lists().empty(),
+            reminders_.isLoading(),
+            reminders_.isConnecting(),
+            reminders_.errorMessage().has_value(),
+            storeAbsence ? storeAbsence() : std::string()};
 }
 
 RemindersCentre RemindersCard::centre() const { return remindersCentre(state()); }

@@ -44,6 +44,8 @@ public:
     // Opens where the lists live; its menu entry's title (none: the calendar folder's).
     std::function<void()> openFolder;
     std::function<std::string()> openFolderTitle;
+    // Why the store in use is not there (the card's message says it); empty when it is.
+    std::function<std::string()> storeAbsence;
     // Whether a completion may go ahead now: the card is the one on screen
     // and the corner is shown.
     std::function<bool()> canComplete;

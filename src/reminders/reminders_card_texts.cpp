@@ -18,7 +18,8 @@ std::string remindersMessageText(const RemindersCardState& state) {
     case ReminderAuthorization::authorized:
         return state.hasError ? "Couldn\u2019t refresh\nyour reminders." : "Loading your reminders\u2026";
     case ReminderAuthorization::denied: return "Allow access to\nsee your reminders.";
-    case ReminderAuthorization::restricted: return "Access is restricted\non this computer.";
+    case ReminderAuthorization::restricted:
+        return state.storeAbsence.empty() ? "Access is restricted\non this computer." : state.storeAbsence;
     }
     return {};
 }

@@ -19,6 +19,9 @@ struct RemindersCardState {
     bool isLoading = false;
     bool isConnecting = false;
     bool hasError = false;
+    // Why the store in use is not there, in the app's words; empty when the
+    // access itself says it.
+    std::string storeAbsence;
 };
 
 enum class RemindersCentre { rows, allClear, message };

@@ -129,6 +129,10 @@ QWidget* makeCalendarCard(const CornerCardContext& context, QWidget* parent) {
     };
     card->openCalendarSettings = [&model] { model.openSettings(SettingsPageID::calendar); };
     card->readsDesktopStore = [&model] { return remindersStorePlace(model.calendarStoreStatus()).desktop; };
+    card->storeAbsence = [&model] {
+        return std::string(desktopCalendarsPartIsMissing(model.calendarStoreStatus()) ? desktopCalendarsPartMissing
+                                                                                      : "");
+    };
     card->popoverWillShow = [&model](QWidget* window) { model.interactions().trackPopover(window); };
     followModel(card, context);
     ownItemsFirst(card, context);
@@ -157,6 +161,10 @@ QWidget* makeRemindersCard(const CornerCardContext& context, QWidget* parent) {
     };
     card->openFolderTitle = [&model] {
         return remindersOpenAppTitle(remindersStorePlace(model.calendarStoreStatus()));
+    };
+    card->storeAbsence = [&model] {
+        return std::string(desktopCalendarsPartIsMissing(model.calendarStoreStatus()) ? desktopCalendarsPartMissingLines
+                                                                                      : "");
     };
     card->canComplete = [&model] {
         return model.visibleApp() == CornerApp::reminders && model.preferences().showPlayer();

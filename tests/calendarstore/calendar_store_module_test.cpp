@@ -2,10 +2,15 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+
+#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "calendarstore/calendar_store_choice.h"
+#include "calendarstore/libical_lock.h"
 #include "event_loop.h"
 #include "fake_calendar.h"
 #include "fake_reminders_store.h"
@@ -98,7 +103,9 @@ TEST(DesktopCalendarsModule, LoadsOnlyWhenTheStoreStartsWhileWanted) {
     EXPECT_EQ(calls.wanted, (std::vector<bool>{true, false}));
 }
 
-TEST(DesktopCalendarsModule, AModuleThatDoesNotLoadIsAStoreNotThere) {
+// A package that lost the file: the store is not there, and the cards and
+// the pages say so in the app's words (not as access the system holds back).
+TEST(DesktopCalendarsModule, AModuleThatDoesNotLoadIsNamedAsTheAppsMissingPart) {
     ensureCoreApplication();
     testing::LogCapture log;
     DesktopCalendarsModule module(DesktopCalendarsModule::fromFile("/nonexistent/libperchlight-desktop-calendars.so"));
@@ -111,10 +118,23 @@ TEST(DesktopCalendarsModule, AModuleThatDoesNotLoadIsAStoreNotThere) {
     });
     ASSERT_TRUE(spinUntil([&] { return access.has_value(); }));
     EXPECT_EQ(*access, ReminderAuthorization::restricted);
-    EXPECT_EQ(module.state(), DesktopStoreState::unavailable);
+    EXPECT_EQ(module.state(), DesktopStoreState::missing);
     EXPECT_EQ(calendar->authorization(), CalendarAuthorization::restricted);
     EXPECT_EQ(changes, 2) << "the cards are told the store is not there";
     EXPECT_TRUE(log.has("cannot load", "/nonexistent/libperchlight-desktop-calendars.so", "No such file"));
+    const std::string missing = "Perchlight's desktop calendars part is missing. Reinstall Perchlight.";
+    EXPECT_EQ(calendarStoreNote(CalendarStoreKind::desktop, module.state()), missing);
+    // Without a choice the calendar folder is the one in use, as when the store is not installed.
+    EXPECT_EQ(calendarStoreInUse(std::nullopt, false, module.state()), CalendarStoreKind::folder);
+    CalendarStoreStatus status;
+    status.desktopState = [&module] { return module.state(); };
+    CalendarStoreKind inUse = CalendarStoreKind::desktop;
+    status.inUse = [&inUse] { return inUse; };
+    EXPECT_TRUE(desktopCalendarsPartIsMissing(&status));
+    EXPECT_EQ(std::string(desktopCalendarsPartMissing), missing);
+    inUse = CalendarStoreKind::folder;
+    EXPECT_FALSE(desktopCalendarsPartIsMissing(&status));
+    EXPECT_FALSE(desktopCalendarsPartIsMissing(nullptr));
     // Tried once: later calls neither load again nor log again.
     module.start();
     EXPECT_EQ(log.lines().size(), 1u);
@@ -131,6 +151,21 @@ TEST(DesktopCalendarsModule, TheBuiltModuleHandsOutTheDesktopStore) {
     backend->setWanted(false);
     auto reminders = backend->makeReminders({});
     EXPECT_EQ(reminders->authorization(), ReminderAuthorization::notDetermined);
+
+    // One libical lock in the process: the module has none of its own, and
+    // the one it calls is the one this process (as the app) already holds.
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_TRUE(module);
+    const char* lockSymbol = "_ZN10perchlight11LibicalLockC1Ev";
+    void* modulesLock = ::dlsym(module, lockSymbol);
+    void* processLock = ::dlsym(RTLD_DEFAULT, lockSymbol);
+    ASSERT_TRUE(modulesLock && processLock);
+    EXPECT_EQ(modulesLock, processLock);
+    Dl_info where{};
+    ASSERT_NE(::dladdr(modulesLock, &where), 0);
+    EXPECT_EQ(std::filesystem::path(where.dli_fname).filename(), "libperchlight-calendar-shared.so");
+    ::dlclose(module);
+    { LibicalLock held; }  // the symbol looked up is the lock this code takes
 }
 
 }  // namespace

@@ -273,6 +273,25 @@ protected:
     static inline std::string failure;
 };
 
+// The store's threads show their store and job: its loop, its two queues,
+// and none of the threads Evolution Data Server's libraries started from the
+// loop under the loop's name. First of the suite: no other connection yet.
+TEST_F(DesktopStoreTest, TheStoresThreadsShowTheirStoreAndJob) {
+    (void)snapshot();
+    std::map<std::string, int> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name = readText((task.path() / "comm").string());
+        while (!name.empty() && name.back() == '\n') name.pop_back();
+        ++names[name];
+    }
+    std::string shown;
+    for (const auto& [name, count] : names) shown += name + " x" + std::to_string(count) + ", ";
+    EXPECT_EQ(names["pl-eds-loop"], 1) << shown;
+    EXPECT_EQ(names["pl-eds-rem"], 1) << shown;
+    EXPECT_EQ(names["pl-eds-cal"], 1) << shown;
+    EXPECT_EQ(names.count("pl-desktop-cale"), 0u) << shown;
+}
+
 TEST_F(DesktopStoreTest, AToDoAnotherAppCreatedShowsInTheSnapshot) {
     Ref<ECalClient> other = otherClient("system-task-list", E_CAL_CLIENT_SOURCE_TYPE_TASKS);
     ASSERT_TRUE(other);

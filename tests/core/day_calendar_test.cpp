@@ -170,6 +170,44 @@ TEST(DayCalendarTest, ZoneInForceFollowsTz) {
     EXPECT_EQ(DayCalendar::system().utcOffsetSeconds(utc(2024, 1, 1)), 9 * 3600);
 }
 
+// The zone read from variables taken earlier, while another thread may
+// change the environment: what the environment says meanwhile plays no part.
+TEST(DayCalendarTest, TheZoneFromTakenVariablesReadsNoEnvironment) {
+    ZoneEnvironment environment("America/Santiago");
+    const char* previousFolder = std::getenv("TZDIR");
+    const std::optional<std::string> keptFolder =
+        previousFolder ? std::optional<std::string>(previousFolder) : std::nullopt;
+    ::setenv("TZDIR", "/nonexistent/zoneinfo", 1);
+    const std::filesystem::path folder = "/usr/share/zoneinfo";
+    struct Case {
+        std::optional<std::string> tz;
+        std::optional<std::string> id;
+    };
+    const Case cases[] = {
+        {"Asia/Tokyo", "Asia/Tokyo"},     {":Europe/Berlin", "Europe/Berlin"}, {"", "UTC"},
+        {"Asia/Kolkata", "Asia/Kolkata"}, {"CET-1CEST", std::nullopt},  // a POSIX rule: only ICU's detection, which
+                                                                        // reads TZ, could tell
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zoneIdInForceFrom(ZoneVariables{c.tz, folder}), c.id) << c.tz.value_or("unset");
+    if (std::filesystem::exists(folder / "Asia/Tokyo")) {
+        EXPECT_EQ(zoneIdInForceFrom(ZoneVariables{(folder / "Asia/Tokyo").string(), folder}), "Asia/Tokyo");
+        // Unset: the host's zone file, as the C library reads it.
+        EXPECT_EQ(zoneIdInForceFrom(ZoneVariables{std::nullopt, folder}), zoneIdOfFile("/etc/localtime", folder));
+    }
+    // A zone in force read already stays: the variables were taken before it.
+    EXPECT_TRUE(readZoneInForce(ZoneVariables{"Asia/Tokyo", folder}));
+    EXPECT_EQ(DayCalendar::system().zoneId(), "America/Santiago");
+    const ZoneVariables taken = ZoneVariables::ofProcess();
+    EXPECT_EQ(taken.tz, "America/Santiago");
+    EXPECT_EQ(taken.zoneinfoFolder, "/nonexistent/zoneinfo");
+    if (keptFolder) {
+        ::setenv("TZDIR", keptFolder->c_str(), 1);
+    } else {
+        ::unsetenv("TZDIR");
+    }
+}
+
 // The reading reused for a second still follows TZ at once, and takes the
 // zone with it.
 TEST(DayCalendarTest, ARecentReadingOfTheZoneFollowsTZAtOnce) {

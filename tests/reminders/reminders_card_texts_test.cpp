@@ -57,6 +57,15 @@ TEST(RemindersCardTexts, CentreMessageAndControlFollowAccessAndLoading) {
          C::message,
          "Access is restricted\non this computer.",
          M::openSettings},
+        // The store in use is not there for a reason of the app's own.
+        {{Auth::restricted, false, false, false, false, false, "Part missing.\nReinstall."},
+         C::message,
+         "Part missing.\nReinstall.",
+         M::openSettings},
+        {{Auth::denied, false, false, false, false, false, "Part missing."},
+         C::message,
+         "Allow access to\nsee your reminders.",
+         M::openSettings},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(remindersCentre(c.state), c.centre) << c.message;

@@ -5,11 +5,13 @@
 
 #include "calendarstore/calendar_store_choice.h"
 #include "fake_reminders_store.h"
+#include "reminders/reminders_card.h"
 #include "reminders/reminders_settings_view.h"
 #include "model_fakes.h"
 #include "settings/calendar_folder_row.h"
 #include "settings/settings_kit.h"
 #include "settingswindow/settings_view.h"
+#include "shell/corner_card_registry.h"
 #include "shell/reminders_feature.h"
 
 using namespace perchlight;
@@ -93,6 +95,36 @@ TEST(RemindersPage, TheCalendarSourceNoteFollowsTheStoreWhileTheCardIsOff) {
     emit model.reminders()->storeChanged();
     EXPECT_EQ(source->subtitle().toStdString(),
               calendarStoreNote(CalendarStoreKind::desktop, DesktopStoreState::unavailable));
+    // The app's own part that reads it did not load: the note names that, not the store.
+    desktop = DesktopStoreState::missing;
+    emit model.reminders()->storeChanged();
+    EXPECT_EQ(source->subtitle().toStdString(),
+              "Perchlight's desktop calendars part is missing. Reinstall Perchlight.");
+}
+
+// The desktop calendars in use without the app's part that reads them: the
+// Reminders card says so in the app's words, not as access held back.
+TEST(RemindersPage, TheCardNamesTheMissingDesktopCalendarsPart) {
+    ModelFixture fixture;
+    auto store = std::make_shared<FakeRemindersStore>();
+    store->access = ReminderAuthorization::restricted;
+    fixture.factory.makeRealReminders = [store](std::function<void(std::optional<std::string>)>) {
+        return std::make_unique<RemindersControllerFeature>(std::make_unique<RemindersController>(store, std::nullopt));
+    };
+    DesktopStoreState desktop = DesktopStoreState::missing;
+    auto status = std::make_shared<CalendarStoreStatus>();
+    status->inUse = [] { return CalendarStoreKind::desktop; };
+    status->desktopState = [&desktop] { return desktop; };
+    fixture.factory.calendarStoreStatus = status;
+    AppModel& model = fixture.build();
+    CornerCardContext context{model, CornerApp::reminders, [] { return false; }, nullptr};
+    std::unique_ptr<QWidget> card(CornerCardRegistry::standard().make(context, nullptr));
+    auto* reminders = dynamic_cast<RemindersCard*>(card.get());
+    ASSERT_NE(reminders, nullptr);
+    EXPECT_EQ(reminders->messageText().toStdString(),
+              "Perchlight's desktop\ncalendars part is\nmissing. Reinstall\nPerchlight.");
+    desktop = DesktopStoreState::unavailable;
+    EXPECT_EQ(reminders->messageText().toStdString(), "Access is restricted\non this computer.");
 }
 
 // The page's words follow the store in use: the desktop's calendars with
