@@ -68,7 +68,11 @@ std::vector<ParsedTodo> finishCutOffCompletions(const VdirFolder& folder, const 
 
 void finishCutOffCompletionsIn(const VdirFolder& folder, const VdirFolderListing& listing, const std::string& localZone,
                                Date now, const CancellationToken& cancellation) {
-    for (const auto& [collection, entries] : listing.collections) {
+    for (const auto& listed : listing.collections) {
+        // Named, not bound: a lambda below captures the collection, and clang
+        // (the fuzz build's compiler) does not capture structured bindings.
+        const VdirCollection& collection = listed.collection;
+        const VdirFolderListing::Items& entries = listed.items;
         if (cancellation.isCancelled()) return;
         if (std::none_of(entries->begin(), entries->end(),
                          [](const VdirItemEntry& entry) { return mayNameSeriesCopy(entry.name); }))
