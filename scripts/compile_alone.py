@@ -47,12 +47,12 @@ def entry_for_header(entries_by_file, header):
     one. None when no folder up to the root has one."""
     stem = os.path.splitext(header)[0]
     if stem + ".cpp" in entries_by_file:
-        return entries_by_file[stem + ".cpp"]
+        return entries_by_file[stem + ".cpp"][0]
     folder = os.path.dirname(header)
     while True:
         beside = sorted(f for f in entries_by_file if os.path.dirname(f) == folder)
         if beside:
-            return entries_by_file[beside[0]]
+            return entries_by_file[beside[0]][0]
         parent = os.path.dirname(folder)
         if parent == folder:
             return None
@@ -82,12 +82,12 @@ def command_for(entry, source, output):
 
 
 def compile_alone(job):
-    """Compiles one (file, entry) job into BUILD_DIR/alone/; a header through
-    its one-line unit there. Returns the file, the exit status and what the
-    compiler said."""
+    """Compiles one (file, entry) job into BUILD_DIR/alone/TARGET/; a header
+    through its one-line unit there. Returns the file, the exit status and
+    what the compiler said."""
     path, entry, build_dir, checkout = job
     relative = os.path.relpath(path, checkout)
-    place = os.path.join(build_dir, "alone", relative)
+    place = os.path.join(build_dir, "alone", target_of(entry) or "other", relative)
     os.makedirs(os.path.dirname(place), exist_ok=True)
     source = path
     if path.endswith(HEADER_SUFFIXES):
@@ -107,7 +107,7 @@ def plan(build_dir, names):
     entries_by_file = {}
     for entry in entries:
         entry["file"] = os.path.normpath(os.path.join(entry["directory"], entry["file"]))
-        entries_by_file.setdefault(entry["file"], entry)
+        entries_by_file.setdefault(entry["file"], []).append(entry)
     jobs = []
     for name in names:
         path = os.path.abspath(name)
@@ -118,14 +118,12 @@ def plan(build_dir, names):
             if entry is None:
                 print("compile_alone: no library compiles a file beside %s; skipped" % name)
                 continue
+            jobs.append((path, entry, build_dir, checkout))
         elif path.endswith(".cpp"):
-            entry = entries_by_file.get(path)
-            if entry is None:
+            if path not in entries_by_file:
                 print("compile_alone: %s is not in the build; skipped" % name)
-                continue
-        else:
-            continue
-        jobs.append((path, entry, build_dir, checkout))
+            # Once for each target that compiles it.
+            jobs += [(path, entry, build_dir, checkout) for entry in entries_by_file.get(path, [])]
     # A target without a meta-object step (AUTOMOC off) has none in the build.
     with open(os.path.join(build_dir, "build.ninja")) as f:
         build_rules = f.read()
