@@ -1,6 +1,6 @@
-# What keeps a fresh build quick on a small machine: the compiler cache and
-# sources compiled a few to a unit. Neither changes what is built or how it
-# behaves.
+# What keeps a fresh build quick on a small machine: the compiler cache, a
+# fast linker and sources compiled a few to a unit. None changes what is
+# built or how it behaves.
 
 # The compiler cache, when installed. Paths inside the checkout are made
 # relative and the working folder is left out of the keys, so a clone in
@@ -14,6 +14,16 @@ if(PERCHLIGHT_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
       env "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" CCACHE_NOHASHDIR=1 CCACHE_INODECACHE=1 CCACHE_DEPEND=1
       "CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime"
       ${PERCHLIGHT_CCACHE})
+endif()
+
+# LLVM's linker, when installed: it links a test executable with its Qt and
+# libraries' debug information in a fraction of the time GNU ld takes, and
+# every test executable and the app's library are linked in every fresh
+# build. The programs it links are the same.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PERCHLIGHT_HAS_LLD)
+if(PERCHLIGHT_HAS_LLD)
+  add_link_options(-fuse-ld=lld)
 endif()
 
 # A unit of sixteen test files takes up to 1.7 GB to compile: on a machine

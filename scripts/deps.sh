@@ -12,6 +12,8 @@ PERCHLIGHT_PACKAGES=(
   desktop-file-utils appstream
   file dpkg-dev  # the Debian package: CPack's generator runs file and dpkg-shlibdeps
   todoman ccache
+  lld  # the linker (cmake/build_speed.cmake)
+  python3  # scripts/compile_alone.py
   libecal2.0-dev libedataserver1.2-dev evolution-data-server
   khal
   at-spi2-core python3-pyatspi

@@ -328,9 +328,11 @@ TEST(SettingsFileTest, ALinkedSettingsFileStaysALinkAndItsTargetIsSaved) {
         }
         EXPECT_EQ(entriesOf(conf.parent_path()), std::set<std::string>{"Perchlight.conf (link)"})
             << "nothing else in the settings folder";
-        for (const auto& entry : fs::directory_iterator(target.parent_path()))
-            if (entry.path().filename() != ".perchlight-mine.tmp")
+        for (const auto& entry : fs::directory_iterator(target.parent_path())) {
+            if (entry.path().filename() != ".perchlight-mine.tmp") {
                 EXPECT_NE(entry.path().filename().string()[0], '.') << "a temporary file left: " << entry.path();
+            }
+        }
         EXPECT_TRUE(fs::exists(home / "dotfiles" / ".perchlight-mine.tmp")) << "only the app's own temporaries go";
         SettingsFileKeyValueStore reopened(conf.string());
         EXPECT_EQ(reopened.doubleValue("inset"), 12);

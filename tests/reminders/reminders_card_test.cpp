@@ -357,7 +357,9 @@ TEST_F(CardRig, ARowScrolledPartlyOutOfViewIsReportedByWhatShows) {
             EXPECT_FALSE(box.intersects(openButton));
             EXPECT_TRUE(box.isEmpty() || rowsArea.contains(box));
             EXPECT_EQ(box.isEmpty(), seen->state().offscreen);
-            if (row->geometry().top() >= 0) EXPECT_EQ(box, globalBox(part)) << "a whole row is reported whole";
+            if (row->geometry().top() >= 0) {
+                EXPECT_EQ(box, globalBox(part)) << "a whole row is reported whole";
+            }
         }
         if (row->geometry().top() < 0) ++cut;
     }

@@ -449,7 +449,9 @@ TEST_F(BridgeFixture, OrphanCleanUpLeavesEntriesTheUserChanged) {
         EXPECT_EQ(removed.empty(), c.filesKept);
         // A clean-up left undone is said, naming the account.
         EXPECT_EQ(warnings.size(), c.filesKept ? 1u : 0u) << ::testing::PrintToString(warnings);
-        if (!warnings.empty()) EXPECT_NE(warnings.front().find(account.id.text()), std::string::npos);
+        if (!warnings.empty()) {
+            EXPECT_NE(warnings.front().find(account.id.text()), std::string::npos);
+        }
         // A refused clean-up is tried once per launch, never in a loop.
         EXPECT_EQ(bridge.uninstallOrphans({}).size(), 0u);
         fs::remove(bridge.manifestPath(account.id));
