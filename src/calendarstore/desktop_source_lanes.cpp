@@ -58,6 +58,11 @@ void DesktopSourceLanes::wait(const std::vector<std::shared_ptr<Ticket>>& ticket
     for (const auto& ticket : tickets) ended.push_back(ticket && ticket->done);
 }
 
+void DesktopSourceLanes::waitUntilFree(const std::string& uid, DesktopClock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    wake_.wait_until(lock, deadline, [&] { return quitting_ || busy_.count(uid) == 0; });
+}
+
 void DesktopSourceLanes::quit() {
     {
         std::lock_guard guard(mutex_);

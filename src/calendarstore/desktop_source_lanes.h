@@ -41,6 +41,9 @@ public:
     // `ended`, in order.
     void wait(const std::vector<std::shared_ptr<Ticket>>& tickets, DesktopClock::time_point deadline,
               std::vector<bool>& ended, bool untilQuit = true);
+    // Waits until the lane of `uid` has no call, `deadline` passes or the
+    // lanes quit.
+    void waitUntilFree(const std::string& uid, DesktopClock::time_point deadline);
     // Wakes every waiter for good; calls running go on until they return.
     void quit();
     bool busy(const std::string& uid) const;

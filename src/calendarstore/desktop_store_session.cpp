@@ -98,6 +98,10 @@ bool DesktopStoreSession::connect(DesktopCallDeadlines& deadlines) {
         g_clear_error(&error);
         return false;
     }
+    // GLib's shared session connection raises SIGTERM in the whole process
+    // when the bus goes away; the app outlives its bus and says the store is
+    // unavailable instead.
+    g_dbus_connection_set_exit_on_close(bus_.get(), FALSE);
     DesktopTimedCall start(deadlines, deadline, registryBusName, "starting");
     GVariant* started = g_dbus_connection_call_sync(
         bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",

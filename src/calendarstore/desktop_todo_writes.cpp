@@ -142,14 +142,20 @@ template <typename Result>
 void DesktopStoreCalls::onLane(const std::string& uid, const std::string& item,
                                std::function<Result(bool& lost)> attempt, Result refused, Answer<Result> answer) {
     auto result = std::make_shared<Result>(refused);
+    const std::function<void()> call = [self = shared_from_this(), result, attempt = std::move(attempt)] {
+        if (self->writeTiming_.hold) self->writeTiming_.hold();
+        *result = self->onFreshClientsIfLost(attempt);
+    };
     std::string busyWith;
-    const auto ticket = lanes_->start(
-        uid,
-        [self = shared_from_this(), result, attempt = std::move(attempt)] {
-            if (self->writeTiming_.hold) self->writeTiming_.hold();
-            *result = self->onFreshClientsIfLost(attempt);
-        },
-        laneWriting, &busyWith);
+    auto ticket = lanes_->start(uid, call, laneWriting, &busyWith);
+    if (!ticket && !busyWith.empty() && busyWith != laneWriting) {
+        // A read left behind past its deadline changes nothing, so the write
+        // waits it out (as long as it would wait for itself) rather than
+        // being refused: after a slow list's refresh it is still inside.
+        lanes_->waitUntilFree(uid, DesktopClock::now() + writeTiming_.wait);
+        busyWith.clear();
+        ticket = lanes_->start(uid, call, laneWriting, &busyWith);
+    }
     if (!ticket) {
         // Refused, not queued: the write still running may do what this one
         // asks, so nothing doubles; the user tries again once it answered.

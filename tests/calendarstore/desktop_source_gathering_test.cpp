@@ -226,3 +226,48 @@ TEST(DesktopSourceGathering, WhatASourceHeldIsHandedOnOnlyToTheSameQuestionAndTh
 }
 
 }  // namespace
+
+// A write that finds a read still inside its list waits for the lane, bounded
+// by its deadline and by quitting, rather than being refused.
+TEST(DesktopSourceLanes, ALaneIsAwaitedUntilItsCallEndsItsDeadlinePassesOrTheLanesQuit) {
+    enum class Ends { byItself, byDeadline, byQuit };
+    for (const Ends ends : {Ends::byItself, Ends::byDeadline, Ends::byQuit}) {
+        SCOPED_TRACE(static_cast<int>(ends));
+        auto lanes = std::make_shared<DesktopSourceLanes>();
+        std::mutex mutex;
+        std::condition_variable moved;
+        bool release = false;
+        ASSERT_TRUE(lanes->start("list", [&] {
+            std::unique_lock lock(mutex);
+            moved.wait_for(lock, 10s, [&] { return release; });
+        }));
+        std::string busyWith;
+        EXPECT_FALSE(lanes->start(
+            "list", [] {}, "writing", &busyWith));
+        EXPECT_EQ(busyWith, "reading");
+        std::thread ender([&] {
+            std::this_thread::sleep_for(100ms);
+            if (ends == Ends::byQuit) lanes->quit();
+            if (ends == Ends::byItself) {
+                std::lock_guard guard(mutex);
+                release = true;
+            }
+            moved.notify_all();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        lanes->waitUntilFree("list", DesktopClock::now() + (ends == Ends::byDeadline ? 300ms : 10s));
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_GE(waited, ends == Ends::byDeadline ? 300ms : 100ms);
+        EXPECT_LT(waited, 5s);
+        EXPECT_EQ(lanes->busy("list"), ends != Ends::byItself);
+        ender.join();
+        {
+            std::lock_guard guard(mutex);
+            release = true;
+        }
+        moved.notify_all();
+        // The read's thread ends before the test's locals go.
+        for (int i = 0; i < 200 && lanes->busy("list"); ++i) std::this_thread::sleep_for(10ms);
+        EXPECT_FALSE(lanes->busy("list"));
+    }
+}

@@ -1158,7 +1158,7 @@ TEST_F(DesktopStoreTest, AWriteOutlastingTheQueuesWaitStaysPendingUntilItEndsAnd
     ASSERT_TRUE(window.canSave());
     gate->set(true);
     window.save();
-    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return gate->holds(); }, 30000)) << window.error().value_or("no error");
     heldAWhile();
     EXPECT_TRUE(window.isSaving());
     EXPECT_EQ(window.error(), std::nullopt);
