@@ -1,5 +1,5 @@
 # Sourced (by sh or bash) by the scripts that need a throwaway X display:
-# tests/corner_window_hints.sh, bench/desktop_session.sh and through it
+# tests/corner_display.sh, bench/desktop_session.sh and through it
 # scripts/accessibility-check and the cost scripts.
 #
 #   xvfb_start FOLDER [SCREEN]   # SCREEN as Xvfb's -screen 0 takes it, default 1920x1080x24
@@ -20,8 +20,10 @@ xvfb_start() {
   _xvfb_screen=${2:-1920x1080x24}
   _xvfb_tries=$(( ${XVFB_WAIT_SECONDS:-15} * 20 ))
   : >"$_xvfb_folder/xvfb.display"
-  # Xvfb writes the display's number to fd 3 once it listens on it.
-  Xvfb -displayfd 3 -screen 0 "$_xvfb_screen" -nolisten tcp \
+  # Xvfb writes the display's number to fd 3 once it listens on it. Without
+  # -noreset it resets when its last client leaves (the check below), and a
+  # client that connects meanwhile is turned away.
+  Xvfb -displayfd 3 -screen 0 "$_xvfb_screen" -nolisten tcp -noreset \
     3>"$_xvfb_folder/xvfb.display" >"$_xvfb_folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
   xvfb_display=""

@@ -8,27 +8,14 @@
 # dbus-run-session.
 set -u
 app="$1"
-for tool in Xvfb xprop xwininfo xmessage dbus-run-session; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is missing"; exit 77; }
-done
-. "$(dirname "$0")/../scripts/xvfb_display.sh"
-work=$(mktemp -d)
-trap 'xvfb_stop; rm -rf "$work"' EXIT
-xvfb_start "$work" 1440x900x24 || exit 1
-display=$xvfb_display
-mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
+corner_display_tests=$(dirname "$0")
+. "$corner_display_tests/corner_display.sh"
+corner_display_start xmessage
 
 cat >"$work/inside.sh" <<'INSIDE'
 #!/bin/sh
-"$APP" >"$WORK/app.log" 2>&1 &
-pid=$!
-corner=""
-for _ in $(seq 100); do
-  corner=$(xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Perchlight Corner".*/\1/p' | head -n 1)
-  [ -n "$corner" ] && xwininfo -id "$corner" | grep -q "IsViewable" && break
-  corner=""
-  sleep 0.1
-done
+. "$TESTS/corner_display.sh"
+corner_start
 # The corner's bottom edge once it reads $1, or what it was after 5 s.
 bottom() {
   for _ in $(seq 50); do
@@ -63,9 +50,7 @@ fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 INSIDE
-env -i PATH="$PATH" HOME="$work" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
-    XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" APP="$app" WORK="$work" \
-    dbus-run-session -- sh "$work/inside.sh" >/dev/null 2>&1
+corner_display_run "$work/inside.sh"
 
 if [ ! -f "$work/bottoms" ]; then
   echo "the corner never mapped; the app said:"; cat "$work/app.log"
