@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                {"me@example.org"},
                                "item"};
     const LibicalLock guard;
-    IcalComponent root = parseIcal(std::string(fuzz::text(data, size)));
+    IcalComponent root = parseIcal(std::string(fuzz::text(data, size)), guard);
     const auto zones = [](const char* tzid) { return icaltimezone_get_builtin_timezone(tzid); };
     for (icalcomponent* event = firstIcalOf(root.get(), ICAL_VEVENT_COMPONENT); event;
          event = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT)) {
