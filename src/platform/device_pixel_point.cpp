@@ -9,23 +9,25 @@ namespace perchlight {
 
 namespace {
 
-// The screen's rectangle in the display server's pixels: the same top-left
-// corner, its size times the ratio.
+double usableRatio(const ScaledScreen& screen) { return screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1.0; }
+
+QPoint logicalOnScreen(QPoint devicePoint, const ScaledScreen& screen) {
+    const QPointF logical = logicalPointOnScreen(devicePoint, screen);
+    return QPoint(static_cast<int>(std::floor(logical.x())), static_cast<int>(std::floor(logical.y())));
+}
+
+}  // namespace
+
 QRect devicePixelRectOf(const ScaledScreen& screen) {
-    const double ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1.0;
+    const double ratio = usableRatio(screen);
     return QRect(screen.geometry.topLeft(), QSize(static_cast<int>(std::lround(screen.geometry.width() * ratio)),
                                                   static_cast<int>(std::lround(screen.geometry.height() * ratio))));
 }
 
-QPoint logicalOnScreen(QPoint devicePoint, const ScaledScreen& screen) {
-    const double ratio = screen.devicePixelRatio > 0 ? screen.devicePixelRatio : 1.0;
-    const QPoint origin = screen.geometry.topLeft();
-    const QPoint offset = devicePoint - origin;
-    return origin +
-           QPoint(static_cast<int>(std::floor(offset.x() / ratio)), static_cast<int>(std::floor(offset.y() / ratio)));
+QPointF logicalPointOnScreen(QPoint devicePoint, const ScaledScreen& screen) {
+    const QPointF origin = screen.geometry.topLeft();
+    return origin + (QPointF(devicePoint) - origin) / usableRatio(screen);
 }
-
-}  // namespace
 
 QPoint logicalPointOfDevicePixel(QPoint devicePoint, const std::vector<ScaledScreen>& screens) {
     if (screens.empty()) return devicePoint;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 namespace perchlight {
@@ -20,6 +21,13 @@ struct ScaledScreen {
     QRect geometry;  // logical
     double devicePixelRatio = 1;
 };
+
+// The screen's rectangle in the display server's pixels: the same top-left
+// corner, its size times the ratio (taken as 1 when not positive).
+QRect devicePixelRectOf(const ScaledScreen& screen);
+// A point in the display server's pixels in the screen's logical
+// coordinates, unrounded.
+QPointF logicalPointOnScreen(QPoint devicePoint, const ScaledScreen& screen);
 
 // `devicePoint` in the logical coordinates of the screen whose pixels hold
 // it; on none, by the first screen's ratio (the primary one's), and as sent

@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/device_pixel_point.h"
+
 namespace perchlight {
 
 std::uint32_t stableScreenNumber(const QString& name, const QString& serial) {
@@ -21,16 +23,17 @@ std::uint32_t stableScreenNumber(const QString& name, const QString& serial) {
 std::vector<QRect> onScreen(const std::vector<QRect>& deviceRects, QRect frame, double devicePixelRatio) {
     std::vector<QRect> rects;
     if (!(devicePixelRatio > 0)) return rects;
-    const QPoint origin = frame.topLeft();
-    const QRect device(origin, (QSizeF(frame.size()) * devicePixelRatio).toSize());
-    const auto points = [&](int value, int from) { return from + (value - from) / devicePixelRatio; };
+    const ScaledScreen screen{frame, devicePixelRatio};
+    const QRect device = devicePixelRectOf(screen);
     for (const QRect& rect : deviceRects) {
         const QRect part = rect.intersected(device);
         if (part.isEmpty()) continue;
-        const int left = static_cast<int>(std::floor(points(part.x(), origin.x())));
-        const int top = static_cast<int>(std::floor(points(part.y(), origin.y())));
-        const int right = static_cast<int>(std::ceil(points(part.x() + part.width(), origin.x())));
-        const int bottom = static_cast<int>(std::ceil(points(part.y() + part.height(), origin.y())));
+        const QPointF topLeft = logicalPointOnScreen(part.topLeft(), screen);
+        const QPointF bottomRight = logicalPointOnScreen(part.topLeft() + QPoint(part.width(), part.height()), screen);
+        const int left = static_cast<int>(std::floor(topLeft.x()));
+        const int top = static_cast<int>(std::floor(topLeft.y()));
+        const int right = static_cast<int>(std::ceil(bottomRight.x()));
+        const int bottom = static_cast<int>(std::ceil(bottomRight.y()));
         rects.push_back(QRect(left, top, right - left, bottom - top).intersected(frame));
     }
     return rects;
