@@ -1,5 +1,7 @@
 #include "calendarstore/vdir_list_turns.h"
 
+#include <algorithm>
+
 #include "calendarstore/calendarstore_log.h"
 
 namespace perchlight {
