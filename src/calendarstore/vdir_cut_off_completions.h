@@ -26,13 +26,18 @@ std::optional<ParsedTodo> readVdirTodo(const std::string& collectionID, const Vd
 // stands: the order the completion itself keeps, copy first. Nothing else
 // is written: the original is read again, and written only while it is
 // that version, still open, and still the copy's own (its UID and the
-// occurrence it stands for give the copy's UID), so a repair cut off or
-// raced is simply done again by the next read. Each one finished and each
-// failure is logged. Answers the to-dos completed, as they now read. On
-// the folder's writing thread (a store's queue); blocking.
+// occurrence it stands for give the copy's UID), so a repair cut off is
+// simply done again by the next read. The list's turn (vdir_list_turns.h)
+// is held meanwhile, so of two stores repairing at once the second reads
+// what the first wrote; a file another program changed while it was
+// written is read again (a few times at most). Each one finished and each
+// failure is logged. Answers each such original as it now reads wherever
+// that differs from `todos`: completed here, by the other store or by
+// another program. On the folder's writing thread (a store's queue);
+// blocking.
 std::vector<ParsedTodo> finishCutOffCompletions(const VdirFolder& folder, const std::string& collectionID,
                                                 const std::vector<ParsedTodo>& todos, const std::string& localZone,
-                                                Date now);
+                                                Date now, const CancellationToken& cancellation = {});
 
 // The same for every collection of a listing that may hold such a copy
 // (mayNameSeriesCopy), each read for it: for a reader that does not read

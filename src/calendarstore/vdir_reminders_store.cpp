@@ -8,6 +8,7 @@
 #include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_cut_off_completions.h"
 #include "calendarstore/vdir_folder_monitor.h"
+#include "calendarstore/vdir_list_turns.h"
 #include "core/day_calendar.h"
 #include "core/uuid.h"
 #include "platform/main_thread.h"
@@ -106,13 +107,23 @@ ReminderResult<ReminderSnapshot> readReminderSnapshot(const VdirFolder& folder, 
             }
         }
         if (finishCutOffAt && !cancellation.isCancelled() && seriesTodos.size() > 1) {
-            for (ParsedTodo& done :
-                 finishCutOffCompletions(folder, collection.id, seriesTodos, localZone, *finishCutOffAt)) {
+            // The list as its files now hold it: repaired here, by the
+            // calendar's store or by another program since they were read.
+            for (ParsedTodo& now : finishCutOffCompletions(folder, collection.id, seriesTodos, localZone,
+                                                           *finishCutOffAt, cancellation)) {
                 const auto at = std::find_if(reads[i].items.begin(), reads[i].items.end(),
-                                             [&done](const ReminderItem& item) { return item.id == done.item.id; });
+                                             [&now](const ReminderItem& item) { return item.id == now.item.id; });
                 if (at == reads[i].items.end()) continue;
-                reads[i].nextUIDs[static_cast<std::size_t>(at - reads[i].items.begin())].clear();
-                *at = std::move(done.item);
+                const auto slot = static_cast<std::size_t>(at - reads[i].items.begin());
+                if (now.isCancelled) {
+                    reads[i].items.erase(at);
+                    reads[i].uids.erase(reads[i].uids.begin() + static_cast<std::ptrdiff_t>(slot));
+                    reads[i].nextUIDs.erase(reads[i].nextUIDs.begin() + static_cast<std::ptrdiff_t>(slot));
+                    continue;
+                }
+                reads[i].uids[slot] = now.uid;
+                reads[i].nextUIDs[slot] = std::move(now.nextUIDs);
+                *at = std::move(now.item);
             }
         }
         dropInterruptedSeriesCopies(reads[i].items, reads[i].uids, reads[i].nextUIDs);
@@ -238,6 +249,10 @@ void VdirRemindersStore::complete(const ReminderItem& item, ReminderCancellation
         if (root.empty() || folder.state() == VdirFolderState::denied)
             return answer(ReminderFailure::of(ReminderError::accessDenied));
         const auto place = splitReminderID(item.id);
+        // The list's turn: a repair of the calendar's store at the same
+        // start writes first, and this reads what it wrote.
+        const auto turn = place ? VdirListTurns::shared().take(root, place->first, cancellation) : std::nullopt;
+        if (cancellation.isCancelled()) return answer(ReminderFailure::of(ReminderError::cancelled));
         const auto collection = place ? folder.collection(place->first) : std::nullopt;
         const auto file = collection ? folder.item(place->first, place->second) : std::nullopt;
         const auto current = file ? readTodo(place->first, *file, zone) : std::nullopt;

@@ -39,7 +39,7 @@ ReminderHoldControl::~ReminderHoldControl() {
 bool ReminderHoldControl::isTicking() const { return timer_->isActive(); }
 
 void ReminderHoldControl::apply(const ReminderItem& item, const ReminderViewport& viewport, PlayerCorner corner,
-                                bool enabled) {
+                                bool enabled, const QString& refusal) {
     if (item_ != item || !(viewport_ == viewport) || corner_ != corner || !enabled) cancelHold();
     item_ = item;
     viewport_ = viewport;
@@ -49,9 +49,9 @@ void ReminderHoldControl::apply(const ReminderItem& item, const ReminderViewport
     setAccessibleName(QStringLiteral("Hold to complete ") + QString::fromStdString(item.title));
     // Disabled, assistive technology reads it as such and hears no promise of completion.
     setEnabled(enabled);
-    setAccessibleDescription(enabled ? QString::fromUtf8(helpText) : QStringLiteral("Completion unavailable"));
-    setToolTip(enabled ? QStringLiteral("Hold for 2 seconds to complete; release to cancel")
-                       : QStringLiteral("Completion unavailable"));
+    const QString refused = refusal.isEmpty() ? QStringLiteral("Completion unavailable") : refusal;
+    setAccessibleDescription(enabled ? QString::fromUtf8(helpText) : refused);
+    setToolTip(enabled ? QStringLiteral("Hold for 2 seconds to complete; release to cancel") : refused);
 }
 
 QString ReminderHoldControl::accessibleValue() const {

@@ -43,8 +43,11 @@ public:
     ~ReminderHoldControl() override;
 
     // The row's current values; any change of the item, the viewport or the
-    // corner, or being disabled, ends a running hold first.
-    void apply(const ReminderItem& item, const ReminderViewport& viewport, PlayerCorner corner, bool enabled);
+    // corner, or being disabled, ends a running hold first. A disabled
+    // control tells why as its description and tooltip: `refusal`, else
+    // "Completion unavailable".
+    void apply(const ReminderItem& item, const ReminderViewport& viewport, PlayerCorner corner, bool enabled,
+               const QString& refusal = {});
 
     // Every change of the hold, a copy, delivered after the current event.
     std::function<void(const ReminderCompletionHold&)> onChange;

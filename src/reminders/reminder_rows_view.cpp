@@ -64,7 +64,11 @@ void ReminderRowWidget::setRow(const ReminderItem& item, const ReminderRowsConte
 
     const double ringX = corner_ == PlayerCorner::left ? 0 : width() - kRingColumn;
     control_->setGeometry(QRectF(ringX, 0, kRingColumn, reminderRowHeight).toRect());
-    control_->apply(item, content.viewport, corner_, content.writable && !content.pendingID);
+    // A row being completed says so, and holding it does nothing more.
+    const QString refusal = pending_            ? QStringLiteral("Being completed\u2026")
+                            : content.pendingID ? QStringLiteral("Another reminder is being completed")
+                                                : QString();
+    control_->apply(item, content.viewport, corner_, content.writable && !content.pendingID, refusal);
     spinner_->setGeometry(QRectF(ringX + (kRingColumn - 12) / 2, (reminderRowHeight - 12) / 2, 12, 12).toRect());
     spinner_->setColor(cardSecondary(dark_));
     spinner_->setVisible(pending_);

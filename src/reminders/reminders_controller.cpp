@@ -133,7 +133,7 @@ void RemindersController::fetchFinished(std::uint64_t generation, const Reminder
         return;
     }
     const std::optional<std::string> before = collection_.selectedID();
-    collection_.update(result.value());
+    collection_.update(accepted_.apply(result.value()));
     // The user's list, missing from a read (another store for a while, a list
     // switched off), is shown again when it returns; a read that lacks it
     // shows another list without making that the user's choice.
@@ -243,19 +243,29 @@ void RemindersController::complete(const ReminderItem& item) {
 
 void RemindersController::completionFinished(const ReminderItem& item, const ReminderCancellation& token,
                                              const ReminderOutcome& outcome) {
-    if (!enabled_ || token.isCancelled() || !completionToken_ || !completionToken_->sameAs(token)) return;
+    if (!completionToken_ || !completionToken_->sameAs(token)) return;
+    // Left by the user (another list or card, the card off): what the store
+    // did is still shown, but neither celebrated nor told as a failure.
+    const bool left = token.isCancelled();
     pendingCompletionID_.reset();
     completionToken_.reset();
     if (!outcome) {
+        // Until the store's own reading shows it, a read handing on an older
+        // one shows it completed all the same.
+        accepted_.remember(item);
         collection_.markCompleted(item.id);
         publishOpenItems(false);
         emit collectionChanged();
         emit changed();
-        emit completed(item);
+        if (!left) emit completed(item);
         refresh();
         return;
     }
     qCDebug(remindersLog()) << "reminder change not saved:" << QString::fromStdString(outcome->description);
+    if (left || !enabled_) {
+        emit changed();
+        return;
+    }
     if (store_->authorization() == ReminderAuthorization::authorized) {
         errorMessage_ = outcome->error ? outcome->description : reminderErrorDescription(ReminderError::saveFailed);
         emit changed();
@@ -265,11 +275,11 @@ void RemindersController::completionFinished(const ReminderItem& item, const Rem
     }
 }
 
+// The store is told not to begin the completion; one it has begun goes on
+// (a write is never cut short), so its row stays pending until it answers.
 void RemindersController::cancelPendingCompletion() {
-    if (!completionToken_ && !pendingCompletionID_) return;
-    if (completionToken_) completionToken_->cancel();
-    completionToken_.reset();
-    pendingCompletionID_.reset();
+    if (!completionToken_ || completionToken_->isCancelled()) return;
+    completionToken_->cancel();
     emit changed();
 }
 

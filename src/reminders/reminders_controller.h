@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include "reminders/reminder_collection.h"
+#include "reminders/reminder_completion_memory.h"
 #include "reminders/reminder_viewport.h"
 #include "reminders/reminders_store.h"
 
@@ -20,7 +21,11 @@ namespace perchlight {
 // store only through `RemindersStore`. A newer request voids an older one by
 // a generation counter (reads, access requests) or by the identity of a
 // cancellation token (completions, creations), so a late answer never
-// overwrites newer state. Main thread only.
+// overwrites newer state. A completion the store may be writing is never
+// shown open: its row stays pending until the store answers, even after the
+// user left it, and one the store took shows completed in every read that
+// still hands on the reminder as it was (ReminderCompletionMemory). Main
+// thread only.
 class RemindersController final : public QObject {
     Q_OBJECT
 
@@ -42,7 +47,13 @@ public:
     bool isLoading() const { return isLoading_; }
     bool isConnecting() const { return isConnecting_; }
     const std::optional<std::string>& errorMessage() const { return errorMessage_; }
+    // The reminder whose completion the store has not answered yet.
     const std::optional<std::string>& pendingCompletionID() const { return pendingCompletionID_; }
+    // Whether that completion is still the user's (not left for another
+    // list or card): the user waits for it.
+    bool isSavingCompletion() const {
+        return pendingCompletionID_ && completionToken_ && !completionToken_->isCancelled();
+    }
     // +1 or -1 after browsing, 0 after choosing a list directly.
     int browseDirection() const { return browseDirection_; }
     bool isCreating() const { return creationToken_.has_value(); }
@@ -65,6 +76,8 @@ public:
     void showSoonest();
     void setViewportHeight(double height);
     void complete(const ReminderItem& item);
+    // Tells the store not to begin the pending completion; its row stays
+    // pending until the store answers.
     void cancelPendingCompletion();
     bool canCreate(const std::string& listID) const;
     // A refused draft is answered at once, before this returns; otherwise
@@ -116,6 +129,7 @@ private:
     std::optional<std::string> preferredListID_;
     std::uint64_t generation_ = 0;
     std::optional<ReminderCancellation> completionToken_;
+    ReminderCompletionMemory accepted_;
     std::optional<ReminderCancellation> creationToken_;
     std::optional<FocusPreview> focusPreview_;
 };

@@ -72,7 +72,7 @@ SmartFocusHost hostFor(AppModel& model) {
     host.userBusy = [owner] {
         if (!owner) return false;
         const RemindersController* reminders = remindersOf(*owner);
-        const bool savingCompletion = reminders && reminders->pendingCompletionID();
+        const bool savingCompletion = reminders && reminders->isSavingCompletion();
         return owner->isMediaScrubbing() || owner->isTimerEditing() || owner->cornerDragExpansion().has_value() ||
                savingCompletion || otherOwnWindowIsKey();
     };

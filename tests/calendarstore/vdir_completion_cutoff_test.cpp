@@ -8,8 +8,10 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 #include <fcntl.h>
 
@@ -21,6 +23,7 @@
 #include "calendarstore/vdir_reminders_store.h"
 #include "core/day_calendar.h"
 #include "event_loop.h"
+#include "log_capture.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
@@ -451,5 +454,179 @@ TEST(VdirCompletionCutOff, AStoreLetsGoWithinASecondWhileItsQueueIsStuck) {
         // The call answers after all: the job left behind ends without its store.
         calls->release();
         spinUntil([] { return false; }, 300);
+    }
+}
+
+namespace {
+
+// Where the reminders' store stops in its repair of "water.ics" while
+// something else happens to the file: as it reads the file again before
+// writing (its second opening), or as it looks whether it may write it
+// (just before the write).
+enum class RepairPause { readingAgain, writing };
+
+// Two stores' queues meeting at one moment of a test.
+struct RepairMeeting {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool remindersPaused = false;
+    bool calendarAnswered = false;
+
+    void tell(bool RepairMeeting::*what) {
+        {
+            std::lock_guard lock(mutex);
+            this->*what = true;
+        }
+        changed.notify_all();
+    }
+    bool waitFor(bool RepairMeeting::*what, std::chrono::milliseconds longest) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, longest, [&] { return this->*what; });
+    }
+};
+
+// The reminders' store's calls: at the pause, `meanwhile` runs once on its queue.
+class RepairPauseCalls final : public VdirFileCalls {
+public:
+    RepairPause at = RepairPause::readingAgain;
+    std::function<void()> meanwhile;
+
+    int openAt(int folder, const char* name, int flags, mode_t mode) const override {
+        if (at == RepairPause::readingAgain && std::string_view(name) == "water.ics" && ++opens_ == 2) pause();
+        return VdirFileCalls::openAt(folder, name, flags, mode);
+    }
+    int accessAt(int folder, const char* name, int how, int flags) const override {
+        if (at == RepairPause::writing && std::string_view(name) == "water.ics") pause();
+        return VdirFileCalls::accessAt(folder, name, how, flags);
+    }
+
+private:
+    void pause() const {
+        if (!paused_.exchange(true) && meanwhile) meanwhile();
+    }
+    mutable std::atomic<int> opens_ = 0;
+    mutable std::atomic<bool> paused_ = false;
+};
+
+// The calendar's store's calls: nothing is opened before the reminders'
+// store has paused (or a while has passed), so its repair comes in between.
+class AfterRemindersPauseCalls final : public VdirFileCalls {
+public:
+    std::shared_ptr<RepairMeeting> meeting;
+
+    int openAt(int folder, const char* name, int flags, mode_t mode) const override {
+        meeting->waitFor(&RepairMeeting::remindersPaused, std::chrono::seconds(5));
+        return VdirFileCalls::openAt(folder, name, flags, mode);
+    }
+};
+
+}  // namespace
+
+// Both stores read the folder at a start after a completion was cut off
+// between its renames, and both would finish it. Whichever reads the file
+// second reads what the first one wrote (or what another program wrote
+// meanwhile): the reminders' read shows the original completed and its copy
+// open, as the files hold them, the original is completed once, and a hold
+// on the row as it was read before completes nothing again.
+TEST(VdirCompletionCutOff, BothStoresAtOneStartShowTheRepairedListAndRepairItOnce) {
+    ensureCoreApplication();
+    const std::string copyUID = seriesNextUID("water", seriesOccurrenceText(cutoffSeries()));
+    const std::string copyName = copyUID + ".ics";
+    const std::multiset<std::string> rest{"DUE;TZID=Europe/Berlin:20260311T090000", "RRULE:FREQ=DAILY;COUNT=4"};
+    const TodoCompletion made = completedTodoTexts(cutoffSeries(), cutoffNow, copyUID);
+    ASSERT_TRUE(made.texts && made.texts->next);
+    for (const bool byCalendar : {true, false}) {
+        for (const RepairPause pause : {RepairPause::readingAgain, RepairPause::writing}) {
+            SCOPED_TRACE(std::string(byCalendar ? "the calendar's store" : "another program") + " completes it " +
+                         (pause == RepairPause::readingAgain ? "as it is read again" : "as it is written"));
+            perchlight::testing::LogCapture log;
+            TemporaryFolder temporary;
+            const fs::path root = fs::path(temporary.path()) / "calendars";
+            const fs::path list = root / "home";
+            writeText((list / "water.ics").string(), cutoffSeries());
+            writeText((list / copyName).string(), *made.texts->next);
+            // The row as a read that finishes nothing shows it: the original, open.
+            const auto before = readReminderSnapshot(VdirFolder(root.string()), "Europe/Berlin", {});
+            ASSERT_TRUE(before.ok());
+            ASSERT_EQ(cutoffOpenItems(before.value()).size(), 1u);
+            const ReminderItem staleRow = cutoffOpenItems(before.value()).front();
+            ASSERT_EQ(staleRow.id, "home/water.ics");
+
+            auto meeting = std::make_shared<RepairMeeting>();
+            auto remindersCalls = std::make_shared<RepairPauseCalls>();
+            remindersCalls->at = pause;
+            if (byCalendar) {
+                // Its repair goes first where nothing keeps it waiting.
+                remindersCalls->meanwhile = [meeting] {
+                    meeting->tell(&RepairMeeting::remindersPaused);
+                    meeting->waitFor(&RepairMeeting::calendarAnswered, std::chrono::milliseconds(1500));
+                };
+            } else {
+                // As todoman would: the original completed, written beside and renamed over it.
+                remindersCalls->meanwhile = [list, &made] {
+                    writeText((list.parent_path() / "water.ics.new").string(), made.texts->completed);
+                    fs::rename(list.parent_path() / "water.ics.new", list / "water.ics");
+                };
+            }
+            auto listings = std::make_shared<VdirListingShare>();
+            VdirRemindersStore::Options options;
+            options.folder = [root] { return root.string(); };
+            options.localZone = [] { return std::string("Europe/Berlin"); };
+            options.now = [] { return cutoffNow; };
+            options.fileCalls = remindersCalls;
+            options.listings = listings;
+            VdirRemindersStore reminders(std::move(options));
+            std::unique_ptr<VdirCalendarStore> calendar;
+            std::optional<CalendarReading::FetchResult> calendarRead;
+            if (byCalendar) {
+                auto calendarCalls = std::make_shared<AfterRemindersPauseCalls>();
+                calendarCalls->meeting = meeting;
+                VdirCalendarStore::Options calendarOptions;
+                calendarOptions.folder = [root] { return root.string(); };
+                calendarOptions.localZone = [] { return std::string("Europe/Berlin"); };
+                calendarOptions.now = [] { return cutoffNow; };
+                calendarOptions.fileCalls = calendarCalls;
+                calendarOptions.listings = listings;
+                calendar = std::make_unique<VdirCalendarStore>(std::move(calendarOptions));
+            }
+            // Both asked in one turn, as the app refreshes both cards.
+            std::optional<ReminderResult<ReminderSnapshot>> read;
+            reminders.fetch([&read](ReminderResult<ReminderSnapshot> r) { read = std::move(r); });
+            if (calendar)
+                calendar->fetch({cutoffNow, cutoffNow.adding(86400.0 * 7)}, {},
+                                [&calendarRead, meeting](CalendarReading::FetchResult r) {
+                                    calendarRead = std::move(r);
+                                    meeting->tell(&RepairMeeting::calendarAnswered);
+                                });
+            spinUntil([&] { return read.has_value() && (!calendar || calendarRead.has_value()); }, 10000);
+            ASSERT_TRUE(read.has_value());
+            ASSERT_TRUE(read->ok());
+            if (calendar) {
+                ASSERT_TRUE(calendarRead.has_value());
+                EXPECT_TRUE(std::holds_alternative<CalendarSnapshot>(*calendarRead));
+            }
+
+            // The card's rows: the copy open, the original completed.
+            const auto open = cutoffOpenItems(read->value());
+            ASSERT_EQ(open.size(), 1u);
+            EXPECT_EQ(open.front().id, "home/" + copyName);
+            const auto original = std::find_if(read->value().items.begin(), read->value().items.end(),
+                                               [](const ReminderItem& item) { return item.id == "home/water.ics"; });
+            ASSERT_NE(original, read->value().items.end());
+            EXPECT_TRUE(original->isCompleted);
+            // The files: the original completed once, the copy as it was.
+            const std::string done = cutoffText(list / "water.ics");
+            EXPECT_NE(done.find("STATUS:COMPLETED"), std::string::npos);
+            EXPECT_EQ(cutoffText(list / copyName), *made.texts->next);
+            EXPECT_EQ(cutoffOpenSeriesLines(list), rest);
+            if (byCalendar) {
+                EXPECT_FALSE(log.has("Did not write")) << "one repair of the list";
+            }
+
+            // A hold on the row as it was read before: nothing is written again.
+            EXPECT_EQ(cutoffComplete(reminders, staleRow), std::nullopt);
+            EXPECT_EQ(cutoffText(list / "water.ics"), done);
+            EXPECT_EQ(cutoffNamesIn(list), (std::set<std::string>{"water.ics", copyName}));
+        }
     }
 }

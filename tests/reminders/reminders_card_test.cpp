@@ -85,10 +85,18 @@ TEST_F(CardRig, ShowsTheListsRowsAtTheBottomAndCompletesByHold) {
     hold->holdTick();
     ASSERT_EQ(store->completions.size(), 1u);
     EXPECT_EQ(store->completions.front().item.id, "h1");
-    // Saving: the row spins and no row takes a hold.
+    // Saving: the row spins and no row takes a hold; each says why.
     EXPECT_TRUE(soonest->isPending());
     EXPECT_FALSE(card->rowsView()->row("h2")->holdControl()->isHoldEnabled());
+    EXPECT_EQ(hold->accessibleDescription(), "Being completed\u2026");
+    EXPECT_EQ(card->rowsView()->row("h2")->holdControl()->toolTip(), "Another reminder is being completed");
     QTest::mouseRelease(hold, Qt::LeftButton, {}, QPoint(10, 14));
+    // Holding the saving row again sends nothing more.
+    QTest::mousePress(hold, Qt::LeftButton, {}, QPoint(10, 14));
+    uptime = 14.3;
+    hold->holdTick();
+    QTest::mouseRelease(hold, Qt::LeftButton, {}, QPoint(10, 14));
+    EXPECT_EQ(store->completions.size(), 1u);
 }
 
 TEST_F(CardRig, RefusesCompletionOffScreenAndOnReadOnlyLists) {

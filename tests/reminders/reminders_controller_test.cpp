@@ -1,6 +1,7 @@
 #include "reminders/reminders_controller.h"
 
 #include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -392,19 +393,123 @@ TEST(RemindersController, ReadsWhileACompletionIsSavedKeepItPendingUntilItsAnswe
     }
 }
 
-TEST(RemindersController, SwitchingListsVoidsAPendingCompletion) {
+// Leaving a pending completion (another list, another card, the card off)
+// tells the store not to begin it; one it has begun goes on, so the row
+// stays pending, holds nothing more, and then shows what the store did,
+// neither celebrated nor told as a failure.
+TEST(RemindersController, ALeftCompletionStaysPendingUntilTheStoreAnswersAndThenShowsWhatItDid) {
+    const struct {
+        const char* name;
+        ReminderOutcome outcome;
+        bool completed;
+    } answers[] = {
+        {"written", std::nullopt, true},
+        {"not begun", ReminderFailure::of(ReminderError::cancelled), false},
+        {"refused", ReminderFailure::of(ReminderError::saveFailed), false},
+    };
+    const struct {
+        const char* name;
+        std::function<void(RemindersController&)> leave;
+        std::function<void(RemindersController&)> comeBack;
+    } ways[] = {
+        {"another list", [](RemindersController& c) { c.browse(1); }, [](RemindersController& c) { c.browse(-1); }},
+        {"another card", [](RemindersController& c) { c.cancelPendingCompletion(); }, [](RemindersController&) {}},
+        {"the card off", [](RemindersController& c) { c.setEnabled(false); },
+         [](RemindersController& c) { c.setEnabled(true); }},
+    };
+    for (const auto& way : ways) {
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(std::string(way.name) + ", " + answer.name);
+            ControllerRig f;
+            RemindersController& c = f.loaded();
+            c.complete(f.openItem("w1"));
+            way.leave(c);
+            EXPECT_TRUE(f.store->completions.front().cancellation.isCancelled());
+            EXPECT_EQ(c.pendingCompletionID(), "w1") << "the store may be writing it";
+            EXPECT_FALSE(c.isSavingCompletion());
+            way.comeBack(c);
+            while (!f.store->fetches.empty()) f.store->answerFetch(controllerSnapshot());
+            EXPECT_EQ(c.pendingCompletionID(), "w1");
+            const auto w2 = std::find_if(c.openItems().begin(), c.openItems().end(),
+                                         [](const ReminderItem& i) { return i.id == "w2"; });
+            ASSERT_NE(w2, c.openItems().end());
+            c.complete(*w2);
+            EXPECT_EQ(f.store->completions.size(), 1u) << "one at a time";
+
+            f.store->answerCompletion(answer.outcome);
+            EXPECT_EQ(c.pendingCompletionID(), std::nullopt);
+            EXPECT_TRUE(f.completedItems.empty());
+            EXPECT_EQ(c.errorMessage(), std::nullopt);
+            // The read that follows a written one still hands on the old reading.
+            while (!f.store->fetches.empty()) f.store->answerFetch(controllerSnapshot());
+            const bool open = std::any_of(c.openItems().begin(), c.openItems().end(),
+                                          [](const ReminderItem& i) { return i.id == "w1"; });
+            EXPECT_EQ(open, !answer.completed);
+        }
+    }
+}
+
+// A store whose server answers slowly took a completion: its reads then
+// hand on the list as it was before the write, or time out. The row stays
+// completed through them, and a hold on it as it was shown writes nothing;
+// the store's own reading, once it comes, is shown as it is.
+TEST(RemindersController, ACompletionTheStoreTookStaysCompletedThroughOldReadingsAndTimeOuts) {
+    ControllerRig f;
+    RemindersController& c = f.loaded();
+    const ReminderItem row = f.openItem("w1");
+    c.complete(row);
+    f.store->answerCompletion();
+    ASSERT_EQ(f.completedItems.size(), 1u);
+    const auto isOpen = [&c](const std::string& id) {
+        return std::any_of(c.openItems().begin(), c.openItems().end(),
+                           [&id](const ReminderItem& i) { return i.id == id; });
+    };
+    ReminderSnapshot unanswered = controllerSnapshot();
+    unanswered.unavailableListIDs = {"work"};
+    for (const ReminderResult<ReminderSnapshot>& read :
+         {ReminderResult<ReminderSnapshot>(controllerSnapshot()), ReminderResult<ReminderSnapshot>(unanswered),
+          ReminderResult<ReminderSnapshot>(ReminderError::timedOut)}) {
+        SCOPED_TRACE(read.ok() ? (read.value().unavailableListIDs.empty() ? "the old reading" : "the list unanswered")
+                               : "timed out");
+        ASSERT_EQ(f.store->fetches.size(), 1u);
+        f.store->answerFetch(read);
+        EXPECT_FALSE(isOpen("w1"));
+        EXPECT_EQ(c.collection().completedCount(), 1);
+        EXPECT_EQ(c.openItems().size(), 11u);
+        c.complete(row);
+        EXPECT_TRUE(f.store->completions.empty()) << "a second hold writes nothing";
+        c.refresh();
+    }
+    // A read still running (the server slow) changes nothing meanwhile.
+    c.complete(row);
+    EXPECT_TRUE(f.store->completions.empty());
+    EXPECT_FALSE(isOpen("w1"));
+
+    // The store's own reading: completed. Once it is seen, a later change
+    // by another app (opened again) shows as read.
+    ReminderSnapshot done = controllerSnapshot();
+    done.items[1].isCompleted = true;
+    ASSERT_EQ(done.items[1].id, "w1");
+    f.store->answerFetch(done);
+    EXPECT_FALSE(isOpen("w1"));
+    ReminderSnapshot reopened = controllerSnapshot();
+    c.refresh();
+    f.store->answerFetch(reopened);
+    EXPECT_TRUE(isOpen("w1")) << "open again in the store, as read";
+}
+
+// Another app's change of a completed reminder (opened again, renamed)
+// is the store's own reading: shown as read at once.
+TEST(RemindersController, AReadingThatChangedTheCompletedReminderIsShownAsRead) {
     ControllerRig f;
     RemindersController& c = f.loaded();
     c.complete(f.openItem("w1"));
-    EXPECT_FALSE(f.store->completions.front().cancellation.isCancelled());
-    c.browse(1);
-    EXPECT_TRUE(f.store->completions.front().cancellation.isCancelled());
-    EXPECT_EQ(c.pendingCompletionID(), std::nullopt);
     f.store->answerCompletion();
-    EXPECT_TRUE(f.completedItems.empty());
-    EXPECT_EQ(c.errorMessage(), std::nullopt);
-    c.browse(-1);
-    EXPECT_EQ(c.openItems().size(), 12u) << "not removed";
+    ReminderSnapshot renamed = controllerSnapshot();
+    renamed.items[1].title = "Work 1, again";
+    f.store->answerFetch(renamed);
+    EXPECT_TRUE(std::any_of(c.openItems().begin(), c.openItems().end(),
+                            [](const ReminderItem& i) { return i.id == "w1" && i.title == "Work 1, again"; }));
 }
 
 TEST(RemindersController, CreateChecksInOrder) {
@@ -456,7 +561,8 @@ TEST(RemindersController, SwitchingOffMidFlight) {
 
     c.setEnabled(false);
     EXPECT_FALSE(c.isLoading());
-    EXPECT_EQ(c.pendingCompletionID(), std::nullopt);
+    EXPECT_TRUE(f.store->completions.front().cancellation.isCancelled());
+    EXPECT_EQ(c.pendingCompletionID(), "w1") << "until the store answers";
     EXPECT_TRUE(c.collection().lists().empty());
     EXPECT_TRUE(f.store->creations.front().cancellation.isCancelled());
     EXPECT_TRUE(c.isCreating()) << "until the store answers";
@@ -467,6 +573,7 @@ TEST(RemindersController, SwitchingOffMidFlight) {
     f.store->answerCreation(ReminderError::cancelled);
     EXPECT_TRUE(c.collection().lists().empty());
     EXPECT_TRUE(f.completedItems.empty());
+    EXPECT_EQ(c.pendingCompletionID(), std::nullopt);
     EXPECT_FALSE(c.isCreating());
     ASSERT_TRUE(created);
     EXPECT_FALSE(created->ok()) << "the caller still hears the store";
