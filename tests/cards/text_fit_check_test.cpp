@@ -5,6 +5,7 @@
 // that font.
 #include <cmath>
 #include <functional>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -105,8 +106,10 @@ TEST(TextFitCheckTest, WidgetsDrawWithTheFontTheRunChose) {
     ensureWidgetsApplication();
     // The font passes name their font; any other run draws with DejaVu Sans
     // (support/test_main.cpp), whatever the machine's default.
-    const QString chosen = qEnvironmentVariable("PERCHLIGHT_TEST_SANS", QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(QFontInfo(QApplication::font()).family(), chosen);
-    EXPECT_EQ(QFontInfo(cardFont(11, QFont::Normal)).family(), chosen);
-    EXPECT_EQ(QFontInfo(cardFont(11, QFont::DemiBold)).family(), chosen);
+    // A font missing from the machine falls back to another: scripts/deps.sh installs them.
+    const std::string chosen =
+        qEnvironmentVariable("PERCHLIGHT_TEST_SANS", QStringLiteral("DejaVu Sans")).toStdString();
+    EXPECT_EQ(QFontInfo(QApplication::font()).family().toStdString(), chosen);
+    EXPECT_EQ(QFontInfo(cardFont(11, QFont::Normal)).family().toStdString(), chosen);
+    EXPECT_EQ(QFontInfo(cardFont(11, QFont::DemiBold)).family().toStdString(), chosen);
 }
