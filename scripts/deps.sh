@@ -18,6 +18,7 @@ PERCHLIGHT_PACKAGES=(
   khal
   at-spi2-core python3-pyatspi
   clang-format-14  # the code's format (.clang-format)
+  fonts-dejavu-core fonts-noto-core fonts-cantarell  # the tests draw with each (tests/support/fonts)
 )
 
 perchlight_install_packages() {

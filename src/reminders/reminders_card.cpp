@@ -1,6 +1,8 @@
 #include "reminders/reminders_card.h"
 #include "platform/qt_text.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QMessageBox>
@@ -29,11 +31,21 @@ Qt::Alignment sideAlignment(PlayerCorner corner) {
 QColor opaque(const ReminderColor& color) { return QColor::fromRgbF(color.red, color.green, color.blue); }
 
 constexpr double kMessageWidth = 132;
-constexpr double kMessageLineHeight = 14;
 constexpr double kMessageControlHeight = 18;
 constexpr double kCountWidth = 60;
 // A scroll action moves the rows by 80 % of the 88-point viewport.
 constexpr double kAccessibleScroll = 70.4;
+
+QFont remindersMessageFont() { return cardFont(11, QFont::Normal); }
+
+// The message wraps at its width where a line is too long for it (a wide
+// font's "Loading your reminders…"), and its lines are as tall as its font
+// draws them: a desktop's font can need a few pixels more a line.
+constexpr int kMessageFlags = Qt::TextWordWrap;
+double remindersMessageHeight(const QString& text) {
+    const QFontMetricsF metrics(remindersMessageFont());
+    return std::ceil(metrics.boundingRect(QRectF(0, 0, kMessageWidth, 0), kMessageFlags, text).height());
+}
 
 CardButton* symbolButton(QWidget* parent, CardSymbol symbol, double size) {
     auto* button = new CardButton(parent);
@@ -273,8 +285,7 @@ void RemindersCard::relayout() {
     // The message and its one control, at the area's bottom, screen-edge side.
     const bool message = shown == RemindersCentre::message;
     const RemindersMessageControl control = remindersMessageControl(cardState);
-    const int lines = static_cast<int>(messageText().count(QLatin1Char('\n'))) + 1;
-    const double textHeight = lines * kMessageLineHeight;
+    const double textHeight = remindersMessageHeight(messageText());
     const bool hasControl = control != RemindersMessageControl::none;
     const double stackHeight = textHeight + (hasControl ? 8 + kMessageControlHeight : 0);
     const double side = CornerGeometry::side(layout.shape);
@@ -425,15 +436,14 @@ void RemindersCard::paintContent(QPainter& painter) {
     case RemindersCentre::message: {
         const RemindersMessageControl control = remindersMessageControl(cardState);
         const QString text = messageText();
-        const int lines = static_cast<int>(text.count(QLatin1Char('\n'))) + 1;
-        const double textHeight = lines * kMessageLineHeight;
+        const double textHeight = remindersMessageHeight(text);
         const double stackHeight =
             textHeight + (control != RemindersMessageControl::none ? 8 + kMessageControlHeight : 0);
         const double x = layout.corner == PlayerCorner::left ? 8 : side - 8 - kMessageWidth;
         const QRectF box(x, area.bottom() - 7 - stackHeight, kMessageWidth, textHeight);
         painter.setPen(secondary());
-        painter.setFont(cardFont(11, QFont::Normal));
-        painter.drawText(box, static_cast<int>(sideAlignment(layout.corner) | Qt::AlignVCenter), text);
+        painter.setFont(remindersMessageFont());
+        painter.drawText(box, static_cast<int>(sideAlignment(layout.corner) | Qt::AlignVCenter) | kMessageFlags, text);
         break;
     }
     }

@@ -1,6 +1,8 @@
 #include "settings/settings_kit.h"
 #include "settings/window_placement.h"
 
+#include <cmath>
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QCoreApplication>
@@ -8,6 +10,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,7 +129,9 @@ QLabel* plainKitLabel(const QString& text) {
 QLabel* settingsPageTitle(const QString& title) {
     auto* label = plainKitLabel(title);
     label->setFont(kitFont(24, QFont::DemiBold));
-    label->setFixedHeight(36);
+    // The font's line with some air: a desktop's font can be taller than
+    // another at the same size.
+    label->setFixedHeight(static_cast<int>(std::ceil(QFontMetricsF(label->font()).height())) + 8);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setAccessibleName(title);
     bindTextColor(label, SettingsColor::primaryText);

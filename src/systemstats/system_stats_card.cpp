@@ -1,7 +1,9 @@
 #include "systemstats/system_stats_card.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -17,10 +19,16 @@ namespace perchlight {
 namespace {
 
 constexpr double lineSpacing = 3;
-constexpr double firstLineHeight = 11;
 constexpr double barHeight = 3;
-constexpr double networkLineHeight = 10;
 constexpr int footerKey = -1;  // tiles are keyed by their index
+
+QFont tileTitleFont() { return cardFont(9, QFont::Medium); }
+QFont tileValueFont() { return cardFont(9, QFont::Normal); }
+QFont tileNetworkFont() { return cardFont(8, QFont::Normal); }
+
+// A line as tall as its font's: at one pixel size the desktops' fonts differ
+// by a few pixels, and a shorter line cuts the text.
+double statsLineHeight(const QFont& font) { return std::ceil(QFontMetricsF(font).height()); }
 
 // A tile's two lines, centred as one stack in its frame.
 struct TileLines {
@@ -29,7 +37,8 @@ struct TileLines {
 };
 
 TileLines tileLines(const QRectF& frame, bool networkLine) {
-    const double secondLineHeight = networkLine ? networkLineHeight : barHeight;
+    const double firstLineHeight = std::max(statsLineHeight(tileTitleFont()), statsLineHeight(tileValueFont()));
+    const double secondLineHeight = networkLine ? statsLineHeight(tileNetworkFont()) : barHeight;
     const double stackHeight = firstLineHeight + lineSpacing + secondLineHeight;
     const double top = frame.center().y() - stackHeight / 2;
     return {QRectF(frame.left(), top, frame.width(), firstLineHeight),
@@ -186,17 +195,17 @@ void SystemStatsCard::paintTile(QPainter& painter, const SystemStatsTileLayout& 
     const TileLines lines = tileLines(frame, content.networkLine.has_value());
     const QRectF& firstLine = lines.first;
     painter.setPen(primary());
-    painter.setFont(cardFont(9, QFont::Medium));
+    painter.setFont(tileTitleFont());
     painter.drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(content.title));
-    painter.setFont(cardFont(9, QFont::Normal));
+    painter.setFont(tileValueFont());
     painter.drawText(firstLine, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                      QString::fromStdString(content.value));
 
     if (content.networkLine) {
         const Qt::Alignment outerSide = layout_.alignsTrailing ? Qt::AlignRight : Qt::AlignLeft;
         painter.setPen(secondary());
-        painter.setFont(cardFont(8, QFont::Normal));
+        painter.setFont(tileNetworkFont());
         painter.drawText(lines.second, outerSide | Qt::AlignVCenter | Qt::TextSingleLine,
                          QString::fromStdString(*content.networkLine));
         return;

@@ -428,7 +428,12 @@ void TimerCard::placeWarningOptions() {
         layout->invalidate();
         layout->activate();
     }
-    popover_->adjustSize();
+    // Its height is the one for the width it has: the note wraps at that
+    // width, not at the wider one it would prefer (which adjustSize takes),
+    // and with some fonts needs a line more there.
+    const int width = popover_->width();
+    const int height = popover_->heightForWidth(width);
+    popover_->resize(width, height > 0 ? height : popover_->sizeHint().height());
 
     // Above the button: the corner sits at the bottom of the screen.
     const QRect button = globalRect(warning_, warning_->rect());

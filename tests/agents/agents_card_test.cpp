@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "clipped_text.h"
+
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTest>
@@ -381,6 +383,7 @@ TEST(AgentsCardTest, ShowsTheSelectedAgentCleanedAndLightsTheEdgeOnlyWhileWorkin
     EXPECT_FALSE(card.edgeLightRunning());  // not shown yet
     card.show();
     EXPECT_TRUE(card.edgeLightRunning());
+    EXPECT_TRUE(test_support::textIsWhole(card));
     card.setReduceMotion(true);
     EXPECT_FALSE(card.edgeLightRunning());
     card.setReduceMotion(false);

@@ -16,6 +16,7 @@
 #include "cards/card_accessibility.h"
 #include "calendar/calendar_time_texts.h"
 #include "calendar_rig.h"
+#include "clipped_text.h"
 #include "manual_animation_clock.h"
 #include "widgets_application.h"
 #include "timed_paint_support.h"
@@ -79,6 +80,7 @@ TEST_F(CardFixture, StatusPerAccessState) {
         EXPECT_EQ(card->statusMessage().toStdString(), row.message);
         EXPECT_EQ(card->statusActionButton()->text().toStdString(), row.button);
         EXPECT_FALSE(card->joinButton()->isVisibleTo(card.get()));
+        EXPECT_TRUE(test_support::textIsWhole(*card)) << row.message;
     }
     build(CalendarAuthorization::notDetermined);
     card->statusActionButton()->click();
@@ -101,6 +103,10 @@ TEST_F(CardFixture, SelectedEventRowsAndToolbar) {
     EXPECT_FALSE(card->previousButton()->isEnabled());
     EXPECT_TRUE(card->nextButton()->isEnabled());
     EXPECT_EQ(card->cardTint(), QColor::fromRgbF(0, 0.5, 1));
+    for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
+        card->setCorner(corner);
+        EXPECT_TRUE(test_support::textIsWhole(*card)) << static_cast<int>(corner);
+    }
     card->joinButton()->click();
     EXPECT_EQ(joined, (std::vector<std::string>{"standup"}));
 
@@ -110,6 +116,8 @@ TEST_F(CardFixture, SelectedEventRowsAndToolbar) {
     card->joinButton()->click();  // no links: the details instead
     ASSERT_TRUE(card->popover());
     EXPECT_EQ(card->popover()->id(), "details-review");
+    ASSERT_NE(card->popoverWindow(), nullptr);
+    EXPECT_TRUE(test_support::textIsWhole(*card->popoverWindow()));
 }
 
 TEST_F(CardFixture, TheSelectedDotEasesWithinADayAndJumpsUnderReduceMotion) {

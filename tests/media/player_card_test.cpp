@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cards/card_button.h"
+#include "clipped_text.h"
 #include "media/empty_media_card.h"
 #include "media/media_progress_view.h"
 #include "media/player_card.h"
@@ -135,6 +136,7 @@ TEST_F(PlayerCardTest, BadgeTitleAndSourceButtons) {
     EXPECT_EQ(badge->accessibleName(), "Player 2 of 3. Next player");
     EXPECT_EQ(badge->toolTip(), "Two fingers left or right to switch players");
     EXPECT_EQ(badge->geometry().right() + 1, 216);  // against the right corner's outer side
+    EXPECT_TRUE(test_support::textIsWhole(card));
     QTest::mouseClick(badge, Qt::LeftButton);
     EXPECT_EQ(browses, std::vector<int>{1});
 
@@ -461,6 +463,7 @@ TEST_F(PlayerCardTest, LeftCornerMirrorsEveryElement) {
     EXPECT_EQ(button("previousButton")->geometry().left(), 8);
     EXPECT_FALSE(card.layout().alignsTrailing);
     EXPECT_EQ(card.childAt(linePoint(0.5)), card.progressView());
+    EXPECT_TRUE(test_support::textIsWhole(card));
 }
 
 TEST(EmptyMediaCardTest, OptionsButtonAndMenu) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "clipped_text.h"
+
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -60,6 +62,7 @@ TEST_F(WindowRig, OpensFocusedOnTheTitleWithTheListLine) {
     EXPECT_EQ(window->listLine()->textFormat(), Qt::PlainText);
     EXPECT_EQ(model().dueDate(), kNow);  // the first due offered is now
     EXPECT_FALSE(window->datePicker()->isVisible());
+    EXPECT_TRUE(test_support::textIsWhole(*window));
     // A list renamed in the store renames the line.
     controller->refresh();
     store->answerFetch(lists("Household"));

@@ -13,6 +13,7 @@
 #include "cards/card_button.h"
 #include "cards/card_accessibility.h"
 #include "cards/card_spinner.h"
+#include "clipped_text.h"
 #include "fake_reminders_store.h"
 #include "reminders/reminder_hold_control.h"
 #include "reminders/reminder_list_open_model.h"
@@ -145,6 +146,34 @@ TEST_F(CardRig, MessageStatesOfferTheirOneControl) {
     EXPECT_EQ(card->messageButton()->text(), "Reminders settings");
     card->messageButton()->click();
     EXPECT_EQ(accessOpened, 1);
+}
+
+TEST_F(CardRig, EachStateDrawsItsTextWhole) {
+    // The messages' lines are as tall as the card's font draws them, in
+    // every desktop font the suite is run with.
+    const auto expectWhole = [this](const char* what) { EXPECT_TRUE(test_support::textIsWhole(*card)) << what; };
+    store->access = ReminderAuthorization::notDetermined;
+    controller->setEnabled(true);
+    expectWhole("connect");
+    card->messageButton()->click();
+    expectWhole("waiting");
+    store->access = ReminderAuthorization::denied;
+    store->answerAccess(ReminderAuthorization::denied);
+    expectWhole("denied");
+}
+
+TEST_F(CardRig, LoadingAFailureAndTheRowsDrawTheirTextWhole) {
+    const auto expectWhole = [this](const char* what) { EXPECT_TRUE(test_support::textIsWhole(*card)) << what; };
+    controller->setEnabled(true);
+    expectWhole("loading");
+    store->answerFetch(ReminderError::timedOut);
+    expectWhole("failed");
+    card->messageButton()->click();  // try again
+    store->answerFetch(snapshot());
+    ASSERT_EQ(card->centre(), RemindersCentre::rows);
+    expectWhole("rows");
+    card->setCorner(PlayerCorner::right);
+    expectWhole("rows on the right");
 }
 
 TEST_F(CardRig, BarShowsLoadingThenTheErrorThatOpensSettings) {

@@ -14,6 +14,7 @@
 #include "settings/settings_palette.h"
 #include "settings/update_service.h"
 
+#include "clipped_text.h"
 #include "settings_test_support.h"
 
 using namespace perchlight;
@@ -300,8 +301,12 @@ TEST(SettingsKitTest, ExamplePageFromEveryPiece) {
     // Rows of a card are separated by dividers, two for three rows.
     EXPECT_EQ(card->findChildren<QWidget*>("divider").size(), 2);
     // Top-level elements stand 22 points apart.
-    const QWidget* pageTitle = page.stack()->itemAt(0)->widget();
-    EXPECT_EQ(pageTitle->height(), 36);
+    QWidget* pageTitle = page.stack()->itemAt(0)->widget();
+    // The title's line with air about it, as tall as its font needs (36
+    // points with DejaVu Sans, more with Noto Sans).
+    EXPECT_GE(pageTitle->height(), QFontMetrics(pageTitle->font()).height() + 8);
+    // Every text of the page whole, with a desktop's taller fonts too.
+    EXPECT_TRUE(test_support::textIsWhole(page));
     EXPECT_EQ(header->geometry().top() - pageTitle->geometry().bottom() - 1, 22);
     // A primary button outside a row keeps the regular size.
     EXPECT_FALSE(primary->lookState().compact);

@@ -1,18 +1,21 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include "settings/settings_controls.h"
 #include "settings/settings_kit.h"
 #include "settings/update_service.h"
 #include "settings/updates_settings_view.h"
+#include "clipped_text.h"
 #include "settings_model_fixture.h"
 #include "settingswindow/app_enable_settings_view.h"
 #include "settingswindow/appearance_settings_page.h"
 #include "settingswindow/general_settings_page.h"
 #include "settingswindow/media_settings_page.h"
 #include "settingswindow/option_previews.h"
+#include "settingswindow/settings_view.h"
 
 using namespace perchlight;
 using perchlight::testing::ModelFixture;
@@ -266,4 +269,28 @@ TEST_F(SettingsPagesTest, EnableCardTurnsTheCardOnAndShowsIt) {
     EXPECT_EQ(AppEnableSettingsView::note(CornerApp::pomodoro),
               "Switching apps keeps the timer running. Disabling Pomodoro pauses it and saves the remaining time.");
     EXPECT_TRUE(AppEnableSettingsView::note(CornerApp::media).isEmpty());
+}
+
+// --- Every page
+
+TEST_F(SettingsPagesTest, EveryPageDrawsItsTextWholeInLightAndDark) {
+    // The window's sidebar and each page at its whole length, in every
+    // desktop font the suite is run with.
+    SettingsEnvironment environment = mediaEnvironment();
+    SettingsView view(*model, environment);
+    view.show();
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        model->preferences().setAppearance(mode);
+        for (const SettingsPageID page : allSettingsPages) {
+            model->setPage(page);
+            for (int turn = 0; turn < 3; ++turn) QApplication::processEvents();
+            SCOPED_TRACE(settingsPageTitle(page));
+            // The pane scrolls (its edge cuts the text it scrolls past): its
+            // page is judged at its whole length, the rest as it is shown.
+            EXPECT_TRUE(test_support::textIsWhole(*view.detailPane()->widget()));
+            for (QWidget* part : view.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (part != view.detailPane() && part->isVisible()) EXPECT_TRUE(test_support::textIsWhole(*part));
+            }
+        }
+    }
 }

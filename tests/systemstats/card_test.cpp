@@ -5,6 +5,7 @@
 
 #include "cards/card_accessibility.h"
 #include "cards/card_button.h"
+#include "clipped_text.h"
 #include "platform/corner_drawing.h"
 #include "qt_test_application.h"
 #include "systemstats/system_stats_card.h"
@@ -129,6 +130,29 @@ TEST(SystemStatsCardTest, RelaysOutOnNewSettingsAndShowsHelpPerTile) {
     // Painting every state must not trip over anything.
     card.setCorner(PlayerCorner::right);
     EXPECT_FALSE(card.grab().isNull());
+}
+
+TEST(SystemStatsCardTest, EveryRowDrawsItsTextWhole) {
+    // Each row's lines are as tall as their fonts: a desktop's font is taller
+    // than DejaVu Sans at the same size.
+    ensureQtApplication();
+    SystemStatsCard card(QColor(48, 176, 199));
+    card.setSettings(SystemStatsSettings({allFour.begin(), allFour.end()}, SystemStatsInterval::two));
+    const SystemStatsSnapshot waiting = SystemStatsSnapshot::empty();
+    const SystemStatsSnapshot live(0.374, SystemCapacity(4'000'000'000, 16'000'000'000),
+                                   SystemCapacity(250'000'000'000, 500'000'000'000),
+                                   SystemNetworkRate(1'250'000, 98'000, true), Date{1}, {});
+    for (const SystemStatsSnapshot& snapshot : {waiting, live}) {
+        card.setSnapshot(snapshot);
+        for (const auto shape : allCornerShapeStyles) {
+            for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
+                card.setShapeStyle(shape);
+                card.setCorner(corner);
+                EXPECT_TRUE(test_support::textIsWhole(card))
+                    << static_cast<int>(shape) << " " << static_cast<int>(corner);
+            }
+        }
+    }
 }
 
 TEST(SystemStatsCardTest, TheOptionsButtonAndTheContextMenuShareTheirItems) {

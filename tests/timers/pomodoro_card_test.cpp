@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "cards/card_button.h"
+#include "clipped_text.h"
 #include "platform/key_value_store.h"
 #include "timers/pomodoro_card.h"
 #include "timers/pomodoro_service.h"
@@ -310,4 +311,24 @@ TEST(PomodoroSessionProgressTest, TimedRedrawsRepaintTheMovedEndsAloneAndAddUpTo
         }
         EXPECT_LE(largestDifference(shownPixels(*host), wholePaint(*host)), 2);
     }
+}
+
+TEST_F(PomodoroCardTest, EachPhaseDrawsItsTextWholeInEveryCorner) {
+    const auto expectWhole = [this](const char* what) {
+        for (const auto shape : allCornerShapeStyles) {
+            for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
+                card->setShapeStyle(shape);
+                card->setCorner(corner);
+                EXPECT_TRUE(test_support::textIsWhole(*card)) << what;
+            }
+        }
+    };
+    expectWhole("ready");
+    card->startPauseButton()->click();
+    clock.advance(90);
+    expectWhole("running");
+    card->startPauseButton()->click();
+    expectWhole("paused");
+    service->skipPhase();
+    expectWhole("a break");
 }

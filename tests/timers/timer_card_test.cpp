@@ -21,6 +21,7 @@
 #include "timers/timer_warning_options.h"
 #include "settings/settings_kit.h"
 #include "card_stage.h"
+#include "clipped_text.h"
 #include "timed_paint_support.h"
 #include "timers_test_support.h"
 
@@ -244,6 +245,31 @@ TEST_F(TimerCardTest, TheOpenWarningPopoverGrowsAndShrinksWithItsRows) {
     options->warningSwitch()->click();
     drainEvents();
     EXPECT_EQ(popover->height(), closedHeight);
+    card->warningPopover()->hide();
+}
+
+TEST_F(TimerCardTest, TheWarningPopoverAndTheCardDrawTheirTextWhole) {
+    // Each of the note's texts, with the minutes row shown and hidden: the
+    // popover takes the height its note needs at the width it is laid out
+    // at, whatever the font.
+    card->warningButton()->click();
+    QWidget* popover = card->warningPopover();
+    ASSERT_NE(popover, nullptr);
+    auto* options = popover->findChild<TimerWarningOptions*>();
+    ASSERT_NE(options, nullptr);
+    const auto expectWhole = [&](const char* what) {
+        drainEvents();
+        EXPECT_TRUE(test_support::textIsWhole(*popover)) << what;
+        EXPECT_TRUE(test_support::textIsWhole(*card)) << what;
+    };
+    expectWhole("warning off");
+    options->warningSwitch()->click();
+    expectWhole("warning on");
+    timer->startOrPause();
+    expectWhole("running");
+    timer->reset();
+    timer->setMinutes(1);
+    expectWhole("one minute");
     card->warningPopover()->hide();
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "clipped_text.h"
+
 #include <QMenu>
 
 #include "ai_usage_service_support.h"
@@ -37,6 +39,7 @@ TEST(AIUsageCardTest, NoAccountsAtAll) {
     EXPECT_FALSE(card.emptyStateButton()->isHidden());
     EXPECT_EQ(card.emptyStateButton()->accessibleName(), QStringLiteral("Connect an account"));
     EXPECT_EQ(card.emptyStateButton()->toolTip(), QStringLiteral("Add Codex or Claude in Settings."));
+    EXPECT_TRUE(test_support::textIsWhole(card));
     QMenu menu;
     card.fillOwnMenu(menu);
     EXPECT_EQ(menuTitles(menu), (QStringList{"Codex(0)", "Claude(0)", "Refresh usage", "Open usage dashboard"}));
@@ -64,6 +67,10 @@ TEST(AIUsageCardTest, WindowsEdgeAndStatus) {
     EXPECT_EQ(card.statusText(), QStringLiteral("Pro"));
     EXPECT_EQ(card.accountText(), QStringLiteral("Home \u00b7 1/2"));
     EXPECT_TRUE(card.emptyStateButton()->isHidden());
+    for (const PlayerCorner corner : {PlayerCorner::left, PlayerCorner::right}) {
+        card.setCorner(corner);
+        EXPECT_TRUE(test_support::textIsWhole(card)) << static_cast<int>(corner);
+    }
 
     rig.advance(901);
     EXPECT_EQ(card.statusText(), QStringLiteral("Updated 16m ago"));
