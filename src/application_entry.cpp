@@ -15,7 +15,7 @@
 #include "platform/color_scheme.h"
 #include "core/app_identity.h"
 #include "core/date.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "core/login_start.h"
 #include "cards/app_mark.h"
 #include "platform/connection_environment.h"

@@ -133,9 +133,10 @@ esac
 # Nothing private in the launcher's folder.
 extra=$(ls "$prefix/bin" | grep -vx perchlight || true)
 [ -z "$extra" ] || fail "bin/ holds more than the program: $extra"
-# The music adapter needs none of the app's windows' libraries.
+# The music adapter needs neither the app's windows' libraries nor its
+# calendar code.
 case " $(needs "$prefix/lib/perchlight/perchlight-nowplaying" | tr '\n' ' ')" in
-  *" libQt6Widgets"*|*" libX11"*|*" libical"*) fail "the music adapter loads libraries it does not use" ;;
+  *" libQt6Widgets"*|*" libX11"*|*" libical"*|*" libperchlight-"*) fail "the music adapter loads libraries it does not use" ;;
 esac
 
 if [ -z "$package" ] && [ -z "${PERCHLIGHT_SKIP_PACKAGE:-}" ]; then

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 #include "calendar/meeting_link.h"
 
 namespace perchlight {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QUrl>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 #include "calendar/meeting_link.h"
 
 namespace perchlight {

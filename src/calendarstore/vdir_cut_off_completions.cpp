@@ -4,8 +4,8 @@
 #include <map>
 
 #include "calendarstore/calendarstore_log.h"
-#include "calendarstore/series_next_uid.h"
-#include "calendarstore/todo_completion.h"
+#include "calendardata/series_next_uid.h"
+#include "calendardata/todo_completion.h"
 
 namespace perchlight {
 

@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/clock.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 
 class QFileSystemWatcher;
 class QSocketNotifier;

@@ -7,7 +7,7 @@
 #include <QObject>
 
 #include "core/date.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 
 namespace perchlight {
 

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "cards/card_spinner.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "reminders/new_reminder_model.h"
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"

@@ -3,7 +3,7 @@
 #include <QWidget>
 
 #include "core/date.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 
 class QCheckBox;
 class QDateEdit;

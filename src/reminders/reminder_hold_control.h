@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/corner_geometry.h"
 #include "reminders/reminder_completion_hold.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 #include "reminders/reminder_viewport.h"
 
 class QTimer;

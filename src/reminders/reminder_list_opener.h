@@ -7,7 +7,7 @@
 
 #include "core/cancellation.h"
 #include "core/player_automation_error.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 
 namespace perchlight {
 

@@ -12,7 +12,7 @@
 #include "cards/card_geometry.h"
 #include "core/clock.h"
 #include "reminders/reminder_completion_hold.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 #include "reminders/reminder_viewport.h"
 
 class QTimer;

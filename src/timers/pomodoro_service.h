@@ -10,7 +10,7 @@
 
 #include "core/clock.h"
 #include "platform/user_notifying.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "timers/pomodoro_state.h"
 
 class QTimer;

@@ -10,7 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/date.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

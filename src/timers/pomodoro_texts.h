@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/date.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "timers/pomodoro_state.h"
 #include "timers/time_text.h"
 

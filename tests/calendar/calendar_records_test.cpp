@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar/calendar_popover.h"
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 #include "calendar_fixtures.h"
 
 using namespace perchlight;

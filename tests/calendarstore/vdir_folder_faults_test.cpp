@@ -18,7 +18,7 @@
 
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "counting_file_calls.h"
 #include "platform/folder_watch.h"
 #include "event_loop.h"

@@ -11,7 +11,7 @@
 
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "platform/folder_watch.h"
 #include "event_loop.h"
 #include "ical_test_texts.h"

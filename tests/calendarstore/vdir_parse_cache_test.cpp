@@ -12,7 +12,7 @@
 
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 
