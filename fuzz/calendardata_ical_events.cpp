@@ -2,8 +2,8 @@
 // month, whatever the bytes.
 #include <string>
 
-#include "calendardata/ical_events.h"
 #include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

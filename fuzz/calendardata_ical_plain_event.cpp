@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_plain_event.h"
 #include "calendardata/ical_unread_lines.h"
-#include "calendardata/day_calendar.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,10 +3,10 @@
 #include <mutex>
 #include <string>
 
-#include "desktopcalendars/desktop_store_mapping.h"
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/libical_lock.h"
-#include "calendardata/day_calendar.h"
+#include "desktopcalendars/desktop_store_mapping.h"
 #include "fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "desktopcalendars/desktop_series_guard.h"
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/todo_completion.h"
-#include "calendardata/day_calendar.h"
+#include "desktopcalendars/desktop_series_guard.h"
 #include "fuzz_input.h"
 
 namespace {

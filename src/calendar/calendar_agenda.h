@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "calendardata/calendar_records.h"
-#include "core/calendar_settings.h"
 #include "calendardata/user_calendar.h"
+#include "core/calendar_settings.h"
 
 namespace perchlight {
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "core/date.h"
 #include "calendardata/user_calendar.h"
+#include "core/date.h"
 
 namespace perchlight {
 

@@ -1,6 +1,6 @@
 #include "calendardata/day_calendar.h"
-#include "core/icu_strings.h"
 #include "calendardata/zone_file.h"
+#include "core/icu_strings.h"
 
 #include <cmath>
 #include <cstdio>

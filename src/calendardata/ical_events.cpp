@@ -9,6 +9,7 @@
 
 #include "calendardata/calendar_user_addresses.h"
 #include "calendardata/calendardata_log.h"
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_plain_event.h"
 #include "calendardata/ical_series_starts.h"
@@ -17,7 +18,6 @@
 #include "calendardata/ical_zone_rules.h"
 #include "calendardata/ical_zones.h"
 #include "calendardata/recurrence_guard.h"
-#include "calendardata/day_calendar.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {

@@ -11,13 +11,13 @@
 #include <QString>
 
 #include "calendardata/calendar_user_addresses.h"
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_line_reader.h"
 #include "calendardata/ical_plain_todo.h"
 #include "calendardata/ical_unread_lines.h"
 #include "calendardata/ical_zone_rules.h"
 #include "calendardata/ical_zones.h"
-#include "calendardata/day_calendar.h"
 #include "core/unicode_text.h"
 
 namespace perchlight {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_line_reader.h"
 #include "calendardata/ical_lines.h"
@@ -13,7 +14,6 @@
 #include "calendardata/ical_unread_lines.h"
 #include "calendardata/ical_zones.h"
 #include "calendardata/libical_lock.h"
-#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

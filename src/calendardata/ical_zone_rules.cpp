@@ -7,8 +7,8 @@
 
 #include <libical/ical.h>
 
-#include "calendardata/recurrence_guard.h"
 #include "calendardata/day_calendar.h"
+#include "calendardata/recurrence_guard.h"
 
 namespace perchlight {
 

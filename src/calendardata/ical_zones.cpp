@@ -7,11 +7,11 @@
 #include <string>
 #include <unordered_map>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_line_reader.h"
 #include "calendardata/ical_unread_lines.h"
 #include "calendardata/ical_zone_rules.h"
-#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

@@ -11,8 +11,8 @@
 
 #include <unicode/ucal.h>
 
-#include "calendardata/ical_zone_rules.h"
 #include "calendardata/day_calendar.h"
+#include "calendardata/ical_zone_rules.h"
 
 namespace perchlight {
 

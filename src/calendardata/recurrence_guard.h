@@ -5,8 +5,8 @@
 
 #include <libical/ical.h>
 
-#include "core/cancellation.h"
 #include "calendardata/recurrence_rule.h"
+#include "core/cancellation.h"
 
 namespace perchlight {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/date.h"
 #include "calendardata/reminder_records.h"
+#include "core/date.h"
 
 namespace perchlight {
 

@@ -11,6 +11,7 @@
 
 #include <strings.h>
 
+#include "calendardata/calendar_system_day.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_lines.h"
 #include "calendardata/ical_todos.h"
@@ -18,7 +19,6 @@
 #include "calendardata/ical_zones.h"
 #include "calendardata/libical_lock.h"
 #include "calendardata/recurrence_guard.h"
-#include "calendardata/calendar_system_day.h"
 
 namespace perchlight {
 

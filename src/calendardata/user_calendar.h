@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include "calendardata/day_calendar.h"
 #include "core/calendar_settings.h"
 #include "core/date.h"
-#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

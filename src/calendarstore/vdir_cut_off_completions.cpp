@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "calendarstore/calendarstore_log.h"
 #include "calendardata/series_next_uid.h"
 #include "calendardata/todo_completion.h"
+#include "calendarstore/calendarstore_log.h"
 
 namespace perchlight {
 

@@ -1,8 +1,8 @@
 #include "desktopcalendars/desktop_reminders_store.h"
 
+#include "calendardata/day_calendar.h"
 #include "desktopcalendars/desktop_reply_relay.h"
 #include "desktopcalendars/desktop_store_connection.h"
-#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

@@ -6,12 +6,12 @@
 #include <mutex>
 #include <vector>
 
-#include "calendarstore/calendarstore_log.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_todos.h"
-#include "calendardata/libical_lock.h"
 #include "calendardata/ical_zone_rules.h"
+#include "calendardata/libical_lock.h"
 #include "calendardata/recurrence_guard.h"
+#include "calendarstore/calendarstore_log.h"
 
 namespace perchlight {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "calendardata/calendar_event_list.h"
-#include "desktopcalendars/desktop_store_mapping.h"
 #include "calendardata/reminder_records.h"
+#include "desktopcalendars/desktop_store_mapping.h"
 
 namespace perchlight {
 

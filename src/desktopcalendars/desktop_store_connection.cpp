@@ -1,18 +1,18 @@
 #include "desktopcalendars/desktop_store_session.h"
 
-#include "desktopcalendars/desktop_store_calls_shared.h"
 #include "desktopcalendars/desktop_series_guard.h"
+#include "desktopcalendars/desktop_store_calls_shared.h"
 
 #include <cmath>
 #include <map>
 
+#include "calendardata/series_next_uid.h"
 #include "calendarstore/calendarstore_log.h"
 #include "desktopcalendars/desktop_call_deadlines.h"
 #include "desktopcalendars/desktop_source_gathering.h"
 #include "desktopcalendars/desktop_source_lanes.h"
 #include "desktopcalendars/desktop_stepped_series.h"
 #include "desktopcalendars/desktop_store_worker.h"
-#include "calendardata/series_next_uid.h"
 
 namespace perchlight {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "calendar/calendar_reading.h"
+#include "calendardata/reminder_records.h"
 #include "calendarstore/calendar_store_module.h"
 #include "core/cancellation.h"
-#include "calendardata/reminder_records.h"
 
 namespace perchlight {
 

@@ -5,9 +5,9 @@
 
 #include <QString>
 
+#include "calendardata/day_calendar.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

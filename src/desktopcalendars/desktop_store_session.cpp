@@ -9,8 +9,8 @@
 
 #include <sys/stat.h>
 
-#include "calendarstore/calendarstore_log.h"
 #include "calendardata/day_calendar.h"
+#include "calendarstore/calendarstore_log.h"
 #include "platform/session_bus_address.h"
 
 namespace perchlight {

@@ -4,12 +4,12 @@
 
 #include <map>
 
-#include "desktopcalendars/desktop_call_deadlines.h"
-#include "desktopcalendars/desktop_source_lanes.h"
 #include "calendardata/libical_lock.h"
 #include "calendardata/series_next_uid.h"
 #include "calendardata/todo_completion.h"
 #include "core/uuid.h"
+#include "desktopcalendars/desktop_call_deadlines.h"
+#include "desktopcalendars/desktop_source_lanes.h"
 
 // The desktop store's to-do writes: completing a reminder (its series going
 // on in a copy) and adding one. Each runs on its list's lane; the reads are in

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
-#include "core/clock.h"
 #include "calendardata/day_calendar.h"
+#include "core/clock.h"
 
 class QFileSystemWatcher;
 class QSocketNotifier;

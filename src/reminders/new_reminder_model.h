@@ -6,8 +6,8 @@
 
 #include <QObject>
 
-#include "core/date.h"
 #include "calendardata/reminder_records.h"
+#include "core/date.h"
 
 namespace perchlight {
 

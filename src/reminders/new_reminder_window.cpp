@@ -14,8 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "cards/card_spinner.h"
 #include "calendardata/day_calendar.h"
+#include "cards/card_spinner.h"
 #include "reminders/new_reminder_model.h"
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "core/date.h"
 #include "calendardata/reminder_records.h"
+#include "core/date.h"
 
 class QCheckBox;
 class QDateEdit;

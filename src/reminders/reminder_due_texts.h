@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/date.h"
 #include "calendardata/reminder_records.h"
+#include "core/date.h"
 
 namespace perchlight {
 

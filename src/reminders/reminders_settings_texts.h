@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "reminders/reminder_collection.h"
 #include "calendardata/reminder_records.h"
+#include "reminders/reminder_collection.h"
 
 namespace perchlight {
 

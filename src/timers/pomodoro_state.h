@@ -9,8 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/date.h"
 #include "calendardata/day_calendar.h"
+#include "core/date.h"
 
 namespace perchlight {
 

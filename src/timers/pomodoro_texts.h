@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/date.h"
 #include "calendardata/day_calendar.h"
+#include "core/date.h"
 #include "timers/pomodoro_state.h"
 #include "timers/time_text.h"
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_lines.h"
 #include "calendardata/ical_plain_event.h"
@@ -15,7 +16,6 @@
 #include "calendardata/ical_todos.h"
 #include "calendardata/ical_unread_lines.h"
 #include "calendardata/ical_zones.h"
-#include "calendardata/day_calendar.h"
 #include "ical_test_texts.h"
 
 using namespace perchlight;

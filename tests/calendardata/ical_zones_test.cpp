@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_todos.h"
 #include "calendardata/ical_zone_rules.h"
 #include "calendardata/libical_lock.h"
-#include "calendardata/day_calendar.h"
 
 using namespace perchlight;
 

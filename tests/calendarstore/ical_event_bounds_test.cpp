@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_calendar_store.h"
-#include "calendardata/day_calendar.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 

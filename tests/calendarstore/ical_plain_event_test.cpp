@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_unread_lines.h"
 #include "calendarstore/vdir_calendar_store.h"
-#include "calendardata/day_calendar.h"
 #include "ical_test_texts.h"
 
 using namespace perchlight;

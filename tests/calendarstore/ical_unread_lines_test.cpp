@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_plain_todo.h"
 #include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "calendardata/day_calendar.h"
 #include "ical_test_texts.h"
 
 using namespace perchlight;

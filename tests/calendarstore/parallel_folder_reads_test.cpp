@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/ical_todos.h"
 #include "calendardata/ical_zones.h"
@@ -31,7 +32,6 @@
 #include "calendarstore/vdir_item_reads.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "calendardata/day_calendar.h"
 #include "counting_file_calls.h"
 #include "temporary_folder.h"
 #include "text_files.h"

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/series_next_uid.h"
 #include "calendardata/todo_completion.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "calendardata/day_calendar.h"
 #include "event_loop.h"
 #include "temporary_folder.h"
 #include "text_files.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/libical_lock.h"
 #include "desktopcalendars/desktop_series_guard.h"
 #include "desktopcalendars/desktop_stepped_series.h"
-#include "calendardata/libical_lock.h"
 #include "hostile_rules.h"
 #include "time_scale.h"
 

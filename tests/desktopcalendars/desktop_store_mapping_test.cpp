@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendardata/ical_component.h"
 #include "calendardata/libical_lock.h"
-#include "calendardata/day_calendar.h"
 
 using namespace perchlight;
 

@@ -23,17 +23,17 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/series_next_uid.h"
 #include "desktopcalendars/desktop_calendar_store.h"
 #include "desktopcalendars/desktop_reminders_store.h"
 #include "desktopcalendars/desktop_store_connection.h"
-#include "calendardata/series_next_uid.h"
-#include "calendardata/ical_events.h"
-#include "calendardata/day_calendar.h"
 #include "event_loop.h"
 #include "log_capture.h"
+#include "private_session_bus.h"
 #include "reminders/new_reminder_model.h"
 #include "reminders/reminders_controller.h"
-#include "private_session_bus.h"
 #include "silent_server.h"
 #include "temporary_folder.h"
 #include "text_files.h"

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "desktopcalendars/desktop_series_guard.h"
-#include "desktopcalendars/desktop_stepped_series.h"
 #include "calendardata/ical_events.h"
 #include "calendardata/libical_lock.h"
+#include "desktopcalendars/desktop_series_guard.h"
+#include "desktopcalendars/desktop_stepped_series.h"
 
 using namespace perchlight;
 
