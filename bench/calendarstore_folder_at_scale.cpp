@@ -36,12 +36,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "calendarstore/ical_zones.h"
-#include "calendarstore/vdir_contents_share.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_zones.h"
 #include "calendarstore/vdir_calendar_store.h"
+#include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_listing_share.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 
 using namespace perchlight;
 namespace fs = std::filesystem;

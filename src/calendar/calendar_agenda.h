@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
+#include "calendardata/user_calendar.h"
 #include "core/calendar_settings.h"
-#include "core/user_calendar.h"
 
 namespace perchlight {
 

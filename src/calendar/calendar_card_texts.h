@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "calendar/calendar_records.h"
 #include "calendar/meeting_link.h"
+#include "calendardata/calendar_records.h"
 
 namespace perchlight {
 

@@ -15,13 +15,13 @@
 #include "calendar/calendar_agenda.h"
 #include "calendar/calendar_day_timeline.h"
 #include "calendar/calendar_reading.h"
-#include "calendar/calendar_records.h"
 #include "calendar/meeting_link.h"
 #include "calendar/meeting_link_choice.h"
+#include "calendardata/calendar_records.h"
+#include "calendardata/user_calendar.h"
 #include "core/calendar_settings.h"
 #include "core/cancellation.h"
 #include "core/clock.h"
-#include "core/user_calendar.h"
 #include "platform/delay_scheduler.h"
 
 namespace perchlight {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "calendar/calendar_records.h"
-#include "core/user_calendar.h"
+#include "calendardata/calendar_records.h"
+#include "calendardata/user_calendar.h"
 
 namespace perchlight {
 

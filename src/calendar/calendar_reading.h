@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 
 namespace perchlight {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "calendar/calendar_records.h"
-#include "core/date_time_texts.h"
+#include "calendardata/calendar_records.h"
+#include "calendardata/date_time_texts.h"
 
 namespace perchlight {
 

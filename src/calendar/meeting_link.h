@@ -6,7 +6,7 @@
 
 #include <QUrl>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 
 namespace perchlight {
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QUrl>
 
-#include "calendar/calendar_records.h"
 #include "calendar/meeting_link.h"
+#include "calendardata/calendar_records.h"
 
 namespace perchlight {
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "calendardata/calendar_user_addresses.h"
+
 namespace perchlight {
 
 class KeyValueStore;
@@ -24,11 +26,7 @@ inline constexpr const char* openListsWith = "reminders.openListsWith";
 
 std::string storedCalendarFolder(const KeyValueStore& settings);
 
-// "mailto:ann@example.org" (any case of the scheme) → "ann@example.org".
-std::string withoutMailto(std::string address);
-
-// The addresses of a stored text, "mailto:" dropped, empty parts skipped.
-std::vector<std::string> parseUserAddresses(std::string_view text);
+// The addresses of the stored setting (parseUserAddresses).
 std::vector<std::string> storedUserAddresses(const KeyValueStore& settings);
 
 // Where the folder chooser opens: `home`/.local/share/calendars when it

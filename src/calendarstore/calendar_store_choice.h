@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "calendarstore/desktop_store_connection.h"
+#include "calendarstore/calendar_store_module.h"
 #include "reminders/reminders_settings_texts.h"
 
 namespace perchlight {

@@ -7,10 +7,15 @@
 #include <vector>
 
 #include "calendar/calendar_reading.h"
-#include "calendarstore/desktop_store_connection.h"
 #include "reminders/reminders_store.h"
 
 namespace perchlight {
+
+// Where the desktop's calendar store (Evolution Data Server) stands: not
+// started (no card reads it), still answering its first call, answering, or
+// not there (not installed, or no session bus); `missing`: this app's own
+// module that reads it did not load (a package that lost the file).
+enum class DesktopStoreState { idle, connecting, connected, unavailable, missing };
 
 // What the desktop calendars' module makes: the store's one connection and
 // the reminders' and calendar's stores over it. Main thread.

@@ -5,12 +5,12 @@
 
 #include <QString>
 
-#include "calendarstore/ical_events.h"
-#include "calendarstore/ical_todos.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_cut_off_completions.h"
-#include "calendarstore/vdir_reminders_store.h"
 #include "calendarstore/vdir_folder_monitor.h"
-#include "core/day_calendar.h"
+#include "calendarstore/vdir_reminders_store.h"
 #include "platform/main_thread.h"
 
 namespace perchlight {

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "calendarstore/ical_todos.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_folder.h"
 
 namespace perchlight {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
+#include "calendardata/series_next_uid.h"
+#include "calendardata/todo_completion.h"
 #include "calendarstore/calendarstore_log.h"
-#include "calendarstore/series_next_uid.h"
-#include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_list_turns.h"
 
 namespace perchlight {

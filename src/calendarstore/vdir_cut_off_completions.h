@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "calendarstore/ical_todos.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_folder.h"
 #include "core/cancellation.h"
 #include "core/date.h"

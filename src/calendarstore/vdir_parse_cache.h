@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "calendarstore/ical_todos.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_folder.h"
 #include "calendarstore/vdir_item_reads.h"

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_todos.h"
+#include "calendardata/series_next_uid.h"
+#include "calendardata/todo_completion.h"
 #include "calendarstore/calendarstore_log.h"
-#include "calendarstore/ical_todos.h"
-#include "calendarstore/series_next_uid.h"
-#include "calendarstore/todo_completion.h"
 #include "calendarstore/vdir_cut_off_completions.h"
 #include "calendarstore/vdir_folder_monitor.h"
 #include "calendarstore/vdir_list_turns.h"
-#include "core/day_calendar.h"
 #include "core/uuid.h"
 #include "platform/main_thread.h"
 

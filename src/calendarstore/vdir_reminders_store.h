@@ -8,7 +8,8 @@
 
 #include <QObject>
 
-#include "calendarstore/ical_todos.h"
+#include "calendardata/ical_todos.h"
+#include "calendardata/reminder_list_color.h"
 #include "calendarstore/pending_fetches.h"
 #include "calendarstore/vdir_folder.h"
 #include "calendarstore/vdir_listing_share.h"
@@ -67,7 +68,7 @@ public:
     // The reminder's file: "<collection id>/<file name>".
     static std::optional<std::pair<std::string, std::string>> splitReminderID(const std::string& id);
     // "#RRGGBB" or "#RRGGBBAA"; none for anything else.
-    static std::optional<ReminderColor> parseColor(const std::string& text);
+    static std::optional<ReminderColor> parseColor(const std::string& text) { return parseReminderListColor(text); }
 
 signals:
     void filesChanged();

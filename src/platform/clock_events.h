@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 
+#include "calendardata/day_calendar.h"
 #include "core/clock.h"
-#include "core/day_calendar.h"
 
 class QFileSystemWatcher;
 class QSocketNotifier;

@@ -3,10 +3,24 @@
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusReply>
 
 #include "platform/platform_log.h"
 
 namespace perchlight {
+
+namespace {
+
+// Whether the name has an owner now. A bus that cannot say counts as owned:
+// the launch then exits, as it would with an owner, rather than run twice.
+bool singleInstanceNameOwned(const QDBusConnection& bus) {
+    QDBusConnectionInterface* daemon = bus.interface();
+    if (!daemon) return true;
+    const QDBusReply<bool> owned = daemon->isServiceRegistered(SingleInstance::serviceName);
+    return !owned.isValid() || owned.value();
+}
+
+}  // namespace
 
 SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
 
@@ -14,18 +28,24 @@ SingleInstance::Claim SingleInstance::claim() { return claim(QDBusConnection::se
 
 SingleInstance::Claim SingleInstance::claim(QDBusConnection bus) {
     if (!bus.isConnected()) return Claim::runs;
-    // Twice at most: an owner that quits between our request and our call
-    // leaves the name to this launch.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (bus.registerService(serviceName)) {
-            // The name is ours either way: a later launch finds this one
-            // running and exits, but cannot have it show Settings.
-            if (!bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots))
-                qCWarning(platformLog()) << "cannot offer" << objectPath
-                                         << "on the session bus:" << bus.lastError().message()
-                                         << "- a later launch cannot open Settings here";
-            return Claim::runs;
-        }
+    // The object is offered before the name is taken, so that a launch that
+    // finds the name finds Reopen behind it. Without it the name is still
+    // ours: a later launch finds this one running and exits, but cannot have
+    // it show Settings.
+    const bool offered = bus.registerObject(objectPath, this, QDBusConnection::ExportScriptableSlots);
+    if (!offered)
+        qCWarning(platformLog()) << "cannot offer" << objectPath << "on the session bus:" << bus.lastError().message()
+                                 << "- a later launch cannot open Settings here";
+    const Claim claim = claimName(bus);
+    if (claim != Claim::runs && offered) bus.unregisterObject(objectPath);
+    return claim;
+}
+
+SingleInstance::Claim SingleInstance::claimName(QDBusConnection& bus) {
+    // A few times at most: each owner that quits between our request and our
+    // call leaves the name to this launch or to another one racing it.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (bus.registerService(serviceName)) return Claim::runs;
         // A plain call: an interface object would first ask the running app
         // to describe itself, with no deadline of ours.
         QDBusMessage call = QDBusMessage::createMethodCall(serviceName, objectPath, serviceName, "Reopen");
@@ -41,7 +61,10 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus) {
                                      << error.message() << "- this launch exits";
             return Claim::reopened;
         }
-        if (error.type() == QDBusError::ServiceUnknown) continue;
+        // The bus names an owner that is gone in more than one way (no owner,
+        // unknown service, a recipient that left without replying), so the
+        // name itself is asked rather than the error read.
+        if (!singleInstanceNameOwned(bus)) continue;
         if (error.type() == QDBusError::NoReply || error.type() == QDBusError::Timeout) {
             qCWarning(platformLog()).noquote() << "Perchlight is already running but did not answer within"
                                                << QString::number(answerDeadlineMs_ / 1000.0) << "s; this launch exits";
@@ -51,7 +74,8 @@ SingleInstance::Claim SingleInstance::claim(QDBusConnection bus) {
         }
         return Claim::unanswered;
     }
-    qCWarning(platformLog()) << "the running Perchlight quit while this launch asked it; this launch exits";
+    qCWarning(platformLog())
+        << "the running Perchlight quit while this launch asked it, more than once; this launch exits";
     return Claim::unanswered;
 }
 

@@ -5,12 +5,14 @@
 
 namespace perchlight {
 
-// One running app per user session. The first launch owns a name on the
-// session bus; a later launch asks it to reopen (show Settings) and exits.
-// While the name is owned no second app runs: an owner that does not answer
-// within the deadline (5 s) is said so (a warning, on stderr by default) and
-// the later launch still exits. The running app answers from its event loop,
-// which nothing of its own blocks. Main thread.
+// One running app per user session. The first launch offers Reopen and then
+// owns a name on the session bus; a later launch asks it to reopen (show
+// Settings) and exits. While the name is owned no second app runs: an owner
+// that does not answer within the deadline (5 s) is said so (a warning, on
+// stderr by default) and the later launch still exits. An owner that quits
+// before or during the call leaves the name free, whatever error the bus
+// gives: the later launch then takes it and runs. The running app answers
+// from its event loop, which nothing of its own blocks. Main thread.
 class SingleInstance : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.perchlight.Perchlight")
@@ -38,6 +40,8 @@ signals:
     void reopenRequested();
 
 private:
+    Claim claimName(QDBusConnection& bus);
+
     int answerDeadlineMs_ = 5000;
 };
 

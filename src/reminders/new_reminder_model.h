@@ -6,8 +6,8 @@
 
 #include <QObject>
 
+#include "calendardata/reminder_records.h"
 #include "core/date.h"
-#include "reminders/reminder_records.h"
 
 namespace perchlight {
 

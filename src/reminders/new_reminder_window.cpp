@@ -14,8 +14,8 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "calendardata/day_calendar.h"
 #include "cards/card_spinner.h"
-#include "core/day_calendar.h"
 #include "reminders/new_reminder_model.h"
 #include "settings/settings_appearance.h"
 #include "settings/settings_kit.h"

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
+#include "calendardata/reminder_records.h"
 #include "core/date.h"
-#include "reminders/reminder_records.h"
 
 class QCheckBox;
 class QDateEdit;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 
 namespace perchlight {
 

@@ -1,7 +1,7 @@
 #include "reminders/reminder_due_texts.h"
 
-#include "core/date_time_texts.h"
-#include "core/day_calendar.h"
+#include "calendardata/date_time_texts.h"
+#include "calendardata/day_calendar.h"
 
 namespace perchlight {
 

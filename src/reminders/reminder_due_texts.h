@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "calendardata/reminder_records.h"
 #include "core/date.h"
-#include "reminders/reminder_records.h"
 
 namespace perchlight {
 

@@ -5,10 +5,10 @@
 
 #include <QWidget>
 
+#include "calendardata/reminder_records.h"
 #include "core/clock.h"
 #include "core/corner_geometry.h"
 #include "reminders/reminder_completion_hold.h"
-#include "reminders/reminder_records.h"
 #include "reminders/reminder_viewport.h"
 
 class QTimer;

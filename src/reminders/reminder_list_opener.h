@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "calendardata/reminder_records.h"
 #include "core/cancellation.h"
 #include "core/player_automation_error.h"
-#include "reminders/reminder_records.h"
 
 namespace perchlight {
 

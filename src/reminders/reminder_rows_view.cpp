@@ -9,10 +9,10 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
+#include "calendardata/date_time_texts.h"
 #include "cards/card_accessibility.h"
 #include "cards/card_spinner.h"
 #include "cards/card_style.h"
-#include "core/date_time_texts.h"
 #include "reminders/reminder_due_texts.h"
 #include "reminders/reminder_hold_control.h"
 #include "reminders/reminders_card_geometry.h"

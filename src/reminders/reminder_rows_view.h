@@ -9,10 +9,10 @@
 #include <QColor>
 #include <QWidget>
 
+#include "calendardata/reminder_records.h"
 #include "cards/card_geometry.h"
 #include "core/clock.h"
 #include "reminders/reminder_completion_hold.h"
-#include "reminders/reminder_records.h"
 #include "reminders/reminder_viewport.h"
 
 class QTimer;

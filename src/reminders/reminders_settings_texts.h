@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "calendardata/reminder_records.h"
 #include "reminders/reminder_collection.h"
-#include "reminders/reminder_records.h"
 
 namespace perchlight {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 #include "smartfocus/smart_focus_scheduled_events.h"
 
 namespace perchlight {

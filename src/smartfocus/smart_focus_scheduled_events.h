@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "calendar/calendar_records.h"
+#include "calendardata/calendar_records.h"
 #include "core/corner_app.h"
 #include "core/date.h"
 #include "core/smart_focus_settings.h"

@@ -8,9 +8,9 @@
 #include <QObject>
 #include <QPointer>
 
+#include "calendardata/day_calendar.h"
 #include "core/clock.h"
 #include "platform/user_notifying.h"
-#include "core/day_calendar.h"
 #include "timers/pomodoro_state.h"
 
 class QTimer;

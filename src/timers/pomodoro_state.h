@@ -9,8 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "calendardata/day_calendar.h"
 #include "core/date.h"
-#include "core/day_calendar.h"
 
 namespace perchlight {
 

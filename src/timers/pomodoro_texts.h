@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "calendardata/day_calendar.h"
 #include "core/date.h"
-#include "core/day_calendar.h"
 #include "timers/pomodoro_state.h"
 #include "timers/time_text.h"
 

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/date_time_texts.h"
+#include "calendardata/date_time_texts.h"
 #include "core/playback_snapshot.h"
 #include "settings/settings_elided_line.h"
 #include "settings/settings_kit.h"

@@ -6,8 +6,8 @@
 #include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
-#include "calendar/calendar_records.h"
-#include "core/user_calendar.h"
+#include "calendardata/calendar_records.h"
+#include "calendardata/user_calendar.h"
 
 namespace perchlight::testing {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "calendar/calendar_popover.h"
-#include "calendar/calendar_records.h"
 #include "calendar_fixtures.h"
+#include "calendardata/calendar_records.h"
 
 using namespace perchlight;
 using perchlight::testing::timedEvent;

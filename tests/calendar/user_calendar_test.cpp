@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "calendar_fixtures.h"
-#include "core/user_calendar.h"
+#include "calendardata/user_calendar.h"
 
 using namespace perchlight;
 using perchlight::testing::localDate;

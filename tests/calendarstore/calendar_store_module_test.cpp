@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "build_paths.h"
+#include "calendardata/libical_lock.h"
 #include "calendarstore/calendar_store_choice.h"
-#include "calendarstore/libical_lock.h"
 #include "event_loop.h"
 #include "fake_calendar.h"
 #include "fake_reminders_store.h"

@@ -1,4 +1,4 @@
-#include "calendarstore/ical_event_bounds.h"
+#include "calendardata/ical_event_bounds.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "calendarstore/ical_events.h"
-#include "calendarstore/ical_todos.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_calendar_store.h"
-#include "core/day_calendar.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 

@@ -1,4 +1,4 @@
-#include "calendarstore/ical_plain_event.h"
+#include "calendardata/ical_plain_event.h"
 
 #include <unistd.h>
 
@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "calendarstore/ical_events.h"
-#include "calendarstore/ical_unread_lines.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/ical_unread_lines.h"
 #include "calendarstore/vdir_calendar_store.h"
-#include "core/day_calendar.h"
 #include "ical_test_texts.h"
 
 using namespace perchlight;

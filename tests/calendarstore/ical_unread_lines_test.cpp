@@ -1,4 +1,4 @@
-#include "calendarstore/ical_unread_lines.h"
+#include "calendardata/ical_unread_lines.h"
 
 #include <filesystem>
 #include <fstream>
@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "calendarstore/ical_events.h"
-#include "calendarstore/ical_plain_todo.h"
-#include "calendarstore/ical_todos.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/ical_plain_todo.h"
+#include "calendardata/ical_todos.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "ical_test_texts.h"
 
 using namespace perchlight;

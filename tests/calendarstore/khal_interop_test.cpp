@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendarstore/vdir_calendar_store.h"
-#include "core/day_calendar.h"
 #include "platform/child_process.h"
 #include "temporary_folder.h"
 

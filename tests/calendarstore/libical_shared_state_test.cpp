@@ -26,12 +26,12 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
-#include "calendarstore/libical_lock.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/libical_lock.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 

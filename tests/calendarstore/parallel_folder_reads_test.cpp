@@ -22,16 +22,16 @@
 
 #include <gtest/gtest.h>
 
-#include "calendarstore/ical_events.h"
-#include "calendarstore/ical_todos.h"
-#include "calendarstore/ical_zones.h"
-#include "calendarstore/libical_lock.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
+#include "calendardata/ical_todos.h"
+#include "calendardata/ical_zones.h"
+#include "calendardata/libical_lock.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_contents_share.h"
 #include "calendarstore/vdir_item_reads.h"
 #include "calendarstore/vdir_parse_cache.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "counting_file_calls.h"
 #include "temporary_folder.h"
 #include "text_files.h"

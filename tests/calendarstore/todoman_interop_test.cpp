@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "calendarstore/todo_completion.h"
+#include "calendardata/todo_completion.h"
 #include "calendarstore/vdir_reminders_store.h"
 #include "event_loop.h"
 #include "platform/child_process.h"

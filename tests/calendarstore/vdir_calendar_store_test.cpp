@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
+#include "calendardata/ical_events.h"
 #include "calendarstore/calendar_folder_settings.h"
-#include "calendarstore/ical_events.h"
-#include "core/day_calendar.h"
 #include "event_loop.h"
 #include "temporary_folder.h"
 #include "text_files.h"

@@ -17,11 +17,11 @@
 
 #include <gtest/gtest.h>
 
-#include "calendarstore/series_next_uid.h"
-#include "calendarstore/todo_completion.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/series_next_uid.h"
+#include "calendardata/todo_completion.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "event_loop.h"
 #include "log_capture.h"
 #include "temporary_folder.h"

@@ -16,13 +16,13 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "counting_file_calls.h"
-#include "platform/folder_watch.h"
 #include "event_loop.h"
 #include "log_capture.h"
+#include "platform/folder_watch.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
 #include "event_loop.h"
 #include "platform/executor.h"
 #include "temporary_folder.h"

@@ -9,12 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include "calendardata/day_calendar.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
-#include "core/day_calendar.h"
-#include "platform/folder_watch.h"
 #include "event_loop.h"
 #include "ical_test_texts.h"
+#include "platform/folder_watch.h"
 #include "temporary_folder.h"
 #include "text_files.h"
 

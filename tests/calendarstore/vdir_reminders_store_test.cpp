@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "calendarstore/ical_todos.h"
+#include "calendardata/ical_todos.h"
 #include "event_loop.h"
 #include "temporary_folder.h"
 #include "text_files.h"

@@ -7,7 +7,7 @@
 #include <QSignalSpy>
 #include <QTimer>
 
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "event_loop.h"
 #include "platform/clock_events.h"
 #include "temporary_folder.h"

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <QTimeEdit>
 
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "fake_reminders_store.h"
 #include "reminders/new_reminder_model.h"
 #include "reminders/reminders_controller.h"

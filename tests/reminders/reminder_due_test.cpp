@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/day_calendar.h"
-#include "reminders/reminder_records.h"
+#include "calendardata/day_calendar.h"
+#include "calendardata/reminder_records.h"
 
 using namespace perchlight;
 

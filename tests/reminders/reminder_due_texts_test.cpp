@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/date_time_texts.h"
-#include "core/day_calendar.h"
+#include "calendardata/date_time_texts.h"
+#include "calendardata/day_calendar.h"
 #include "reminders/reminder_due_texts.h"
 #include "reminders_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 #include "reminders/reminder_list_opener.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "reminders/reminder_records.h"
+#include "calendardata/reminder_records.h"
 
 namespace reminders_test {
 

@@ -12,10 +12,10 @@
 
 #include <QApplication>
 
+#include "calendardata/reminder_records.h"
 #include "clock_scheduler.h"
 #include "platform/key_value_store.h"
 #include "platform/login_item.h"
-#include "reminders/reminder_records.h"
 #include "shell/app_model.h"
 
 namespace perchlight::testing {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "event_loop.h"
 #include "model_fakes.h"
 #include "platform/clock_events.h"

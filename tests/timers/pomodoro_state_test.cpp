@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "core/day_calendar.h"
+#include "calendardata/day_calendar.h"
 #include "timers/pomodoro_state.h"
 
 using namespace perchlight;
