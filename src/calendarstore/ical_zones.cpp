@@ -10,6 +10,7 @@
 #include "calendarstore/ical_component.h"
 #include "calendarstore/ical_line_reader.h"
 #include "calendarstore/ical_unread_lines.h"
+#include "calendarstore/ical_zone_names.h"
 #include "calendarstore/ical_zone_rules.h"
 #include "core/day_calendar.h"
 
@@ -422,12 +423,17 @@ icaltimezone* IcalZones::zoneNamed(icalcomponent* calendar, const char* tzid) {
     return underLibicalLock(held_, [&](const LibicalLocked& locked) { return icalZoneNamed(locked, calendar, tzid); });
 }
 
-icaltimezone* icalZoneNamed(const LibicalLocked&, icalcomponent* calendar, const char* tzid) {
+icaltimezone* icalZoneNamed(const LibicalLocked& held, icalcomponent* calendar, const char* tzid) {
     if (!tzid || !*tzid) return nullptr;
     icaltimezone* zone = calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT
                              ? icalcomponent_get_timezone(calendar, tzid)
                              : nullptr;
-    if (!zone) zone = icaltimezone_get_builtin_timezone(tzid);
+    // As icalproperty_get_datetime_with_component looks it up, for a name
+    // libical may look up as a file of the zone folder.
+    if (!zone && libicalMayLookUpTzid(held, tzid)) {
+        zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+        if (!zone) zone = icaltimezone_get_builtin_timezone(tzid);
+    }
     icalerror_clear_errno();
     return zone;
 }
