@@ -420,6 +420,9 @@ icaltimetype IcalZones::timeOf(icalproperty* property, icalcomponent* component)
 }
 
 icaltimezone* IcalZones::zoneNamed(icalcomponent* calendar, const char* tzid) {
+    // The file's own block is its file's alone: found without waiting on a parse elsewhere.
+    if (tzid && *tzid && calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT)
+        if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid)) return own;
     return underLibicalLock(held_, [&](const LibicalLocked& locked) { return icalZoneNamed(locked, calendar, tzid); });
 }
 
