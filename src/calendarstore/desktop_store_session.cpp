@@ -461,6 +461,14 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
 icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
                           DesktopClock::time_point deadline) {
     if (!tzid) return nullptr;
+    {
+        // The client's zones, and libical's built-in ones, which it copies
+        // into them: without a call to the service, and under the lock, as
+        // libical's zone list is reached.
+        const LibicalLock guard;
+        if (ICalTimezone* known = e_timezone_cache_get_timezone(E_TIMEZONE_CACHE(client), tzid))
+            return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(known)));
+    }
     ESource* source = e_client_get_source(E_CLIENT(client));
     DesktopTimedCall lookup(deadlines, desktopDeadline(deadline, desktopZoneTime),
                             text(source ? e_source_get_uid(source) : nullptr), "zone lookup");

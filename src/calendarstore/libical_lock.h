@@ -45,11 +45,15 @@ namespace perchlight {
 // LibicalSharedState wraps the entry points above and fails any test whose
 // call reaches one without the lock.
 //
-// libecal, in the desktop store, calls libical on its own threads without
-// this lock: its client parses every object it is sent. The store resolves
-// its TZIDs and sets its default zone under the lock; libecal's parse
-// still sets the error states unlocked (harmless, as above), and its
-// expansion of a series may look up a zone its client does not have.
+// libecal, in the desktop store, calls libical on the store's threads
+// without this lock. The store takes it for what it can: it resolves TZIDs
+// from the client's zones and libical's built-in ones (which the client
+// copies in), and sets the client's default zone, under the lock, before
+// any call to the service. What remains: the client parses every object it
+// is sent (setting the error states, harmless as above), and its expansion
+// of a series (e_cal_client_generate_instances_for_object_sync) clones the
+// series and reads its DTSTART, DTEND and EXDATEs through libical's getters,
+// which look a TZID up in the built-in zone list unlocked.
 //
 // The lock is not recursive and is never taken twice by one thread: only a
 // `LibicalLock` takes it, and a function that runs while it is held takes a
