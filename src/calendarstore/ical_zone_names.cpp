@@ -52,8 +52,7 @@ bool zoneFileMayBeRead(const std::string& name) {
     return S_ISREG(found.st_mode);
 }
 
-void dropUnsafeTzidsBelow(const LibicalLocked& held, icalcomponent* calendar, icalcomponent* component) {
-    if (icalcomponent_isa(component) == ICAL_VTIMEZONE_COMPONENT) return;
+void dropUnsafeTzidsOf(const LibicalLocked& held, icalcomponent* calendar, icalcomponent* component) {
     for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ANY_PROPERTY); p;
          p = icalcomponent_get_next_property(component, ICAL_ANY_PROPERTY)) {
         icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
@@ -61,9 +60,6 @@ void dropUnsafeTzidsBelow(const LibicalLocked& held, icalcomponent* calendar, ic
         if (!tzid || (calendar && icalcomponent_get_timezone(calendar, tzid))) continue;
         if (!libicalMayLookUpTzid(held, tzid)) icalproperty_remove_parameter_by_kind(p, ICAL_TZID_PARAMETER);
     }
-    for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
-        dropUnsafeTzidsBelow(held, calendar, c);
 }
 
 }  // namespace
@@ -107,7 +103,17 @@ bool libicalMayLookUpTzid(const LibicalLocked&, const char* tzid) {
 void dropUnsafeTzids(const LibicalLocked& held, icalcomponent* root) {
     if (!root) return;
     icalcomponent* calendar = icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT ? root : nullptr;
-    dropUnsafeTzidsBelow(held, calendar, root);
+    // Every component but the zone blocks, however deep a file nests them.
+    std::vector<icalcomponent*> pending{root};
+    while (!pending.empty()) {
+        icalcomponent* component = pending.back();
+        pending.pop_back();
+        if (icalcomponent_isa(component) == ICAL_VTIMEZONE_COMPONENT) continue;
+        dropUnsafeTzidsOf(held, calendar, component);
+        for (icalcomponent* c = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            pending.push_back(c);
+    }
     icalerror_clear_errno();
 }
 
