@@ -6,6 +6,7 @@
 
 #include <libical/ical.h>
 
+#include "calendardata/ical_zone_names.h"
 #include "calendardata/libical_lock.h"
 #include "core/unicode_text.h"
 
@@ -22,8 +23,11 @@ using IcalComponent = std::unique_ptr<icalcomponent, IcalComponentFree>;
 // The calendar of a file: a VCALENDAR, or a bare component wrapped in none.
 // The parser sets and restores libical's process-wide error states: it runs
 // under the libical lock.
-inline IcalComponent parseIcal(const std::string& text, const LibicalLocked&) {
+// A TZID libical may not look up is taken off before any call sees it
+// (ical_zone_names.h).
+inline IcalComponent parseIcal(const std::string& text, const LibicalLocked& held) {
     IcalComponent root(icalparser_parse_string(text.c_str()));
+    dropUnsafeTzids(held, root.get());
     icalerror_clear_errno();
     return root;
 }

@@ -85,8 +85,12 @@ std::optional<Span> spanOf(icalcomponent* event, const icaltimetype& start, cons
         } else {
             span.seconds = times.instant(end).since(times.instant(start));
         }
-    } else if (icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
-        const icaldurationtype duration = icalcomponent_get_duration(event);
+    } else if (icalproperty* lasts = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        // Read as icalcomponent_get_duration would (nothing beside a DTEND),
+        // which would read that DTEND again with its zone, unlocked.
+        const icaldurationtype duration = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)
+                                              ? icaldurationtype_null_duration()
+                                              : icalproperty_get_duration(lasts);
         const double seconds = static_cast<double>(icaldurationtype_as_int(duration));
         if (span.allDay) span.days = static_cast<long long>(std::floor(seconds / 86400));
         else span.seconds = seconds;
@@ -267,6 +271,8 @@ struct EventGroup {
 
 std::optional<std::vector<CalendarEvent>> readEventOccurrences(const std::string& text, const EventReading& reading,
                                                                const CancellationToken& cancellation) {
+    // A plain event's UTC times use libical's UTC zone, filled on first use.
+    settleLibical();
     if (icalShortcuts())
         if (auto plain = readPlainEvent(text, reading)) return plain;
     // One file's libical objects stay on this thread; the parse and what

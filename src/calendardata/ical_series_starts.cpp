@@ -32,7 +32,9 @@ std::vector<icaltimetype> seriesStarts(icalcomponent* series, const icaltimetype
     std::set<long long> excludedDays;
     for (icalproperty* p = icalcomponent_get_first_property(series, ICAL_EXDATE_PROPERTY); p;
          p = icalcomponent_get_next_property(series, ICAL_EXDATE_PROPERTY)) {
-        icaltimetype t = icalproperty_get_exdate(p);
+        // The value as written: icalproperty_get_exdate would look its TZID
+        // up in libical's built-in zones, unlocked; the clock resolves it.
+        icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(p));
         if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t)) continue;
         t = clock.zoned(p, t);
         if (!t.is_date && !t.zone && !icaltime_is_utc(t)) t.zone = dtstart.zone;

@@ -11,6 +11,7 @@
 #include "calendardata/ical_component.h"
 #include "calendardata/ical_line_reader.h"
 #include "calendardata/ical_unread_lines.h"
+#include "calendardata/ical_zone_names.h"
 #include "calendardata/ical_zone_rules.h"
 
 namespace perchlight {
@@ -419,15 +420,23 @@ icaltimetype IcalZones::timeOf(icalproperty* property, icalcomponent* component)
 }
 
 icaltimezone* IcalZones::zoneNamed(icalcomponent* calendar, const char* tzid) {
+    // The file's own block is its file's alone: found without waiting on a parse elsewhere.
+    if (tzid && *tzid && calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT)
+        if (icaltimezone* own = icalcomponent_get_timezone(calendar, tzid)) return own;
     return underLibicalLock(held_, [&](const LibicalLocked& locked) { return icalZoneNamed(locked, calendar, tzid); });
 }
 
-icaltimezone* icalZoneNamed(const LibicalLocked&, icalcomponent* calendar, const char* tzid) {
+icaltimezone* icalZoneNamed(const LibicalLocked& held, icalcomponent* calendar, const char* tzid) {
     if (!tzid || !*tzid) return nullptr;
     icaltimezone* zone = calendar && icalcomponent_isa(calendar) == ICAL_VCALENDAR_COMPONENT
                              ? icalcomponent_get_timezone(calendar, tzid)
                              : nullptr;
-    if (!zone) zone = icaltimezone_get_builtin_timezone(tzid);
+    // As icalproperty_get_datetime_with_component looks it up, for a name
+    // libical may look up as a file of the zone folder.
+    if (!zone && libicalMayLookUpTzid(held, tzid)) {
+        zone = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+        if (!zone) zone = icaltimezone_get_builtin_timezone(tzid);
+    }
     icalerror_clear_errno();
     return zone;
 }

@@ -85,8 +85,9 @@ Date instantInSharedZone(const SharedZone& zone, long long wallSeconds);
 
 // The zone a TZID names for a time of `calendar` (none for a bare
 // component): the calendar's own block of that TZID, else libical's
-// built-in zone of that name (one the system's zone folder has, also when
-// zone.tab lacks it); none when neither is known.
+// built-in zone of that name, as libical's time getters find it (one the
+// system's zone folder has, also when zone.tab lacks it), for a TZID libical
+// may look up (ical_zone_names.h); none when neither is known.
 icaltimezone* icalZoneNamed(const LibicalLocked& held, icalcomponent* calendar, const char* tzid);
 
 // How many distinct zone blocks the process has resolved; and forgetting

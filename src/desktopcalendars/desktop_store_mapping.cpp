@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "calendardata/day_calendar.h"
+#include "calendardata/ical_zone_names.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
 
@@ -53,13 +54,13 @@ std::optional<Date> recurrenceOf(const LibicalLocked& held, icalcomponent* event
 
 }  // namespace
 
-icaltimetype desktopZonedTime(const LibicalLocked&, icalproperty* property, icaltimetype time,
+icaltimetype desktopZonedTime(const LibicalLocked& held, icalproperty* property, icaltimetype time,
                               const DesktopZoneLookup& zones) {
     if (icaltime_is_null_time(time) || time.is_date || time.zone || icaltime_is_utc(time)) return time;
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* name = icalparameter_get_tzid(tzid);
         if (name && zones) time.zone = zones(name);
-        if (!time.zone && name) time.zone = icaltimezone_get_builtin_timezone(name);
+        if (!time.zone && name && libicalMayLookUpTzid(held, name)) time.zone = icaltimezone_get_builtin_timezone(name);
     }
     return time;
 }

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "calendardata/day_calendar.h"
+#include "calendardata/ical_zone_names.h"
 #include "calendarstore/calendarstore_log.h"
 #include "platform/session_bus_address.h"
 
@@ -445,13 +446,13 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
     DesktopOpened opened = std::move(wait->opened);
     // Floating times and dates are the user's local ones.
     const std::string local = zoneIdInForce();
-    ICalTimezone* zone = nullptr;
     {
-        // A name zone.tab lacks grows libical's list of built-in zones.
+        // A name zone.tab lacks grows libical's list of built-in zones, and
+        // the client's copy of the zone loads a built-in zone's rules.
         const LibicalLock guard;
-        zone = i_cal_timezone_get_builtin_timezone(local.c_str());
+        if (ICalTimezone* zone = i_cal_timezone_get_builtin_timezone(local.c_str()))
+            e_cal_client_set_default_timezone(opened.client.get(), zone);
     }
-    if (zone) e_cal_client_set_default_timezone(opened.client.get(), zone);
     // Only what changes after this point: the read that follows sees the rest.
     if (opened.view) e_cal_client_view_set_flags(opened.view.get(), E_CAL_CLIENT_VIEW_FLAGS_NONE, nullptr);
     return opened;
@@ -460,6 +461,14 @@ DesktopOpened desktopOpen(ESource* source, DesktopKind kind, GMainContext* conte
 icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadlines& deadlines,
                           DesktopClock::time_point deadline) {
     if (!tzid) return nullptr;
+    {
+        // The client's zones, and libical's built-in ones, which it copies
+        // into them: without a call to the service, and under the lock, as
+        // libical's zone list is reached.
+        const LibicalLock guard;
+        if (ICalTimezone* known = e_timezone_cache_get_timezone(E_TIMEZONE_CACHE(client), tzid))
+            return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(known)));
+    }
     ESource* source = e_client_get_source(E_CLIENT(client));
     DesktopTimedCall lookup(deadlines, desktopDeadline(deadline, desktopZoneTime),
                             text(source ? e_source_get_uid(source) : nullptr), "zone lookup");
@@ -471,14 +480,16 @@ icaltimezone* desktopZone(ECalClient* client, const char* tzid, DesktopCallDeadl
     return static_cast<icaltimezone*>(i_cal_object_get_native(I_CAL_OBJECT(found)));
 }
 
-std::vector<std::string> desktopNamedZones(const LibicalLocked&, const std::vector<icalcomponent*>& components) {
+std::vector<std::string> desktopNamedZones(const LibicalLocked& held, const std::vector<icalcomponent*>& components) {
     std::vector<std::string> named;
     for (icalcomponent* native : components)
         for (icalproperty* p = icalcomponent_get_first_property(native, ICAL_ANY_PROPERTY); p;
              p = icalcomponent_get_next_property(native, ICAL_ANY_PROPERTY)) {
             icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
             const char* name = tzid ? icalparameter_get_tzid(tzid) : nullptr;
-            if (name && std::find(named.begin(), named.end(), name) == named.end()) named.emplace_back(name);
+            // The service would look a name up as a path of its zone folder too.
+            if (name && std::find(named.begin(), named.end(), name) == named.end() && libicalMayLookUpTzid(held, name))
+                named.emplace_back(name);
         }
     return named;
 }

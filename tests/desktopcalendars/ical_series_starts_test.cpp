@@ -57,7 +57,12 @@ Starts folderStarts(const std::string& text, time_t from, time_t to) {
 // As the desktop store expands a series: guarded, then stepped here or by libecal.
 Starts desktopStarts(const std::string& text, time_t from, time_t to, bool& stepped) {
     Starts starts;
-    ICalComponent* calendar = i_cal_component_new_from_string(text.c_str());
+    ICalComponent* calendar = nullptr;
+    {
+        // The other app's parse, kept apart from the app's libical calls.
+        const LibicalLock held;
+        calendar = i_cal_component_new_from_string(text.c_str());
+    }
     ICalComponent* series = i_cal_component_get_first_component(calendar, I_CAL_VEVENT_COMPONENT);
     ICalComponent* guarded = guardedDesktopSeries(series, from, to);
     {
@@ -83,6 +88,7 @@ Starts desktopStarts(const std::string& text, time_t from, time_t to, bool& step
         const auto zoneOf = [](const gchar* tzid, gpointer, GCancellable*, GError**) -> ICalTimezone* {
             return i_cal_timezone_get_builtin_timezone(tzid);
         };
+        const LibicalLock held;
         e_cal_recur_generate_instances_sync(guarded, start, end, each, &starts, zoneOf, nullptr, utc, nullptr, nullptr);
         g_object_unref(start);
         g_object_unref(end);
