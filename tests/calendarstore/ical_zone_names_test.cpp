@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "calendardata/day_calendar.h"
+#include "both_stores_reads.h"
 #include "calendardata/ical_zone_names.h"
 #include "calendardata/todo_completion.h"
 #include "calendarstore/vdir_calendar_store.h"
@@ -111,38 +112,6 @@ constexpr std::size_t occurrencesPerTzid = 1 + 5;
 const DateInterval escapeWeek{DayCalendar::utc().instantOf(CivilDay{2026, 3, 23}, 0),
                               DayCalendar::utc().instantOf(CivilDay{2026, 3, 30}, 0)};
 
-struct EscapeReads {
-    std::size_t occurrences = 0;
-    std::size_t reminders = 0;
-    std::size_t completed = 0;
-};
-
-// Both stores' reads and a completion of each to-do, each on a thread of its own.
-EscapeReads readEscapingFolder(const EscapingFolder& folder) {
-    VdirContentsShare::shared().forget();
-    const VdirFolder vdir(folder.root.string());
-    VdirEventCache events;
-    VdirTodoCache todos;
-    events.setReadThreads(2, 0);
-    todos.setReadThreads(2, 0);
-    EscapeReads found;
-    std::thread reminders([&] {
-        const auto read = readReminderSnapshot(vdir, "Europe/Berlin", {}, &todos);
-        if (read.ok()) found.reminders = read.value().items.size();
-    });
-    std::thread completions([&] {
-        const Date now = DayCalendar::utc().instantOf(CivilDay{2026, 3, 24}, 12 * 3600.0);
-        for (const std::string& text : folder.todoTexts)
-            if (completedTodoTexts(text, now, "next").texts) ++found.completed;
-    });
-    const auto read = readCalendarSnapshot(vdir, escapeWeek, {"cal"}, "Europe/Berlin", {}, {}, &events);
-    reminders.join();
-    completions.join();
-    if (std::holds_alternative<CalendarSnapshot>(read))
-        found.occurrences = std::get<CalendarSnapshot>(read).events.size();
-    return found;
-}
-
 }  // namespace
 
 TEST(IcalZoneNames, ATzidIsReadAsAPathBelowTheZoneFolderOnlyWhenItStaysThere) {
@@ -193,11 +162,13 @@ TEST(IcalZoneNames, OnlyARegularFileOrNothingInTheZoneFolderIsLookedUp) {
 
 TEST(IcalZoneNames, TzidsThatLeaveTheZoneFolderOrNameSpecialFilesReadAsUnknownZonesWithoutBlocking) {
     const EscapingFolder folder;
-    auto reading = std::async(std::launch::async, [&folder] { return readEscapingFolder(folder); });
+    auto reading = std::async(std::launch::async, [&folder] {
+        return perchlight::testing::readWithBothStoresWhileCompleting(folder.root, folder.todoTexts, escapeWeek, 2, 1);
+    });
     const bool finished = reading.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
     while (reading.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready) letFifoReadersGo(folder.fifo);
     ASSERT_TRUE(finished) << "a read was stuck opening what a TZID names";
-    const EscapeReads read = reading.get();
+    const perchlight::testing::BothStoresReads read = reading.get();
     EXPECT_EQ(read.occurrences, occurrencesPerTzid * folder.tzids.size());
     EXPECT_EQ(read.reminders, folder.tzids.size());
     EXPECT_EQ(read.completed, folder.todoTexts.size());

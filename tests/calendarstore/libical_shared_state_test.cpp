@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 #include <libical/ical.h>
 
+#include "both_stores_reads.h"
 #include "calendardata/day_calendar.h"
 #include "calendardata/libical_lock.h"
 #include "calendardata/todo_completion.h"
@@ -368,42 +369,12 @@ struct SharedStateFolder {
     }
 };
 
-struct SharedStateReads {
-    std::size_t occurrences = 0;
-    std::size_t reminders = 0;
-    std::size_t parsed = 0;
-    std::size_t completed = 0;
-};
+using perchlight::testing::BothStoresReads;
 
 // Both stores read the folder cold at once, each on four threads, while
 // two more threads complete each of its to-dos.
-SharedStateReads sharedStateReadBoth(const SharedStateFolder& synced) {
-    VdirContentsShare::shared().forget();
-    const VdirFolder folder(synced.root.string());
-    VdirEventCache events;
-    VdirTodoCache todos;
-    events.setReadThreads(4, 0);
-    todos.setReadThreads(4, 0);
-    SharedStateReads found;
-    std::atomic<std::size_t> completed = 0;
-    std::vector<std::thread> others;
-    others.emplace_back([&] {
-        const auto read = readReminderSnapshot(folder, "Europe/Berlin", {}, &todos);
-        if (read.ok()) found.reminders = read.value().items.size();
-    });
-    for (std::size_t half = 0; half < 2; ++half)
-        others.emplace_back([&, half] {
-            const Date now = DayCalendar::utc().instantOf(CivilDay{2026, 3, 24}, 12 * 3600.0);
-            for (std::size_t i = half; i < synced.todoTexts.size(); i += 2)
-                if (completedTodoTexts(synced.todoTexts[i], now, "next-" + std::to_string(i)).texts) ++completed;
-        });
-    const auto read = readCalendarSnapshot(folder, sharedStateWeek, {"cal"}, "Europe/Berlin", {}, {}, &events);
-    for (std::thread& other : others) other.join();
-    if (std::holds_alternative<CalendarSnapshot>(read))
-        found.occurrences = std::get<CalendarSnapshot>(read).events.size();
-    found.parsed = events.filesParsed() + todos.filesParsed();
-    found.completed = completed;
-    return found;
+BothStoresReads sharedStateReadBoth(const SharedStateFolder& synced) {
+    return perchlight::testing::readWithBothStoresWhileCompleting(synced.root, synced.todoTexts, sharedStateWeek, 4, 2);
 }
 
 // The names a test reads, a slice of its own: libical keeps a zone it
@@ -418,7 +389,7 @@ std::vector<std::string> sharedStateSlice(std::size_t from, std::size_t count) {
 
 constexpr std::size_t sharedStateCheckedNames = 120;
 
-void expectEveryItemRead(const SharedStateFolder& synced, const SharedStateReads& read) {
+void expectEveryItemRead(const SharedStateFolder& synced, const BothStoresReads& read) {
     EXPECT_EQ(read.parsed, (SharedStateFolder::eventFilesPerZone + SharedStateFolder::todoFilesPerZone) * synced.zones);
     EXPECT_EQ(read.occurrences, SharedStateFolder::occurrencesPerZone * synced.zones);
     EXPECT_EQ(read.reminders, SharedStateFolder::todoFilesPerZone * synced.zones);
@@ -455,7 +426,7 @@ TEST(LibicalSharedState, EveryCallOfBothStoresAndCompletionThatReachesItHoldsThe
     const auto zones = sharedStateSlice(0, sharedStateCheckedNames);
     if (zones.size() < 20) GTEST_SKIP() << "no zone folder with zones beyond zone.tab";
     const SharedStateFolder synced(zones);
-    const SharedStateReads read = sharedStateReadBoth(synced);
+    const BothStoresReads read = sharedStateReadBoth(synced);
     expectEveryItemRead(synced, read);
     // The check itself (SharedStateCheck) fails this test at its end if any
     // call reached libical's shared state without the lock.
