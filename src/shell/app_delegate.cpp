@@ -519,13 +519,17 @@ void AppDelegate::subscribeToScreens() {
     });
     connect(application, &QGuiApplication::screenRemoved, this, changed);
     connect(application, &QGuiApplication::primaryScreenChanged, this, changed);
-    if (environment_.desktopPanels) connect(environment_.desktopPanels, &DesktopPanels::changed, this, changed);
+    if (!environment_.desktopPanels) return;
+    connect(environment_.desktopPanels, &DesktopPanels::changed, this, changed);
+    connect(environment_.desktopPanels, &DesktopPanels::windowManagerArrived, this, [this] {
+        if (corner_) corner_->windowManagerArrived();
+    });
 }
 
 void AppDelegate::screenParametersChanged() {
     if (!model_) return;
     const DesktopPanels* panels = environment_.desktopPanels;
-    model_->setScreens(currentScreens(panels ? panels->bottomPanels() : std::vector<QRect>{}));
+    model_->setScreens(panels ? currentScreens(panels->bottomPanels(), panels->strutlessPanels()) : currentScreens());
     if (corner_) corner_->updatePlacement();
 }
 
