@@ -326,7 +326,7 @@ void CornerWindowController::checkMapping() {
         return;
     }
     ++mappingTries_;
-    qCDebug(shellLog) << "the corner is not managed by the window manager that came; mapping it again, try"
+    qCDebug(shellLog) << "the running window manager does not manage the shown corner; mapping it again, try"
                       << mappingTries_ << "of" << mappingTriesMax;
     remapping_ = true;
     panel_->hide();
