@@ -1,4 +1,5 @@
-// A dock's strut properties, as another program set them on its window.
+// A dock's strut properties, as another program set them on its window, and
+// the edge KWin shows it at.
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -39,5 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             strut->x + strut->width > desktop.width || strut->y + strut->height > desktop.height)
             std::abort();
     }
+    // Both read any property; the edge comes from the longer one's first value.
+    if (bottomStrut(partial, whole, desktop) && keepsNoStrut(partial, whole)) std::abort();
+    (void)edgeThatShowsWindow(partial.size() > whole.size() ? partial : whole);
     return 0;
 }

@@ -9,6 +9,7 @@ PERCHLIGHT_PACKAGES=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev
   libevdev-dev libical-dev libicu-dev libx11-dev libxi-dev libxfixes-dev libxcb1-dev libxcb-shape0-dev
   dbus dbus-daemon dbus-x11 xvfb xauth x11-utils
+  openbox  # a window manager that starts with the app (tests/corner_with_window_manager.sh)
   desktop-file-utils appstream
   file dpkg-dev  # the Debian package: CPack's generator runs file and dpkg-shlibdeps
   todoman ccache

@@ -68,6 +68,7 @@ public:
         }
     }
     void tearDown() override { controller_.tearDown(); }
+    void windowManagerArrived() override { controller_.windowManagerArrived(); }
     void afterFirstFrame(std::function<void()> work) override {
         QWidget* panel = controller_.panel();
         QWindow* window = panel && panel->isVisible() ? panel->windowHandle() : nullptr;

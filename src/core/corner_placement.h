@@ -14,7 +14,21 @@ namespace perchlight {
 // allows. A panel that holds the bottom edge elsewhere (a centred dock that
 // stops short of the corner) leaves it on the edge: the visible frame alone
 // cannot tell the two apart, so the panels come as their own rectangles.
+// A panel that keeps no strut (one that hides itself) counts as one that
+// does, with the area it takes when shown: the corner sits above it, or
+// beside it at the side, where it reaches the corner's column or rows.
 namespace CornerPlacement {
+
+// The panels of one screen the corner keeps clear of, in Qt's top-left
+// coordinates, each clipped to the screen.
+struct Panels {
+    // Along the bottom edge: those with a strut, and those without one.
+    std::vector<Rect> bottom;
+    // Along the left and right edges without a strut (a strut's side is out
+    // of the available area already).
+    std::vector<Rect> left;
+    std::vector<Rect> right;
+};
 
 // The inset in use: a negative inset counts as 0, a non-finite one as 20.
 double effectiveInset(double inset);
@@ -38,14 +52,17 @@ double bottomPanelHeight(Rect screenFrame, const std::vector<Rect>& bottomPanels
 Rect flipped(Rect rect, Rect screenFrame);
 
 // The corner square in Qt's top-left coordinates, from a screen's geometry,
-// its available geometry (without panels and docks) and the panels known to
-// hold its bottom edge (none where the desktop does not tell).
+// its available geometry (without the panels that keep a strut) and the
+// panels known along its edges (none where the desktop does not tell). A side
+// panel beside the square's rows narrows the available area as a strut
+// would; the square is then placed again once, on the bottom panels under
+// its new column.
 Rect squareFrame(Rect screenGeometry, Rect availableGeometry, double side, PlayerCorner corner, double inset,
-                 const std::vector<Rect>& bottomPanels = {});
+                 const Panels& panels = {});
 // The corner window: the square with its transparent margin on the sides
 // that face into the screen (CornerGeometry::squareOriginInPanel).
 Rect panelFrame(Rect screenGeometry, Rect availableGeometry, CornerShapeStyle style, PlayerCorner corner, double inset,
-                const std::vector<Rect>& bottomPanels = {});
+                const Panels& panels = {});
 
 }  // namespace CornerPlacement
 

@@ -32,4 +32,25 @@ std::optional<Rect> bottomStrut(const std::vector<std::uint32_t>& partial, const
     return Rect{first, desktop.height - height, last - first + 1, height};
 }
 
+bool keepsNoStrut(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& whole) {
+    const auto keepsNone = [](const std::vector<std::uint32_t>& widths) {
+        return std::all_of(widths.begin(), widths.begin() + std::ptrdiff_t(wholeCount),
+                           [](std::uint32_t width) { return width == 0; });
+    };
+    if (partial.size() >= partialCount) return keepsNone(partial);
+    if (whole.size() >= wholeCount) return keepsNone(whole);
+    return true;
+}
+
+std::optional<ScreenEdge> edgeThatShowsWindow(const std::vector<std::uint32_t>& edgeShow) {
+    if (edgeShow.empty()) return std::nullopt;
+    switch (edgeShow.front() & 0xff) {
+    case 0: return ScreenEdge::top;
+    case 1: return ScreenEdge::right;
+    case 2: return ScreenEdge::bottom;
+    case 3: return ScreenEdge::left;
+    default: return std::nullopt;
+    }
+}
+
 }  // namespace perchlight

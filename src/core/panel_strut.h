@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/geometry.h"
+#include "core/panel_edge.h"
 
 namespace perchlight {
 
@@ -21,5 +22,16 @@ namespace perchlight {
 // window's device pixels; none when the window keeps no bottom stretch.
 std::optional<Rect> bottomStrut(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& whole,
                                 Size desktop);
+
+// Whether the window keeps no stretch of any edge: neither strut is set, or
+// every width it names is 0 (a panel that hides itself keeps its strut at 0).
+// Each strut is read as `bottomStrut` reads it.
+bool keepsNoStrut(const std::vector<std::uint32_t>& partial, const std::vector<std::uint32_t>& whole);
+
+// The edge KWin shows the window at when the pointer reaches it, from its
+// _KDE_NET_WM_SCREEN_EDGE_SHOW (one cardinal: the edge in the low byte, 0 to
+// 3 for top, right, bottom, left, and how it shows above); none when the
+// property is missing or names no edge.
+std::optional<ScreenEdge> edgeThatShowsWindow(const std::vector<std::uint32_t>& edgeShow);
 
 }  // namespace perchlight

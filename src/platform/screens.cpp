@@ -39,7 +39,24 @@ std::vector<QRect> onScreen(const std::vector<QRect>& deviceRects, QRect frame, 
     return rects;
 }
 
-ScreenInfo screenInfo(const QScreen* screen, const std::vector<QRect>& bottomPanels) {
+void addStrutlessPanels(ScreenInfo& screen, const std::vector<StrutlessPanel>& strutless, double devicePixelRatio) {
+    const auto toRect = [](const QRect& rect) {
+        return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
+    };
+    for (const StrutlessPanel& panel : strutless) {
+        for (const QRect& part : onScreen({panel.rect}, screen.frame, devicePixelRatio)) {
+            switch (panelEdge(toRect(part), toRect(screen.frame), panel.edge).value_or(ScreenEdge::top)) {
+            case ScreenEdge::bottom: screen.bottomPanels.push_back(part); break;
+            case ScreenEdge::left: screen.leftPanels.push_back(part); break;
+            case ScreenEdge::right: screen.rightPanels.push_back(part); break;
+            case ScreenEdge::top: break;  // far from the corner, or along no edge
+            }
+        }
+    }
+}
+
+ScreenInfo screenInfo(const QScreen* screen, const std::vector<QRect>& bottomPanels,
+                      const std::vector<StrutlessPanel>& strutless) {
     ScreenInfo info;
     info.number = stableScreenNumber(screen->name(), screen->serialNumber());
     info.name = screen->name();
@@ -47,12 +64,15 @@ ScreenInfo screenInfo(const QScreen* screen, const std::vector<QRect>& bottomPan
     info.visibleFrame = screen->availableGeometry();
     info.primary = screen == QGuiApplication::primaryScreen();
     info.bottomPanels = onScreen(bottomPanels, info.frame, screen->devicePixelRatio());
+    addStrutlessPanels(info, strutless, screen->devicePixelRatio());
     return info;
 }
 
-std::vector<ScreenInfo> currentScreens(const std::vector<QRect>& bottomPanels) {
+std::vector<ScreenInfo> currentScreens(const std::vector<QRect>& bottomPanels,
+                                       const std::vector<StrutlessPanel>& strutless) {
     std::vector<ScreenInfo> screens;
-    for (const QScreen* screen : QGuiApplication::screens()) screens.push_back(screenInfo(screen, bottomPanels));
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(screenInfo(screen, bottomPanels, strutless));
     std::stable_partition(screens.begin(), screens.end(), [](const ScreenInfo& s) { return s.primary; });
     return screens;
 }

@@ -81,6 +81,8 @@ public slots:
     void ContextMenu(int x, int y);
     void SecondaryActivate(int, int) {}
     void Scroll(int, const QString&) {}
+    // KDE's addition to the interface: a token for the window the menu opens.
+    void ProvideXdgActivationToken(const QString& token);
 
 signals:
     void NewTitle();

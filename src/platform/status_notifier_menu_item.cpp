@@ -1,5 +1,7 @@
 #include "platform/status_notifier_menu_item.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -14,6 +16,7 @@
 #include <QDBusObjectPath>
 #include <QImage>
 #include <QList>
+#include <QTimer>
 #include <QtEndian>
 
 #include "platform/device_pixel_point.h"
@@ -87,6 +90,9 @@ StatusNotifierPixmaps statusNotifierPixmapsOf(const QIcon& icon) {
     return pixmaps;
 }
 
+// Tries to register an item the watcher took but does not list.
+constexpr int trayItemReRegistrationsMax = 3;
+
 // The peer did not answer in time (as opposed to answering with an error).
 bool isMissedDeadline(const QDBusMessage& reply) {
     return reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NoReply") ||
@@ -112,6 +118,9 @@ void StatusNotifierMenuItemAdaptor::Activate(int x, int y) { item_->popUpAt(logi
 void StatusNotifierMenuItemAdaptor::ContextMenu(int x, int y) {
     item_->popUpAt(logicalPointOfDevicePixel(QPoint(x, y)));
 }
+void StatusNotifierMenuItemAdaptor::ProvideXdgActivationToken(const QString& token) {
+    item_->provideActivationToken(token);
+}
 
 StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, DBusMenuExporter::Source menu,
                                                std::function<void(QPoint)> popUpAt, QDBusConnection connection,
@@ -120,7 +129,12 @@ StatusNotifierMenuItem::StatusNotifierMenuItem(Description description, DBusMenu
       description_(std::move(description)),
       popUpAt_(std::move(popUpAt)),
       connection_(std::move(connection)),
-      menu_(new DBusMenuExporter(std::move(menu), this)) {
+      menu_(new DBusMenuExporter(std::move(menu), this)),
+      listingCheck_(new QTimer(this)) {
+    constexpr int listingCheckDelayMs = 4000;
+    listingCheck_->setSingleShot(true);
+    listingCheck_->setInterval(listingCheckDelayMs);
+    connect(listingCheck_, &QTimer::timeout, this, &StatusNotifierMenuItem::checkListing);
     qDBusRegisterMetaType<StatusNotifierPixmap>();
     qDBusRegisterMetaType<StatusNotifierPixmaps>();
     qDBusRegisterMetaType<StatusNotifierToolTip>();
@@ -202,6 +216,7 @@ void StatusNotifierMenuItem::watcherOwnerChanged(const QString& newOwner) {
     if (changed) emit watcherChanged(present);
     if (!present) {
         hostAnswerMissed_ = false;
+        listingCheck_->stop();
         setHostRegistered(false);
         return;
     }
@@ -242,12 +257,15 @@ void StatusNotifierMenuItem::hostAnswered(const QDBusMessage& reply) {
     setHostRegistered(false);
 }
 
-void StatusNotifierMenuItem::registerWithWatcher() {
+void StatusNotifierMenuItem::registerWithWatcher(bool retry) {
     if (watcherPresent_ != true || !nameOwned_) return;
+    if (!retry) reRegistrations_ = 0;
     watchReply(statusNotifierWatcherCall(QStringLiteral("RegisterStatusNotifierItem")) << serviceName_,
-               [this](const QDBusMessage& reply) {
+               [this, generation = watcherGeneration_](const QDBusMessage& reply) {
                    if (reply.type() == QDBusMessage::ReplyMessage) {
                        qCDebug(platformLog()) << "tray item registered as" << serviceName_;
+                       // Taken is not yet kept: looked for a little later.
+                       if (generation == watcherGeneration_) scheduleListingCheck();
                    } else if (isMissedDeadline(reply)) {
                        // Sent once: a busy watcher still takes it when it gets to it, and says so.
                        qCWarning(platformLog()) << "the tray's StatusNotifierWatcher has not taken the item in"
@@ -259,10 +277,69 @@ void StatusNotifierMenuItem::registerWithWatcher() {
                });
 }
 
+void StatusNotifierMenuItem::setListingCheckDelay(int milliseconds) { listingCheck_->setInterval(milliseconds); }
+
+void StatusNotifierMenuItem::scheduleListingCheck() {
+    if (watcherPresent_ != true || !nameOwned_) return;
+    listingCheck_->start();
+}
+
+void StatusNotifierMenuItem::checkListing() {
+    if (watcherPresent_ != true || !nameOwned_) return;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QString::fromLatin1(statusNotifierWatcherName), QString::fromLatin1(statusNotifierWatcherPath),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    call << QString::fromLatin1(statusNotifierWatcherName) << QStringLiteral("RegisteredStatusNotifierItems");
+    call.setAutoStartService(false);
+    watchReply(call, [this, generation = watcherGeneration_](const QDBusMessage& reply) {
+        // A later watcher is asked anew after its own registration.
+        if (generation == watcherGeneration_ && !listingCheck_->isActive()) listingAnswered(reply);
+    });
+}
+
+void StatusNotifierMenuItem::listingAnswered(const QDBusMessage& reply) {
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        // Busy, or a watcher that keeps no list: nothing says the item is gone.
+        qCDebug(platformLog()) << "the tray's StatusNotifierWatcher did not list its items:" << reply.errorName()
+                               << reply.errorMessage();
+        return;
+    }
+    const QStringList items = qdbus_cast<QStringList>(qdbus_cast<QDBusVariant>(reply.arguments().value(0)).variant());
+    if (listsThisItem(items)) {
+        if (reRegistrations_ > 0) qCDebug(platformLog()) << "the tray's StatusNotifierWatcher lists the item now";
+        reRegistrations_ = 0;
+        return;
+    }
+    if (reRegistrations_ >= trayItemReRegistrationsMax) {
+        qCWarning(platformLog()) << "the tray's StatusNotifierWatcher still does not list the item after"
+                                 << reRegistrations_ << "registrations; no icon until the tray restarts";
+        return;
+    }
+    ++reRegistrations_;
+    qCWarning(platformLog()) << "the tray's StatusNotifierWatcher took the item but does not list it; registering it"
+                             << "again, try" << reRegistrations_ << "of" << trayItemReRegistrationsMax;
+    registerWithWatcher(true);
+}
+
+// KDE's watcher names the item with its path, GNOME's by its name alone;
+// either may name it by its connection's own name.
+bool StatusNotifierMenuItem::listsThisItem(const QStringList& items) const {
+    const QString unique = connection_.baseService();
+    return std::any_of(items.begin(), items.end(), [&](const QString& item) {
+        for (const QString& name : {serviceName_, unique}) {
+            if (!name.isEmpty() && (item == name || item.startsWith(name + QLatin1Char('/')))) return true;
+        }
+        return false;
+    });
+}
+
 void StatusNotifierMenuItem::hostRegisteredSignal() {
     ++hostSignalGeneration_;
     hostAnswerMissed_ = false;
     setHostRegistered(true);
+    // A host that restarted reads the watcher's list: the item must be on it.
+    reRegistrations_ = 0;
+    scheduleListingCheck();
 }
 
 // Another host may still be there: the watcher says.
@@ -299,6 +376,11 @@ void StatusNotifierMenuItem::watchReply(const QDBusMessage& call, std::function<
 
 void StatusNotifierMenuItem::popUpAt(QPoint point) const {
     if (popUpAt_) popUpAt_(point);
+}
+
+void StatusNotifierMenuItem::provideActivationToken(const QString& token) {
+    if (token.isEmpty()) return;
+    emit activationTokenProvided(token);
 }
 
 }  // namespace perchlight

@@ -8,11 +8,13 @@
 #include <QObject>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include "platform/dbus_menu_exporter.h"
 
 class QDBusMessage;
 class QDBusServiceWatcher;
+class QTimer;
 
 namespace perchlight {
 
@@ -38,7 +40,20 @@ namespace perchlight {
 // is registered once, and nothing is said about a host until the watcher
 // says. One that misses the deadline is told of as late (`hostAnswerLate`),
 // still not as without a host, and is asked again once it announces the
-// item or a host, which shows it has caught up. Main thread.
+// item or a host, which shows it has caught up.
+//
+// A watcher can take the item and still not keep it (GNOME's extension,
+// when its proxy for the item fails after a shell restart). A few seconds
+// after each registration, and after a host registers, the item looks for
+// itself in the watcher's RegisteredStatusNotifierItems; missing, it is
+// registered again after the same pause, a few times at most, each try
+// logged. It is registered again only when the watcher lists it not, so a
+// watcher never holds it twice. A watcher that does not answer in time is
+// not taken to have lost it.
+//
+// KDE's hosts hand an activation token before each menu
+// (ProvideXdgActivationToken); it goes out as `activationTokenProvided` for
+// whoever shows the window the menu may open. Main thread.
 class StatusNotifierMenuItem final : public QObject {
     Q_OBJECT
 
@@ -65,12 +80,17 @@ public:
     // How long a call to the watcher may take; the default outwaits a
     // watcher busy with the session's start.
     void setCallDeadline(int milliseconds) { callDeadlineMs_ = milliseconds; }
+    // How long after a registration, or a host's, the watcher's list is
+    // looked at, and the pause between tries.
+    void setListingCheckDelay(int milliseconds);
     // The name the item is registered under.
     QString serviceName() const { return serviceName_; }
     DBusMenuExporter* menu() const { return menu_; }
 
     const Description& description() const { return description_; }
     void popUpAt(QPoint point) const;
+    // From a host, before it asks for the menu.
+    void provideActivationToken(const QString& token);
 
 signals:
     // The first answer, and each change after it.
@@ -80,12 +100,20 @@ signals:
     // The watcher did not say in time whether a host is there; it is still
     // waited for.
     void hostAnswerLate();
+    // A host's token for activating a window the menu opens (Wayland's
+    // xdg-activation); the item keeps none.
+    void activationTokenProvided(const QString& token);
 
 private:
     void watcherOwnerChanged(const QString& newOwner);
     void askWhetherHostRegistered();
     void hostAnswered(const QDBusMessage& reply);
-    void registerWithWatcher();
+    // A retry keeps the count of tries; any other registration starts it anew.
+    void registerWithWatcher(bool retry = false);
+    void scheduleListingCheck();
+    void checkListing();
+    void listingAnswered(const QDBusMessage& reply);
+    bool listsThisItem(const QStringList& items) const;
     void setHostRegistered(bool registered);
     void watchReply(const QDBusMessage& call, std::function<void(const QDBusMessage&)> answered);
 
@@ -112,6 +140,10 @@ private:
     bool hostAnswerMissed_ = false;
     int callDeadlineMs_ = 25000;
     bool exported_ = false;
+    QTimer* listingCheck_ = nullptr;
+    // Registrations made again since the watcher last changed, a host last
+    // came or the item was last listed.
+    int reRegistrations_ = 0;
 };
 
 }  // namespace perchlight

@@ -30,6 +30,8 @@ bool compositingManagerRunning() { return x11ScreenSelectionOwned("_NET_WM_CM_S"
 
 bool xembedTrayRunning() { return x11ScreenSelectionOwned("_NET_SYSTEM_TRAY_S"); }
 
+bool windowManagerRunning() { return x11ScreenSelectionOwned("WM_S"); }
+
 namespace {
 
 // The atoms the hints name, asked for together the first time, in one round
@@ -143,6 +145,26 @@ void keepOutOfTaskbarAndPager(QWindow* window) {
         sendToWindowManager(display, id, state, netWmStateAdd, static_cast<long>(switcher), 0);
     }
     XFlush(display);
+}
+
+std::optional<bool> managedByWindowManager(QWindow* window) {
+    Display* display = applicationX11Display();
+    if (!window || !display) return std::nullopt;
+    const auto id = static_cast<::Window>(window->winId());
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    constexpr long withdrawn = 0;
+    long state = withdrawn;
+    if (XGetWindowProperty(display, id, wmState, 0, 2, False, AnyPropertyType, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32 && count >= 1)
+        state = reinterpret_cast<const long*>(data)[0];  // Xlib hands 32-bit values as longs
+    if (data) XFree(data);
+    return state != withdrawn;
 }
 
 void declineAttentionRequest(QWindow* window) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 class QWindow;
 
 namespace perchlight {
@@ -33,6 +35,16 @@ void keepOutOfTaskbarAndPager(QWindow* window);
 // window; does nothing while it is hidden, off X11 or without a window
 // manager.
 void declineAttentionRequest(QWindow* window);
+
+// Whether a window manager manages the window now: it has set the window's
+// ICCCM WM_STATE to normal or iconic, as it does once it has taken the
+// window's map request. None off X11. A window shown with no window manager
+// running is mapped but has none.
+std::optional<bool> managedByWindowManager(QWindow* window);
+
+// Whether a window manager holds the screen (owns its ICCCM WM_Sn
+// selection). False off X11.
+bool windowManagerRunning();
 
 // Whether a compositing manager draws the screen, so that translucent
 // windows show what lies beneath them. False off X11.

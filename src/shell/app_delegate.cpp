@@ -26,6 +26,7 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
+#include "calendarstore/libical_lock.h"
 #include "cards/app_mark.h"
 #include "input/shortcut_keys.h"
 #include "platform/desktop_panels.h"
@@ -174,6 +175,21 @@ void AppDelegate::installStatusItem() {
     connect(statusMenu_, &QMenu::aboutToShow, this, &AppDelegate::rebuildStatusMenu);
 }
 
+namespace {
+
+// A host's activation token reaches the next window that asks to be
+// activated through Qt's Wayland platform, which takes it from the
+// environment (and clears it there). On X11 it has no use. The environment is
+// the process's: changed on the main thread, under the lock every reader of
+// it takes.
+void handActivationTokenToNextWindow(const QString& token) {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+    const LibicalLock environmentLock;
+    qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+}
+
+}  // namespace
+
 void AppDelegate::startStatusNotifierItem() {
     if (statusNotifierItem_ || !environment_.statusNotifierBus) return;
     statusMenuExport_ = std::make_unique<StatusMenuExport>(statusMenu_);
@@ -191,6 +207,8 @@ void AppDelegate::startStatusNotifierItem() {
         std::move(menu), [this](QPoint point) { statusMenu_->popup(point); }, *environment_.statusNotifierBus, this);
     connect(statusNotifierItem_, &StatusNotifierMenuItem::hostChanged, this, &AppDelegate::trayHostChanged);
     connect(statusNotifierItem_, &StatusNotifierMenuItem::watcherChanged, this, [this] { updateFallbackTrayIcon(); });
+    connect(statusNotifierItem_, &StatusNotifierMenuItem::activationTokenProvided, this,
+            &handActivationTokenToNextWindow);
     connect(statusNotifierItem_, &StatusNotifierMenuItem::hostAnswerLate, this, [this] {
         // A watcher stuck at the start leaves the launch's check no answer to wait for.
         if (reachabilityCheckPending_) openSettingsUnlessReachable();
@@ -519,13 +537,17 @@ void AppDelegate::subscribeToScreens() {
     });
     connect(application, &QGuiApplication::screenRemoved, this, changed);
     connect(application, &QGuiApplication::primaryScreenChanged, this, changed);
-    if (environment_.desktopPanels) connect(environment_.desktopPanels, &DesktopPanels::changed, this, changed);
+    if (!environment_.desktopPanels) return;
+    connect(environment_.desktopPanels, &DesktopPanels::changed, this, changed);
+    connect(environment_.desktopPanels, &DesktopPanels::windowManagerArrived, this, [this] {
+        if (corner_) corner_->windowManagerArrived();
+    });
 }
 
 void AppDelegate::screenParametersChanged() {
     if (!model_) return;
     const DesktopPanels* panels = environment_.desktopPanels;
-    model_->setScreens(currentScreens(panels ? panels->bottomPanels() : std::vector<QRect>{}));
+    model_->setScreens(panels ? currentScreens(panels->bottomPanels(), panels->strutlessPanels()) : currentScreens());
     if (corner_) corner_->updatePlacement();
 }
 

@@ -42,6 +42,9 @@ public:
     // Runs `work` once the corner's first frame is on the screen (at once
     // when it is not shown, or was already drawn).
     virtual void afterFirstFrame(std::function<void()> work) { work(); }
+    // A window manager took the screen: the corner is shown by it even
+    // where its first map request went astray while it started.
+    virtual void windowManagerArrived() {}
 };
 
 // What the delegate is built with; `system()` gives the real parts, tests

@@ -10,7 +10,9 @@ namespace perchlight {
 AppModelEnvironment AppModelEnvironment::system(const DesktopPanels* panels) {
     AppModelEnvironment environment;
     environment.scheduler = std::make_unique<QtDelayScheduler>();
-    environment.screens = [panels] { return currentScreens(panels ? panels->bottomPanels() : std::vector<QRect>{}); };
+    environment.screens = [panels] {
+        return panels ? currentScreens(panels->bottomPanels(), panels->strutlessPanels()) : currentScreens();
+    };
     environment.loginItem = std::make_unique<XdgAutostartLoginItem>();
     environment.clockEvents = std::make_unique<ClockEvents>();
     environment.loginSession = std::make_unique<LogindLoginSession>();

@@ -17,10 +17,15 @@ QRect cornerPanelGeometry(const ScreenInfo& screen, CornerShapeStyle style, Play
     const auto toRect = [](const QRect& rect) {
         return Rect{double(rect.x()), double(rect.y()), double(rect.width()), double(rect.height())};
     };
-    std::vector<Rect> bottomPanels;
-    for (const QRect& panel : screen.bottomPanels) bottomPanels.push_back(toRect(panel));
-    const Rect frame = CornerPlacement::panelFrame(toRect(screen.frame), toRect(screen.visibleFrame), style, corner,
-                                                   inset, bottomPanels);
+    const auto toRects = [&toRect](const std::vector<QRect>& rects) {
+        std::vector<Rect> converted;
+        for (const QRect& rect : rects) converted.push_back(toRect(rect));
+        return converted;
+    };
+    const CornerPlacement::Panels panels{toRects(screen.bottomPanels), toRects(screen.leftPanels),
+                                         toRects(screen.rightPanels)};
+    const Rect frame =
+        CornerPlacement::panelFrame(toRect(screen.frame), toRect(screen.visibleFrame), style, corner, inset, panels);
     const int side = static_cast<int>(CornerGeometry::panelSide(style));
     return {static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)), side, side};
 }

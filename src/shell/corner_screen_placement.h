@@ -15,7 +15,8 @@ namespace perchlight {
 const ScreenInfo* screenForDisplay(const std::vector<ScreenInfo>& screens, long long displayID);
 
 // The corner window's frame in Qt's screen coordinates on that screen, the
-// square plus its margin on every side, above a bottom panel beneath it.
+// square plus its margin on every side, above a bottom panel beneath it and
+// beside a side panel without a strut.
 // Edges are rounded to whole pixels.
 QRect cornerPanelGeometry(const ScreenInfo& screen, CornerShapeStyle style, PlayerCorner corner, double inset);
 

@@ -32,6 +32,7 @@
 #include "shell/corner_screen_placement.h"
 #include "shell/player_scroll_handler.h"
 #include "shell/player_view.h"
+#include "shell/shell_log.h"
 #include "agents/agents_service.h"
 #include "shell/agents_service_feature.h"
 #include "shell/linux_app_services.h"
@@ -165,6 +166,11 @@ CornerWindowController::CornerWindowController(AppModel& model, Environment envi
         refreshHoverNow();
     });
 
+    mappingCheck_ = new QTimer(this);
+    mappingCheck_->setSingleShot(true);
+    mappingCheck_->setInterval(environment_.mappingCheckDelayMs);
+    connect(mappingCheck_, &QTimer::timeout, this, &CornerWindowController::checkMapping);
+
     // Queued, so that placement sees a change once it is fully applied, and
     // once for all the changes of one pass: placing asks the X server about
     // the pointer, and a player's report can change the model several times.
@@ -222,6 +228,10 @@ void CornerWindowController::updatePlacement() {
             panel_->show();
             hintsAwaitMapping_ = true;
             askForDesktopHints();
+            // A window manager still starting can lose the request, though
+            // it announced itself before this app watched.
+            if (!remapping_) mappingTries_ = 0;
+            mappingCheck_->start();
         }
         updateInputShape();
         updateShapeMask();
@@ -288,6 +298,40 @@ void CornerWindowController::updateInputShape() {
     if (region == inputRegion_ && id == shapedWindow_) return;
     inputRegion_ = region;
     shapedWindow_ = setInputShape(window, region) ? id : 0;
+}
+
+void CornerWindowController::windowManagerArrived() {
+    if (tornDown_) return;
+    mappingTries_ = 0;
+    mappingCheck_->start();
+}
+
+bool CornerWindowController::shownByWindowManager(QWindow* window) const {
+    if (environment_.managedByWindowManager) return environment_.managedByWindowManager(window);
+    // Without a window manager a mapped window is shown as it is.
+    return !windowManagerRunning() || managedByWindowManager(window).value_or(true);
+}
+
+void CornerWindowController::checkMapping() {
+    constexpr int mappingTriesMax = 3;
+    QWindow* window = panel_->windowHandle();
+    if (tornDown_ || !panel_->isVisible() || !window) return;
+    if (shownByWindowManager(window)) {
+        if (mappingTries_ > 0) qCDebug(shellLog) << "the window manager shows the corner now";
+        return;
+    }
+    if (mappingTries_ >= mappingTriesMax) {
+        qCWarning(shellLog) << "the window manager has not shown the corner after" << mappingTries_
+                            << "requests to map it";
+        return;
+    }
+    ++mappingTries_;
+    qCDebug(shellLog) << "the running window manager does not manage the shown corner; mapping it again, try"
+                      << mappingTries_ << "of" << mappingTriesMax;
+    remapping_ = true;
+    panel_->hide();
+    updatePlacement();  // shows it again, and checks again later
+    remapping_ = false;
 }
 
 void CornerWindowController::askForDesktopHints() {

@@ -71,6 +71,13 @@ public:
         // shown, right after, and again once it is mapped (exposed); none:
         // the EWMH hints.
         std::function<void(QWindow*)> keepOnAllDesktops;
+        // Whether the shown panel is shown as a window manager would: one
+        // manages it (on X11, its WM_STATE), or none runs; none: asked of
+        // the X server.
+        std::function<bool(QWindow*)> managedByWindowManager;
+        // How long after each show of the panel and after a window manager's
+        // arrival that is checked, and between the tries to map it again.
+        int mappingCheckDelayMs = 500;
 
         static Environment system(GlobalPointerSource* pointer, DesktopColorScheme* colorScheme,
                                   DesktopMotionPreference* motion);
@@ -85,6 +92,12 @@ public:
     void refreshHover(QPoint point, double uptime);
     // Removes everything the controller installed and hides the panel for good.
     void tearDown();
+    // A window manager took the screen. A panel mapped while it was starting
+    // can be left unmapped and unmanaged, its map request lost: a little
+    // later (and so a little after every show), a shown panel that a running
+    // window manager does not manage is hidden and shown again, which asks
+    // the manager anew, a few times at most.
+    void windowManagerArrived();
 
     QWidget* panel() const { return panel_; }
     PlayerView* view() const { return view_; }
@@ -115,6 +128,8 @@ private:
     void updateShapeMask();
     void manualMinimization(bool minimized);
     void askForDesktopHints();
+    void checkMapping();
+    bool shownByWindowManager(QWindow* window) const;
 
     AppModel& model_;
     Environment environment_;
@@ -125,6 +140,9 @@ private:
     ReminderConfettiController* confetti_ = nullptr;
     CornerMinimization minimization_;
     QTimer* collapse_ = nullptr;
+    QTimer* mappingCheck_ = nullptr;
+    int mappingTries_ = 0;
+    bool remapping_ = false;
     std::optional<double> scheduledCollapse_;
     QRegion inputRegion_;
     // What the pointer's hover state depends on besides the pointer itself.

@@ -131,7 +131,7 @@ TEST(CornerPlacementTest, StandsOnABottomPanelOnlyWhereItHoldsTheCornersStretch)
         {"panel of NaN", screen, {{notANumberInset, 856, 1440, 44}}, right, 0, {1200, 660, 240, 240}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(CornerPlacement::panelFrame(screen, c.available, straight, c.corner, c.inset, c.panels), c.expected)
+        EXPECT_EQ(CornerPlacement::panelFrame(screen, c.available, straight, c.corner, c.inset, {c.panels}), c.expected)
             << c.what;
     }
 }
@@ -149,4 +149,40 @@ TEST(CornerPlacementTest, BottomPanelHeightOnASecondScreen) {
     EXPECT_EQ(CornerPlacement::origin(frame, {0, 44, 1440, 856}, {224, 224}, right, 0, 44), (Point{1216, 44}));
     EXPECT_EQ(CornerPlacement::origin(frame, frame, {224, 224}, right, 0, -3), (Point{1216, 0}));
     EXPECT_EQ(CornerPlacement::origin(frame, frame, {224, 224}, right, 0, notANumberInset), (Point{1216, 0}));
+}
+
+// A panel that keeps no strut (one that hides itself) leaves the available
+// area whole; the corner keeps clear of the area it takes when shown, as of
+// a panel with a strut, where it reaches the corner's column or rows.
+TEST(CornerPlacementTest, KeepsClearOfPanelsWithoutAStrut) {
+    const Rect screen{0, 0, 1440, 900};
+    const Rect shownBottom{0, 856, 1440, 44};
+    struct Case {
+        const char* what;
+        CornerPlacement::Panels panels;
+        PlayerCorner corner;
+        Rect expected;
+    };
+    const std::vector<Case> cases{
+        {"hidden bottom panel, full width", {{shownBottom}}, right, {1200, 616, 240, 240}},
+        {"hidden bottom panel, left corner", {{shownBottom}}, left, {0, 616, 240, 240}},
+        {"hidden centred dock short of the corner", {{{400, 852, 640, 48}}}, right, {1200, 660, 240, 240}},
+        // Side panels: the square moves beside them as beside a strut.
+        {"hidden right panel, full height", {{}, {}, {{1392, 0, 48, 900}}}, right, {1152, 660, 240, 240}},
+        {"hidden left panel, left corner", {{}, {{0, 0, 48, 900}}, {}}, left, {48, 660, 240, 240}},
+        {"hidden left panel, right corner", {{}, {{0, 0, 48, 900}}, {}}, right, {1200, 660, 240, 240}},
+        {"right panel stopping above the square", {{}, {}, {{1392, 100, 48, 500}}}, right, {1200, 660, 240, 240}},
+        {"right panel reaching into the square's rows", {{}, {}, {{1392, 100, 48, 600}}}, right, {1152, 660, 240, 240}},
+        // Moved aside, the square stands on the bottom panel of its new column only.
+        {"right panel and a bottom panel beside it",
+         {{{1392, 856, 48, 44}}, {}, {{1392, 0, 48, 856}}},
+         right,
+         {1152, 660, 240, 240}},
+        {"right panel above a bottom panel",
+         {{{0, 856, 1392, 44}}, {}, {{1392, 0, 48, 900}}},
+         right,
+         {1152, 616, 240, 240}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CornerPlacement::panelFrame(screen, screen, straight, c.corner, 0, c.panels), c.expected) << c.what;
 }

@@ -38,3 +38,31 @@ TEST(PanelStrutTest, BottomStretchFromEitherStrut) {
     for (const Case& c : cases) EXPECT_EQ(bottomStrut(c.partial, c.whole, desktop), c.expected) << c.what;
     EXPECT_EQ(bottomStrut(partialStrut(44, 0, 1439), {}, {0, 0}), std::nullopt);
 }
+
+TEST(PanelStrutTest, AWindowThatKeepsNoStrutAndItsEdge) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint32_t> partial;
+        std::vector<std::uint32_t> whole;
+        bool keepsNone;
+    };
+    const std::vector<Case> cases{
+        {"no strut", {}, {}, true},
+        {"a strut of zeros, as a hiding panel keeps", partialStrut(0, 0, 0), {0, 0, 0, 0}, true},
+        {"a bottom strut", partialStrut(44, 0, 1439), {}, false},
+        {"a left strut", {48, 0, 0, 0, 0, 899, 0, 0, 0, 0, 0, 0}, {}, false},
+        {"older strut only", {}, {0, 0, 32, 0}, false},
+        // The partial strut wins, as in `bottomStrut`.
+        {"partial zeros over an older strut", partialStrut(0, 0, 0), {0, 0, 0, 30}, true},
+        {"too short to read", {0, 0, 0, 44}, {0, 0}, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(keepsNoStrut(c.partial, c.whole), c.keepsNone) << c.what;
+
+    EXPECT_EQ(edgeThatShowsWindow({2}), ScreenEdge::bottom);
+    EXPECT_EQ(edgeThatShowsWindow({0x102}), ScreenEdge::bottom) << "windows can cover it";
+    EXPECT_EQ(edgeThatShowsWindow({1}), ScreenEdge::right);
+    EXPECT_EQ(edgeThatShowsWindow({3, 7}), ScreenEdge::left);
+    EXPECT_EQ(edgeThatShowsWindow({0}), ScreenEdge::top);
+    EXPECT_EQ(edgeThatShowsWindow({4}), std::nullopt) << "a floating panel's";
+    EXPECT_EQ(edgeThatShowsWindow({}), std::nullopt);
+}

@@ -28,3 +28,33 @@ TEST(ScreenPanelsTest, DevicePixelPanelsMapOntoEachScreen) {
     };
     for (const Case& c : cases) EXPECT_EQ(onScreen({c.panel}, c.frame, c.ratio), c.expected) << c.what;
 }
+
+// A panel without a strut counts along the edge it lies along on each screen
+// it touches: where it shows, which the screen's available area does not say.
+TEST(ScreenPanelsTest, PanelsWithoutAStrutCountAlongTheirEdge) {
+    const std::optional<ScreenEdge> none;
+    struct Case {
+        const char* what;
+        StrutlessPanel panel;  // root window device pixels
+        double ratio;
+        std::vector<QRect> bottom, left, right;
+    };
+    const std::vector<Case> cases{
+        {"bottom", {{0, 856, 1440, 44}, none}, 1, {{0, 856, 1440, 44}}, {}, {}},
+        {"bottom at twice the pixels", {{0, 1712, 2880, 88}, none}, 2, {{0, 856, 1440, 44}}, {}, {}},
+        {"right", {{1392, 0, 48, 900}, none}, 1, {}, {}, {{1392, 0, 48, 900}}},
+        {"left", {{0, 0, 48, 900}, none}, 1, {}, {{0, 0, 48, 900}}, {}},
+        {"top: far from the corner", {{0, 0, 1440, 32}, none}, 1, {}, {}, {}},
+        {"in the middle", {{400, 400, 640, 48}, none}, 1, {}, {}, {}},
+        {"KWin's edge wins", {{0, 856, 1440, 44}, ScreenEdge::right}, 1, {}, {}, {{0, 856, 1440, 44}}},
+        {"on another screen", {{1440, 856, 1440, 44}, none}, 1, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        ScreenInfo screen;
+        screen.frame = QRect(0, 0, 1440, 900);
+        addStrutlessPanels(screen, {c.panel}, c.ratio);
+        EXPECT_EQ(screen.bottomPanels, c.bottom) << c.what;
+        EXPECT_EQ(screen.leftPanels, c.left) << c.what;
+        EXPECT_EQ(screen.rightPanels, c.right) << c.what;
+    }
+}

@@ -3,6 +3,7 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 
+#include "log_capture.h"
 #include "platform/status_notifier_menu_item.h"
 #include "private_bus_test.h"
 #include "stand_in_status_notifier_watcher.h"
@@ -115,6 +116,67 @@ TEST_F(StatusNotifierMenuItemTest, AWatcherThatAnswersLateIsWaitedFor) {
         watcher.disappear();
         ASSERT_TRUE(spinUntil([&] { return item->watcherPresent() == false; }));
     }
+}
+
+// A watcher that takes the item but does not keep it (GNOME's extension
+// after a shell restart) gets it again a little later, a few times at most,
+// until it lists it; one that lists it is never sent it twice.
+TEST_F(StatusNotifierMenuItemTest, AnItemTheWatcherDoesNotListIsRegisteredAgainUntilItIs) {
+    struct Case {
+        const char* what;
+        int lost;
+        int registrations;
+        bool listed;
+    };
+    for (const Case& c : {Case{"listed at once", 0, 1, true}, Case{"lost twice", 2, 3, true},
+                          Case{"never listed: a few tries", 100, 4, false}}) {
+        SCOPED_TRACE(c.what);
+        perchlight::testing::LogCapture log;
+        makeItem();
+        item->setListingCheckDelay(50);
+        StandInStatusNotifierWatcher watcher(server(), true);
+        watcher.loseRegistrations(c.lost);
+        ASSERT_TRUE(watcher.appear());
+        item->start();
+        ASSERT_TRUE(spinUntil([&] { return watcher.registrations() == c.registrations; }));
+        spinUntil([] { return false; }, 400);
+        EXPECT_EQ(watcher.registrations(), c.registrations);
+        EXPECT_EQ(watcher.items(), c.listed ? QStringList{item->serviceName()} : QStringList{});
+        for (int retry = 1; retry < c.registrations; ++retry)
+            EXPECT_TRUE(log.has("registering it again, try", std::to_string(retry).c_str(), "of 3")) << retry;
+        EXPECT_EQ(log.has("still does not list the item after 3 registrations"), !c.listed);
+        watcher.disappear();
+        ASSERT_TRUE(spinUntil([&] { return item->watcherPresent() == false; }));
+    }
+
+    // A host that registers later finds the item gone from the list: it is
+    // registered again.
+    makeItem();
+    item->setListingCheckDelay(50);
+    StandInStatusNotifierWatcher watcher(server(), true);
+    ASSERT_TRUE(watcher.appear());
+    item->start();
+    ASSERT_TRUE(spinUntil([&] { return !watcher.items().isEmpty(); }));
+    spinUntil([] { return false; }, 200);
+    watcher.loseItems();
+    watcher.registerHost();
+    ASSERT_TRUE(spinUntil([&] { return watcher.registrations() == 2; }));
+    spinUntil([] { return false; }, 300);
+    EXPECT_EQ(watcher.registrations(), 2);
+    EXPECT_EQ(watcher.items(), QStringList{item->serviceName()});
+}
+
+// KDE's hosts hand a token before each menu; the item takes it and passes it on.
+TEST_F(StatusNotifierMenuItemTest, TakesAHostsActivationToken) {
+    std::vector<QString> tokens;
+    QObject::connect(item.get(), &StatusNotifierMenuItem::activationTokenProvided,
+                     [&tokens](const QString& token) { tokens.push_back(token); });
+    item->start();
+    ASSERT_TRUE(spinUntil([&] { return !hosts.empty(); }));
+    const QDBusMessage reply =
+        askItem("org.kde.StatusNotifierItem", "ProvideXdgActivationToken", {QStringLiteral("kwin-token-1")});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorName().toStdString();
+    EXPECT_EQ(tokens, std::vector<QString>{"kwin-token-1"});
 }
 
 // Hosts read a menu item: it says so, names its exported menu, and pops the

@@ -445,6 +445,14 @@ TEST(AppDelegate, APanelThatComesAfterTheCornerLiftsItAndOneThatGoesLowersIt) {
     deliverQueued();
     EXPECT_EQ(fixture.log.calls, std::vector<std::string>{"corner.updatePlacement"});
     EXPECT_EQ(corner()->bottom(), screen.bottom());
+
+    // The panel starts hiding itself: it keeps no strut, and the corner
+    // keeps clear of where it shows.
+    fixture.log.clear();
+    panels.set({}, {{panel, std::nullopt}});
+    deliverQueued();
+    EXPECT_EQ(fixture.log.calls, std::vector<std::string>{"corner.updatePlacement"});
+    EXPECT_EQ(corner()->bottom(), panel.top() - 1);
 }
 
 TEST(AppDelegate, TheTrayMenuTakesTheCornerMenusScheme) {

@@ -88,6 +88,9 @@ struct ControllerFixture {
     int positionAsked = 0;
     // Whether the panel was shown at each request to keep it on every desktop.
     std::vector<bool> allDesktopsAskedWhileShown;
+    // How many more times the window manager is asked about the panel and does not manage it.
+    int unmanagedAnswers = 0;
+    int managementAsked = 0;
     std::unique_ptr<CornerWindowController> controller;
 
     ControllerFixture() {
@@ -102,6 +105,11 @@ struct ControllerFixture {
             ASSERT_NE(window, nullptr);
             allDesktopsAskedWhileShown.push_back(window->isVisible());
         };
+        environment.managedByWindowManager = [this](QWindow*) {
+            ++managementAsked;
+            return unmanagedAnswers-- <= 0;
+        };
+        environment.mappingCheckDelayMs = 20;
         controller = std::make_unique<CornerWindowController>(model, std::move(environment));
         controller->view()->setReduceMotion(true);
     }
@@ -132,6 +140,19 @@ struct ControllerFixture {
     }
 };
 
+// Counts the times a widget is shown.
+class ShowCounter final : public QObject {
+public:
+    ShowCounter(QWidget* widget, int& shows) : shows_(shows) { widget->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) ++shows_;
+        return false;
+    }
+
+private:
+    int& shows_;
+};
+
 bool waitFor(const std::function<bool()>& condition, int milliseconds = 2000) {
     QElapsedTimer timer;
     timer.start();
@@ -140,6 +161,62 @@ bool waitFor(const std::function<bool()>& condition, int milliseconds = 2000) {
 }
 
 }  // namespace
+
+// A window manager that starts as the corner maps can lose its map request:
+// after its arrival, a shown panel it does not manage is shown again, a few
+// times at most; one it manages is left alone.
+TEST(CornerWindowControllerTest, APanelTheArrivingWindowManagerDoesNotManageIsShownAgain) {
+    struct Case {
+        const char* what;
+        int unmanagedAnswers;
+        int shows;
+        int asked;
+    };
+    for (const Case& c : {Case{"managed", 0, 0, 1}, Case{"managed after one more request", 1, 1, 2},
+                          Case{"never managed: a few tries, then no more", 100, 3, 4}}) {
+        ControllerFixture f;
+        QWidget* panel = f.controller->panel();
+        ASSERT_TRUE(panel->isVisible()) << c.what;
+        // Checked once after the first show too.
+        ASSERT_TRUE(waitFor([&] { return f.managementAsked == 1; })) << c.what;
+        f.managementAsked = 0;
+        int shows = 0;
+        ShowCounter counter(panel, shows);
+        f.unmanagedAnswers = c.unmanagedAnswers;
+        f.controller->windowManagerArrived();
+        ASSERT_TRUE(waitFor([&] { return f.managementAsked >= c.asked; })) << c.what;
+        waitFor([] { return false; }, 150);
+        EXPECT_EQ(f.managementAsked, c.asked) << c.what;
+        EXPECT_EQ(shows, c.shows) << c.what;
+        EXPECT_TRUE(panel->isVisible()) << c.what;
+    }
+    // A window manager that announced itself before can still lose the map
+    // request of a show: each show is checked.
+    {
+        ControllerFixture f;
+        ASSERT_TRUE(waitFor([&] { return f.managementAsked == 1; }));
+        QWidget* panel = f.controller->panel();
+        panel->hide();
+        int shows = 0;
+        ShowCounter counter(panel, shows);
+        f.unmanagedAnswers = 1;
+        f.controller->updatePlacement();
+        ASSERT_TRUE(waitFor([&] { return f.managementAsked == 3; }));
+        waitFor([] { return false; }, 100);
+        EXPECT_EQ(f.managementAsked, 3);
+        EXPECT_EQ(shows, 2) << "shown, and shown again once";
+    }
+    // A hidden corner is not shown by a window manager's arrival.
+    ControllerFixture f;
+    ASSERT_TRUE(waitFor([&] { return f.managementAsked == 1; }));
+    f.managementAsked = 0;
+    f.controller->panel()->hide();
+    f.unmanagedAnswers = 100;
+    f.controller->windowManagerArrived();
+    waitFor([] { return false; }, 100);
+    EXPECT_EQ(f.managementAsked, 0);
+    EXPECT_FALSE(f.controller->panel()->isVisible());
+}
 
 TEST(CornerWindowControllerTest, PanelIsAFramelessStickyToolWindowThatNeverTakesFocus) {
     ControllerFixture f;

@@ -11,13 +11,17 @@ namespace perchlight::testing {
 class FakeDesktopPanels final : public DesktopPanels {
 public:
     std::vector<QRect> bottomPanels() const override { return panels_; }
-    void set(std::vector<QRect> panels) {
+    std::vector<StrutlessPanel> strutlessPanels() const override { return strutless_; }
+    void set(std::vector<QRect> panels, std::vector<StrutlessPanel> strutless = {}) {
         panels_ = std::move(panels);
+        strutless_ = std::move(strutless);
         emit changed();
     }
+    void announceWindowManager() { emit windowManagerArrived(); }
 
 private:
     std::vector<QRect> panels_;
+    std::vector<StrutlessPanel> strutless_;
 };
 
 }  // namespace perchlight::testing

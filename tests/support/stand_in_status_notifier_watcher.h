@@ -16,7 +16,10 @@
 // StatusNotifierHostRegistered. Its introspection lists
 // IsStatusNotifierHostRegistered, as a real watcher's does (Qt's own tray
 // reads the property only then). It can be slow as a watcher in a starting
-// session is: `holdAnswers` keeps what it is sent until `answerHeld`.
+// session is: `holdAnswers` keeps what it is sent until `answerHeld`. It can
+// take an item and not keep it, as GNOME's extension can after a shell
+// restart: `loseRegistrations` answers and announces the next registrations
+// without listing their items, and `loseItems` drops what it lists.
 class StandInStatusNotifierWatcher final : public QDBusVirtualObject {
 public:
     static constexpr const char* name = "org.kde.StatusNotifierWatcher";
@@ -47,6 +50,10 @@ public:
         for (auto& [message, connection] : held) handleMessage(message, connection);
     }
     std::size_t heldCount() const { return held_.size(); }
+    void loseRegistrations(int count) { registrationsToLose_ = count; }
+    void loseItems() { items_.clear(); }
+    // Every registration it took, listed or not.
+    int registrations() const { return registrations_; }
     // The names the items were registered under, as they sent them.
     const QStringList& items() const { return items_; }
 
@@ -71,7 +78,9 @@ public:
         const QString member = message.member();
         if (member == "RegisterStatusNotifierItem") {
             const QString service = message.arguments().value(0).toString();
-            items_.push_back(service);
+            ++registrations_;
+            if (registrationsToLose_ > 0) --registrationsToLose_;
+            else items_.push_back(service);
             connection.send(message.createReply());
             connection.send(QDBusMessage::createSignal(path, name, "StatusNotifierItemRegistered") << service);
             return true;
@@ -99,5 +108,7 @@ private:
     bool hostRegistered_;
     QStringList items_;
     bool holding_ = false;
+    int registrationsToLose_ = 0;
+    int registrations_ = 0;
     std::vector<std::pair<QDBusMessage, QDBusConnection>> held_;
 };
