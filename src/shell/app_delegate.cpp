@@ -26,7 +26,6 @@
 #include <QWidget>
 #include <QWindowStateChangeEvent>
 
-#include "calendarstore/libical_lock.h"
 #include "cards/app_mark.h"
 #include "input/shortcut_keys.h"
 #include "platform/desktop_panels.h"
@@ -180,11 +179,10 @@ namespace {
 // A host's activation token reaches the next window that asks to be
 // activated through Qt's Wayland platform, which takes it from the
 // environment (and clears it there). On X11 it has no use. The environment is
-// the process's: changed on the main thread, under the lock every reader of
-// it takes.
+// the process's: it is changed on the main thread through Qt's own call,
+// which holds the lock under which Qt's Wayland platform reads it back.
 void handActivationTokenToNextWindow(const QString& token) {
     if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
-    const LibicalLock environmentLock;
     qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }
 
