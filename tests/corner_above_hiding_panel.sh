@@ -18,15 +18,6 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/bin/sh
 . "$TESTS/corner_display.sh"
 corner_start
-# The corner's bottom edge once it reads $1, or what it was after 5 s.
-bottom() {
-  for _ in $(seq 50); do
-    b=$(xwininfo -id "$corner" | awk '/Absolute upper-left Y/ { y = $4 } /Height:/ { h = $2 } END { print y + h }')
-    [ "$b" = "$1" ] && break
-    sleep 0.1
-  done
-  echo "$2 $b" >>"$WORK/bottoms"
-}
 # Shows a window with the given geometry and label, and prints its id; it
 # goes with the display.
 window() {
@@ -42,38 +33,30 @@ window() {
 dock() { xprop -id "$1" -f _NET_WM_WINDOW_TYPE 32a -set _NET_WM_WINDOW_TYPE _NET_WM_WINDOW_TYPE_DOCK; }
 list() { xprop -root -f _NET_CLIENT_LIST 32x -set _NET_CLIENT_LIST "$1"; }
 if [ -n "$corner" ]; then
-  bottom 900 "alone"
+  corner_bottom 900 "alone"
   hiding=$(window 1440x44+0+856 hiding)
   dock "$hiding"
   xprop -id "$hiding" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,0,0,0,0,0,0,0,0,0"
   list "$hiding"
-  bottom 856 "hiding-dock"
+  corner_bottom 856 "hiding-dock"
   centred=$(window 640x44+400+856 centred)
   dock "$centred"
   list "$centred"
-  bottom 900 "centred-hiding-dock"
+  corner_bottom 900 "centred-hiding-dock"
   edge=$(window 1440x44+0+856 edge)
   xprop -id "$edge" -f _KDE_NET_WM_SCREEN_EDGE_SHOW 32c -set _KDE_NET_WM_SCREEN_EDGE_SHOW 2
   list "$edge"
-  bottom 856 "edge-shown"
+  corner_bottom 856 "edge-shown"
   xprop -root -remove _NET_CLIENT_LIST
-  bottom 900 "panels-gone"
+  corner_bottom 900 "panels-gone"
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 INSIDE
 corner_display_run "$work/inside.sh"
 
-if [ ! -f "$work/bottoms" ]; then
-  echo "the corner never mapped; the app said:"; cat "$work/app.log"
-  exit 1
-fi
-expected="alone 900
+corner_expect_bottoms "alone 900
 hiding-dock 856
 centred-hiding-dock 900
 edge-shown 856
 panels-gone 900"
-[ "$(cat "$work/bottoms")" = "$expected" ] && exit 0
-echo "the corner's bottom edge at each step:"; cat "$work/bottoms"
-echo "expected:"; echo "$expected"
-exit 1

@@ -16,18 +16,9 @@ cat >"$work/inside.sh" <<'INSIDE'
 #!/bin/sh
 . "$TESTS/corner_display.sh"
 corner_start
-# The corner's bottom edge once it reads $1, or what it was after 5 s.
-bottom() {
-  for _ in $(seq 50); do
-    b=$(xwininfo -id "$corner" | awk '/Absolute upper-left Y/ { y = $4 } /Height:/ { h = $2 } END { print y + h }')
-    [ "$b" = "$1" ] && break
-    sleep 0.1
-  done
-  echo "$2 $b" >>"$WORK/bottoms"
-}
 strut() { xprop -id "$panel" -f _NET_WM_STRUT_PARTIAL 32c -set _NET_WM_STRUT_PARTIAL "0,0,0,44,0,0,0,0,0,0,$1,$2"; }
 if [ -n "$corner" ]; then
-  bottom 900 "alone"
+  corner_bottom 900 "alone"
   xmessage -geometry 1440x44+0+856 panel &
   shown=$!
   panel=""
@@ -38,13 +29,13 @@ if [ -n "$corner" ]; then
   done
   strut 0 1439
   xprop -root -f _NET_CLIENT_LIST 32x -set _NET_CLIENT_LIST "$panel"
-  bottom 856 "panel-came"
+  corner_bottom 856 "panel-came"
   strut 520 919
-  bottom 900 "centred-dock"
+  corner_bottom 900 "centred-dock"
   strut 1140 1439
-  bottom 856 "right-end"
+  corner_bottom 856 "right-end"
   xprop -root -remove _NET_CLIENT_LIST
-  bottom 900 "panel-gone"
+  corner_bottom 900 "panel-gone"
   kill "$shown" 2>/dev/null
 fi
 kill "$pid" 2>/dev/null
@@ -52,16 +43,8 @@ wait "$pid" 2>/dev/null
 INSIDE
 corner_display_run "$work/inside.sh"
 
-if [ ! -f "$work/bottoms" ]; then
-  echo "the corner never mapped; the app said:"; cat "$work/app.log"
-  exit 1
-fi
-expected="alone 900
+corner_expect_bottoms "alone 900
 panel-came 856
 centred-dock 900
 right-end 856
 panel-gone 900"
-[ "$(cat "$work/bottoms")" = "$expected" ] && exit 0
-echo "the corner's bottom edge at each step:"; cat "$work/bottoms"
-echo "expected:"; echo "$expected"
-exit 1

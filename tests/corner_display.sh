@@ -11,6 +11,12 @@
 #   . "$TESTS/corner_display.sh"; corner_start
 #                                  # starts the app ($pid) and sets $corner to
 #                                  # its window once viewable (empty after 10 s)
+#   corner_bottom Y STEP           # waits up to 5 s for the corner's bottom
+#                                  # edge to read Y; appends "STEP <edge>" to
+#                                  # $WORK/bottoms
+# Outside again, after the run:
+#   corner_expect_bottoms EXPECTED # exits 0 when $work/bottoms reads EXPECTED,
+#                                  # else 1, saying what it read
 
 corner_display_start() {
   for _tool in Xvfb xprop xwininfo dbus-run-session "$@"; do
@@ -40,4 +46,24 @@ corner_start() {
     corner=""
     sleep 0.1
   done
+}
+
+corner_bottom() {
+  for _ in $(seq 50); do
+    _bottom=$(xwininfo -id "$corner" | awk '/Absolute upper-left Y/ { y = $4 } /Height:/ { h = $2 } END { print y + h }')
+    [ "$_bottom" = "$1" ] && break
+    sleep 0.1
+  done
+  echo "$2 $_bottom" >>"$WORK/bottoms"
+}
+
+corner_expect_bottoms() {
+  if [ ! -f "$work/bottoms" ]; then
+    echo "the corner never mapped; the app said:"; cat "$work/app.log"
+    exit 1
+  fi
+  [ "$(cat "$work/bottoms")" = "$1" ] && exit 0
+  echo "the corner's bottom edge at each step:"; cat "$work/bottoms"
+  echo "expected:"; echo "$1"
+  exit 1
 }
