@@ -90,8 +90,9 @@ StatusNotifierPixmaps statusNotifierPixmapsOf(const QIcon& icon) {
     return pixmaps;
 }
 
-// Tries to register an item the watcher took but does not list.
-constexpr int trayItemReRegistrationsMax = 3;
+// Tries to register an item the watcher took but does not list. GNOME's
+// extension was seen to drop two registrations in a row after a restart.
+constexpr int trayItemReRegistrationsMax = 5;
 
 // The peer did not answer in time (as opposed to answering with an error).
 bool isMissedDeadline(const QDBusMessage& reply) {

@@ -129,7 +129,7 @@ TEST_F(StatusNotifierMenuItemTest, AnItemTheWatcherDoesNotListIsRegisteredAgainU
         bool listed;
     };
     for (const Case& c : {Case{"listed at once", 0, 1, true}, Case{"lost twice", 2, 3, true},
-                          Case{"never listed: a few tries", 100, 4, false}}) {
+                          Case{"never listed: a few tries", 100, 6, false}}) {
         SCOPED_TRACE(c.what);
         perchlight::testing::LogCapture log;
         makeItem();
@@ -143,8 +143,8 @@ TEST_F(StatusNotifierMenuItemTest, AnItemTheWatcherDoesNotListIsRegisteredAgainU
         EXPECT_EQ(watcher.registrations(), c.registrations);
         EXPECT_EQ(watcher.items(), c.listed ? QStringList{item->serviceName()} : QStringList{});
         for (int retry = 1; retry < c.registrations; ++retry)
-            EXPECT_TRUE(log.has("registering it again, try", std::to_string(retry).c_str(), "of 3")) << retry;
-        EXPECT_EQ(log.has("still does not list the item after 3 registrations"), !c.listed);
+            EXPECT_TRUE(log.has("registering it again, try", std::to_string(retry).c_str(), "of 5")) << retry;
+        EXPECT_EQ(log.has("still does not list the item after 5 registrations"), !c.listed);
         watcher.disappear();
         ASSERT_TRUE(spinUntil([&] { return item->watcherPresent() == false; }));
     }
