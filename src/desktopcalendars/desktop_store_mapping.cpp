@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "calendardata/day_calendar.h"
-#include "calendardata/ical_zone_names.h"
+#include "calendardata/ical_zones.h"
 #include "calendarstore/vdir_calendar_store.h"
 #include "calendarstore/vdir_reminders_store.h"
 
@@ -60,7 +60,7 @@ icaltimetype desktopZonedTime(const LibicalLocked& held, icalproperty* property,
     if (icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER)) {
         const char* name = icalparameter_get_tzid(tzid);
         if (name && zones) time.zone = zones(name);
-        if (!time.zone && name && libicalMayLookUpTzid(held, name)) time.zone = icaltimezone_get_builtin_timezone(name);
+        if (!time.zone) time.zone = icalZoneNamed(held, nullptr, name);
     }
     return time;
 }
