@@ -114,7 +114,6 @@ void dropUnsafeTzids(const LibicalLocked& held, icalcomponent* root) {
              c = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
             pending.push_back(c);
     }
-    icalerror_clear_errno();
 }
 
 }  // namespace perchlight
